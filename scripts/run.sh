@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the app and the development server, starts
+# the server on a free loopback port and runs the app against it. The server
+# stops when the app quits. Extra arguments go to the app.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+build=${QH_RUN_BUILD_DIR:-build/run}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qinghe devserver
+
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display to show the app on (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+  echo "Run it in a desktop session, or without a window: QT_QPA_PLATFORM=offscreen $0" >&2
+  exit 3
+fi
+
+state=$(mktemp -d)
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -rf "$state"' EXIT
+
+"$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" >"$state/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$state/settings.ini" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$state/server.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$state/settings.ini" ] || { echo "the development server did not start" >&2; cat "$state/server.log" >&2; exit 1; }
+head -n 1 "$state/server.log"
+
+profile=${QH_PROFILE_DIR:-$HOME/.local/share/qinghe-dev}
+"$build/src/app/qinghe" --config "$state/settings.ini" --profile "$profile" "$@"

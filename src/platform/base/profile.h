@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace qh {
+
+// Where the app keeps what it stores: the user-defaults store, the keychain
+// stand-in and the caches directory. `--profile DIR` (and every test) puts
+// all of it under one folder; otherwise the standard per-user locations.
+class Profile
+{
+public:
+    static void setRoot(const QString &dir); // empty: standard locations
+    [[nodiscard]] static QString root();     // empty when standard locations are used
+
+    [[nodiscard]] static QString dataDir();   // user defaults, keychain
+    [[nodiscard]] static QString cachesDir(); // the caches directory
+
+    [[nodiscard]] static QString userDefaultsFile();
+    [[nodiscard]] static QString keychainFile();
+
+    // Creates `path` with owner-only permissions when missing.
+    static bool ensureDir(const QString &path);
+};
+
+} // namespace qh
