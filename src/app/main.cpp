@@ -2,9 +2,14 @@
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/kits/incomingchannel.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/views/appwindow.h"
+#include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/webview.h"
+#include "shell/qsappdelegate.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <cstdio>
 
@@ -26,9 +31,14 @@ int main(int argc, char *argv[])
         return 3;
     }
 
+    // The web engine learns the app's own URL schemes before it starts.
+    qh::WebView::registerSchemes();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
+    // Text fields in the window raise the keyboard events the input sheets follow.
+    qh::KeyboardEvents::install();
 
     if (!options.profileDir.isEmpty())
         qh::Profile::setRoot(options.profileDir);
@@ -37,9 +47,45 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QLabel placeholder(QStringLiteral("青禾自媒体"));
-    placeholder.resize(375, 667);
-    placeholder.setAlignment(Qt::AlignCenter);
-    placeholder.show();
+    // One app per profile: a later start hands what it was given to the
+    // running one and ends.
+    if (qh::IncomingChannel::sendToRunning(options.urls, options.notifications)) {
+        qCInfo(lcApp) << "handed over to the running app";
+        return 0;
+    }
+    qh::IncomingChannel channel;
+    if (!channel.listen())
+        qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
+
+    qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
+    phone->setOpensURLsExternally(true);
+    QSAppDelegate delegate;
+    phone->setDelegate(&delegate);
+
+    QObject::connect(&channel, &qh::IncomingChannel::urlReceived, &app, [phone](const QString &url) {
+        phone->deliverURL(url);
+        if (qh::AppWindow *window = qh::AppWindow::keyWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    QObject::connect(&channel, &qh::IncomingChannel::notificationReceived, &app, [phone](const QString &json) {
+        const QVariantMap payload = qh::PhoneApplication::notificationFromJson(json);
+        if (!payload.isEmpty())
+            phone->deliverRemoteNotification(payload);
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [phone](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            phone->deliverDidBecomeActive();
+    });
+
+    const QVariantMap launchOptions = phone->launchOptionsFor(options.urls, options.notifications);
+    phone->launch(launchOptions, options.urls);
+    // Further payloads arrive as if the app were already running.
+    for (qsizetype i = 1; i < options.notifications.size(); ++i) {
+        const QVariantMap payload = qh::PhoneApplication::notificationFromJson(options.notifications.at(i));
+        if (!payload.isEmpty())
+            phone->deliverRemoteNotification(payload);
+    }
     return app.exec();
 }

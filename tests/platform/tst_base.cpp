@@ -59,6 +59,11 @@ private Q_SLOTS:
         QVERIFY(c.messageUrl("send").endsWith("/msg.php?m=SingleChat&a=send"));
         QVERIFY(!c.load("/nonexistent/settings.ini"));
         QVERIFY(c.value("keys/service").size() == 24); // still the shipped values
+
+        c.setValue("keys/service", "override");
+        QCOMPARE(c.value("keys/service"), QStringLiteral("override"));
+        QVERIFY(c.load());
+        QCOMPARE(c.value("keys/service"), QStringLiteral("3c9e04b7d2a1f6e8c5b90d47"));
     }
 
     void configFileReplacesDefaults()

@@ -35,28 +35,30 @@ bool AppConfig::load(const QString &file)
     if (settings->status() != QSettings::NoError)
         return false;
     m_settings = std::move(settings);
+    m_overrides.clear();
     m_source = path;
     return true;
 }
 
 QString AppConfig::value(const QString &key, const QString &fallback) const
 {
+    const auto it = m_overrides.constFind(key);
+    if (it != m_overrides.constEnd())
+        return *it;
     return m_settings->value(key, fallback).toString();
 }
 
 bool AppConfig::flag(const QString &key, bool fallback) const
 {
-    const QVariant v = m_settings->value(key);
-    if (!v.isValid())
+    const QString s = value(key).trimmed().toLower();
+    if (s.isEmpty())
         return fallback;
-    const QString s = v.toString().trimmed().toLower();
     return s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("yes");
 }
 
 void AppConfig::setValue(const QString &key, const QString &value)
 {
-    // Kept in memory: a read-only file (or the built-in defaults) is never rewritten.
-    m_settings->setValue(key, value);
+    m_overrides.insert(key, value);
 }
 
 QString AppConfig::contentUrl(const QString &moduleAndAction) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSettings>
 #include <QString>
 
@@ -22,7 +23,9 @@ public:
 
     [[nodiscard]] QString value(const QString &key, const QString &fallback = {}) const;
     [[nodiscard]] bool flag(const QString &key, bool fallback = false) const;
-    void setValue(const QString &key, const QString &value); // tests and tools
+    // Held in memory on top of the loaded file until the next load(); the
+    // file itself is never rewritten.
+    void setValue(const QString &key, const QString &value);
 
     // Typed keys. Base addresses end without the request path.
     [[nodiscard]] QString contentBase() const { return withSlash(value(QStringLiteral("service/content"))); }
@@ -52,6 +55,7 @@ private:
     static QString withoutSlash(QString s);
 
     std::unique_ptr<QSettings> m_settings;
+    QHash<QString, QString> m_overrides;
     QString m_source;
 };
 

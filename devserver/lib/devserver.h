@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qh::dev {
+
+// One request as the server received it.
+struct RecordedRequest {
+    QString method;                       // "POST", "GET"
+    QString path;                         // "/friends.php", "/api/home/login"
+    // "Discover&a=index" (content, module&a=action), "SingleChat&a=send"
+    // (messages), "Feedback&a=receive" (app.php), "/api/home/login"
+    // (account), "/static/..." and any other path as it stands.
+    QString route;
+    QMap<QString, QString> query;         // URL query items
+    QMap<QString, QString> form;          // form-encoded body fields and multipart text fields
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+};
+
+enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode };
+
+// How a route misbehaves until cleared. `code` and `message` are used by
+// ErrorCode (the envelope's "errcode"/"code"); an empty message gives a
+// generic Chinese text.
+struct Fault {
+    Fault() = default;
+    // Not explicit: callers write `{FaultKind::Delay, 700}`.
+    Fault(FaultKind kind, int delayMs = 0, int code = 1, QString message = {})
+        : kind(kind), delayMs(delayMs), code(code), message(std::move(message))
+    {
+    }
+
+    FaultKind kind = FaultKind::None;
+    int delayMs = 0;
+    int code = 1;
+    QString message;
+
+    static Fault delay(int ms) { return {FaultKind::Delay, ms, 1, {}}; }
+    static Fault http500() { return {FaultKind::Http500, 0, 1, {}}; }
+    static Fault notJson() { return {FaultKind::NotJson, 0, 1, {}}; }
+    static Fault errorCode(int code, const QString &message = {}) { return {FaultKind::ErrorCode, 0, code, message}; }
+};
+
+class DevServerPrivate;
+
+// The development server on 127.0.0.1. HTTP runs on a thread of its own, so
+// a delayed reply never holds up the caller's event loop; every public
+// method may be called from any thread.
+class DevServer : public QObject
+{
+    Q_OBJECT
+public:
+    // Sample data from `dataDir`, or the source tree's devserver/data.
+    explicit DevServer(QObject *parent = nullptr);
+    explicit DevServer(const QString &dataDir, QObject *parent = nullptr);
+    ~DevServer() override;
+
+    bool listen(quint16 port = 0); // 0 = any free port
+    [[nodiscard]] quint16 port() const;
+    [[nodiscard]] QString baseUrl() const;     // "http://127.0.0.1:PORT/"
+    [[nodiscard]] QString dataDir() const;
+
+    // INI text for `qinghe --config`: the shipped settings with every service
+    // address pointing at this server.
+    [[nodiscard]] QString settingsIni() const;
+    // Writes settingsIni() to `file` in one step (readers never see half).
+    bool writeSettings(const QString &file) const;
+
+    [[nodiscard]] QList<RecordedRequest> requests() const;
+    [[nodiscard]] QList<RecordedRequest> requests(const QString &route) const;
+    [[nodiscard]] std::optional<RecordedRequest> lastRequest(const QString &route) const;
+    void clearRequests();
+
+    void setFault(const QString &route, const Fault &fault);
+    void clearFaults();
+    // Replaces a route's reply body (status 200) until reset().
+    void setReply(const QString &route, const QByteArray &json);
+    // Forgets logins, follows, favourites, comments, messages, faults,
+    // overrides and the request log.
+    void reset();
+
+Q_SIGNALS:
+    // Emitted (from the server thread) after each request is recorded.
+    void requestReceived(const QString &route);
+
+private:
+    std::unique_ptr<DevServerPrivate> d;
+};
+
+// Parses "fault kind" names used over HTTP: "delay", "500"/"http500",
+// "notjson", "errcode"/"code", "none".
+FaultKind faultKindFromString(const QString &name);
+
+} // namespace qh::dev

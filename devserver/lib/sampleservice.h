@@ -1,0 +1,170 @@
+#pragma once
+
+#include "devserver.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qh::dev {
+
+struct Reply {
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+};
+
+// Which reply envelope a path speaks.
+enum class Envelope {
+    Content, // {"errcode","errmsg","data"}: friends.php, msg.php, app.php
+    Account, // {"code","message","data"}: /api/...
+    Plain,   // static pages, pictures, anything else
+};
+
+Envelope envelopeOf(const QString &path);
+
+// "errcode" of a content reply that asks the client to log in first.
+inline constexpr int kNeedLogin = 1010;
+
+// The services' behaviour: replies from the sample data folder plus, in
+// memory, the state the client changes (sessions, follows, favourites,
+// comments and likes, reading history, messages, blocks, tab badges).
+// Not thread-safe; the owner locks.
+class SampleService
+{
+public:
+    explicit SampleService(QString dataDir);
+
+    void setBaseUrl(const QString &base); // "http://127.0.0.1:PORT" (no slash)
+    void reset();
+
+    Reply handle(const RecordedRequest &request);
+
+    static Reply failure(Envelope envelope, int code, const QString &message);
+    static Reply content(const QJsonValue &data, const QString &errmsg = QStringLiteral("成功"),
+                         int errcode = 0);
+    static Reply account(const QJsonValue &data, const QString &message, int code = 0);
+
+private:
+    struct User {
+        QString uid;
+        QString mobile;
+        QString username;
+        QString password;
+        QString openid; // partner logins
+        QJsonObject profile;
+    };
+    struct Comment {
+        QJsonObject record; // as the comment list sends it
+        qint64 order = 0;   // larger is newer
+    };
+    struct Message {
+        QString id;
+        QString from;
+        QString to;
+        QString text;
+        qint64 ctime = 0;
+        int state = 1; // 0: not delivered (blocked)
+        bool read = false;
+    };
+    using Handler = std::function<Reply(const RecordedRequest &)>;
+
+    void registerHandlers();
+    void loadWorld();
+    [[nodiscard]] QByteArray readData(const QString &relative) const;
+    [[nodiscard]] QJsonValue readJson(const QString &relative) const;
+    [[nodiscard]] QString fillBase(QString text) const;
+    [[nodiscard]] QJsonValue fillBase(const QJsonValue &value) const;
+    [[nodiscard]] Reply fromDataFile(const RecordedRequest &request, const QString &relative, Envelope envelope);
+    [[nodiscard]] Reply staticFile(const QString &urlPath) const;
+    static QJsonObject emptiedLists(const QJsonObject &data);
+
+    static QString param(const RecordedRequest &request, const QString &key);
+    static int pageOf(const RecordedRequest &request);
+    static QJsonArray pageSlice(const QJsonArray &all, int page, int pageSize = 10);
+    User *userFor(const RecordedRequest &request);
+    const User *findUser(const QString &uid) const;
+    QString issueToken(const QString &uid);
+    QJsonObject loginPayload(const User &user, const QString &token) const;
+    // Name and avatar of any person the sample world knows (user or author).
+    QJsonObject person(const QString &uid) const;
+    QJsonObject document(const QString &docid) const; // empty when unknown
+
+    // Marks rows with what this user follows and favours and counts the
+    // comments written during the run; returns whether anything changed.
+    bool overlayState(QJsonValue &value, const User *user) const;
+
+    // Handlers that keep state.
+    Reply login(const RecordedRequest &request);
+    Reply smsCode(const RecordedRequest &request);
+    Reply checkSmsCode(const RecordedRequest &request);
+    Reply registerUser(const RecordedRequest &request);
+    Reply resetPassword(const RecordedRequest &request);
+    Reply modifyUser(const RecordedRequest &request);
+    Reply bindMobile(const RecordedRequest &request);
+    // The SMS session of `token` for `mobile` with the right code, or nullptr.
+    struct SmsSession;
+    SmsSession *smsSession(const QString &token, const QString &mobile);
+    Reply appInit(const RecordedRequest &request);
+    Reply cancelTabBadge(const RecordedRequest &request);
+    Reply docInfo(const RecordedRequest &request);
+    Reply viewLog(const RecordedRequest &request);
+    Reply subscriptions(const RecordedRequest &request);
+    Reply searchDocs(const RecordedRequest &request);
+    Reply searchAuthors(const RecordedRequest &request);
+    Reply circleAuthors(const RecordedRequest &request);
+    Reply recommendedAuthors(const RecordedRequest &request);
+    Reply authorSpace(const RecordedRequest &request);
+    [[nodiscard]] QJsonObject authorRow(const QJsonObject &author) const;
+    Reply follow(const RecordedRequest &request, bool on);
+    Reply favour(const RecordedRequest &request, bool on, Envelope envelope);
+    Reply favourites(const RecordedRequest &request);
+    Reply commentPost(const RecordedRequest &request);
+    Reply commentPraise(const RecordedRequest &request);
+    Reply commentLatest(const RecordedRequest &request);
+    Reply chatSend(const RecordedRequest &request);
+    Reply chatMessages(const RecordedRequest &request);
+    Reply chatConversations(const RecordedRequest &request);
+    Reply block(const RecordedRequest &request);
+    Reply blockList(const RecordedRequest &request);
+
+    QString m_dataDir;
+    QString m_base;
+    QHash<QString, Handler> m_handlers; // by route
+
+    // The sample world, read at start and at every reset.
+    QList<User> m_users;
+    QList<QJsonObject> m_authors;
+    QList<QJsonObject> m_docs;
+    QJsonArray m_seedComments; // shown under every article
+
+    QHash<QString, QString> m_tokens; // token -> uid
+    struct SmsSession {
+        QString mobile;
+        bool verified = false;
+    };
+    QHash<QString, SmsSession> m_smsTokens;           // SMS token -> session
+    QHash<QString, QByteArray> m_uploads;             // "/uploads/..." -> picture
+    quint64 m_serial = 0;
+
+    // Per user (uid).
+    QHash<QString, QSet<QString>> m_follows;        // followed author uids
+    QHash<QString, QList<QPair<QString, qint64>>> m_favourites; // docid, time; newest last
+    QHash<QString, QList<QPair<QString, qint64>>> m_history;    // docid, time; newest last
+    QHash<QString, QSet<QString>> m_blocks;         // uids this user blocked
+    QSet<QString> m_praised;                        // "uid/commentId"
+    // Per document, comments written during the run.
+    QHash<QString, QList<Comment>> m_comments;
+    QHash<QString, int> m_praiseAdded; // comment id -> likes added during the run
+    QList<Message> m_messages;         // in order of sending
+    QSet<int> m_cancelledBadges;       // tab indexes seen by the user
+    qint64 m_order = 0;
+};
+
+} // namespace qh::dev

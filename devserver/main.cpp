@@ -1,0 +1,75 @@
+// The development server program: serves the sample data on 127.0.0.1 and
+// writes a settings file that points the app at itself.
+#include "devserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Development server of the news client (loopback only)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port on 127.0.0.1; 0 takes any free port."),
+                                        QStringLiteral("port"), QStringLiteral("8765"));
+    const QCommandLineOption configOption(QStringLiteral("write-config"),
+                                          QStringLiteral("Write the app's settings file (for --config) to FILE."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Sample data folder."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not list requests."));
+    parser.addOptions({portOption, configOption, dataOption, quietOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "devserver: --port wants a number from 0 to 65535\n";
+        return 2;
+    }
+
+    qh::dev::DevServer server(parser.isSet(dataOption) ? QDir(parser.value(dataOption)).absolutePath()
+                                                       : QStringLiteral(QH_DEVSERVER_DATA_DIR));
+    if (!QFileInfo(server.dataDir()).isDir())
+        err << "devserver: the data folder " << server.dataDir() << " is missing; only errors will be served\n";
+    if (!server.listen(quint16(port))) {
+        err << "devserver: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+
+    // Announce first: whoever waits for the settings file reads this line next.
+    out << "devserver listening on " << server.baseUrl() << "\n";
+    out.flush();
+
+    QString settingsFile = parser.value(configOption);
+    if (settingsFile.isEmpty())
+        settingsFile = QDir::temp().filePath(QStringLiteral("devserver-%1.ini").arg(server.port()));
+    const bool written = server.writeSettings(settingsFile);
+    if (written)
+        out << "settings file for qinghe --config: " << QFileInfo(settingsFile).absoluteFilePath() << "\n";
+    else
+        err << "devserver: cannot write " << settingsFile << "\n";
+    if (!parser.isSet(configOption))
+        out << "----\n" << server.settingsIni() << "----\n";
+    out.flush();
+
+    if (!parser.isSet(quietOption)) {
+        QObject::connect(&server, &qh::dev::DevServer::requestReceived, &app, [](const QString &route) {
+            // Routes only: fields may hold passwords and tokens.
+            std::fprintf(stderr, "%s\n", route.toUtf8().constData());
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// A failed request as the request layer reports it: the platform's error
+// code (-1001 timed out, -1004 cannot connect, -1009 offline, -1011 bad
+// HTTP status, ...) and a readable description.
+struct QSNNetworkError
+{
+    int code = 0;
+    QString localizedDescription;
+    int httpStatus = 0; // for -1011
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+
+    [[nodiscard]] bool isError() const { return code != 0; }
+};
+
+namespace QSNErrorCode {
+inline constexpr int Cancelled = -999;
+inline constexpr int TimedOut = -1001;
+inline constexpr int CannotFindHost = -1003;
+inline constexpr int CannotConnectToHost = -1004;
+inline constexpr int NetworkConnectionLost = -1005;
+inline constexpr int NotConnectedToInternet = -1009;
+inline constexpr int BadServerResponse = -1011;
+inline constexpr int FileDoesNotExist = -1100;
+inline constexpr int SecureConnectionFailed = -1200;
+inline constexpr int Unknown = -1;
+} // namespace QSNErrorCode
+
+// Transport shared by the request classes: form encoding, sending and the
+// one mapping from transport failures to error codes.
+namespace QSNHttp {
+
+// "application/x-www-form-urlencoded" body: keys sorted, nested
+// dictionaries as "key[sub]=", lists as "key[]=", JSON null as a bare key.
+[[nodiscard]] QByteArray formEncode(const QVariantMap &parameters);
+// The same flattening as (key, value) pairs, for multipart bodies.
+[[nodiscard]] QList<QPair<QString, QVariant>> formPairs(const QVariantMap &parameters);
+
+// The manager every request goes through (main thread).
+QNetworkAccessManager *manager();
+
+// Transfer timeout of every request in milliseconds (60 s unless a test
+// shortens it).
+[[nodiscard]] int timeoutInterval();
+void setTimeoutInterval(int msecs);
+
+enum class Method { Get, Post };
+
+// Completion of one request: bytes on success, or the error.
+using Completion = std::function<void(QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error)>;
+
+// Sends a request with the given body (form or multipart already built).
+// `context` (may be null) ends the request early when it is destroyed:
+// the completion is then not called.
+QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, const QByteArray &contentType,
+                    QObject *context, Completion completion);
+
+// Sends a multipart body (the reply owns the multipart).
+QNetworkReply *sendMultipart(const QUrl &url, class QHttpMultiPart *multipart, QObject *context,
+                             Completion completion);
+
+// The error of a finished reply; a code of 0 for none.
+[[nodiscard]] QSNNetworkError errorForReply(QNetworkReply *reply);
+
+} // namespace QSNHttp

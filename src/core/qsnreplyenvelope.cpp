@@ -1,0 +1,131 @@
+#include "qsnreplyenvelope.h"
+
+#include "trkmodel.h"
+
+#include <QLocale>
+#include <QVariantMap>
+
+#include <cmath>
+#include <limits>
+
+namespace QSNReplyEnvelope {
+
+qint64 integerValue(const QVariant &value);
+
+namespace {
+
+QVariant field(const QVariant &reply, const char *key)
+{
+    if (!isDictionary(reply))
+        return {};
+    const QVariant v = reply.toMap().value(QString::fromLatin1(key));
+    return TRKModel::isNull(v) ? QVariant() : v;
+}
+
+// Absent and null read as 0; a list or a dictionary has no number reading.
+bool readsAsZero(const QVariant &value)
+{
+    const int id = value.metaType().id();
+    if (id == QMetaType::QVariantList || id == QMetaType::QVariantMap || id == QMetaType::QStringList)
+        return false;
+    return integerValue(value) == 0;
+}
+
+} // namespace
+
+qint64 integerValue(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::ULongLong: {
+        const quint64 u = value.toULongLong();
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9.2233720368547758e18)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9.2233720368547758e18)
+            return std::numeric_limits<qint64>::min();
+        return qint64(d);
+    }
+    case QMetaType::QString:
+        return TRKModel::integerReading(value.toString());
+    default:
+        return 0;
+    }
+}
+
+QString textValue(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(integerValue(value));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return {};
+    }
+}
+
+bool isDictionary(const QVariant &reply)
+{
+    return reply.metaType().id() == QMetaType::QVariantMap;
+}
+
+qint64 errcode(const QVariant &reply)
+{
+    return integerValue(field(reply, "errcode"));
+}
+
+QString errmsg(const QVariant &reply)
+{
+    return textValue(field(reply, "errmsg"));
+}
+
+qint64 code(const QVariant &reply)
+{
+    return integerValue(field(reply, "code"));
+}
+
+QString message(const QVariant &reply)
+{
+    return textValue(field(reply, "message"));
+}
+
+QVariant data(const QVariant &reply)
+{
+    return field(reply, "data");
+}
+
+bool isContentSuccess(const QVariant &reply)
+{
+    return isDictionary(reply) && readsAsZero(field(reply, "errcode"));
+}
+
+bool isAccountSuccess(const QVariant &reply)
+{
+    return isDictionary(reply) && readsAsZero(field(reply, "code"));
+}
+
+bool isLoginSuccess(const QVariant &reply)
+{
+    return isDictionary(reply) && integerValue(field(reply, "success")) == 1;
+}
+
+} // namespace QSNReplyEnvelope

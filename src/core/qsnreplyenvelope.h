@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Readers of the two reply envelopes, for callers of TRKModel::GET and of
+// the request layer. Content service: {"errcode", "errmsg", "data"};
+// account service: {"code", "message", "data"}; the password login also
+// answers "success" (1 = logged in). Any reply shape reads safely: a reply
+// that is not a dictionary reads as a failure with an empty text, missing
+// or null fields read as 0 / empty, texts holding numbers read as numbers,
+// and a code that is a list or a dictionary is no success.
+namespace QSNReplyEnvelope {
+
+// A reply value read as an integer: numbers truncated (saturating), texts
+// by their leading digits, booleans as 0/1, anything else 0.
+[[nodiscard]] qint64 integerValue(const QVariant &value);
+// A reply value read as text: texts as they are, numbers as digits,
+// anything else empty.
+[[nodiscard]] QString textValue(const QVariant &value);
+
+[[nodiscard]] bool isDictionary(const QVariant &reply);
+
+[[nodiscard]] qint64 errcode(const QVariant &reply);
+[[nodiscard]] QString errmsg(const QVariant &reply);
+[[nodiscard]] qint64 code(const QVariant &reply);
+[[nodiscard]] QString message(const QVariant &reply);
+// The "data" payload; invalid when absent or null.
+[[nodiscard]] QVariant data(const QVariant &reply);
+
+// Content reply whose "errcode" reads 0.
+[[nodiscard]] bool isContentSuccess(const QVariant &reply);
+// Account reply whose "code" reads 0.
+[[nodiscard]] bool isAccountSuccess(const QVariant &reply);
+// Password-login reply whose "success" reads 1.
+[[nodiscard]] bool isLoginSuccess(const QVariant &reply);
+
+} // namespace QSNReplyEnvelope

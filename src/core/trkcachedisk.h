@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class TRKCacheMemory;
+class TRKSerialQueue;
+
+// The on-disk tier of the two-tier cache: one file per key in a folder of
+// the profile's caches directory, and the expiry list "TRKCacheAttributeList"
+// beside them (a JSON object from key to the time of its last write, in
+// seconds since 1 January 2001 UTC, written "%f"). Every creation deletes
+// the file of each key last written 7 days or more before; reads do not
+// check the age. Reads ask the shared memory tier first and keep what they
+// read from a file there. File work runs on the tier's own serial queue;
+// read results reach the caller on the main thread.
+//
+// Keys must already be single file names (the cache front escapes them).
+// The list's own name, names the file system cannot hold (longer than 255
+// bytes, "/", ".", "..") are refused: setData() answers false and logs why.
+class TRKCacheDisk : public QObject
+{
+    Q_OBJECT
+public:
+    using DataBlock = std::function<void(const QByteArray &data, const QString &key)>;
+
+    static inline const QString attributeListName = QStringLiteral("TRKCacheAttributeList");
+    static constexpr double defaultTimeoutInterval = 604800.0;
+
+    static TRKCacheDisk *sharedDisk();
+
+    // On the folder "VQCache".
+    explicit TRKCacheDisk(QObject *parent = nullptr);
+    // On `directory` below the caches directory; runs the expiry sweep.
+    explicit TRKCacheDisk(const QString &directory, QObject *parent = nullptr);
+    ~TRKCacheDisk() override;
+
+    [[nodiscard]] QString trk_filePathWithKey(const QString &key) const;
+
+    // Queues the write; false (and nothing queued) for an empty key, empty
+    // bytes or a key that cannot be a file name here.
+    bool setData(const QByteArray &data, const QString &key);
+    // The block runs once on the main thread with the bytes (null when
+    // there are none) and the key; at once, on the calling thread, with
+    // nothing for an empty key.
+    void dataForKey(const QString &key, DataBlock block);
+    void removeDataForKey(const QString &key);
+    void removeAllData();
+
+    [[nodiscard]] bool isDataExistOnDiskForKey(const QString &key);
+    // Megabytes (bytes / 1048576) of everything in the folder.
+    [[nodiscard]] float diskCacheSize();
+    // Entries in the folder, the expiry list included.
+    [[nodiscard]] quint64 diskCacheFileCount();
+
+    // The expiry list as stored; an empty map when there is no list file,
+    // and `ok` false when the file does not hold a JSON object.
+    [[nodiscard]] QVariantMap getTimeoutList(bool *ok = nullptr) const;
+    void addTimeoutListForKey(const QString &key);
+    void cacheTimeListForData(const QVariantMap &list);
+    void clearTimeoutDiskFile();
+
+    [[nodiscard]] QString cacheDiskPath() const { return _cacheDiskPath; }
+    [[nodiscard]] TRKSerialQueue *diskIoQueue() const { return _diskIoQueue.get(); }
+    [[nodiscard]] TRKCacheMemory *memoryCache() const { return _memoryCache; }
+    void setMemoryCache(TRKCacheMemory *memory) { _memoryCache = memory; }
+    [[nodiscard]] double timeoutInterval() const { return _timeoutInterval; }
+    void setTimeoutInterval(double seconds) { _timeoutInterval = seconds; }
+
+    // Seconds since 1 January 2001 UTC by the app's clock.
+    [[nodiscard]] static double referenceDateNow();
+    // Why a key cannot be stored, or empty when it can.
+    [[nodiscard]] static QString refusalForKey(const QString &key);
+
+private:
+    void trk_initMethodWithCacheDirectory(const QString &directory);
+    QString trk_CacheDirectory(const QString &directory);
+    static QString listPath(const QString &folder);
+
+    QString _cacheDiskPath;
+    std::unique_ptr<TRKSerialQueue> _diskIoQueue;
+    TRKCacheMemory *_memoryCache = nullptr;
+    double _timeoutInterval = defaultTimeoutInterval;
+};

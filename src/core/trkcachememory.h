@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+class TRKSerialQueue;
+
+// Bookkeeping of one memory-tier entry.
+struct TRKMemoryCacheNode
+{
+    QString _key;
+    // 1 when stored, plus 1 for every read that finds the entry.
+    quint64 _accessedCount = 0;
+    // true keeps the entry out of every eviction; callers pass false.
+    bool _isEvitable = false;
+};
+
+// The in-memory tier of the two-tier cache: objects under text keys, at
+// most `memoryCacheCostLimit` entries (35), evicting the entries read least
+// often. Emptied on a memory warning, when the app resigns the active
+// state and when it quits. Every access to its maps runs on its own serial
+// queue: inserts and removals are queued and return at once, reads wait
+// for everything queued before them.
+class TRKCacheMemory : public QObject
+{
+    Q_OBJECT
+public:
+    static TRKCacheMemory *sharedMemory();
+
+    // A tier of its own (tests, benchmarks); the app uses sharedMemory().
+    explicit TRKCacheMemory(QObject *parent = nullptr);
+    ~TRKCacheMemory() override;
+
+    void setObject(const QVariant &object, const QString &key);
+    void setObject(const QVariant &object, const QString &key, bool isEvitable, quint64 costLimit);
+    // An invalid QVariant when the key is not stored.
+    [[nodiscard]] QVariant objectForKey(const QString &key);
+    [[nodiscard]] bool containsDataForKey(const QString &key);
+    void removeDataForKey(const QString &key);
+    void removeAllData();
+
+    [[nodiscard]] quint64 memoryCacheCostLimit() const { return _memoryCacheCostLimit; }
+    void setMemoryCacheCostLimit(quint64 limit) { _memoryCacheCostLimit = limit; }
+    [[nodiscard]] TRKSerialQueue *memoryIoQueue() const { return _memoryIoQueue.get(); }
+
+    // Successful reads since the tier was last emptied, less the counts of
+    // entries removed by key (never below zero).
+    [[nodiscard]] quint64 totalAccessed();
+    [[nodiscard]] int count();
+
+private:
+    // Both run only inside blocks on the queue.
+    void setTotalAccessed(const QString &key);
+    void cacheObjectManagerWithcostLimit(quint64 limit);
+    void observeApplicationEvents();
+
+    QHash<QString, QVariant> _objects;
+    QHash<QString, TRKMemoryCacheNode> _cacheNode;
+    quint64 _totalAccessed = 0;
+    std::atomic<quint64> _memoryCacheCostLimit{35};
+    std::unique_ptr<TRKSerialQueue> _memoryIoQueue;
+};

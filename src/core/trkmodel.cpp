@@ -1,0 +1,807 @@
+#include "trkmodel.h"
+
+#include "qsnnetworkrequest.h"
+
+#include "platform/base/logging.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+#include <QMetaProperty>
+#include <QMutex>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+// ---------------------------------------------------------------------------
+// Text tests
+
+namespace property_Attributes {
+
+bool contains(const QString &receiver, const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    return receiver.contains(text, Qt::CaseInsensitive);
+}
+
+bool containsDataType(const QString &receiver, const QString &text)
+{
+    const QString type = text.section(QLatin1Char(','), 0, 0);
+    if (type.isEmpty())
+        return false;
+    return contains(receiver, type);
+}
+
+} // namespace property_Attributes
+
+// ---------------------------------------------------------------------------
+// Dates
+
+QDateTime TRKDateFormatter::dateFromString(const QString &text) const
+{
+    static const QString kBase = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (text.size() <= kBase.size())
+        return {};
+    const QDateTime local = QDateTime::fromString(text.left(kBase.size()), kBase);
+    if (!local.isValid())
+        return {};
+    QString zone = text.mid(kBase.size()).trimmed();
+    int offsetSecs = 0;
+    if (zone.startsWith(QLatin1String("GMT"), Qt::CaseInsensitive)
+        || zone.startsWith(QLatin1String("UTC"), Qt::CaseInsensitive))
+        zone = zone.mid(3);
+    if (zone == QLatin1String("Z"))
+        zone.clear();
+    if (!zone.isEmpty()) {
+        const QChar sign = zone.at(0);
+        if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
+            return {};
+        QString digits = zone.mid(1);
+        int hours = 0;
+        int minutes = 0;
+        bool ok = false;
+        if (digits.contains(QLatin1Char(':'))) {
+            const QStringList parts = digits.split(QLatin1Char(':'));
+            if (parts.size() != 2 || parts[1].size() != 2)
+                return {};
+            hours = parts[0].toInt(&ok);
+            if (!ok || parts[0].isEmpty() || parts[0].size() > 2)
+                return {};
+            minutes = parts[1].toInt(&ok);
+        } else if (digits.size() <= 2) {
+            hours = digits.toInt(&ok);
+        } else if (digits.size() == 4) {
+            hours = digits.left(2).toInt(&ok);
+            if (ok)
+                minutes = digits.mid(2).toInt(&ok);
+        }
+        if (!ok || hours > 18 || minutes > 59)
+            return {};
+        offsetSecs = (hours * 3600 + minutes * 60) * (sign == QLatin1Char('-') ? -1 : 1);
+    }
+    QDateTime result(local.date(), local.time(), QTimeZone(offsetSecs));
+    return result.isValid() ? result : QDateTime();
+}
+
+// ---------------------------------------------------------------------------
+// Per-class property tables
+
+namespace {
+
+enum class PClass { None, Number, Value, String, URL, Date, Array, MutableArray, Dictionary, MutableDictionary, Data, Object };
+
+// What the conversion rules need to know of one attribute text, worked out
+// once per property instead of once per value.
+struct Plan
+{
+    PClass cls = PClass::None;
+    QString className;
+    bool qbi = false;        // "q", "b" or "i" anywhere
+    bool fd = false;         // "f" or "d" anywhere
+    bool nsurl = false;
+    bool nsdate = false;
+    bool array = false;
+    bool dictionary = false;
+    bool string = false;
+};
+
+PClass classForName(const QString &name)
+{
+    if (name.isEmpty())
+        return PClass::None;
+    static const QHash<QString, PClass> known = {
+        {QStringLiteral("NSNumber"), PClass::Number},
+        {QStringLiteral("NSValue"), PClass::Value},
+        {QStringLiteral("NSString"), PClass::String},
+        {QStringLiteral("NSMutableString"), PClass::String},
+        {QStringLiteral("NSURL"), PClass::URL},
+        {QStringLiteral("NSDate"), PClass::Date},
+        {QStringLiteral("NSArray"), PClass::Array},
+        {QStringLiteral("NSMutableArray"), PClass::MutableArray},
+        {QStringLiteral("NSDictionary"), PClass::Dictionary},
+        {QStringLiteral("NSMutableDictionary"), PClass::MutableDictionary},
+        {QStringLiteral("NSData"), PClass::Data},
+    };
+    const auto it = known.find(name);
+    if (it != known.end())
+        return *it;
+    return PClass::Object;
+}
+
+bool knownClass(const QString &name)
+{
+    if (classForName(name) != PClass::Object)
+        return true;
+    const QMetaType type = QMetaType::fromName((name + QLatin1Char('*')).toLatin1());
+    return type.isValid() && (type.flags() & QMetaType::PointerToQObject);
+}
+
+Plan planFor(const QString &atts)
+{
+    using property_Attributes::contains;
+    Plan plan;
+    plan.className = TRKModel::className_Property(atts, TRKModel::underlyingDataTypes());
+    plan.cls = classForName(plan.className);
+    plan.qbi = contains(atts, QStringLiteral("q")) || contains(atts, QStringLiteral("b"))
+        || contains(atts, QStringLiteral("i"));
+    plan.fd = contains(atts, QStringLiteral("f")) || contains(atts, QStringLiteral("d"));
+    plan.nsurl = contains(atts, QStringLiteral("NSURL"));
+    plan.nsdate = contains(atts, QStringLiteral("NSDate"));
+    plan.array = contains(atts, QStringLiteral("Array"));
+    plan.dictionary = contains(atts, QStringLiteral("Dictionary"));
+    plan.string = contains(atts, QStringLiteral("String"));
+    return plan;
+}
+
+struct Entry
+{
+    QString name;
+    QString atts;
+    Plan plan;
+    int index = -1;
+};
+
+struct Table
+{
+    QStringList names;
+    QStringList atts;
+    QList<Entry> entries;
+};
+
+const Table &tableFor(const QMetaObject *mo)
+{
+    static QMutex mutex;
+    static std::unordered_map<const QMetaObject *, std::unique_ptr<Table>> tables;
+    QMutexLocker lock(&mutex);
+    auto &slot = tables[mo];
+    if (!slot) {
+        slot = std::make_unique<Table>();
+        for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty prop = mo->property(i);
+            const QString atts = TRKModel::attributeText(prop);
+            const QString flags = atts.section(QLatin1Char(','), 1, 1);
+            if (flags.contains(QLatin1Char('R'), Qt::CaseInsensitive))
+                continue;
+            Entry e;
+            e.name = QString::fromLatin1(prop.name());
+            e.atts = atts;
+            e.plan = planFor(atts);
+            e.index = i;
+            slot->names.append(e.name);
+            slot->atts.append(atts);
+            slot->entries.append(e);
+        }
+    }
+    return *slot;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+struct Num
+{
+    bool isInt = true;
+    qint64 i = 0;
+    double d = 0;
+};
+
+bool isNumberVariant(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Num numOf(const QVariant &v)
+{
+    Num n;
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        n.isInt = false;
+        n.d = v.toDouble();
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const quint64 u = v.toULongLong();
+        if (u > quint64(std::numeric_limits<qint64>::max())) {
+            n.isInt = false;
+            n.d = double(u);
+        } else {
+            n.i = qint64(u);
+        }
+        break;
+    }
+    case QMetaType::Bool:
+        n.i = v.toBool() ? 1 : 0;
+        break;
+    default:
+        n.i = v.toLongLong();
+        break;
+    }
+    return n;
+}
+
+template <typename T>
+T clampTo(const Num &n)
+{
+    constexpr auto lo = std::numeric_limits<T>::min();
+    constexpr auto hi = std::numeric_limits<T>::max();
+    if (n.isInt) {
+        if constexpr (std::is_unsigned_v<T>) {
+            if (n.i < 0)
+                return 0;
+            return quint64(n.i) > quint64(hi) ? hi : T(n.i);
+        } else {
+            if (n.i < qint64(lo))
+                return lo;
+            if (n.i > qint64(hi))
+                return hi;
+            return T(n.i);
+        }
+    }
+    if (std::isnan(n.d))
+        return 0;
+    if (n.d <= double(lo))
+        return lo;
+    if (n.d >= double(hi))
+        return hi;
+    return T(n.d);
+}
+
+// Writes a number into a number or boolean property, saturating where the
+// property is narrower than the value.
+bool writeNumber(QObject *obj, const QMetaProperty &prop, const Num &n)
+{
+    QVariant out;
+    const int id = prop.metaType().id();
+    switch (id) {
+    case QMetaType::Bool:
+        out = QVariant(n.isInt ? n.i != 0 : n.d != 0.0);
+        break;
+    case QMetaType::Int:
+        out = QVariant::fromValue(clampTo<int>(n));
+        break;
+    case QMetaType::UInt:
+        out = QVariant::fromValue(clampTo<uint>(n));
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        out = QVariant::fromValue(clampTo<qint64>(n));
+        out.convert(prop.metaType());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        out = QVariant::fromValue(clampTo<quint64>(n));
+        out.convert(prop.metaType());
+        break;
+    case QMetaType::Short:
+        out = QVariant::fromValue(clampTo<short>(n));
+        break;
+    case QMetaType::UShort:
+        out = QVariant::fromValue(clampTo<ushort>(n));
+        break;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        out = QVariant::fromValue(clampTo<signed char>(n));
+        out.convert(prop.metaType());
+        break;
+    case QMetaType::UChar:
+        out = QVariant::fromValue(clampTo<uchar>(n));
+        break;
+    case QMetaType::Double:
+        out = QVariant(n.isInt ? double(n.i) : n.d);
+        break;
+    case QMetaType::Float:
+        out = QVariant::fromValue(n.isInt ? float(n.i) : float(n.d));
+        break;
+    default:
+        if (prop.isEnumType()) {
+            out = QVariant::fromValue(clampTo<int>(n));
+            break;
+        }
+        return false;
+    }
+    return prop.write(obj, out);
+}
+
+bool isScalarProperty(const QMetaProperty &prop)
+{
+    return prop.isEnumType() || isNumberVariant(QVariant(prop.metaType()));
+}
+
+// ---------------------------------------------------------------------------
+// Conversion
+
+bool isInstance(const QVariant &value, const Plan &plan)
+{
+    const int id = value.metaType().id();
+    switch (plan.cls) {
+    case PClass::None:
+        return false;
+    case PClass::Number:
+        return isNumberVariant(value);
+    case PClass::Value:
+        return isNumberVariant(value) || id == QMetaType::QPointF || id == QMetaType::QSizeF
+            || id == QMetaType::QRectF;
+    case PClass::String:
+        return id == QMetaType::QString;
+    case PClass::URL:
+        return id == QMetaType::QUrl;
+    case PClass::Date:
+        return id == QMetaType::QDateTime;
+    case PClass::Array:
+        return id == QMetaType::QVariantList || id == QMetaType::QStringList
+            || value.metaType() == QMetaType::fromType<TRKMutableArray>();
+    case PClass::MutableArray:
+        return value.metaType() == QMetaType::fromType<TRKMutableArray>();
+    case PClass::Dictionary:
+        return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash
+            || value.metaType() == QMetaType::fromType<TRKMutableDictionary>();
+    case PClass::MutableDictionary:
+        return value.metaType() == QMetaType::fromType<TRKMutableDictionary>();
+    case PClass::Data:
+        return id == QMetaType::QByteArray;
+    case PClass::Object: {
+        if (!(value.metaType().flags() & QMetaType::PointerToQObject))
+            return false;
+        const QObject *o = value.value<QObject *>();
+        return o && o->inherits(plan.className.toLatin1().constData());
+    }
+    }
+    return false;
+}
+
+bool writeAs(QObject *obj, const QMetaProperty &prop, QVariant value)
+{
+    if (value.metaType() != prop.metaType() && !value.convert(prop.metaType()))
+        return false;
+    return prop.write(obj, value);
+}
+
+// An NSURL-style check: only characters a URL may hold, escapes complete,
+// at most one fragment mark.
+QUrl urlFromText(const QString &text)
+{
+    static const QString allowed = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@!$&'()*+,;=%");
+    int hashes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 127 || !allowed.contains(c))
+            return {};
+        if (c == QLatin1Char('#') && ++hashes > 1)
+            return {};
+        if (c == QLatin1Char('%')) {
+            const auto hex = [](QChar h) { return std::isxdigit(static_cast<unsigned char>(h.toLatin1())) != 0; };
+            if (i + 2 >= text.size() || !hex(text.at(i + 1)) || !hex(text.at(i + 2)))
+                return {};
+        }
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+QString numberText(const QVariant &value)
+{
+    const Num n = numOf(value);
+    if (n.isInt)
+        return QString::number(n.i);
+    if (!std::isfinite(n.d))
+        return QString::number(n.d);
+    // The plain formatter has no fraction digits and rounds half to even.
+    const double r = std::nearbyint(n.d);
+    return QString::number(r == 0.0 ? 0.0 : r, 'f', 0);
+}
+
+void logMismatch(const QVariant &value, const QString &key)
+{
+    qCDebug(lcApp).nospace().noquote() << " " << value.toString() << (value.canConvert<QString>() ? "" : value.typeName())
+                                       << " vs " << key << " 类型不一致";
+}
+
+void apply(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QVariant &value, const QString &key)
+{
+    if (TRKModel::isNull(value)) {
+        if (plan.cls == PClass::Number)
+            writeNumber(obj, prop, Num{});
+        return;
+    }
+    if (isInstance(value, plan)) {
+        switch (plan.cls) {
+        case PClass::Number:
+            writeNumber(obj, prop, numOf(value));
+            break;
+        case PClass::Value:
+            // A number cannot stand for a point, size or rectangle.
+            if (!isNumberVariant(value))
+                writeAs(obj, prop, value);
+            break;
+        default:
+            writeAs(obj, prop, value);
+            break;
+        }
+        return;
+    }
+    if (plan.className.contains(QLatin1String("NSNumber"))) {
+        if (value.metaType().id() != QMetaType::QString)
+            return; // lists and dictionaries have no number reading
+        const QString text = value.toString();
+        if (plan.qbi)
+            writeNumber(obj, prop, Num{true, TRKModel::integerReading(text), 0});
+        else if (plan.fd)
+            writeNumber(obj, prop, Num{false, 0, double(TRKModel::floatReading(text))});
+        return;
+    }
+    if (plan.nsurl) {
+        if (value.metaType().id() == QMetaType::QString)
+            writeAs(obj, prop, QVariant(urlFromText(value.toString())));
+        return;
+    }
+    if (plan.nsdate) {
+        if (value.metaType().id() == QMetaType::QString) {
+            const QDateTime date = TRKModel::dateFormatter().dateFromString(value.toString());
+            if (date.isValid())
+                writeAs(obj, prop, QVariant(date));
+        }
+        return;
+    }
+    if (plan.array || plan.dictionary) {
+        logMismatch(value, key);
+        return;
+    }
+    if (isNumberVariant(value) && plan.string)
+        writeAs(obj, prop, QVariant(numberText(value)));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TRKModel
+
+TRKModel::TRKModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TRKModel::~TRKModel() = default;
+
+TRKModel &TRKModel::initWithDictionary(const QVariant &dictionary)
+{
+    m_propertyAttributes.clear();
+    mappingWithDictionary(dictionary);
+    return *this;
+}
+
+void TRKModel::mappingWithDictionary(const QVariant &dictionary)
+{
+    if (isNull(dictionary)) {
+        qCDebug(lcApp) << "dictionary is nil";
+        return;
+    }
+    const int id = dictionary.metaType().id();
+    if (id == QMetaType::QVariantMap || dictionary.metaType() == QMetaType::fromType<TRKMutableDictionary>()) {
+        mappingValueWithDictionary(dictionary.toMap());
+        return;
+    }
+    if (id == QMetaType::QVariantHash) {
+        QVariantMap map;
+        const QVariantHash hash = dictionary.toHash();
+        for (auto it = hash.begin(); it != hash.end(); ++it)
+            map.insert(it.key(), it.value());
+        mappingValueWithDictionary(map);
+        return;
+    }
+    qCDebug(lcApp) << "dictionary != [NSDictionary class]";
+}
+
+void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
+{
+    const Table &table = tableFor(metaObject());
+    m_propertyAttributes = table.atts;
+    const QMetaObject *mo = metaObject();
+    for (const Entry &e : table.entries) {
+        const auto it = dictionary.constFind(e.name);
+        const QVariant value = it == dictionary.constEnd() ? QVariant() : *it;
+        apply(this, mo->property(e.index), e.plan, value, e.name);
+    }
+}
+
+void TRKModel::adpterValue(const QVariant &value, const QString &key, const QString &propertyAtts)
+{
+    if (key.isEmpty())
+        return;
+    const int index = metaObject()->indexOfProperty(key.toLatin1().constData());
+    if (index < 0)
+        return; // no such property: ignored like any unknown key
+    const QMetaProperty prop = metaObject()->property(index);
+    if (!prop.isWritable())
+        return;
+    apply(this, prop, planFor(propertyAtts), value, key);
+}
+
+QStringList TRKModel::propertyNames()
+{
+    const Table &table = tableFor(metaObject());
+    m_propertyAttributes = table.atts;
+    return table.names;
+}
+
+QString TRKModel::className_Property(const QString &attributes, const QHash<QString, QString> &underlyingTypes)
+{
+    const QString type = attributes.section(QLatin1Char(','), 0, 0);
+    if (!type.contains(QLatin1Char('@'))) {
+        const QString code = type.startsWith(QLatin1Char('T')) ? type.mid(1) : type;
+        return underlyingTypes.value(code);
+    }
+    if (type.size() > 3) {
+        const QString name = type.mid(1).mid(2).chopped(1);
+        return knownClass(name) ? name : QString();
+    }
+    return {};
+}
+
+QHash<QString, QString> TRKModel::underlyingDataTypes()
+{
+    static const QHash<QString, QString> types = [] {
+        QHash<QString, QString> t;
+        for (const char *code : {"i", "B", "q", "c", "s", "f", "d", "I", "C", "S", "Q"})
+            t.insert(QString::fromLatin1(code), QStringLiteral("NSNumber"));
+        for (const char *code :
+             {"{CGPoint=dd}", "{CGSize=dd}", "{CGRect={CGPoint=dd}{CGSize=dd}}", "{_NSRange=QQ}"})
+            t.insert(QString::fromLatin1(code), QStringLiteral("NSValue"));
+        return t;
+    }();
+    return types;
+}
+
+bool TRKModel::isNull(const QVariant &object)
+{
+    return !object.isValid() || object.metaType().id() == QMetaType::Nullptr;
+}
+
+QString TRKModel::attributeText(const QMetaProperty &property)
+{
+    const QMetaType type = property.metaType();
+    QString code;
+    bool copy = false;
+    bool object = false;
+    switch (type.id()) {
+    case QMetaType::Bool: code = QStringLiteral("B"); break;
+    case QMetaType::Int: code = QStringLiteral("i"); break;
+    case QMetaType::UInt: code = QStringLiteral("I"); break;
+    case QMetaType::LongLong:
+    case QMetaType::Long: code = QStringLiteral("q"); break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: code = QStringLiteral("Q"); break;
+    case QMetaType::Double: code = QStringLiteral("d"); break;
+    case QMetaType::Float: code = QStringLiteral("f"); break;
+    case QMetaType::Short: code = QStringLiteral("s"); break;
+    case QMetaType::UShort: code = QStringLiteral("S"); break;
+    case QMetaType::Char:
+    case QMetaType::SChar: code = QStringLiteral("c"); break;
+    case QMetaType::UChar: code = QStringLiteral("C"); break;
+    case QMetaType::QPointF:
+    case QMetaType::QPoint: code = QStringLiteral("{CGPoint=dd}"); break;
+    case QMetaType::QSizeF:
+    case QMetaType::QSize: code = QStringLiteral("{CGSize=dd}"); break;
+    case QMetaType::QRectF:
+    case QMetaType::QRect: code = QStringLiteral("{CGRect={CGPoint=dd}{CGSize=dd}}"); break;
+    case QMetaType::QString: code = QStringLiteral("@\"NSString\""); copy = true; break;
+    case QMetaType::QUrl: code = QStringLiteral("@\"NSURL\""); copy = true; break;
+    case QMetaType::QDateTime: code = QStringLiteral("@\"NSDate\""); object = true; break;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: code = QStringLiteral("@\"NSArray\""); copy = true; break;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: code = QStringLiteral("@\"NSDictionary\""); copy = true; break;
+    case QMetaType::QByteArray: code = QStringLiteral("@\"NSData\""); copy = true; break;
+    case QMetaType::QVariant: code = QStringLiteral("@"); object = true; break;
+    default:
+        if (type == QMetaType::fromType<TRKMutableArray>()) {
+            code = QStringLiteral("@\"NSMutableArray\"");
+            object = true;
+        } else if (type == QMetaType::fromType<TRKMutableDictionary>()) {
+            code = QStringLiteral("@\"NSMutableDictionary\"");
+            object = true;
+        } else if (property.isEnumType()) {
+            code = QStringLiteral("i");
+        } else if ((type.flags() & QMetaType::PointerToQObject) && type.metaObject()) {
+            code = QStringLiteral("@\"%1\"").arg(QString::fromLatin1(type.metaObject()->className()));
+            object = true;
+        } else {
+            code = QStringLiteral("{%1=}").arg(QString::fromLatin1(type.name()));
+        }
+        break;
+    }
+    QStringList parts{QLatin1Char('T') + code};
+    if (!property.isWritable())
+        parts << QStringLiteral("R");
+    if (copy)
+        parts << QStringLiteral("C");
+    else if (object && property.isWritable())
+        parts << QStringLiteral("&");
+    parts << QStringLiteral("N") << QStringLiteral("V_") + QString::fromLatin1(property.name());
+    return parts.join(QLatin1Char(','));
+}
+
+bool TRKModel::setValueForKey(QObject *object, const QString &key, const QVariant &value)
+{
+    if (!object || key.isEmpty())
+        return false;
+    const int index = object->metaObject()->indexOfProperty(key.toLatin1().constData());
+    if (index < 0)
+        return false;
+    const QMetaProperty prop = object->metaObject()->property(index);
+    if (!prop.isWritable())
+        return false;
+    const bool scalar = isScalarProperty(prop);
+    if (isNull(value)) {
+        if (scalar)
+            return false;
+        return prop.write(object, QVariant(prop.metaType()));
+    }
+    if (scalar) {
+        if (isNumberVariant(value))
+            return writeNumber(object, prop, numOf(value));
+        if (value.metaType().id() == QMetaType::QString)
+            return writeNumber(object, prop, Num{true, integerReading(value.toString()), 0});
+        return false;
+    }
+    return writeAs(object, prop, value);
+}
+
+qint64 TRKModel::integerReading(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    quint64 value = 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    bool saturated = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        const unsigned digit = c.unicode() - '0';
+        if (saturated || value > (limit - digit) / 10) {
+            saturated = true;
+            continue;
+        }
+        value = value * 10 + digit;
+    }
+    if (saturated)
+        value = limit;
+    if (negative)
+        return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return qint64(value);
+}
+
+float TRKModel::floatReading(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    const auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    bool digits = false;
+    while (isDigit(i)) {
+        ++i;
+        digits = true;
+    }
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i)) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0f;
+    qsizetype end = i;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype k = i + 1;
+        if (k < n && (text.at(k) == QLatin1Char('+') || text.at(k) == QLatin1Char('-')))
+            ++k;
+        if (isDigit(k)) {
+            while (isDigit(k))
+                ++k;
+            end = k;
+        }
+    }
+    QString number = text.mid(start, end - start);
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    bool ok = false;
+    const double d = QLocale::c().toDouble(number, &ok);
+    if (!ok) {
+        // Out of range for a double: saturate like the platform does.
+        return number.startsWith(QLatin1Char('-')) ? -std::numeric_limits<float>::infinity()
+                                                    : std::numeric_limits<float>::infinity();
+    }
+    return float(d);
+}
+
+QVariant TRKModel::parseJSON(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull())
+        return {};
+    return doc.toVariant();
+}
+
+void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
+{
+    QSNNetworkRequest::requestManager()->POST_N(
+        url, parameters,
+        [success, failure](QNetworkReply *, const QByteArray &bytes) {
+            const QVariant parsed = parseJSON(bytes);
+            if (!parsed.isValid()) {
+                if (failure)
+                    failure(QStringLiteral("请求失败"));
+                return;
+            }
+            if (success)
+                success(parsed);
+        },
+        [failure](QNetworkReply *, const QSNNetworkError &error) {
+            if (failure)
+                failure(QSNNetworkRequest::handleError(error));
+        });
+}
+
+void TRKModel::POSTFile(const QString &, const QVariantMap &, const QString &, const QString &, SuccessBlock,
+                        FailureBlock)
+{
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+// Marker types for list and dictionary properties that the replies must not
+// fill: a parsed reply only ever holds immutable containers, so the mapping
+// leaves such a property alone (and says so in the log). Declare a property
+// with one of these types where a model builds the container itself.
+struct TRKMutableArray : QVariantList
+{
+    using QVariantList::QVariantList;
+    TRKMutableArray() = default;
+};
+Q_DECLARE_METATYPE(TRKMutableArray)
+
+struct TRKMutableDictionary : QVariantMap
+{
+    using QVariantMap::QVariantMap;
+    TRKMutableDictionary() = default;
+};
+Q_DECLARE_METATYPE(TRKMutableDictionary)
+
+// Case-blind text tests the mapping applies to property attribute texts.
+namespace property_Attributes {
+// True when `receiver` contains `text`, ignoring case; an empty `text` is
+// never contained.
+[[nodiscard]] bool contains(const QString &receiver, const QString &text);
+// True when the part of `text` before its first comma is not empty and
+// `receiver` contains it.
+[[nodiscard]] bool containsDataType(const QString &receiver, const QString &text);
+} // namespace property_Attributes
+
+// Reads dates of the replies: "yyyy-MM-dd HH:mm:sszzz" (POSIX), the zone
+// as "GMT+8", "GMT+08:00", "UTC", "+0800" or "+08:00".
+class TRKDateFormatter
+{
+public:
+    [[nodiscard]] QDateTime dateFromString(const QString &text) const;
+    [[nodiscard]] QString dateFormat() const { return QStringLiteral("yyyy-MM-dd HH:mm:sszzz"); }
+    [[nodiscard]] QString localeIdentifier() const { return QStringLiteral("en_US_POSIX"); }
+};
+
+// Base class of every reply model and record. Subclasses declare their
+// fields as Q_PROPERTYs named after the reply keys; the mapping fills the
+// writable properties a class declares itself (not those of its base
+// classes) from a reply dictionary, converting each value by the
+// property's type. The conversion rules mirror the replies' own quirks
+// (text numbers, number texts, URL texts), so keep them as they are.
+class TRKModel : public QObject
+{
+    Q_OBJECT
+public:
+    using SuccessBlock = std::function<void(const QVariant &parsed)>;
+    using FailureBlock = std::function<void(const QString &message)>;
+
+    explicit TRKModel(QObject *parent = nullptr);
+    ~TRKModel() override;
+
+    // Empties the attribute list, then maps `dictionary`. Returns *this so a
+    // caller can write `rec.initWithDictionary(d)`.
+    TRKModel &initWithDictionary(const QVariant &dictionary);
+
+    // A new record of type T made from one reply dictionary.
+    template <typename T>
+    [[nodiscard]] static QSharedPointer<T> create(const QVariant &dictionary)
+    {
+        auto model = QSharedPointer<T>::create();
+        model->initWithDictionary(dictionary);
+        return model;
+    }
+
+    // The guarded entry: null, nothing or a non-dictionary changes nothing.
+    void mappingWithDictionary(const QVariant &dictionary);
+    // The mapping itself.
+    void mappingValueWithDictionary(const QVariantMap &dictionary);
+    // Converts and sets one property from `value` (invalid or JSON null for
+    // none) following the attribute text `propertyAtts`.
+    void adpterValue(const QVariant &value, const QString &key, const QString &propertyAtts);
+
+    // Names of the writable properties the receiver's own class declares,
+    // in declaration order; fills propertyAttributes() alongside.
+    QStringList propertyNames();
+    [[nodiscard]] const QStringList &propertyAttributes() const { return m_propertyAttributes; }
+
+    // Class name of a property from its attribute text; empty for none.
+    [[nodiscard]] static QString className_Property(const QString &attributes,
+                                                    const QHash<QString, QString> &underlyingTypes);
+    [[nodiscard]] static QHash<QString, QString> underlyingDataTypes();
+    [[nodiscard]] static TRKDateFormatter dateFormatter() { return {}; }
+    // True for nothing (an invalid variant) and for the JSON null.
+    [[nodiscard]] static bool isNull(const QVariant &object);
+
+    // Attribute text of one property in the form the mapping reads:
+    // type code, flags, backing variable ("Tq,N,V_imgstyle").
+    [[nodiscard]] static QString attributeText(const QMetaProperty &property);
+
+    // Assignment by name: an unknown key is ignored, and so is nothing (or
+    // the JSON null) given to a number or boolean property. Returns whether
+    // a property was written.
+    static bool setValueForKey(QObject *object, const QString &key, const QVariant &value);
+
+    // Number readings of a text as the replies need them: leading blanks,
+    // an optional sign, then digits (integer) or a decimal number (float);
+    // whatever follows is ignored, no number reads 0, overflow saturates.
+    [[nodiscard]] static qint64 integerReading(const QString &text);
+    [[nodiscard]] static float floatReading(const QString &text);
+
+    // Sends `url` through the request layer (defaults added, data-changing
+    // URLs counted) and hands over the parsed JSON, or a user text: the
+    // request layer's for a transport failure, "请求失败" for a reply that
+    // is not JSON. Models may override it to decode into their own lists.
+    virtual void GET(const QString &url, const QVariantMap &parameters,
+                     SuccessBlock success, FailureBlock failure);
+    // Uploads are not sent through the models: neither block is called.
+    virtual void POSTFile(const QString &url, const QVariantMap &parameters,
+                          const QString &filePath, const QString &fileKey,
+                          SuccessBlock success, FailureBlock failure);
+
+    // Parses reply bytes as the models do: a JSON object or list, or an
+    // invalid variant when the bytes are not JSON.
+    [[nodiscard]] static QVariant parseJSON(const QByteArray &bytes);
+
+private:
+    QStringList m_propertyAttributes;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A serial work queue on a worker thread of its own: blocks run one at a
+// time in the order they were queued. Both cache tiers keep all work on
+// their maps and files on one of these, so callers on the main thread and
+// on the other tier's queue never touch the same state at once.
+class TRKSerialQueue
+{
+public:
+    explicit TRKSerialQueue(const QString &name);
+    // Runs what is still queued, then ends the worker.
+    ~TRKSerialQueue();
+
+    TRKSerialQueue(const TRKSerialQueue &) = delete;
+    TRKSerialQueue &operator=(const TRKSerialQueue &) = delete;
+
+    [[nodiscard]] QString name() const { return m_name; }
+
+    // Queues the block and returns at once.
+    void async(std::function<void()> block);
+    // Runs the block after everything queued before it and waits for it.
+    // Called from a block already running on this queue, it runs the block
+    // in place: waiting would wait on itself forever.
+    void sync(const std::function<void()> &block);
+
+    // Whether the calling thread is this queue's worker.
+    [[nodiscard]] bool isCurrent() const;
+
+private:
+    void run();
+
+    QString m_name;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_blocks;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+// Runs `block` on the main thread, later (from the main thread too).
+void trkDispatchMain(std::function<void()> block);

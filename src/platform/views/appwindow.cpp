@@ -1,0 +1,198 @@
+#include "platform/views/appwindow.h"
+
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/tabcontainer.h"
+
+#include <QPalette>
+#include <QShowEvent>
+
+namespace qh {
+
+namespace {
+QList<QPointer<AppWindow>> &allWindows()
+{
+    static QList<QPointer<AppWindow>> list;
+    return list;
+}
+QPointer<AppWindow> &keyWindowSlot()
+{
+    static QPointer<AppWindow> key;
+    return key;
+}
+} // namespace
+
+AppWindow::AppWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    allWindows().append(this);
+    applyScreenSize();
+    connect(ScreenMetrics::instance(), &ScreenMetrics::changed, this, [this] {
+        if (m_followMetrics)
+            applyScreenSize();
+    });
+}
+
+AppWindow::~AppWindow()
+{
+    allWindows().removeAll(this);
+    allWindows().removeAll(nullptr);
+}
+
+void AppWindow::applyScreenSize()
+{
+    const QSize s = ScreenMetrics::size().toSize();
+    setFixedSize(s);
+}
+
+void AppWindow::followScreenMetrics(bool follow)
+{
+    m_followMetrics = follow;
+    if (follow) {
+        applyScreenSize();
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void AppWindow::setRootPage(Page *page)
+{
+    if (page == m_root)
+        return;
+    Page *old = m_root;
+    const bool live = isVisible();
+    m_root = page;
+    if (page) {
+        page->setParent(this);
+        page->setContainerGeometry(rect());
+        if (live)
+            page->beginAppearance(true, false);
+        page->show();
+        page->raise();
+    }
+    if (old) {
+        if (live) {
+            old->beginAppearance(false, false);
+            old->endAppearance();
+        }
+        Page::releaseLater(old);
+    }
+    if (page && live)
+        page->endAppearance();
+    // Modal pages stay above a new root.
+    for (QObject *child : children()) {
+        if (auto *p = qobject_cast<Page *>(child); p && p->m_presenter)
+            p->raise();
+    }
+}
+
+void AppWindow::makeKeyAndVisible()
+{
+    keyWindowSlot() = this;
+    show();
+}
+
+AppWindow *AppWindow::keyWindow()
+{
+    if (keyWindowSlot())
+        return keyWindowSlot();
+    for (const auto &w : allWindows()) {
+        if (w)
+            return w;
+    }
+    return nullptr;
+}
+
+QList<AppWindow *> AppWindow::windows()
+{
+    QList<AppWindow *> list;
+    for (const auto &w : allWindows()) {
+        if (w)
+            list.append(w);
+    }
+    return list;
+}
+
+void AppWindow::insertBackView(QWidget *view)
+{
+    if (!view)
+        return;
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->lower();
+    view->show();
+    m_backViews.append(view);
+}
+
+Page *AppWindow::topMostPage() const
+{
+    return topMostPageOf(m_root);
+}
+
+Page *AppWindow::topMostPageOf(Page *page)
+{
+    Page *p = page;
+    for (int guard = 0; p && guard < 64; ++guard) {
+        if (Page *presented = p->presentedPage()) {
+            p = presented;
+        } else if (auto *tabs = qobject_cast<TabContainer *>(p); tabs && tabs->selectedPage()) {
+            p = tabs->selectedPage();
+        } else if (auto *stack = qobject_cast<NavigationStack *>(p); stack && stack->topPage()) {
+            p = stack->topPage();
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+void AppWindow::layoutRoot()
+{
+    if (m_root)
+        m_root->setContainerGeometry(rect());
+    for (QObject *child : children()) {
+        if (auto *p = qobject_cast<Page *>(child); p && p->m_presenter)
+            p->setContainerGeometry(rect());
+    }
+    for (const auto &v : std::as_const(m_backViews)) {
+        if (v)
+            v->setGeometry(rect());
+    }
+}
+
+void AppWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutRoot();
+}
+
+void AppWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    layoutRoot();
+    if (m_root) {
+        m_root->beginAppearance(true, false);
+        m_root->endAppearance();
+    }
+}
+
+void AppWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_root) {
+        m_root->beginAppearance(false, false);
+        m_root->endAppearance();
+    }
+}
+
+} // namespace qh

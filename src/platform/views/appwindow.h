@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qh {
+
+class Page;
+
+// The app's window: one root page filling a phone-sized surface (from
+// ScreenMetrics), modal pages above it, and any back views the app puts
+// underneath (the swipe-back backdrop). "The key window" and "the page in
+// front" are found from here.
+class AppWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Level { Normal = 0, StatusBar = 1000, Alert = 2000 };
+
+    explicit AppWindow(QWidget *parent = nullptr);
+    ~AppWindow() override;
+
+    [[nodiscard]] Page *rootPage() const { return m_root; }
+    // The window owns the root; the old one is released (Page::releaseLater).
+    void setRootPage(Page *page);
+
+    // Shows the window and makes it the key window.
+    void makeKeyAndVisible();
+    [[nodiscard]] bool isKeyWindow() const { return keyWindow() == this; }
+    [[nodiscard]] static AppWindow *keyWindow();
+    [[nodiscard]] static QList<AppWindow *> windows();
+
+    [[nodiscard]] int level() const { return m_level; }
+    void setLevel(int level) { m_level = level; }
+
+    // A view kept behind the root page (and sized with the window).
+    void insertBackView(QWidget *view);
+
+    // The page in front: follows presented pages, the selected tab and the
+    // top of navigation stacks from the root page.
+    [[nodiscard]] Page *topMostPage() const;
+    [[nodiscard]] static Page *topMostPageOf(Page *page);
+
+    // Follows ScreenMetrics unless a test sizes it itself.
+    void followScreenMetrics(bool follow);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    friend class Page;
+    void layoutRoot();
+    void applyScreenSize();
+
+    QPointer<Page> m_root;
+    QList<QPointer<QWidget>> m_backViews;
+    int m_level = Normal;
+    bool m_followMetrics = true;
+};
+
+} // namespace qh

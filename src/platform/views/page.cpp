@@ -1,0 +1,412 @@
+#include "platform/views/page.h"
+
+#include "platform/base/logging.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/frameanimator.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/tabbar.h"
+#include "platform/views/tabcontainer.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QPalette>
+#include <QShowEvent>
+
+namespace qh {
+
+namespace {
+constexpr int kPresentMs = 300;
+const char *const kBarItemOwner = "qhBarItemOwner";
+
+// The page whose whole tree a modal page covers: the top of the presenter's
+// container chain (the window's root, or an earlier modal page).
+Page *coveredRoot(Page *presenter)
+{
+    Page *p = presenter;
+    while (p && p->parentPage())
+        p = p->parentPage();
+    return p;
+}
+
+// Pages of one chain must not both drive a modal animation at once.
+QRect presentationArea(QWidget *host)
+{
+    return QRect(QPoint(0, 0), host->size());
+}
+} // namespace
+
+Page::Page(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+Page::~Page()
+{
+    // Bar items may be borrowed by a bar that outlives the page.
+    delete m_leftItem.data();
+    delete m_rightItem.data();
+    delete m_titleView.data();
+    if (m_presenter && m_presenter->m_presented == this)
+        m_presenter->m_presented = nullptr;
+}
+
+QWidget *Page::view()
+{
+    if (!m_viewLoaded && !m_loadingView) {
+        m_loadingView = true;
+        m_viewLoaded = true; // a viewDidLoad that asks for view() must not recurse
+        viewDidLoad();
+        m_loadingView = false;
+        Q_EMIT viewLoaded();
+    }
+    return this;
+}
+
+void Page::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged(title);
+}
+
+void Page::takeBarItem(QPointer<QWidget> &slot, QWidget *item)
+{
+    if (slot == item)
+        return;
+    if (QWidget *old = slot.data()) {
+        old->hide();
+        old->deleteLater();
+    }
+    slot = item;
+    if (item) {
+        item->setProperty(kBarItemOwner, QVariant::fromValue<QObject *>(this));
+        item->hide();
+        item->setParent(this);
+    }
+    Q_EMIT barItemsChanged();
+}
+
+void Page::setLeftBarItem(QWidget *item)
+{
+    takeBarItem(m_leftItem, item);
+}
+
+void Page::setRightBarItem(QWidget *item)
+{
+    takeBarItem(m_rightItem, item);
+}
+
+void Page::setTitleView(QWidget *view)
+{
+    takeBarItem(m_titleView, view);
+}
+
+void Page::setHidesBottomBarWhenPushed(bool hides)
+{
+    if (m_hidesBottomBar == hides)
+        return;
+    m_hidesBottomBar = hides;
+    Q_EMIT hidesBottomBarChanged(hides);
+}
+
+TabItem *Page::tabItem()
+{
+    if (!m_tabItem)
+        m_tabItem = new TabItem(this);
+    return m_tabItem;
+}
+
+Page *Page::parentPage() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *page = qobject_cast<Page *>(w))
+            return page;
+    }
+    return nullptr;
+}
+
+NavigationStack *Page::navigationStack() const
+{
+    for (Page *p = parentPage(); p; p = p->parentPage()) {
+        if (auto *stack = qobject_cast<NavigationStack *>(p))
+            return stack;
+    }
+    return nullptr;
+}
+
+TabContainer *Page::tabContainer() const
+{
+    for (Page *p = parentPage(); p; p = p->parentPage()) {
+        if (auto *tabs = qobject_cast<TabContainer *>(p))
+            return tabs;
+    }
+    return nullptr;
+}
+
+Page *Page::presentingPage() const
+{
+    for (const Page *p = this; p; p = p->parentPage()) {
+        if (p->m_presenter)
+            return p->m_presenter;
+    }
+    return nullptr;
+}
+
+AppWindow *Page::appWindow() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<AppWindow *>(w))
+            return window;
+    }
+    return nullptr;
+}
+
+void Page::presentPage(Page *page, bool animated, std::function<void()> completion)
+{
+    if (!page || page == this)
+        return;
+    if (m_presented) {
+        qCWarning(lcUi) << className() << "already presents" << m_presented->className()
+                        << "- not presenting" << page->className();
+        return;
+    }
+    if (page->m_presenter) {
+        qCWarning(lcUi) << page->className() << "is already presented";
+        return;
+    }
+    QWidget *host = appWindow();
+    if (!host)
+        host = window();
+    Page *covered = coveredRoot(this);
+
+    m_presented = page;
+    page->m_presenter = this;
+    page->setParent(host);
+    const QRect area = presentationArea(host);
+    page->setContainerGeometry(area);
+    page->loadViewIfNeeded();
+
+    page->beginAppearance(true, animated);
+    if (covered)
+        covered->beginAppearance(false, animated);
+    page->show();
+    page->raise();
+
+    QPointer<Page> self(this);
+    QPointer<Page> shown(page);
+    QPointer<Page> coveredGuard(covered);
+    auto done = [self, shown, coveredGuard, area, completion = std::move(completion)](bool) {
+        if (shown) {
+            shown->setContainerGeometry(area);
+            shown->endAppearance();
+        }
+        if (coveredGuard)
+            coveredGuard->endAppearance();
+        if (completion && self)
+            completion();
+    };
+    if (animated) {
+        page->setContainerGeometry(area.translated(0, area.height()));
+        FrameAnimator::animate(page, kPresentMs, [shown, area](qreal t) {
+            if (shown)
+                shown->setContainerGeometry(area.translated(0, qRound(area.height() * (1 - t))));
+        }, done);
+    } else {
+        done(true);
+    }
+}
+
+void Page::dismissPage(bool animated, std::function<void()> completion)
+{
+    Page *target = m_presented;
+    if (!target) {
+        for (Page *p = this; p; p = p->parentPage()) {
+            if (p->m_presenter) {
+                target = p;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        qCDebug(lcUi) << className() << "has nothing to dismiss";
+        return;
+    }
+    // Pages the target presents go first, without animation.
+    if (target->m_presented)
+        target->m_presented->dismissPage(false);
+
+    Page *presenter = target->m_presenter;
+    Page *covered = coveredRoot(presenter);
+    target->beginAppearance(false, animated);
+    if (covered)
+        covered->beginAppearance(true, animated);
+
+    QPointer<Page> presenterGuard(presenter);
+    QPointer<Page> targetGuard(target);
+    QPointer<Page> coveredGuard(covered);
+    auto done = [presenterGuard, targetGuard, coveredGuard, completion = std::move(completion)](bool) {
+        if (targetGuard) {
+            targetGuard->hide();
+            targetGuard->endAppearance();
+            targetGuard->m_presenter = nullptr;
+        }
+        if (presenterGuard && presenterGuard->m_presented == targetGuard)
+            presenterGuard->m_presented = nullptr;
+        if (coveredGuard)
+            coveredGuard->endAppearance();
+        if (targetGuard)
+            Page::releaseLater(targetGuard);
+        if (completion)
+            completion();
+    };
+    if (animated && target->parentWidget()) {
+        const QRect area = presentationArea(target->parentWidget());
+        FrameAnimator::animate(target, kPresentMs, [targetGuard, area](qreal t) {
+            if (targetGuard)
+                targetGuard->setContainerGeometry(area.translated(0, qRound(area.height() * t)));
+        }, done);
+    } else {
+        done(true);
+    }
+}
+
+QString Page::className() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+bool Page::respondsTo(const char *name) const
+{
+    if (!name || !*name)
+        return false;
+    const QByteArray signature = QMetaObject::normalizedSignature((QByteArray(name) + "()").constData());
+    const int index = metaObject()->indexOfMethod(signature.constData());
+    if (index < 0)
+        return false;
+    const QMetaMethod method = metaObject()->method(index);
+    return method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot;
+}
+
+bool Page::invoke(const char *name)
+{
+    if (!respondsTo(name))
+        return false;
+    return QMetaObject::invokeMethod(this, name, Qt::DirectConnection);
+}
+
+void Page::setTranslation(const QPointF &offset)
+{
+    if (m_translation == offset)
+        return;
+    const QPointF delta = offset - m_translation;
+    m_translation = offset;
+    if (m_hasContainerRect)
+        setGeometry(m_containerRect.translated(offset.toPoint()));
+    else
+        move(pos() + delta.toPoint());
+    Q_EMIT translationChanged(offset);
+}
+
+void Page::beginAppearance(bool appearing, bool animated)
+{
+    if (appearing) {
+        if (m_appearState == AppearState::WillAppear || m_appearState == AppearState::Appeared)
+            return;
+        loadViewIfNeeded();
+        m_appearState = AppearState::WillAppear;
+        m_animatedAppearance = animated;
+        viewWillAppear(animated);
+    } else {
+        if (m_appearState == AppearState::WillDisappear || m_appearState == AppearState::Disappeared)
+            return;
+        m_appearState = AppearState::WillDisappear;
+        m_animatedAppearance = animated;
+        viewWillDisappear(animated);
+    }
+    const auto children = appearanceChildren();
+    for (Page *child : children) {
+        if (child)
+            child->beginAppearance(appearing, animated);
+    }
+}
+
+void Page::endAppearance()
+{
+    QPointer<Page> self(this);
+    if (m_appearState == AppearState::WillAppear) {
+        m_appearState = AppearState::Appeared;
+        viewDidAppear(m_animatedAppearance);
+        if (self)
+            Q_EMIT appeared();
+    } else if (m_appearState == AppearState::WillDisappear) {
+        m_appearState = AppearState::Disappeared;
+        viewDidDisappear(m_animatedAppearance);
+        if (self)
+            Q_EMIT disappeared();
+    } else {
+        return;
+    }
+    if (!self)
+        return;
+    const auto children = appearanceChildren();
+    for (Page *child : children) {
+        if (child)
+            child->endAppearance();
+    }
+}
+
+void Page::setContainerGeometry(const QRect &rect)
+{
+    m_containerRect = rect;
+    m_hasContainerRect = true;
+    setGeometry(rect.translated(m_translation.toPoint()));
+}
+
+void Page::releaseLater(Page *page)
+{
+    if (!page || page->m_keepAlive)
+        return;
+    page->hide();
+    page->setParent(nullptr);
+    QPointer<Page> guard(page);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard] {
+            if (guard && !guard->parentWidget() && !guard->m_keepAlive && !guard->m_presenter)
+                delete guard.data();
+        },
+        Qt::QueuedConnection);
+}
+
+void Page::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadViewIfNeeded();
+    // A page shown on its own (no container, no window of ours) runs its
+    // own appearance.
+    if (isWindow() && !event->spontaneous()) {
+        beginAppearance(true, false);
+        endAppearance();
+    }
+}
+
+void Page::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isWindow() && !event->spontaneous() && m_appearState != AppearState::Disappeared) {
+        beginAppearance(false, false);
+        endAppearance();
+    }
+}
+
+void Page::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}
+
+} // namespace qh

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qh {
+
+class Page;
+
+// Creates pages from their class names ("QSNFoundViewController"), the way
+// the tab table and incoming links name them.
+//
+// Note on static libraries: the linker drops an object file nothing refers
+// to, taking a QH_REGISTER_PAGE in it along. Register pages that are only
+// ever made by name from a function their library calls at start-up (or
+// keep some other reference to that file).
+class PageRegistry
+{
+public:
+    using Factory = std::function<Page *()>;
+
+    static PageRegistry &instance();
+
+    // A second registration under the same name replaces the first.
+    bool registerPage(const QString &className, Factory factory);
+    template<typename T>
+    bool registerPage(const QString &className)
+    {
+        return registerPage(className, [] { return static_cast<Page *>(new T); });
+    }
+    void unregisterPage(const QString &className);
+
+    [[nodiscard]] bool has(const QString &className) const;
+    // A new page, or nullptr (logged) when the name is unknown.
+    [[nodiscard]] Page *create(const QString &className) const;
+    [[nodiscard]] QStringList names() const;
+
+private:
+    PageRegistry() = default;
+    QHash<QString, Factory> m_factories;
+};
+
+} // namespace qh
+
+// At file scope of the page's .cpp: QH_REGISTER_PAGE(QSNFoundViewController)
+#define QH_REGISTER_PAGE(Class)                                                          \
+    namespace {                                                                          \
+    [[maybe_unused]] const bool qh_page_registered_##Class =                             \
+        ::qh::PageRegistry::instance().registerPage<Class>(QStringLiteral(#Class));      \
+    }

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "platform/views/frameanimator.h"
+#include "platform/views/geometry.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace qh {
+
+class Timer;
+
+// A scroll view with phone semantics. The content is a plane of
+// contentSize() points; contentOffset() is the content point at the
+// view's top-left corner. The offset may go negative or past the end while
+// the user drags (rubber band) and springs back to the allowed range on
+// release, which is [-inset.top, contentHeight + inset.bottom - height]
+// vertically (and the same horizontally). A release with speed keeps
+// moving and slows down (decelerating).
+//
+// Children live in content coordinates: add them with addContentWidget()
+// and the view moves them as the offset changes. Widgets added directly as
+// children stay fixed over the view.
+//
+// Every change of offset, content size, inset and frame is a signal sent
+// synchronously; the observe...() helpers also call once at once and end
+// with their owner. When the finger lifts and the content goes on moving
+// (didEndDragging(true)), contentOffsetChanged is sent once more with the
+// release offset, isDragging() false and isDecelerating() true: controls
+// that act "on release" (pull-to-refresh, load-more) act on that notice.
+//
+// Input: a press anywhere inside (on a cell, a label, a button) that moves
+// more than a few points becomes a drag of the nearest scroll view that can
+// move that way; the child's own press is then cancelled. Touch arrives as
+// mouse input. Deceleration and animations run on qh::Clock frames.
+class ScrollView : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QPointF contentOffset READ contentOffset WRITE setContentOffset NOTIFY contentOffsetChanged)
+    Q_PROPERTY(QSizeF contentSize READ contentSize WRITE setContentSize NOTIFY contentSizeChanged)
+public:
+    explicit ScrollView(QWidget *parent = nullptr);
+    ~ScrollView() override;
+
+    // --- Geometry ---------------------------------------------------------
+    [[nodiscard]] QPointF contentOffset() const { return m_offset; }
+    // Every other way of moving the content goes through this one, so a
+    // subclass that adjusts offsets (centring, paging) overrides it alone.
+    virtual void setContentOffset(const QPointF &offset);
+    void setContentOffset(const QPointF &offset, bool animated);
+    [[nodiscard]] QSizeF contentSize() const { return m_contentSize; }
+    void setContentSize(const QSizeF &size);
+    [[nodiscard]] EdgeInsets contentInset() const { return m_inset; }
+    // Cancels a running inset animation (its done(false) runs first).
+    void setContentInset(const EdgeInsets &inset);
+    // Animates the inset over `durationMs`; done(finished) at the end, with
+    // false when a later inset change cut it short.
+    void setContentInset(const EdgeInsets &inset, int durationMs, std::function<void(bool)> done = {});
+    [[nodiscard]] QRectF frame() const { return QRectF(geometry()); }
+    void setFrame(const QRectF &frame);
+    // The visible part of the content plane.
+    [[nodiscard]] QRectF bounds() const { return QRectF(m_offset, QSizeF(size())); }
+
+    [[nodiscard]] QPointF minimumOffset() const;
+    [[nodiscard]] QPointF maximumOffset() const;
+    // The nearest offset inside the allowed range.
+    [[nodiscard]] QPointF clampedOffset(const QPointF &offset) const;
+    [[nodiscard]] bool isOutOfBounds() const { return clampedOffset(m_offset) != m_offset; }
+
+    void scrollRectToVisible(const QRectF &contentRect, bool animated);
+    void scrollToTop(bool animated);
+    // Stops any deceleration or offset animation where it is.
+    void stopScrolling();
+
+    // --- Behaviour ----------------------------------------------------------
+    [[nodiscard]] bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    [[nodiscard]] bool bounces() const { return m_bounces; }
+    void setBounces(bool bounces) { m_bounces = bounces; }
+    // Allow a rubber band even when the content fits.
+    [[nodiscard]] bool alwaysBounceVertical() const { return m_alwaysBounceV; }
+    void setAlwaysBounceVertical(bool b) { m_alwaysBounceV = b; }
+    [[nodiscard]] bool alwaysBounceHorizontal() const { return m_alwaysBounceH; }
+    void setAlwaysBounceHorizontal(bool b) { m_alwaysBounceH = b; }
+    // Releases settle on multiples of the view's size.
+    [[nodiscard]] bool isPagingEnabled() const { return m_paging; }
+    void setPagingEnabled(bool paging) { m_paging = paging; }
+    // Kept for callers that switch it; no indicator is drawn here.
+    [[nodiscard]] bool showsScrollIndicators() const { return m_showIndicators; }
+    void setShowsScrollIndicators(bool shows);
+    // How far the content follows the finger past an edge (1 = fully).
+    [[nodiscard]] qreal overscrollFactor() const { return m_overscrollFactor; }
+    void setOverscrollFactor(qreal factor) { m_overscrollFactor = factor; }
+
+    [[nodiscard]] bool isTracking() const { return m_tracking; }
+    [[nodiscard]] bool isDragging() const { return m_dragging; }
+    [[nodiscard]] bool isDecelerating() const { return m_decelerating; }
+
+    void setBackgroundColor(const QColor &color);
+    [[nodiscard]] QColor backgroundColor() const;
+
+    // --- Zoom (kept small: one view, scale limits) --------------------------
+    [[nodiscard]] qreal zoomScale() const { return m_zoomScale; }
+    // Clamped to the limits; scales the zoom view's content frame.
+    void setZoomScale(qreal scale, bool animated = false);
+    [[nodiscard]] qreal minimumZoomScale() const { return m_minZoom; }
+    [[nodiscard]] qreal maximumZoomScale() const { return m_maxZoom; }
+    void setZoomLimits(qreal minimum, qreal maximum);
+    [[nodiscard]] QWidget *zoomView() const { return m_zoomView; }
+    void setZoomView(QWidget *view); // a content widget, or nullptr: no zooming
+
+    // --- Content widgets ----------------------------------------------------
+    // Takes `widget` into the content plane at `frame` (content points).
+    void addContentWidget(QWidget *widget, const QRectF &frame);
+    void addContentWidget(QWidget *widget); // keeps its current geometry
+    // Behind every other content widget.
+    void insertContentWidgetAtBack(QWidget *widget, const QRectF &frame);
+    void removeContentWidget(QWidget *widget); // hands it back unparented
+    [[nodiscard]] bool isContentWidget(const QWidget *widget) const;
+    [[nodiscard]] QRectF contentFrame(const QWidget *widget) const;
+    void setContentFrame(QWidget *widget, const QRectF &frame);
+    [[nodiscard]] QList<QWidget *> contentWidgets() const;
+
+    [[nodiscard]] QPointF mapFromContent(const QPointF &contentPoint) const { return contentPoint - m_offset; }
+    [[nodiscard]] QPointF mapToContent(const QPointF &viewPoint) const { return viewPoint + m_offset; }
+
+    // --- Observation ----------------------------------------------------------
+    // `fn` runs at once with the current value, then on every change, until
+    // `owner` goes away or the returned connection is disconnected.
+    QMetaObject::Connection observeContentOffset(QObject *owner, std::function<void(QPointF)> fn, bool initial = true);
+    QMetaObject::Connection observeContentSize(QObject *owner, std::function<void(QSizeF)> fn, bool initial = true);
+    QMetaObject::Connection observeContentInset(QObject *owner, std::function<void(EdgeInsets)> fn, bool initial = true);
+    QMetaObject::Connection observeFrame(QObject *owner, std::function<void(QRectF)> fn, bool initial = true);
+
+    // --- Driving it by hand (what touches do) ---------------------------------
+    // Positions are in view points. endDrag() takes the release speed in
+    // points per second (positive: finger moving down/right).
+    void beginDrag(const QPointF &pos);
+    void dragTo(const QPointF &pos);
+    void endDrag(const QPointF &velocity = {});
+
+Q_SIGNALS:
+    void contentOffsetChanged(const QPointF &offset);
+    void contentSizeChanged(const QSizeF &size);
+    void contentInsetChanged(const qh::EdgeInsets &inset);
+    void frameChanged(const QRectF &frame);
+    void zoomScaleChanged(qreal scale);
+
+    void willBeginDragging();
+    // After the finger lifts; decelerating says whether the content still moves.
+    void didEndDragging(bool willDecelerate);
+    void willBeginDecelerating();
+    void didEndDecelerating();
+    // An animated setContentOffset() or scrollRectToVisible() arrived.
+    void didEndScrollingAnimation();
+    // A tap (press and release without a drag) at a view point.
+    void tapped(const QPointF &pos);
+
+protected:
+    // Called after the offset or the size changed, before the signals:
+    // subclasses place what depends on the visible area here.
+    virtual void layoutContent();
+    // Offset as last set (subclass setters call it to store a value).
+    void applyContentOffset(const QPointF &offset);
+    // A content widget changed its size on its own (a header that grew).
+    virtual void contentWidgetResized(QWidget *widget);
+
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class ScrollGestureFilter;
+    void placeContentWidgets();
+    void applyContentInset(const EdgeInsets &inset);
+    void startDeceleration(const QPointF &velocity);
+    void animationTick();
+    void stopAnimation(bool notify);
+    [[nodiscard]] bool canScrollVertically() const;
+    [[nodiscard]] bool canScrollHorizontally() const;
+    [[nodiscard]] QPointF pagingTarget(const QPointF &velocity) const;
+    void noteDragSample(const QPointF &pos);
+    [[nodiscard]] QPointF releaseVelocity() const;
+
+    QPointF m_offset;
+    QSizeF m_contentSize;
+    EdgeInsets m_inset;
+    QList<QPointer<QWidget>> m_contentWidgets;
+    QHash<const QWidget *, QRectF> m_contentFrames;
+
+    bool m_scrollEnabled = true;
+    bool m_bounces = true;
+    bool m_alwaysBounceV = false;
+    bool m_alwaysBounceH = false;
+    bool m_paging = false;
+    bool m_showIndicators = true;
+    qreal m_overscrollFactor = 1.0;
+
+    // Touch tracking.
+    bool m_tracking = false;
+    bool m_placing = false;
+    bool m_pressStoppedMotion = false;
+    qint64 m_eventMs = -1; // time of the input event being handled
+    bool m_dragging = false;
+    bool m_decelerating = false;
+    QPointF m_pressPos;
+    QPointF m_dragStartOffset;
+    QPointF m_dragStartPos;
+    struct Sample { QPointF pos; qint64 ms; };
+    QList<Sample> m_samples;
+
+    // Deceleration and offset animation.
+    enum class Motion { None, Decelerate, Animate };
+    Motion m_motion = Motion::None;
+    Timer *m_frameTimer = nullptr;
+    QPointF m_velocity;        // points per second, in offset terms
+    qint64 m_lastFrameMs = 0;
+    QPointF m_animFrom;
+    QPointF m_animTo;
+    qint64 m_animStartMs = 0;
+    int m_animDuration = 0;
+    bool m_pagingSnap = false;
+    QPointF m_pagingTargetOffset;
+    QPointer<FrameAnimator> m_insetAnimator;
+
+    // Zoom.
+    qreal m_zoomScale = 1.0;
+    qreal m_minZoom = 1.0;
+    qreal m_maxZoom = 1.0;
+    QPointer<QWidget> m_zoomView;
+    QSizeF m_zoomBaseSize;
+};
+
+} // namespace qh

@@ -1,0 +1,63 @@
+#include "platform/widgets/dimmedoverlay.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qh {
+
+DimmedOverlay::DimmedOverlay(QWidget *window, const QColor &dim)
+    : QWidget(window)
+    , m_window(window)
+    , m_dim(dim)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    if (window) {
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+        raise();
+    } else {
+        m_ownWindow = true;
+        setProperty("qhOverlayWindow", true);
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(375, 667);
+    }
+}
+
+void DimmedOverlay::relayout()
+{
+    if (m_layout)
+        m_layout(this);
+}
+
+bool DimmedOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize) {
+        setGeometry(m_window->rect());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DimmedOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_ownWindow && m_dim.alpha() == 0 ? QColor(0, 0, 0, 1) : m_dim);
+}
+
+void DimmedOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    // Only taps on the dimmed area itself; children take their own.
+    if (childAt(event->position().toPoint()) == nullptr && m_outsideTap)
+        m_outsideTap();
+}
+
+void DimmedOverlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+} // namespace qh

@@ -1,0 +1,331 @@
+#include "platform/widgets/imageloader.h"
+
+#include "platform/base/logging.h"
+#include "platform/base/profile.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace qh {
+
+namespace {
+// Pictures larger than this many megapixels are refused rather than
+// decoded (a hostile or broken reply must not take the memory).
+constexpr int MaxMegaPixels = 64;
+
+bool isLocal(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("file") || scheme == QLatin1String("qrc")
+        || (scheme.isEmpty() && url.path().startsWith(QLatin1String(":/")));
+}
+
+QString localPath(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file"))
+        return url.toLocalFile();
+    if (scheme == QLatin1String("qrc"))
+        return QLatin1Char(':') + (url.path().startsWith(QLatin1Char('/')) ? url.path() : QLatin1Char('/') + url.path());
+    return url.path();
+}
+} // namespace
+
+ImageLoader::ImageLoader()
+{
+    m_ownNam = new QNetworkAccessManager(this);
+    m_nam = m_ownNam;
+}
+
+ImageLoader *ImageLoader::shared()
+{
+    static ImageLoader *loader = new ImageLoader;
+    return loader;
+}
+
+void ImageLoader::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    m_nam = manager ? manager : m_ownNam;
+}
+
+QString ImageLoader::keyFor(const QUrl &url)
+{
+    return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
+
+QString ImageLoader::diskFolder() const
+{
+    return Profile::cachesDir() + QStringLiteral("/images");
+}
+
+QString ImageLoader::cacheFileFor(const QUrl &url) const
+{
+    const QByteArray hash = QCryptographicHash::hash(keyFor(url).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return diskFolder() + QLatin1Char('/') + QString::fromLatin1(hash);
+}
+
+QImage ImageLoader::decode(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > qint64(MaxMegaPixels) * 1000 * 1000) {
+        if (error)
+            *error = QStringLiteral("图片过大");
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = QStringLiteral("图片格式无法识别");
+    return image;
+}
+
+quint64 ImageLoader::load(const QUrl &url, QObject *context, Completion completion)
+{
+    const quint64 ticket = m_nextTicket++;
+    const QString key = keyFor(url);
+    Waiter waiter{ticket, QPointer<QObject>(context), context != nullptr, std::move(completion)};
+
+    if (url.isEmpty() || !url.isValid()) {
+        ImageResult r;
+        r.url = url;
+        r.error = QStringLiteral("图片地址无效");
+        // Later, like a download would be: callers set up after load().
+        QTimer::singleShot(0, this, [this, waiter, r] {
+            if (waiter.hasContext && !waiter.context)
+                return;
+            if (waiter.completion)
+                waiter.completion(r);
+            Q_EMIT loaded(r);
+        });
+        return ticket;
+    }
+
+    auto hit = m_memory.find(key);
+    if (hit != m_memory.end()) {
+        hit->lastUse = ++m_useCounter;
+        ImageResult r{url, hit->image, {}, ImageResult::Source::Memory};
+        if (waiter.completion)
+            waiter.completion(r);
+        Q_EMIT loaded(r);
+        return ticket;
+    }
+
+    const bool inFlight = m_waiting.contains(key);
+    m_waiting[key].append(waiter);
+    if (inFlight)
+        return ticket;
+
+    if (isLocal(url)) {
+        QTimer::singleShot(0, this, [this, url, key] {
+            ImageResult r;
+            r.url = url;
+            QFile f(localPath(url));
+            if (!f.open(QIODevice::ReadOnly)) {
+                r.error = QStringLiteral("图片不存在");
+            } else {
+                r.image = decode(f.readAll(), &r.error);
+                r.source = ImageResult::Source::Local;
+                if (r.ok())
+                    putMemory(key, r.image);
+            }
+            deliver(key, r);
+        });
+        return ticket;
+    }
+
+    const QString file = cacheFileFor(url);
+    if (QFileInfo::exists(file)) {
+        QTimer::singleShot(0, this, [this, url, key, file] {
+            QFile f(file);
+            QString error;
+            QImage image;
+            if (f.open(QIODevice::ReadOnly))
+                image = decode(f.readAll(), &error);
+            if (image.isNull()) {
+                // A damaged cache file is dropped and the picture fetched again.
+                QFile::remove(file);
+                fetch(url, key);
+                return;
+            }
+            putMemory(key, image);
+            deliver(key, ImageResult{url, image, {}, ImageResult::Source::Disk});
+        });
+        return ticket;
+    }
+    fetch(url, key);
+    return ticket;
+}
+
+void ImageLoader::fetch(const QUrl &url, const QString &key)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        QTimer::singleShot(0, this, [this, url, key] {
+            deliver(key, ImageResult{url, {}, QStringLiteral("图片地址无效"), ImageResult::Source::None});
+        });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
+    ++m_downloads;
+    QNetworkReply *reply = m_nam->get(request);
+    reply->setParent(this);
+    const qint64 limit = m_maxDownload;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) {
+            reply->setProperty("qhTooLarge", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, key] { onReplyFinished(reply, url, key); });
+}
+
+void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const QString &key)
+{
+    reply->deleteLater();
+    ImageResult r;
+    r.url = url;
+    r.source = ImageResult::Source::Network;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property("qhTooLarge").toBool() || reply->bytesAvailable() > m_maxDownload) {
+        r.error = QStringLiteral("图片过大");
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        r.error = QStringLiteral("请求超时");
+    } else if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+        r.error = QStringLiteral("图片加载失败");
+        qCInfo(lcCache) << "image GET" << url.toString(QUrl::RemoveQuery) << "status" << status << reply->errorString();
+    } else {
+        const QByteArray bytes = reply->readAll();
+        r.image = decode(bytes, &r.error);
+        if (r.ok()) {
+            putMemory(key, r.image);
+            if (Profile::ensureDir(diskFolder())) {
+                QSaveFile f(cacheFileFor(url));
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write(bytes);
+                    f.commit();
+                }
+            }
+        }
+    }
+    if (!r.ok())
+        r.source = ImageResult::Source::None;
+    deliver(key, r);
+}
+
+void ImageLoader::deliver(const QString &key, const ImageResult &result)
+{
+    const QList<Waiter> waiters = m_waiting.take(key);
+    for (const Waiter &w : waiters) {
+        if (w.hasContext && !w.context)
+            continue;
+        if (w.completion)
+            w.completion(result);
+    }
+    Q_EMIT loaded(result);
+}
+
+void ImageLoader::cancel(quint64 ticket)
+{
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        for (int i = 0; i < it->size(); ++i) {
+            if (it->at(i).ticket == ticket) {
+                // The download itself goes on: other waiters or the cache
+                // still want it.
+                (*it)[i].completion = nullptr;
+                return;
+            }
+        }
+    }
+}
+
+QImage ImageLoader::cachedImage(const QUrl &url) const
+{
+    return m_memory.value(keyFor(url)).image;
+}
+
+void ImageLoader::store(const QUrl &url, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    const QString key = keyFor(url);
+    putMemory(key, image);
+    if (!isLocal(url) && Profile::ensureDir(diskFolder())) {
+        QSaveFile f(cacheFileFor(url));
+        if (f.open(QIODevice::WriteOnly) && image.save(&f, "PNG"))
+            f.commit();
+    }
+}
+
+void ImageLoader::putMemory(const QString &key, const QImage &image)
+{
+    const qint64 cost = image.sizeInBytes();
+    if (cost > m_memoryLimit)
+        return;
+    if (auto old = m_memory.find(key); old != m_memory.end()) {
+        m_memoryCost -= old->cost;
+        m_memory.erase(old);
+    }
+    m_memory.insert(key, MemoryEntry{image, cost, ++m_useCounter});
+    m_memoryCost += cost;
+    evict();
+}
+
+void ImageLoader::evict()
+{
+    while (m_memoryCost > m_memoryLimit && !m_memory.isEmpty()) {
+        auto oldest = m_memory.begin();
+        for (auto it = m_memory.begin(); it != m_memory.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        m_memoryCost -= oldest->cost;
+        m_memory.erase(oldest);
+    }
+}
+
+void ImageLoader::setMemoryLimit(qint64 bytes)
+{
+    m_memoryLimit = qMax<qint64>(0, bytes);
+    evict();
+}
+
+void ImageLoader::clearMemory()
+{
+    m_memory.clear();
+    m_memoryCost = 0;
+}
+
+void ImageLoader::clearDisk()
+{
+    QDir dir(diskFolder());
+    if (dir.exists())
+        dir.removeRecursively();
+}
+
+qint64 ImageLoader::diskSize() const
+{
+    qint64 total = 0;
+    QDirIterator it(diskFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace qh

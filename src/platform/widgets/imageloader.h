@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qh {
+
+// Result of one image load. A failed load has a null image and an error
+// text; `fromCache` tells a memory or disk hit from a download.
+struct ImageResult
+{
+    enum class Source { None, Memory, Disk, Network, Local };
+
+    QUrl url;
+    QImage image;
+    QString error;
+    Source source = Source::None;
+    [[nodiscard]] bool ok() const { return !image.isNull(); }
+    [[nodiscard]] bool fromCache() const { return source == Source::Memory || source == Source::Disk; }
+};
+
+// Loads pictures by URL with a memory cache (least recently used, bounded
+// by bytes) and a disk cache (one file per URL under
+// qh::Profile::cachesDir()/images). "http(s):" is downloaded, "file:",
+// "qrc:" and ":/..." are read directly (and kept in memory only).
+// Loads of the same URL in flight share one download. Completions run on
+// the main thread, never inside load() itself for a network fetch; a memory
+// hit completes at once.
+class ImageLoader : public QObject
+{
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const ImageResult &)>;
+
+    static ImageLoader *shared();
+
+    // Starts a load; `completion` runs once unless `context` is gone or the
+    // ticket is cancelled. Returns a ticket (> 0).
+    quint64 load(const QUrl &url, QObject *context, Completion completion);
+    void cancel(quint64 ticket);
+
+    // The picture if it is in the memory cache (no disk read, no download).
+    [[nodiscard]] QImage cachedImage(const QUrl &url) const;
+    // Stores a picture under `url` in both tiers (e.g. after an upload).
+    void store(const QUrl &url, const QImage &image);
+
+    void clearMemory();
+    void clearDisk();
+    void clearAll() { clearMemory(); clearDisk(); }
+    // Bytes of the files in the disk cache.
+    [[nodiscard]] qint64 diskSize() const;
+    [[nodiscard]] QString diskFolder() const;
+    [[nodiscard]] qint64 memoryCost() const { return m_memoryCost; }
+    [[nodiscard]] int memoryCount() const { return int(m_memory.size()); }
+
+    void setMemoryLimit(qint64 bytes);
+    [[nodiscard]] qint64 memoryLimit() const { return m_memoryLimit; }
+    // Replies larger than this are refused (pictures only, never documents).
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownload = bytes; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    // Lets tests swap the network access manager (not owned).
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
+    [[nodiscard]] int downloadsStarted() const { return m_downloads; }
+
+    // The disk file a URL is cached under.
+    [[nodiscard]] QString cacheFileFor(const QUrl &url) const;
+
+Q_SIGNALS:
+    void loaded(const qh::ImageResult &result);
+
+private:
+    ImageLoader();
+    struct Waiter
+    {
+        quint64 ticket;
+        QPointer<QObject> context;
+        bool hasContext;
+        Completion completion;
+    };
+    struct MemoryEntry
+    {
+        QImage image;
+        qint64 cost = 0;
+        quint64 lastUse = 0;
+    };
+
+    void deliver(const QString &key, const ImageResult &result);
+    void putMemory(const QString &key, const QImage &image);
+    void evict();
+    void fetch(const QUrl &url, const QString &key);
+    void onReplyFinished(QNetworkReply *reply, const QUrl &url, const QString &key);
+    [[nodiscard]] static QImage decode(const QByteArray &bytes, QString *error);
+    [[nodiscard]] static QString keyFor(const QUrl &url);
+
+    QNetworkAccessManager *m_nam = nullptr;
+    QNetworkAccessManager *m_ownNam = nullptr;
+    QHash<QString, MemoryEntry> m_memory;
+    QHash<QString, QList<Waiter>> m_waiting;
+    qint64 m_memoryCost = 0;
+    qint64 m_memoryLimit = 48ll * 1024 * 1024;
+    qint64 m_maxDownload = 20ll * 1024 * 1024;
+    int m_timeoutMs = 30000;
+    quint64 m_nextTicket = 1;
+    quint64 m_useCounter = 0;
+    int m_downloads = 0;
+};
+
+} // namespace qh

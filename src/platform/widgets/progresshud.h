@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace qh {
+
+class Timer;
+
+// The modal progress overlay: a dark rounded panel in the middle of a
+// window with a spinner and a status text, or a check mark / cross / info
+// mark with a message that hides itself after a while. One overlay per
+// window; the static calls act on the host window's overlay. While it shows
+// it covers the window and takes every touch.
+//
+// Everything shown is recorded, so tests read lastMessage(), lastKind() and
+// history(), and drive the self-hiding with qh::Clock.
+class ProgressHud : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { None, Spinner, Success, Error, Info, Progress };
+    Q_ENUM(Kind)
+
+    struct Entry
+    {
+        Kind kind = Kind::None;
+        QString text;
+    };
+
+    // Spinner with a status text (may be empty); stays until dismiss().
+    static void show(const QString &status = {}, QWidget *window = nullptr);
+    // Ring filling with `progress` (0..1) and a status text; stays.
+    static void showProgress(double progress, const QString &status = {}, QWidget *window = nullptr);
+    // Self-hiding messages.
+    static void showSuccess(const QString &message, QWidget *window = nullptr);
+    static void showError(const QString &message, QWidget *window = nullptr);
+    static void showInfo(const QString &message, QWidget *window = nullptr);
+    // Hides the overlay of `window` (or the host window); nothing if absent.
+    static void dismiss(QWidget *window = nullptr);
+    // Hides every overlay.
+    static void dismissAll();
+
+    // How long a self-hiding message stays, in milliseconds: longer texts
+    // stay longer, within 1.5 to 5 seconds.
+    [[nodiscard]] static int displayDuration(const QString &message);
+
+    // The overlay of a window, made on first use; with no window at all, one
+    // small top-level overlay of its own.
+    [[nodiscard]] static ProgressHud *forWindow(QWidget *window);
+    // What the host window shows now.
+    [[nodiscard]] static bool isVisibleNow(QWidget *window = nullptr);
+    [[nodiscard]] static Kind currentKind(QWidget *window = nullptr);
+
+    // The record of everything shown, across windows.
+    [[nodiscard]] static Entry lastEntry();
+    [[nodiscard]] static QString lastMessage() { return lastEntry().text; }
+    [[nodiscard]] static Kind lastKind() { return lastEntry().kind; }
+    [[nodiscard]] static QList<Entry> history();
+    static void clearHistory();
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] double progress() const { return m_progress; }
+
+Q_SIGNALS:
+    void shown(qh::ProgressHud::Kind kind, const QString &text);
+    void hidden();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    explicit ProgressHud(QWidget *window);
+    void present(Kind kind, const QString &text, double progress);
+    void hideNow();
+    [[nodiscard]] QRectF panelRect() const;
+
+    Kind m_kind = Kind::None;
+    QString m_text;
+    double m_progress = 0;
+    int m_spinnerStep = 0;
+    Timer *m_hideTimer = nullptr;
+    Timer *m_spinTimer = nullptr;
+};
+
+} // namespace qh

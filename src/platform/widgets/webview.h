@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/widgets/webpage.h"
+
+#include <QDateTime>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <functional>
+
+class QWebEngineProfile;
+
+namespace qh {
+
+class WebView;
+
+// Delegate-style receiver of a web view's load events; every method has a
+// default, so owners implement what they use. A delegate that is also a
+// QObject is held weakly.
+class WebViewDelegate
+{
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual bool webViewShouldStartLoad(WebView *, const NavigationRequest &) { return true; }
+    virtual void webViewDidStartLoad(WebView *) {}
+    virtual void webViewDidFinishLoad(WebView *) {}
+    virtual void webViewDidFailLoad(WebView *, const QString &error) { Q_UNUSED(error) }
+};
+
+// The web view host: loads pages, tells its owner about load start, finish,
+// failure and progress and about each request (which it may refuse), runs
+// script with a result callback, reads page globals and keeps cookies in
+// the app's one web profile.
+//
+// Command URLs of the app's own "action:" scheme ("action:login",
+// "action:back", ...) reach the decision like any link; registerSchemes()
+// must run before the QApplication is made.
+class WebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    using ScriptResult = std::function<void(const QVariant &result)>;
+
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    // Registers the app's URL schemes with the web engine. Call once in
+    // main() before QApplication exists.
+    static void registerSchemes();
+    [[nodiscard]] static QStringList commandSchemes(); // {"action"}
+
+    // The app's one web profile, made on first use: kept under the profile
+    // folder, or in memory only after setOffTheRecord(true) (tests).
+    [[nodiscard]] static QWebEngineProfile *sharedProfile();
+    static void setOffTheRecord(bool offTheRecord); // before first use
+
+    [[nodiscard]] WebPage *webPage() const { return m_page; }
+
+    void setDelegate(WebViewDelegate *delegate);
+    // Decision on each request; a delegate's answer is asked too and both
+    // must accept. Without either, web addresses load and command URLs are
+    // refused.
+    void setDecision(WebPage::Decision decision);
+
+    void loadUrl(const QUrl &url);
+    void loadHtml(const QString &html, const QUrl &baseUrl = {});
+    void reloadPage() { reload(); }
+    void stopLoading() { stop(); }
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] int loadProgress() const { return m_progress; } // 0..100
+    [[nodiscard]] bool canGoBack() const;
+    void goBack();
+
+    // Runs `script` in the main world; `done` gets its result (an invalid
+    // QVariant for undefined, a failure or a page gone meanwhile).
+    void evaluateScript(const QString &script, ScriptResult done = {});
+    // Reads a page global by its path ("document.title", "imglist").
+    void readGlobal(const QString &path, ScriptResult done);
+    // Adds a script that runs in every page at document creation, before
+    // the page's own scripts (named so it can be replaced).
+    void addUserScript(const QString &name, const QString &source);
+
+    // Cookies of the shared profile. `domain` without scheme ("example.com"
+    // or ".example.com"); an empty path means "/".
+    static void setCookie(const QString &domain, const QString &path, const QString &name,
+                          const QString &value, const QDateTime &expires = {});
+    static void deleteCookie(const QString &domain, const QString &path, const QString &name);
+    static void deleteAllCookies();
+    // Cookies the profile holds now, as the store reported them.
+    [[nodiscard]] static QList<QNetworkCookie> cookies();
+    [[nodiscard]] static QList<QNetworkCookie> cookiesFor(const QString &domain);
+
+    // The last request the page made and whether it was let through.
+    [[nodiscard]] NavigationRequest lastRequest() const { return m_lastRequest; }
+
+Q_SIGNALS:
+    // The same events the delegate hears.
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoad(const QString &error);
+    void progressChanged(int percent);
+    void requestSeen(const qh::NavigationRequest &request, bool accepted);
+
+private:
+    bool decide(const NavigationRequest &request);
+
+    WebPage *m_page = nullptr;
+    WebViewDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    WebPage::Decision m_decision;
+    NavigationRequest m_lastRequest;
+    bool m_loading = false;
+    int m_progress = 0;
+};
+
+} // namespace qh

@@ -1,0 +1,182 @@
+#include "qsappdelegate.h"
+
+#include "qsnadvertiseviewcontroller.h"
+#include "qsnappinitdata.h"
+#include "qsnconfigusenotification.h"
+#include "qsnconfiguseshare.h"
+#include "qsnfeacholddata.h"
+#include "qsntabbarcontroller.h"
+#include "qsnwelcomeviewcontroller.h"
+#include "screenshotview.h"
+
+#include "platform/base/logging.h"
+#include "platform/kits/partnerapps.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/tabbar.h"
+
+namespace {
+QSAppDelegate::PayURLHandler &payHandler()
+{
+    static QSAppDelegate::PayURLHandler handler;
+    return handler;
+}
+} // namespace
+
+QSAppDelegate::QSAppDelegate() = default;
+
+QSAppDelegate::~QSAppDelegate()
+{
+    qh::PhoneApplication *app = qh::PhoneApplication::sharedApplication();
+    if (app->delegate() == this)
+        app->setDelegate(nullptr);
+}
+
+QSAppDelegate *QSAppDelegate::appDelegate()
+{
+    return dynamic_cast<QSAppDelegate *>(qh::PhoneApplication::sharedApplication()->delegate());
+}
+
+QSAppDelegate *QSAppDelegate::shareAppDelegate()
+{
+    return appDelegate();
+}
+
+void QSAppDelegate::setPayURLHandler(PayURLHandler handler)
+{
+    payHandler() = std::move(handler);
+}
+
+bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &launchOptions)
+{
+    // 1. The window.
+    m_window = new qh::AppWindow;
+    m_window->setWindowTitle(QStringLiteral("青禾自媒体"));
+
+    // 2. The first screen.
+    QSNWelcomeViewController *welcome = QSNWelcomeViewController::firstStartManager();
+    if (welcome->isFristStart()) {
+        welcome->showFristStartView();
+        m_window->setRootPage(welcome);
+    } else {
+        QSNAdvertiseViewController *advertise = QSNAdvertiseViewController::initAdvertise();
+        QPointer<QSAppDelegate> self(this);
+        advertise->setCloseAdvertiseBlock([self] {
+            if (!self || !self->m_window)
+                return;
+            QSNTabBarController *tabBar = QSNTabBarController::shareTabBar();
+            if (self->m_window->rootPage() != tabBar)
+                self->m_window->setRootPage(tabBar);
+            self->becomeTabBarDelegate(tabBar);
+        });
+        m_window->setRootPage(advertise);
+    }
+
+    // 3. Notifications (may push a launch notification's article).
+    QSNConfiguseNotification::notificationManager()->isNotificationMessagerWithApplication(app, launchOptions);
+
+    // 4, 5. The window and the status bar.
+    m_window->makeKeyAndVisible();
+    app->setStatusBarHidden(false);
+
+    // 6, 7. Outside services and the version check.
+    QSNConfiguseShare::configuseManager()->configuseSDK();
+    QSNFeachOldData::oldDataManager()->versionUpdate();
+
+    // 8-11. The swipe-back backdrop under all content, following the tab
+    // bar's sideways offset, hidden until a swipe.
+    const QSizeF size = qh::ScreenMetrics::size();
+    m_screenshotView = new ScreenShotView(QRect(0, 0, int(size.width()), int(size.height())));
+    m_window->insertBackView(m_screenshotView);
+    m_screenshotView->followTranslationOf(QSNTabBarController::shareTabBar());
+    m_screenshotView->hide();
+
+    // 12. Start-up data; nothing to do with its outcome here.
+    QSNAppInitData::initDataManager()->requestInitDataSuccessBlock({}, {});
+    return true;
+}
+
+bool QSAppDelegate::application(qh::PhoneApplication *, const qh::IncomingURL &url, const QString &, const QVariant &)
+{
+    QSNConfiguseNotification::notificationManager()->handleURLSchemeWithURL(url.text);
+    if (payHandler())
+        payHandler()(url.text);
+    const QUrl parsed = url.url();
+    if (parsed.host() == QLatin1String("safepay")) {
+        qh::AlipayService::defaultService()->processOrderWithPaymentResult(parsed, [](const QVariantMap &) {});
+        return true;
+    }
+    return QSNConfiguseShare::configuseManager()->handleOpenURL(parsed);
+}
+
+bool QSAppDelegate::application(qh::PhoneApplication *, const qh::IncomingURL &url)
+{
+    return QSNConfiguseShare::configuseManager()->handleOpenURL(url.url());
+}
+
+void QSAppDelegate::application(qh::PhoneApplication *app, const qh::RemoteNotification &notification)
+{
+    QSNConfiguseNotification::notificationManager()->notificationMessagerWithApplication(app, notification.userInfo);
+}
+
+void QSAppDelegate::application(qh::PhoneApplication *app, const QByteArray &deviceToken)
+{
+    qCInfo(lcApp) << "deviceToken received," << deviceToken.size() << "bytes";
+    QSNConfiguseNotification::notificationManager()->resNotificationWithDeviceToken(deviceToken);
+    const int types = app->systemVersion() > 8.0 ? app->currentUserNotificationTypes()
+                                                 : app->enabledRemoteNotificationTypes();
+    if (types != qh::NotificationType::None)
+        setPushset(QStringLiteral("1"));
+}
+
+void QSAppDelegate::application(qh::PhoneApplication *, const qh::PushRegistrationError &)
+{
+}
+
+void QSAppDelegate::applicationDidBecomeActive(qh::PhoneApplication *)
+{
+    QSNConfiguseShare::configuseManager()->become();
+}
+
+bool QSAppDelegate::tabBarController(QSNTabBarController *tabBarController, qh::Page *viewController)
+{
+    if (tabBarController->selectedPage() != viewController)
+        return true;
+    // The tab that is already selected: reload the page in front instead
+    // of popping its stack.
+    qh::Page *current = nullptr;
+    if (qh::AppWindow *window = qh::AppWindow::keyWindow())
+        current = window->topMostPage();
+    if (!current)
+        current = qh::AppWindow::topMostPageOf(tabBarController);
+    if (current && current->respondsTo("__updateData"))
+        current->invoke("__updateData");
+    return false;
+}
+
+void QSAppDelegate::tabBarControllerDidSelect(QSNTabBarController *tabBarController, qh::Page *viewController)
+{
+    const int index = tabBarController->pages().indexOf(viewController);
+    qh::TabItem *item = tabBarController->tabItem(index);
+    if (item && item->tag() == 2)
+        qCInfo(lcApp) << "通知刷新";
+}
+
+void QSAppDelegate::becomeTabBarDelegate(QSNTabBarController *tabBar)
+{
+    if (!tabBar || m_delegateOf == tabBar)
+        return;
+    m_delegateOf = tabBar;
+    QPointer<QSAppDelegate> self(this);
+    QPointer<QSNTabBarController> bar(tabBar);
+    tabBar->setShouldSelect([self, bar](qh::Page *page) {
+        if (!self || !bar)
+            return true;
+        return self->tabBarController(bar, page);
+    });
+    connect(tabBar, &qh::TabContainer::didSelectPage, this,
+            [this, bar](qh::Page *page) {
+                if (bar)
+                    tabBarControllerDidSelect(bar, page);
+            });
+}

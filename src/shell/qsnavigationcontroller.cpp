@@ -1,0 +1,393 @@
+#include "shell/qsnavigationcontroller.h"
+
+#include "platform/base/logging.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/frameanimator.h"
+#include "platform/views/navigationbar.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/snapshot.h"
+#include "platform/widgets/webview.h"
+#include "shell/qsnframeimages.h"
+#include "shell/screenshotview.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+struct QSNavigationController::Slide
+{
+    QPointer<qh::FrameAnimator> animator;
+};
+
+QSNavigationController::QSNavigationController(qh::Page *rootViewController, QWidget *parent)
+    : qh::NavigationStack(rootViewController, parent)
+    , m_slide(new Slide)
+{
+    connect(this, &qh::NavigationStack::didShowPage, this,
+            [this](qh::Page *page, bool) { navigationControllerDidShowViewController(page); });
+    // Drags anywhere on the stack (its pages included) may become a swipe.
+    qApp->installEventFilter(this);
+}
+
+QSNavigationController::~QSNavigationController()
+{
+    if (m_slide->animator)
+        m_slide->animator->stop();
+    delete m_slide;
+}
+
+void QSNavigationController::viewDidLoad()
+{
+    qh::NavigationStack::viewDidLoad();
+    if (qh::NavigationBar *bar = navigationBar()) {
+        bar->setTitleColor(Qt::white);
+        bar->setTintColor(Qt::white);
+        connect(bar, &qh::NavigationBar::tapped, this, &QSNavigationController::handleTap);
+    }
+    m_isMoveing = false;
+}
+
+// --- The stack ---------------------------------------------------------------
+
+qh::AppWindow *QSNavigationController::delegateWindow() const
+{
+    if (qh::AppWindow *own = appWindow())
+        return own;
+    return qh::AppWindow::keyWindow();
+}
+
+ScreenShotView *QSNavigationController::screenshotView() const
+{
+    qh::AppWindow *window = delegateWindow();
+    return window ? window->findChild<ScreenShotView *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void QSNavigationController::showLastScreenshot()
+{
+    if (m_arrayScreenshot.isEmpty())
+        return;
+    if (ScreenShotView *backdrop = screenshotView())
+        backdrop->setImage(m_arrayScreenshot.last());
+}
+
+void QSNavigationController::pushViewController(qh::Page *page, bool animated)
+{
+    if (!page || pages().contains(page))
+        return;
+    if (count() > 0) {
+        page->setHidesBottomBarWhenPushed(true);
+        // A bar item belongs to its page, so each pushed page gets its own
+        // copy of the stack's back button.
+        auto *back = new qh::BarButton(QSNFrameImages::named(QStringLiteral("icon50_back")));
+        back->setObjectName(QStringLiteral("QSNavigationControllerBack"));
+        back->setPictureInsets(qh::EdgeInsets(0, -10, 0, 0));
+        QPointer<QSNavigationController> self(this);
+        connect(back, &QAbstractButton::clicked, this, [self] {
+            if (self)
+                self->popViewController();
+        });
+        page->setLeftBarItem(back);
+        m_backBtn = back;
+    }
+
+    QWidget *shotOf = delegateWindow();
+    if (!shotOf)
+        shotOf = window();
+    QImage shot = shotOf ? qh::Snapshot::of(shotOf) : QImage();
+    if (shot.isNull())
+        shot = QImage(1, 1, QImage::Format_RGB32); // keeps one entry per push
+    if (shot.hasAlphaChannel())
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+    m_arrayScreenshot.append(shot);
+    showLastScreenshot();
+
+    qh::NavigationStack::pushPage(page, animated);
+}
+
+qh::Page *QSNavigationController::popViewControllerAnimated(bool animated)
+{
+    if (count() <= 1)
+        return nullptr; // the root stays; nothing recorded changes
+    if (!m_arrayScreenshot.isEmpty())
+        m_arrayScreenshot.removeLast();
+    showLastScreenshot();
+    qh::Page *popped = qh::NavigationStack::popPage(animated);
+    if (popped)
+        popped->setHidesBottomBarWhenPushed(count() - 1 > 1);
+    return popped;
+}
+
+QList<qh::Page *> QSNavigationController::popToRootViewControllerAnimated(bool animated)
+{
+    if (m_arrayScreenshot.size() > 2)
+        m_arrayScreenshot.erase(m_arrayScreenshot.begin() + 1, m_arrayScreenshot.end());
+    showLastScreenshot();
+    return qh::NavigationStack::popToRoot(animated);
+}
+
+QList<qh::Page *> QSNavigationController::popToViewController(qh::Page *page, bool animated)
+{
+    const QList<qh::Page *> popped = qh::NavigationStack::popToPage(page, animated);
+    if (popped.size() < m_arrayScreenshot.size()) {
+        for (int i = 0; i < popped.size(); ++i)
+            m_arrayScreenshot.removeLast();
+    }
+    return popped;
+}
+
+void QSNavigationController::popViewController()
+{
+    popViewControllerAnimated(true);
+}
+
+void QSNavigationController::pushPage(qh::Page *page, bool animated)
+{
+    pushViewController(page, animated);
+}
+
+qh::Page *QSNavigationController::popPage(bool animated)
+{
+    return popViewControllerAnimated(animated);
+}
+
+QList<qh::Page *> QSNavigationController::popToRoot(bool animated)
+{
+    return popToRootViewControllerAnimated(animated);
+}
+
+QList<qh::Page *> QSNavigationController::popToPage(qh::Page *page, bool animated)
+{
+    return popToViewController(page, animated);
+}
+
+qh::BarButton *QSNavigationController::backBtn() const
+{
+    return m_backBtn;
+}
+
+void QSNavigationController::navigationControllerDidShowViewController(qh::Page *page)
+{
+    m_currentShowVC = count() == 1 ? nullptr : page;
+}
+
+// --- Swipe-back --------------------------------------------------------------
+
+bool QSNavigationController::gestureRecognizerShouldBegin(const QPointF &translation) const
+{
+    qh::Page *top = topPage();
+    if (!top)
+        return false;
+    const QVariant enable = top->property("enablePanGesture");
+    if (!enable.isValid() || !enable.toBool())
+        return false;
+    return translation.x() != 0 && translation.y() == 0;
+}
+
+qh::Page *QSNavigationController::windowRootPage() const
+{
+    if (qh::AppWindow *window = delegateWindow()) {
+        if (window->rootPage())
+            return window->rootPage();
+    }
+    // A stack shown without the app's window moves its outermost page.
+    qh::Page *outer = const_cast<QSNavigationController *>(this);
+    while (qh::Page *parent = outer->parentPage())
+        outer = parent;
+    return outer;
+}
+
+void QSNavigationController::setRootTranslation(qreal x)
+{
+    qh::Page *root = windowRootPage();
+    if (!root)
+        return;
+    root->setTranslation(QPointF(x, 0));
+    if (qh::Page *presented = root->presentedPage())
+        presented->setTranslation(QPointF(x, 0));
+}
+
+bool QSNavigationController::isSliding() const
+{
+    return m_slide->animator && m_slide->animator->isRunning();
+}
+
+void QSNavigationController::slideTo(qreal x, std::function<void()> done)
+{
+    qh::Page *root = windowRootPage();
+    const qreal from = root ? root->translation().x() : 0;
+    if (m_slide->animator)
+        m_slide->animator->stop();
+    QPointer<QSNavigationController> self(this);
+    m_slide->animator = qh::FrameAnimator::animate(
+        this, kSlideDurationMs,
+        [self, from, x](qreal t) {
+            if (self)
+                self->setRootTranslation(from + (x - from) * t);
+        },
+        [self, done](bool) {
+            // Stopped or not, the views must not stay offset.
+            if (self && done)
+                done();
+        },
+        QEasingCurve::OutCubic);
+}
+
+void QSNavigationController::endSwipe(qreal translationX)
+{
+    QPointer<ScreenShotView> backdrop = screenshotView();
+    QPointer<QSNavigationController> self(this);
+    if (translationX >= kPopDistance) {
+        slideTo(qh::ScreenMetrics::width(), [self, backdrop] {
+            if (!self)
+                return;
+            self->popViewControllerAnimated(false);
+            self->setRootTranslation(0);
+            if (backdrop)
+                backdrop->hide();
+        });
+    } else {
+        slideTo(0, [self, backdrop] {
+            if (!self)
+                return;
+            self->setRootTranslation(0);
+            if (backdrop)
+                backdrop->hide();
+        });
+    }
+    m_isMoveing = false;
+}
+
+void QSNavigationController::handlePanGesture(PanState state, const QPointF &location, const QPointF &translation)
+{
+    if (count() == 1)
+        return;
+    switch (state) {
+    case PanState::Began:
+        if (isSliding())
+            return; // the last swipe is still settling
+        if (ScreenShotView *backdrop = screenshotView()) {
+            showLastScreenshot();
+            backdrop->show();
+            backdrop->lower();
+        }
+        m_isMoveing = location.x() > 0 && location.x() <= kStartZone;
+        break;
+    case PanState::Changed:
+        if (m_isMoveing && translation.x() >= kLeastDrag)
+            setRootTranslation(translation.x() - kDragLag);
+        break;
+    case PanState::Ended:
+        if (m_isMoveing)
+            endSwipe(translation.x());
+        break;
+    case PanState::Cancelled:
+    case PanState::Failed:
+        // Treated as a short release: the pages slide back.
+        if (m_isMoveing)
+            endSwipe(0);
+        else if (ScreenShotView *backdrop = screenshotView(); backdrop && !isSliding())
+            backdrop->hide();
+        break;
+    }
+}
+
+bool QSNavigationController::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !isVisible() || (widget != this && !isAncestorOf(widget)))
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPointF pos = mapFromGlobal(mouse->globalPosition());
+
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_mouse = MousePan();
+        m_mouse.pressed = true;
+        m_mouse.pressPos = pos;
+        return false;
+    }
+    if (!m_mouse.pressed)
+        return false;
+    const QPointF translation = pos - m_mouse.pressPos;
+    if (type == QEvent::MouseMove) {
+        if (!m_mouse.decided) {
+            if (translation.isNull())
+                return false;
+            m_mouse.decided = true;
+            // A drag that cannot arm a swipe stays with the page (a list
+            // scrolls on), since a mouse's first step is often level.
+            m_mouse.active = count() > 1 && gestureRecognizerShouldBegin(translation) && pos.x() > 0
+                && pos.x() <= kStartZone;
+            if (!m_mouse.active)
+                return false;
+            handlePanGesture(PanState::Began, pos, translation);
+        }
+        if (!m_mouse.active)
+            return false;
+        handlePanGesture(PanState::Changed, pos, translation);
+        return true;
+    }
+    // Release.
+    const bool active = m_mouse.active;
+    m_mouse = MousePan();
+    if (!active)
+        return false;
+    handlePanGesture(PanState::Ended, pos, translation);
+    return true;
+}
+
+// --- Scroll to top -------------------------------------------------------------
+
+QWidget *QSNavigationController::foundTableView(QWidget *view)
+{
+    if (!view)
+        return nullptr;
+    if (qobject_cast<qh::TableView *>(view) || qobject_cast<qh::WebView *>(view))
+        return view;
+    const QObjectList children = view->children();
+    for (QObject *child : children) {
+        auto *w = qobject_cast<QWidget *>(child);
+        // Only what is on screen counts: other tabs' pages stay in the tree.
+        if (!w || w->isHidden())
+            continue;
+        if (QWidget *found = foundTableView(w))
+            return found;
+    }
+    return nullptr;
+}
+
+qh::Page *QSNavigationController::getCurrentVC() const
+{
+    qh::AppWindow *window = qh::AppWindow::keyWindow();
+    if (!window || window->level() != qh::AppWindow::Normal) {
+        const QList<qh::AppWindow *> all = qh::AppWindow::windows();
+        for (qh::AppWindow *candidate : all) {
+            if (candidate->level() == qh::AppWindow::Normal) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    if (!window)
+        window = delegateWindow();
+    return window ? window->rootPage() : windowRootPage();
+}
+
+void QSNavigationController::handleTap(const QPointF &pos)
+{
+    const qreal w = qh::ScreenMetrics::width();
+    if (pos.x() < w / 3 || pos.x() > w / 1.5)
+        return;
+    qh::Page *current = getCurrentVC();
+    QWidget *found = foundTableView(current);
+    if (auto *table = qobject_cast<qh::TableView *>(found)) {
+        table->setContentOffset(QPointF(0, 0), true);
+    } else if (auto *web = qobject_cast<qh::WebView *>(found)) {
+        web->evaluateScript(QStringLiteral("window.scrollTo(0, 0);"));
+    }
+}

@@ -1,0 +1,256 @@
+#include "qsnwelcomeviewcontroller.h"
+
+#include "qsappdelegate.h"
+#include "qsntabbarcontroller.h"
+#include "shellimages.h"
+
+#include "platform/base/logging.h"
+#include "platform/base/theme.h"
+#include "platform/base/userdefaults.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/scrollview.h"
+#include "platform/widgets/imageview.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+// --- Page dots ---------------------------------------------------------------
+
+void QSNPageControl::setNumberOfPages(int pages)
+{
+    m_pages = std::max(0, pages);
+    update();
+}
+
+void QSNPageControl::setCurrentPage(int page)
+{
+    m_current = std::clamp(page, 0, std::max(0, m_pages - 1));
+    update();
+}
+
+void QSNPageControl::setPageIndicatorTintColor(const QColor &color)
+{
+    m_tint = color;
+    update();
+}
+
+void QSNPageControl::setCurrentPageIndicatorTintColor(const QColor &color)
+{
+    m_currentTint = color;
+    update();
+}
+
+void QSNPageControl::paintEvent(QPaintEvent *)
+{
+    if (m_pages <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    constexpr qreal dot = 7;
+    constexpr qreal gap = 9;
+    const qreal total = m_pages * dot + (m_pages - 1) * gap;
+    qreal x = (width() - total) / 2.0;
+    const qreal y = (height() - dot) / 2.0;
+    for (int i = 0; i < m_pages; ++i) {
+        p.setBrush(i == m_current ? m_currentTint : m_tint);
+        p.drawEllipse(QRectF(x, y, dot, dot));
+        x += dot + gap;
+    }
+}
+
+// --- Welcome pages -------------------------------------------------------------
+
+namespace {
+QPointer<QSNWelcomeViewController> &sharedWelcome()
+{
+    static QPointer<QSNWelcomeViewController> page;
+    return page;
+}
+} // namespace
+
+QSNWelcomeViewController *QSNWelcomeViewController::firstStartManager()
+{
+    QPointer<QSNWelcomeViewController> &page = sharedWelcome();
+    if (!page)
+        page = new QSNWelcomeViewController;
+    return page;
+}
+
+void QSNWelcomeViewController::releaseShared()
+{
+    sharedWelcome().clear();
+}
+
+QSNWelcomeViewController::QSNWelcomeViewController()
+{
+    // The one page of the run stays alive after the tab bar takes over.
+    setKeepAlive(true);
+}
+
+bool QSNWelcomeViewController::isFristStart() const
+{
+    return !qh::UserDefaults::standard()->contains(kFristStartKey);
+}
+
+void QSNWelcomeViewController::showFristStartView()
+{
+    qh::UserDefaults *defaults = qh::UserDefaults::standard();
+    defaults->setValue(kFristStartKey, kFristStartKey);
+    defaults->synchronize();
+    setUpScrllView();
+    setUpPageControl();
+}
+
+void QSNWelcomeViewController::setUpScrllView()
+{
+    const qreal w = qh::ScreenMetrics::width();
+    const qreal h = qh::ScreenMetrics::height();
+    auto *scroll = new qh::ScrollView(view());
+    scroll->setGeometry(0, 0, int(w), int(h));
+    connect(scroll, &qh::ScrollView::contentOffsetChanged, this, [this, scroll] { scrollViewDidScroll(scroll); });
+    for (int i = 0; i < kPageCount; ++i) {
+        auto *image = new qh::ImageView;
+        image->setImage(ShellImages::named(QStringLiteral("yd%1.png").arg(i + 1)));
+        scroll->addContentWidget(image, QRectF(i * w, 0, w, h));
+        if (i == kPageCount - 1)
+            addEnterButton(image);
+    }
+    scroll->setContentSize(QSizeF(kPageCount * scroll->width(), scroll->height()));
+    scroll->setBounces(false);
+    scroll->setPagingEnabled(true);
+    scroll->setShowsScrollIndicators(false);
+    scroll->show();
+    m_scrollView = scroll;
+}
+
+void QSNWelcomeViewController::addEnterButton(qh::ImageView *imageView)
+{
+    imageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    const qreal w = imageView->width();
+    const qreal h = imageView->height();
+    auto *button = new QPushButton(imageView);
+    // The left edge is computed from 150 while the button is 160 wide.
+    button->setGeometry(QRectF((w - 150) / 2.0, h * 0.8, 160, 43).toRect());
+    const QImage picture = ShellImages::named(QStringLiteral("btn320_enter"));
+    button->setIcon(QPixmap::fromImage(picture));
+    button->setIconSize(QSize(160, 43));
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, &QSNWelcomeViewController::enterAPP);
+    button->show();
+    m_enterButton = button;
+}
+
+void QSNWelcomeViewController::setUpPageControl()
+{
+    const qreal h = qh::ScreenMetrics::height();
+    auto *dots = new QSNPageControl(view());
+    dots->setGeometry(0, int(h - 60), view()->width() > 0 ? view()->width() : int(qh::ScreenMetrics::width()), 30);
+    dots->setNumberOfPages(kPageCount);
+    dots->setPageIndicatorTintColor(qh::grey(228));
+    dots->setCurrentPageIndicatorTintColor(qh::grey(148));
+    // A tap on the dots does nothing.
+    dots->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dots->show();
+    dots->raise();
+    m_pageControl = dots;
+}
+
+void QSNWelcomeViewController::scrollViewDidScroll(qh::ScrollView *scrollView)
+{
+    if (!m_pageControl)
+        return;
+    const qreal width = view()->width() > 0 ? view()->width() : qh::ScreenMetrics::width();
+    m_pageControl->setCurrentPage(int(std::round(scrollView->contentOffset().x() / width)));
+}
+
+void QSNWelcomeViewController::viewWillAppear(bool animated)
+{
+    qh::Page::viewWillAppear(animated);
+    setStatusBarStyle(StatusBarStyle::LightContent);
+    qh::PhoneApplication::sharedApplication()->setStatusBarStyle(1);
+}
+
+void QSNWelcomeViewController::enterAPP()
+{
+    QSNTabBarController *tabBar = QSNTabBarController::shareTabBar();
+    qh::AppWindow *window = qh::AppWindow::keyWindow();
+    if (!window)
+        window = appWindow();
+    if (window)
+        window->setRootPage(tabBar);
+    else
+        qCWarning(lcApp) << "welcome pages: no window to hand the tab bar to";
+    if (QSAppDelegate *delegate = QSAppDelegate::shareAppDelegate())
+        delegate->becomeTabBarDelegate(tabBar);
+}
+
+// --- Second welcome view -------------------------------------------------------
+
+QSNFirstStartView *QSNFirstStartView::firstStartManager()
+{
+    static QPointer<QSNFirstStartView> view;
+    if (!view)
+        view = new QSNFirstStartView(qh::ScreenMetrics::bounds().toRect());
+    return view;
+}
+
+QSNFirstStartView::QSNFirstStartView(const QRect &frame, QWidget *parent)
+    : QWidget(parent)
+{
+    setGeometry(frame);
+    qCDebug(lcUi) << "sel frame" << frame;
+    _scrollView = new qh::ScrollView(this);
+    _scrollView->setGeometry(rect());
+    _scrollView->setContentSize(QSizeF(3 * qh::ScreenMetrics::width(), qh::ScreenMetrics::height()));
+    _scrollView->setStyleSheet(QStringLiteral("background: red;"));
+    _scrollView->setAutoFillBackground(true);
+    QPalette palette = _scrollView->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    _scrollView->setPalette(palette);
+}
+
+void QSNFirstStartView::showFristStartView()
+{
+    const QList<QWidget *> children = _scrollView->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->property("qsnFirstStartImage").toBool())
+            child->deleteLater();
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    _configuseView();
+}
+
+void QSNFirstStartView::_configuseView()
+{
+    const qreal w = qh::ScreenMetrics::width();
+    const qreal h = qh::ScreenMetrics::height();
+    _scrollView->setEnabled(true);
+    _scrollView->setParent(this);
+    _scrollView->show();
+    const QStringList pictures{QStringLiteral("yd1.png"), QStringLiteral("yd2.png")};
+    for (int i = 0; i < 3; ++i) {
+        qCDebug(lcUi) << "来了几次";
+        auto *image = new qh::ImageView;
+        image->setProperty("qsnFirstStartImage", true);
+        image->setImage(ShellImages::named(pictures.at(1)));
+        _scrollView->addContentWidget(image, QRectF(i * w, 0, w, h));
+    }
+    const QList<qh::AppWindow *> windows = qh::AppWindow::windows();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        qh::AppWindow *window = *it;
+        if (window->level() == qh::AppWindow::Normal && !window->isHidden() && window->windowOpacity() > 0) {
+            setParent(window);
+            window->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            show();
+            raise();
+            break;
+        }
+    }
+}

@@ -1,0 +1,209 @@
+#include "trkloadmore.h"
+
+#include "activityindicatorview.h"
+#include "platform/base/theme.h"
+#include "platform/views/scrollview.h"
+#include "trkrefresh.h"
+#include "uimetrics.h"
+
+#include <QLabel>
+
+TRKRefreshView::TRKRefreshView(const QRectF &frame, QWidget *parent)
+    : QWidget(parent)
+{
+    setGeometry(frame.toRect());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    _configuse();
+}
+
+void TRKRefreshView::_configuse()
+{
+    m_noticeLabel = new QLabel(this);
+    m_noticeLabel->setGeometry(rect());
+    m_noticeLabel->setAlignment(Qt::AlignCenter);
+    m_noticeLabel->setAutoFillBackground(true);
+    QPalette pal = m_noticeLabel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_noticeLabel->setPalette(pal);
+    QFont f = m_noticeLabel->font();
+    f.setPixelSize(14);
+    m_noticeLabel->setFont(f);
+
+    const qreal screenHeight = UIMetrics::screenHeight();
+    const qreal k = screenHeight > 480 ? screenHeight / 568 : 1;
+    m_activityIndicatorView = new ActivityIndicatorView(this);
+    m_activityIndicatorView->setCenter(QPointF(22 * k, height() / 2.0));
+    m_activityIndicatorView->raise();
+
+    // The separator belongs right above the strip; children are clipped to
+    // their parent here, so it takes the strip's first point row instead.
+    auto *line = new QWidget(this);
+    line->setObjectName(QStringLiteral("separator"));
+    line->setGeometry(QRectF(0, 0, UIMetrics::screenWidth(), 1).toRect());
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, qh::rgb(221, 221, 221));
+    line->setPalette(lp);
+}
+
+void TRKRefreshView::setNotice(const QString &notice)
+{
+    m_noticeLabel->setText(notice);
+    if (notice == TRKLoadMore::NoticeLoading)
+        m_activityIndicatorView->startAnimating();
+    else
+        m_activityIndicatorView->stopAnimating();
+}
+
+TRKLoadMore::TRKLoadMore(qh::ScrollView *scrollView)
+    : QWidget(nullptr)
+    , m_scrollView(scrollView)
+{
+    setGeometry(0, 0, 0, 0);
+    if (m_scrollView)
+        m_scrollView->setContentInset(qh::EdgeInsets(0, 0, 40, 0));
+    _configuse();
+}
+
+// Never reaches for the scroll view: it may already be half torn down.
+TRKLoadMore::~TRKLoadMore() = default;
+
+TRKRefreshState *TRKLoadMore::state() const
+{
+    return TRKRefreshState::of(m_scrollView);
+}
+
+void TRKLoadMore::_configuse()
+{
+    m_scrollViewOldContentSize = QSizeF(0, 0);
+    m_loadView = new TRKRefreshView(QRectF(0, 0, UIMetrics::screenWidth(), 40), this);
+    if (m_scrollView) {
+        m_scrollView->observeContentOffset(this, [this](QPointF offset) { contentOffsetNotice(offset); });
+    }
+}
+
+void TRKLoadMore::contentOffsetNotice(const QPointF &offset)
+{
+    if (!m_scrollView)
+        return;
+    const qreal H = m_scrollView->frame().height();
+    const qreal C = m_scrollView->contentSize().height();
+    if (C < H) {
+        setLoadMoreState(ContentShorterThanView);
+        return;
+    }
+    if (!state()->loading())
+        trk_scrollViewDidScroll(offset);
+}
+
+void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
+{
+    if (!m_scrollView)
+        return;
+    const qreal H = m_scrollView->frame().height();
+    const qreal C = m_scrollView->contentSize().height();
+    const qreal y = offset.y();
+    if (C != m_scrollViewOldContentSize.height()) {
+        const QRectF frame(0, qMax(C, H), UIMetrics::screenWidth(), 40);
+        if (m_scrollView->isContentWidget(this))
+            m_scrollView->setContentFrame(this, frame);
+        else
+            setGeometry(frame.toRect());
+    }
+    TRKRefreshState *s = state();
+    if (s->isAllDataLoadingCompleted())
+        return;
+    const qreal g = C - H + 40 + 20;
+    setLoadMoreState(y <= g ? PullUpToLoad : ReleaseToLoad);
+    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !s->loading()) {
+        s->setLoading(true);
+        setLoadMoreState(Loading);
+    }
+}
+
+void TRKLoadMore::trk_setLoadFinishWithNotice(const QString &notice)
+{
+    m_loadView->setNotice(notice);
+    state()->setLoading(false);
+}
+
+QString TRKLoadMore::notice() const
+{
+    return m_loadView->noticeLabel()->text();
+}
+
+void TRKLoadMore::setLoadMoreState(unsigned newState)
+{
+    m_loadMoreState = newState;
+    TRKRefreshState *s = state();
+    switch (newState) {
+    case ContentShorterThanView:
+        setHidden(true);
+        m_isLoadMoreing = false;
+        return;
+    case PullUpToLoad:
+        trk_setLoadFinishWithNotice(NoticePullUp);
+        break;
+    case ReleaseToLoad:
+        trk_setLoadFinishWithNotice(NoticeRelease);
+        break;
+    case LoadFinished:
+        trk_setLoadFinishWithNotice(NoticeFinished);
+        if (m_scrollView)
+            m_scrollViewOldContentSize = m_scrollView->contentSize();
+        break;
+    case Loading: {
+        m_loadView->setNotice(NoticeLoading);
+        s->setLoading(true);
+        if (m_actionLoadMoreHandler) {
+            bool ok = false;
+            long page = s->pageNumber().toLong(&ok);
+            if (!ok)
+                page = 0;
+            page += 1;
+            s->setPageNumber(QString::number(page));
+            setHidden(false);
+            m_isLoadMoreing = true;
+            // The handler may tear the list down; nothing of this footer is
+            // touched after it.
+            m_actionLoadMoreHandler(page > 1 ? page : page + 1);
+            return;
+        }
+        setHidden(false);
+        m_isLoadMoreing = true;
+        return;
+    }
+    case LoadFailed:
+        trk_setLoadFinishWithNotice(NoticeFailed);
+        break;
+    case AllLoaded:
+        trk_setLoadFinishWithNotice(NoticeAllLoaded);
+        s->setIsAllDataLoadingCompleted(true);
+        break;
+    default:
+        break;
+    }
+    setHidden(false);
+    m_isLoadMoreing = false;
+}
+
+void TRKLoadMore::loadFinish()
+{
+    if (m_isLoadMoreing)
+        setLoadMoreState(LoadFinished);
+}
+
+void TRKLoadMore::loadFailure()
+{
+    if (m_isLoadMoreing)
+        setLoadMoreState(LoadFailed);
+}
+
+void TRKLoadMore::allDataLoadingCompleted()
+{
+    if (m_isLoadMoreing)
+        setLoadMoreState(AllLoaded);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/views/scrollview.h"
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+
+class ActivityIndicatorView;
+class QLabel;
+class TRKRefreshState;
+
+// The 40-point strip of the newer load-more footer: one line of text, a
+// spinner while loading, and a thin line above.
+class TRKRefreshView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TRKRefreshView(const QRectF &frame, QWidget *parent = nullptr);
+
+    // "加载中" starts the spinner; any other text stops (and hides) it.
+    void setNotice(const QString &notice);
+
+    [[nodiscard]] QLabel *noticeLabel() const { return m_noticeLabel; }
+    [[nodiscard]] ActivityIndicatorView *activityIndicatorView() const { return m_activityIndicatorView; }
+
+private:
+    void _configuse();
+    QLabel *m_noticeLabel = nullptr;
+    ActivityIndicatorView *m_activityIndicatorView = nullptr;
+};
+
+// The newer load-more footer. It sits in the 40-point bottom inset right
+// below the content and asks for the next page when the user lets go with
+// the content pulled more than 60 points past its end.
+class TRKLoadMore : public QWidget
+{
+    Q_OBJECT
+public:
+    using PageHandler = std::function<void(long page)>;
+
+    enum LoadMoreState : unsigned {
+        ContentShorterThanView = 1,
+        PullUpToLoad = 2,
+        ReleaseToLoad = 3,
+        LoadFinished = 4,
+        Loading = 5,
+        LoadFailed = 6,
+        AllLoaded = 7,
+    };
+
+    static inline const QString NoticePullUp = QStringLiteral("上拉加载更多");
+    static inline const QString NoticeRelease = QStringLiteral("释放加载数据");
+    static inline const QString NoticeFinished = QStringLiteral("加载完毕");
+    static inline const QString NoticeLoading = QStringLiteral("加载中");
+    static inline const QString NoticeFailed = QStringLiteral("加载失败请重试");
+    static inline const QString NoticeAllLoaded = QStringLiteral("已无更多内容");
+
+    // initWithScrollView: — also sets the scroll view's insets to (0, 0, 40, 0).
+    explicit TRKLoadMore(qh::ScrollView *scrollView);
+    ~TRKLoadMore() override;
+
+    // Act only while a load runs: states 4, 6 and 7.
+    void loadFinish();
+    void loadFailure();
+    void allDataLoadingCompleted();
+
+    void setLoadMoreState(unsigned state);
+    [[nodiscard]] unsigned loadMoreState() const { return m_loadMoreState; }
+    [[nodiscard]] bool isLoadMoreing() const { return m_isLoadMoreing; }
+    void setIsLoadMoreing(bool loading) { m_isLoadMoreing = loading; }
+    [[nodiscard]] PageHandler actionLoadMoreHandler() const { return m_actionLoadMoreHandler; }
+    void setActionLoadMoreHandler(PageHandler handler) { m_actionLoadMoreHandler = std::move(handler); }
+
+    [[nodiscard]] qh::ScrollView *scrollView() const { return m_scrollView; }
+    [[nodiscard]] TRKRefreshView *loadView() const { return m_loadView; }
+    [[nodiscard]] QSizeF scrollViewOldContentSize() const { return m_scrollViewOldContentSize; }
+    // The text the strip shows now.
+    [[nodiscard]] QString notice() const;
+
+    void trk_setLoadFinishWithNotice(const QString &notice);
+    void trk_scrollViewDidScroll(const QPointF &offset);
+
+private:
+    void _configuse();
+    void contentOffsetNotice(const QPointF &offset);
+    [[nodiscard]] TRKRefreshState *state() const;
+
+    QPointer<qh::ScrollView> m_scrollView;
+    TRKRefreshView *m_loadView = nullptr;
+    QSizeF m_scrollViewOldContentSize;
+    unsigned m_loadMoreState = 0;
+    bool m_isLoadMoreing = false;
+    PageHandler m_actionLoadMoreHandler;
+};

@@ -1,0 +1,159 @@
+#include "uiscrollviewtrkrefresh.h"
+
+#include "platform/views/scrollview.h"
+#include "trkloadmore.h"
+#include "trkrefresh.h"
+
+namespace UIScrollViewTRKRefresh {
+
+TRKRefresh *addPullToRefreshWithActionHandler(qh::ScrollView *scrollView, PageHandler handler)
+{
+    if (!scrollView)
+        return nullptr;
+    auto *header = new TRKRefresh(scrollView);
+    header->setActionPullHandler(std::move(handler));
+    TRKRefreshState::of(scrollView)->setPullRefresh(header);
+    scrollView->addContentWidget(header, QRectF(0, 0, 0, 0));
+    header->show();
+    return header;
+}
+
+TRKLoadMore *addLoadMoreWithActionHandler(qh::ScrollView *scrollView, PageHandler handler)
+{
+    if (!scrollView)
+        return nullptr;
+    auto *footer = new TRKLoadMore(scrollView);
+    TRKRefreshState::of(scrollView)->setLoadMore(footer);
+    footer->setActionLoadMoreHandler(std::move(handler));
+    scrollView->addContentWidget(footer, QRectF(footer->geometry()));
+    return footer;
+}
+
+void configusePullToRefreshAndLoadMoreWithRefreshActionHandler(qh::ScrollView *scrollView, PageHandler refresh,
+                                                                 PageHandler loadMore)
+{
+    if (!scrollView)
+        return;
+    // The header goes first, so the insets it remembers are the table's own.
+    auto *header = addPullToRefreshWithActionHandler(scrollView, [refresh](long page) {
+        if (refresh)
+            refresh(page);
+    });
+    addLoadMoreWithActionHandler(scrollView, [loadMore](long page) {
+        if (loadMore)
+            loadMore(page);
+    });
+    header->autoRefresh();
+}
+
+void refreshFinish(qh::ScrollView *scrollView)
+{
+    if (auto *header = pullRefresh(scrollView); header && header->isPullToRefresh())
+        header->refreshFinish();
+}
+
+void loadFinish(qh::ScrollView *scrollView)
+{
+    if (auto *footer = loadMore(scrollView))
+        footer->loadFinish();
+}
+
+void loadFailure(qh::ScrollView *scrollView)
+{
+    if (auto *footer = loadMore(scrollView))
+        footer->loadFailure();
+}
+
+void allDataLoadingCompleted(qh::ScrollView *scrollView)
+{
+    if (auto *footer = loadMore(scrollView))
+        footer->allDataLoadingCompleted();
+}
+
+void refreshFinishWithIsLoadFinish(qh::ScrollView *scrollView, bool isLoadFinish, bool isAllLoadFinish)
+{
+    refreshFinish(scrollView);
+    if (isAllLoadFinish)
+        allDataLoadingCompleted(scrollView);
+    else if (isLoadFinish)
+        loadFinish(scrollView);
+    else
+        loadFailure(scrollView);
+}
+
+void pullToRefreshOperationBlock(qh::ScrollView *scrollView, const std::function<void()> &pullToRefresh,
+                                 const std::function<void()> &loadMoreBlock)
+{
+    // Both answers are read before either block runs: the first block
+    // usually changes the list, which must not change the second answer.
+    auto *header = pullRefresh(scrollView);
+    auto *footer = loadMore(scrollView);
+    const bool refreshing = header && header->isPullToRefresh();
+    const bool loadingMore = footer && footer->isLoadMoreing();
+    if (refreshing && pullToRefresh)
+        pullToRefresh();
+    if (loadingMore && loadMoreBlock)
+        loadMoreBlock();
+}
+
+TRKRefresh *pullRefresh(const qh::ScrollView *scrollView)
+{
+    auto *s = TRKRefreshState::find(scrollView);
+    return s ? s->pullRefresh() : nullptr;
+}
+
+void setPullRefresh(qh::ScrollView *scrollView, TRKRefresh *header)
+{
+    if (auto *s = TRKRefreshState::of(scrollView))
+        s->setPullRefresh(header);
+}
+
+TRKLoadMore *loadMore(const qh::ScrollView *scrollView)
+{
+    auto *s = TRKRefreshState::find(scrollView);
+    return s ? s->loadMore() : nullptr;
+}
+
+void setLoadMore(qh::ScrollView *scrollView, TRKLoadMore *footer)
+{
+    if (auto *s = TRKRefreshState::of(scrollView))
+        s->setLoadMore(footer);
+}
+
+bool loading(const qh::ScrollView *scrollView)
+{
+    auto *s = TRKRefreshState::find(scrollView);
+    return s && s->loading();
+}
+
+void setLoading(qh::ScrollView *scrollView, bool value)
+{
+    if (auto *s = TRKRefreshState::of(scrollView))
+        s->setLoading(value);
+}
+
+QString pageNumber(const qh::ScrollView *scrollView)
+{
+    auto *s = TRKRefreshState::find(scrollView);
+    return s ? s->pageNumber() : QString();
+}
+
+void setPageNumber(qh::ScrollView *scrollView, const QString &page)
+{
+    if (auto *s = TRKRefreshState::of(scrollView))
+        s->setPageNumber(page);
+}
+
+bool isAllDataLoadingCompleted(const qh::ScrollView *scrollView)
+{
+    auto *s = TRKRefreshState::find(scrollView);
+    return s && s->isAllDataLoadingCompleted();
+}
+
+void setIsAllDataLoadingCompleted(qh::ScrollView *scrollView, bool all)
+{
+    if (auto *s = TRKRefreshState::of(scrollView))
+        s->setIsAllDataLoadingCompleted(all);
+}
+
+} // namespace UIScrollViewTRKRefresh

@@ -1,0 +1,646 @@
+// The request layer, the model request and the older request class against
+// the development server on loopback.
+#include "core/appuserinformation.h"
+#include "core/lnrequestmodel.h"
+#include "core/qsncircleheadermodel.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnupdatedatas.h"
+#include "core/qsnurlprotocol.h"
+#include "core/trkmodel.h"
+
+#include "platform/base/appconfig.h"
+#include "platform/base/clock.h"
+#include "platform/base/userdefaults.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using qh::dev::Fault;
+
+namespace {
+
+struct Outcome
+{
+    bool done = false;
+    int calls = 0;
+    QByteArray bytes;
+    QSNNetworkError error;
+};
+
+std::shared_ptr<Outcome> post(const QString &url, const QVariantMap &parameters, QObject *context = nullptr)
+{
+    auto out = std::make_shared<Outcome>();
+    QSNNetworkRequest::requestManager()->POST_N(
+        url, parameters,
+        [out](QNetworkReply *, const QByteArray &bytes) {
+            out->done = true;
+            ++out->calls;
+            out->bytes = bytes;
+        },
+        [out](QNetworkReply *, const QSNNetworkError &error) {
+            out->done = true;
+            ++out->calls;
+            out->error = error;
+        },
+        context);
+    return out;
+}
+
+struct ModelOutcome
+{
+    bool done = false;
+    QVariant parsed;
+    QString failure;
+};
+
+std::shared_ptr<ModelOutcome> modelGet(const QString &url, const QVariantMap &parameters = {})
+{
+    auto out = std::make_shared<ModelOutcome>();
+    TRKModel model;
+    model.GET(
+        url, parameters,
+        [out](const QVariant &parsed) {
+            out->done = true;
+            out->parsed = parsed;
+        },
+        [out](const QString &message) {
+            out->done = true;
+            out->failure = message;
+        });
+    return out;
+}
+
+QString content(const char *moduleAndAction)
+{
+    return qh::AppConfig::instance().contentUrl(QString::fromLatin1(moduleAndAction));
+}
+
+QMap<QString, QString> form(std::initializer_list<std::pair<QString, QString>> entries)
+{
+    QMap<QString, QString> m;
+    for (const auto &[k, v] : entries)
+        m.insert(k, v);
+    return m;
+}
+
+// A loopback port that refuses connections.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+class RecordingClient : public QSNURLProtocolClient
+{
+public:
+    int status = 0;
+    QByteArray data;
+    bool finished = false;
+    QSNNetworkError error;
+    void didReceiveResponse(QSNURLProtocol *, QNetworkReply *response) override
+    {
+        status = response->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    void didLoadData(QSNURLProtocol *, const QByteArray &d) override { data += d; }
+    void didFinishLoading(QSNURLProtocol *) override { finished = true; }
+    void didFailWithError(QSNURLProtocol *, const QSNNetworkError &e) override
+    {
+        error = e;
+        finished = true;
+    }
+};
+
+} // namespace
+
+class TestRequest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void defaultsOnly();
+    void callerParametersWin();
+    void tokenFollowsTheSession();
+    void countsBeforeSending();
+    void transportFailures_data();
+    void transportFailures();
+    void errorCodeReachesTheCaller();
+    void timeoutAfterCounting();
+    void skippedWhenContextIsGone();
+    void handleError_data();
+    void handleError();
+    void modelReplies_data();
+    void modelReplies();
+    void getSendsOnlyCallerParameters();
+    void fileUpload();
+    void olderHelper();
+    void olderHelperUploadName();
+    void loggingProtocol();
+    void reachability();
+    void pinningPolicyWithoutCertificate();
+
+    void circlesFromReply();
+    void circlesOverlappingRefreshes();
+    void circlesMalformedReplies_data();
+    void circlesMalformedReplies();
+    void circlesFailureLeavesEmpty();
+
+private:
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    std::unique_ptr<qh::test::DevServerFixture> m_fixture;
+    qh::dev::DevServer *m_server = nullptr;
+};
+
+void TestRequest::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    m_fixture = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_fixture->isReady());
+    m_server = &m_fixture->server();
+    AppUserInformation::logout();
+    QSNUpdateDatas::updateManager()->reset();
+    QSNNetworkRequest::setTimeoutInterval(60000);
+}
+
+void TestRequest::cleanup()
+{
+    QSNNetworkRequest::setTimeoutInterval(60000);
+    AppUserInformation::logout();
+    // Let the circle reloads a store started finish before the server goes.
+    QTest::qWait(50);
+    m_server = nullptr;
+    m_fixture.reset();
+    m_profile.reset();
+}
+
+void TestRequest::defaultsOnly()
+{
+    auto out = post(content("Discover&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    QVERIFY(!out->error.isError());
+    QVERIFY(TRKModel::parseJSON(out->bytes).isValid());
+    const auto request = m_server->lastRequest(QStringLiteral("Discover&a=index"));
+    QVERIFY(request.has_value());
+    QCOMPARE(request->method, QStringLiteral("POST"));
+    QCOMPARE(request->form, form({{QStringLiteral("platform"), QStringLiteral("iOS")},
+                                  {QStringLiteral("version"), qh::AppConfig::instance().appVersion()},
+                                  {QStringLiteral("token"), QString()}}));
+    QVERIFY(request->headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+}
+
+void TestRequest::callerParametersWin()
+{
+    AppUserInformation::shareUserInformation()->appStoredUserInformation(
+        QVariantMap{{QStringLiteral("token"), QStringLiteral("session-token")}});
+    auto out = post(content("Discover&a=index"),
+                    {{QStringLiteral("token"), QStringLiteral("mine")},
+                     {QStringLiteral("page"), 2},
+                     {QStringLiteral("q"), QStringLiteral("a&b=c 中")}});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    const auto request = m_server->lastRequest(QStringLiteral("Discover&a=index"));
+    QVERIFY(request.has_value());
+    QCOMPARE(request->form.value(QStringLiteral("token")), QStringLiteral("mine"));
+    QCOMPARE(request->form.value(QStringLiteral("page")), QStringLiteral("2"));
+    QCOMPARE(request->form.value(QStringLiteral("q")), QStringLiteral("a&b=c 中")); // escaped whole
+    QCOMPARE(request->form.value(QStringLiteral("platform")), QStringLiteral("iOS"));
+    QCOMPARE(request->form.value(QStringLiteral("version")), qh::AppConfig::instance().appVersion());
+}
+
+void TestRequest::tokenFollowsTheSession()
+{
+    // A real login: the account reply is stored, and the next request
+    // carries its token; after a logout none does.
+    std::shared_ptr<Outcome> login = std::make_shared<Outcome>();
+    QSNNetworkRequest::requestManager()->POST(
+        qh::AppConfig::instance().accountUrl(QStringLiteral("home/login")),
+        {{QStringLiteral("username"), QStringLiteral("13800000000")}, {QStringLiteral("passwd"), QStringLiteral("123456")}},
+        [login](QNetworkReply *, const QByteArray &bytes) {
+            login->done = true;
+            login->bytes = bytes;
+        },
+        [login](QNetworkReply *, const QSNNetworkError &error) {
+            login->done = true;
+            login->error = error;
+        });
+    QCOMPARE(QSNUpdateDatas::updateManager()->updateDataCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(login->done, 5000);
+    const QVariantMap reply = TRKModel::parseJSON(login->bytes).toMap();
+    QCOMPARE(reply.value(QStringLiteral("success")).toInt(), 1);
+    auto *session = AppUserInformation::shareUserInformation();
+    session->appStoredUserInformation(reply.value(QStringLiteral("data")));
+    QVERIFY(AppUserInformation::isLogin());
+    const QString token = session->GetToken();
+    QVERIFY(!token.isEmpty());
+    // The circle reload the store started already went out as the new user.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("Zone&a=index")).has_value(), 5000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("Zone&a=index"))->form.value(QStringLiteral("token")), token);
+
+    auto out = post(content("Discover&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    QCOMPARE(m_server->lastRequest(QStringLiteral("Discover&a=index"))->form.value(QStringLiteral("token")), token);
+
+    AppUserInformation::logout();
+    out = post(content("Discover&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    const auto after = m_server->lastRequest(QStringLiteral("Discover&a=index"));
+    QVERIFY(after->form.contains(QStringLiteral("token")));
+    QCOMPARE(after->form.value(QStringLiteral("token")), QString());
+}
+
+void TestRequest::countsBeforeSending()
+{
+    auto *c = QSNUpdateDatas::updateManager();
+    auto out = post(content("Zone&a=follow"), {{QStringLiteral("uid"), QStringLiteral("20001")}});
+    QCOMPARE(c->updateDataCount(), 1);
+    QCOMPARE(c->uid(), QStringLiteral("20001"));
+    QVERIFY(!out->done);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    post(content("Zone&a=unfollow"), {{QStringLiteral("uid"), QStringLiteral("20002")}});
+    QCOMPARE(c->updateDataCount(), 2);
+}
+
+void TestRequest::transportFailures_data()
+{
+    QTest::addColumn<int>("kind"); // 0: 500, 1: not JSON, 2: refused
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("modelText");
+    QTest::newRow("HTTP 500") << 0 << QSNErrorCode::BadServerResponse
+                              << "错误:\nRequest failed: internal server error (500)";
+    QTest::newRow("not JSON") << 1 << 0 << "请求失败";
+    QTest::newRow("refused") << 2 << QSNErrorCode::CannotConnectToHost << "不能连接到服务器,\n请查看网络设置";
+}
+
+void TestRequest::transportFailures()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, modelText);
+    const QString route = QStringLiteral("Discover&a=index");
+    if (kind == 0)
+        m_server->setFault(route, Fault::http500());
+    else if (kind == 1)
+        m_server->setFault(route, Fault::notJson());
+    else
+        qh::AppConfig::instance().setValue(QStringLiteral("service/content"),
+                                           QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+
+    auto raw = post(content("Discover&a=index"), {});
+    auto model = modelGet(content("Discover&a=index"));
+    QTRY_VERIFY_WITH_TIMEOUT(raw->done && model->done, 5000);
+    QCOMPARE(raw->error.code, code);
+    QCOMPARE(raw->calls, 1);
+    QCOMPARE(model->failure, modelText);
+    QVERIFY(!model->parsed.isValid());
+}
+
+void TestRequest::errorCodeReachesTheCaller()
+{
+    // Deciding on the envelope is the caller's: the model hands it over.
+    m_server->setFault(QStringLiteral("Zone&a=follow"), Fault::errorCode(40001, QStringLiteral("请先登录")));
+    m_server->setFault(QStringLiteral("/api/favorites/set"), Fault::errorCode(2, QStringLiteral("收藏失败")));
+    auto content = modelGet(::content("Zone&a=follow"), {{QStringLiteral("uid"), QStringLiteral("20001")}});
+    auto account = modelGet(qh::AppConfig::instance().accountUrl(QStringLiteral("favorites/set")));
+    QTRY_VERIFY_WITH_TIMEOUT(content->done && account->done, 5000);
+    QVERIFY(content->failure.isEmpty());
+    QVERIFY(!QSNReplyEnvelope::isContentSuccess(content->parsed));
+    QCOMPARE(QSNReplyEnvelope::errcode(content->parsed), 40001);
+    QCOMPARE(QSNReplyEnvelope::errmsg(content->parsed), QStringLiteral("请先登录"));
+    QVERIFY(!QSNReplyEnvelope::isAccountSuccess(account->parsed));
+    QCOMPARE(QSNReplyEnvelope::message(account->parsed), QStringLiteral("收藏失败"));
+}
+
+void TestRequest::timeoutAfterCounting()
+{
+    QSNNetworkRequest::setTimeoutInterval(300);
+    m_server->setFault(QStringLiteral("Favor&a=post"), Fault::delay(1500));
+    auto model = modelGet(content("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1")}});
+    QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
+    QCOMPARE(model->failure, QStringLiteral("请求超时"));
+    // The failed request still raised the generation.
+    QCOMPARE(QSNUpdateDatas::updateManager()->updateDataCount(), 1);
+}
+
+void TestRequest::skippedWhenContextIsGone()
+{
+    m_server->setFault(QStringLiteral("Discover&a=index"), Fault::delay(300));
+    auto *page = new QObject;
+    auto out = post(content("Discover&a=index"), {}, page);
+    delete page;
+    QTest::qWait(600);
+    QVERIFY(!out->done);
+}
+
+void TestRequest::handleError_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("offline") << -1009 << "x" << "哎哟 ~ 你的网络有问题,\n请查看网络设置";
+    QTest::newRow("cannot connect") << -1004 << "x" << "不能连接到服务器,\n请查看网络设置";
+    QTest::newRow("timed out") << -1001 << "x" << "请求超时";
+    QTest::newRow("bad status") << -1011 << "Request failed: not found (404)" << "错误:\nRequest failed: not found (404)";
+    QTest::newRow("other") << -1003 << "未能找到使用指定主机名的服务器。" << "错误:\n未能找到使用指定主机名的服务器。";
+}
+
+void TestRequest::handleError()
+{
+    QFETCH(int, code);
+    QFETCH(QString, description);
+    QFETCH(QString, text);
+    QSNNetworkError error;
+    error.code = code;
+    error.localizedDescription = description;
+    QCOMPARE(QSNNetworkRequest::handleError(error), text);
+}
+
+void TestRequest::modelReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("object") << QByteArray(R"({"errcode":0,"data":{}})") << true;
+    QTest::newRow("list") << QByteArray("[1,2]") << true;
+    QTest::newRow("errcode not 0 is still a reply") << QByteArray(R"({"errcode":3,"errmsg":"x"})") << true;
+    QTest::newRow("nulls") << QByteArray(R"({"errcode":null,"data":null})") << true;
+    QTest::newRow("huge numbers") << QByteArray(R"({"errcode":1e999999,"data":123456789012345678901234567890})") << false;
+    QTest::newRow("bare number") << QByteArray("123") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("truncated") << QByteArray(R"({"errcode":0,"data":[1,2)") << false;
+    QTest::newRow("html") << QByteArray("<html></html>") << false;
+}
+
+void TestRequest::modelReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, success);
+    m_server->setReply(QStringLiteral("Doc&a=info"), body);
+    auto model = modelGet(content("Doc&a=info"), {{QStringLiteral("id"), QStringLiteral("1")}});
+    QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
+    if (success) {
+        QVERIFY(model->failure.isEmpty());
+        QCOMPARE(model->parsed, QJsonDocument::fromJson(body).toVariant());
+    } else {
+        QCOMPARE(model->failure, QStringLiteral("请求失败"));
+    }
+}
+
+void TestRequest::getSendsOnlyCallerParameters()
+{
+    auto out = std::make_shared<Outcome>();
+    QSNNetworkRequest::requestManager()->GET_N(
+        content("Discover&a=index"), {{QStringLiteral("page"), 1}},
+        [out](QNetworkReply *, const QByteArray &) { out->done = true; },
+        [out](QNetworkReply *, const QSNNetworkError &e) {
+            out->done = true;
+            out->error = e;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    const auto request = m_server->lastRequest(QStringLiteral("Discover&a=index"));
+    QCOMPARE(request->method, QStringLiteral("GET"));
+    QCOMPARE(request->query.value(QStringLiteral("page")), QStringLiteral("1"));
+    QVERIFY(!request->query.contains(QStringLiteral("token")));
+    QVERIFY(!request->query.contains(QStringLiteral("platform")));
+    QVERIFY(request->form.isEmpty());
+}
+
+void TestRequest::fileUpload()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+
+    auto out = std::make_shared<Outcome>();
+    QSNNetworkRequest::requestManager()->POSTFile_N(
+        qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")), {{QStringLiteral("k"), QStringLiteral("v")}},
+        path, QStringLiteral("ignored"), [out](QNetworkReply *, const QByteArray &) { out->done = true; },
+        [out](QNetworkReply *, const QSNNetworkError &e) {
+            out->done = true;
+            out->error = e;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    const auto request = m_server->lastRequest(QStringLiteral("Feedback&a=receive"));
+    QVERIFY(request.has_value());
+    QCOMPARE(request->form.value(QStringLiteral("k")), QStringLiteral("v"));
+    QCOMPARE(request->form.value(QStringLiteral("platform")), QStringLiteral("iOS"));
+    QVERIFY(request->body.contains("name=\"uploadfile\"; filename=\"note.txt\""));
+    QVERIFY(request->body.contains("hello"));
+
+    // A file that is not there fails, later, with a readable text.
+    auto missing = std::make_shared<Outcome>();
+    QSNNetworkRequest::requestManager()->POSTFile_N(
+        qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")), {}, dir.filePath(QStringLiteral("none")),
+        {}, [missing](QNetworkReply *, const QByteArray &) { missing->done = true; },
+        [missing](QNetworkReply *, const QSNNetworkError &e) {
+            missing->done = true;
+            missing->error = e;
+        });
+    QVERIFY(!missing->done);
+    QTRY_VERIFY_WITH_TIMEOUT(missing->done, 5000);
+    QVERIFY(QSNNetworkRequest::handleError(missing->error).startsWith(QStringLiteral("错误:\n")));
+}
+
+void TestRequest::olderHelper()
+{
+    struct Result
+    {
+        bool done = false;
+        QByteArray bytes;
+        QString error;
+    };
+    auto ok = std::make_shared<Result>();
+    LNRequestModel::requestManager()->postLNRequestWithParam(
+        {{QStringLiteral("mobile"), QStringLiteral("13800000000")}},
+        qh::AppConfig::instance().accountUrl(QStringLiteral("home/login")),
+        [ok](const QByteArray &bytes, const QString &error) {
+            ok->done = true;
+            ok->bytes = bytes;
+            ok->error = error;
+        });
+    QCOMPARE(QSNUpdateDatas::updateManager()->updateDataCount(), 0); // "login" is not counted here
+    QTRY_VERIFY_WITH_TIMEOUT(ok->done, 5000);
+    QVERIFY(ok->error.isNull());
+    QCOMPARE(m_server->lastRequest(QStringLiteral("/api/home/login"))->form,
+             form({{QStringLiteral("mobile"), QStringLiteral("13800000000")}}));
+
+    m_server->setFault(QStringLiteral("/api/home/verifymobilesms"), Fault::http500());
+    auto failed = std::make_shared<Result>();
+    LNRequestModel::requestManager()->postLNRequestWithParam(
+        {}, qh::AppConfig::instance().accountUrl(QStringLiteral("home/verifymobilesms")),
+        [failed](const QByteArray &bytes, const QString &error) {
+            failed->done = true;
+            failed->bytes = bytes;
+            failed->error = error;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(failed->done, 5000);
+    QCOMPARE(failed->error, QStringLiteral("网络请求失败"));
+    QVERIFY(failed->bytes.isEmpty());
+}
+
+void TestRequest::olderHelperUploadName()
+{
+    auto *clock = qh::Clock::instance();
+    clock->setManual(true, QDateTime(QDate(2016, 1, 2), QTime(3, 4, 5), Qt::LocalTime));
+    bool done = false;
+    QVariant parsed;
+    LNRequestModel::requestManager()->postFileDataWithParam(
+        {{QStringLiteral("uid"), QStringLiteral("1")}}, qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")),
+        QByteArray("\x89PNG", 4), QStringLiteral("avatar"), [&](const QVariant &response, const QSNNetworkError &) {
+            done = true;
+            parsed = response;
+        });
+    clock->setManual(false);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    const auto request = m_server->lastRequest(QStringLiteral("Feedback&a=receive"));
+    QVERIFY(request->body.contains("name=\"avatar\"; filename=\"20160102030405.png\""));
+    QVERIFY(request->body.contains("image/png"));
+    QVERIFY(!request->form.contains(QStringLiteral("token")));
+    QVERIFY(parsed.isValid());
+}
+
+void TestRequest::loggingProtocol()
+{
+    QSNURLProtocol::registerClass();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^QSNURLProtocol  request .*friends\\.php")));
+    auto out = post(content("Discover&a=index"), {});
+    QSNURLProtocol::unregisterClass();
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    QVERIFY(!out->error.isError()); // loaded as if the handler were absent
+
+    // Made to handle a request, it passes everything through.
+    RecordingClient client;
+    QSNURLProtocol protocol(QNetworkRequest(QUrl(m_fixture->baseUrl() + QStringLiteral("static/index.html"))), &client);
+    protocol.startLoading();
+    QVERIFY(protocol.connection());
+    QTRY_VERIFY_WITH_TIMEOUT(client.finished, 5000);
+    QCOMPARE(client.status, 200);
+    QVERIFY(!client.data.isEmpty());
+    QVERIFY(!client.error.isError());
+}
+
+void TestRequest::reachability()
+{
+    qh::AppConfig::instance().setValue(QStringLiteral("service/probe"), m_fixture->baseUrl());
+    QVERIFY(QSNNetworkRequest::requestManager()->networkDetection());
+    qh::AppConfig::instance().setValue(QStringLiteral("service/probe"),
+                                       QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+    QVERIFY(!QSNNetworkRequest::requestManager()->networkDetection());
+}
+
+void TestRequest::pinningPolicyWithoutCertificate()
+{
+    const QSNSecurityPolicy policy = QSNNetworkRequest::customSecurityPolicy();
+    QVERIFY(policy.pinnedCertificates.isEmpty());
+    QVERIFY(policy.validatesDomainName);
+    QVERIFY(!policy.evaluateServerTrust({}, QStringLiteral("127.0.0.1")));
+}
+
+// --- circle categories ---
+
+void TestRequest::circlesFromReply()
+{
+    auto *circles = QSNCircleHeaderModel::headTitlesManager();
+    int calls = 0;
+    QVariant argument = QStringLiteral("unset");
+    circles->GetTitlesWithSuccess([&](const QVariant &v) {
+        ++calls;
+        argument = v;
+    });
+    QVERIFY(circles->titles().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    QVERIFY(!argument.isValid());
+    QVERIFY(!circles->titles().isEmpty());
+    QCOMPARE(circles->titles().size(), circles->datas().size());
+    QCOMPARE(circles->titles().first(), QStringLiteral("推荐"));
+    QCOMPARE(circles->datas().first()->cateid(), QStringLiteral("1"));
+    QCOMPARE(circles->datas().first()->name(), circles->titles().first());
+    QVERIFY(circles->datas().first()->users().isEmpty()); // the mapping leaves the model's own list alone
+
+    const auto request = m_server->lastRequest(QStringLiteral("Zone&a=index"));
+    QVERIFY(request->form.contains(QStringLiteral("token")));
+    QCOMPARE(request->form.value(QStringLiteral("token")), QString());
+    QVERIFY(qh::UserDefaults::standard()->value(QStringLiteral("QSN_CIRCLE_KEY")).toMap().contains(QStringLiteral("data")));
+}
+
+void TestRequest::circlesOverlappingRefreshes()
+{
+    auto *circles = QSNCircleHeaderModel::headTitlesManager();
+    int calls = 0;
+    circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
+    circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 5000);
+    const QStringList titles = circles->titles();
+    QCOMPARE(titles.size(), QSet<QString>(titles.begin(), titles.end()).size());
+    QCOMPARE(titles.size(), circles->datas().size());
+}
+
+void TestRequest::circlesMalformedReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("completes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("empty list") << QByteArray(R"({"errcode":0,"data":[]})") << true << 0 << true;
+    QTest::newRow("error without data") << QByteArray(R"({"errcode":1,"errmsg":"忙","data":null})") << false << 0 << true;
+    QTest::newRow("data not a list") << QByteArray(R"({"data":{"name":"x"}})") << false << 0 << true;
+    QTest::newRow("reply a list") << QByteArray(R"([{"name":"x"}])") << false << 0 << true;
+    QTest::newRow("odd entries") << QByteArray(R"({"data":[{"cateid":5},{"name":null},"junk",{"name":["x"]},7]})")
+                                 << true << 3 << true;
+    QTest::newRow("huge numbers") << QByteArray(R"({"data":[{"name":"n","usernum":1e300,"cateid":123456789012345678901}]})")
+                                  << true << 1 << true;
+    QTest::newRow("not JSON") << QByteArray("<html>") << false << 0 << false;
+}
+
+void TestRequest::circlesMalformedReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, completes);
+    QFETCH(int, count);
+    QFETCH(bool, kept);
+    m_server->setReply(QStringLiteral("Zone&a=index"), body);
+    auto *circles = QSNCircleHeaderModel::headTitlesManager();
+    int calls = 0;
+    circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
+    auto *defaults = qh::UserDefaults::standard();
+    if (completes)
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    else if (kept)
+        QTRY_VERIFY_WITH_TIMEOUT(defaults->contains(QStringLiteral("QSN_CIRCLE_KEY")), 5000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("Zone&a=index")).has_value(), 5000);
+    QTest::qWait(100);
+    QCOMPARE(calls, completes ? 1 : 0);
+    QCOMPARE(circles->titles().size(), count);
+    QCOMPARE(circles->datas().size(), count);
+    QCOMPARE(defaults->contains(QStringLiteral("QSN_CIRCLE_KEY")), kept);
+}
+
+void TestRequest::circlesFailureLeavesEmpty()
+{
+    auto *circles = QSNCircleHeaderModel::headTitlesManager();
+    int calls = 0;
+    circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+    m_server->setFault(QStringLiteral("Zone&a=index"), Fault::http500());
+    circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
+    QTest::qWait(300);
+    QCOMPARE(calls, 1);
+    QVERIFY(circles->titles().isEmpty());
+    QVERIFY(circles->datas().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"

@@ -1,0 +1,494 @@
+#include "core/trkcache.h"
+#include "core/trkcachedisk.h"
+#include "core/trkcachememory.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/profile.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include <optional>
+
+using qh::test::TempProfile;
+
+namespace {
+const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+
+struct Answer
+{
+    QVariant value;
+    QString key;
+    int calls = 0;
+    bool onMainThread = false;
+};
+
+QString folderPath(const QString &name)
+{
+    return qh::Profile::cachesDir() + QLatin1Char('/') + name;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+// The disk tier and the cache front over it. Time is the manual clock, so
+// expiry is tested without waiting.
+class TestTRKCache : public QObject
+{
+    Q_OBJECT
+
+    // Runs a read and waits for its one answer on the main thread.
+    template <typename Read>
+    Answer waitFor(Read read)
+    {
+        auto answer = std::make_shared<Answer>();
+        read(answer);
+        if (!QTest::qWaitFor([&] { return answer->calls > 0; }, 5000))
+            qWarning("no answer");
+        QTest::qWait(20); // a second answer would show up here
+        return *answer;
+    }
+
+    Answer readData(TRKCacheDisk &disk, const QString &key)
+    {
+        return waitFor([&](std::shared_ptr<Answer> a) {
+            disk.dataForKey(key, [a](const QByteArray &d, const QString &k) {
+                a->value = d.isNull() ? QVariant() : QVariant(d);
+                a->key = k;
+                ++a->calls;
+                a->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+        });
+    }
+
+    Answer readData(TRKCache &cache, const QString &key)
+    {
+        return waitFor([&](std::shared_ptr<Answer> a) {
+            cache.dataForKey(key, [a](const QByteArray &d, const QString &k) {
+                a->value = d.isNull() ? QVariant() : QVariant(d);
+                a->key = k;
+                ++a->calls;
+            });
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qh::Clock::instance()->setManual(true, start); }
+    void cleanupTestCase() { qh::Clock::instance()->setManual(false); }
+    void init()
+    {
+        qh::Clock::instance()->setNow(start);
+        TRKCacheMemory::sharedMemory()->removeAllData();
+    }
+
+    // ---- disk tier ----
+
+    void writeThenReadFillsTheMemoryTier()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(disk.setData(QByteArrayLiteral("one"), QStringLiteral("K")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QVERIFY(!TRKCacheMemory::sharedMemory()->containsDataForKey(QStringLiteral("K")));
+
+        const Answer first = readData(disk, QStringLiteral("K"));
+        QCOMPARE(first.calls, 1);
+        QVERIFY(first.onMainThread);
+        QCOMPARE(first.value.toByteArray(), QByteArrayLiteral("one"));
+        QCOMPARE(first.key, QStringLiteral("K"));
+        QVERIFY(TRKCacheMemory::sharedMemory()->containsDataForKey(QStringLiteral("K")));
+
+        // Writes leave the memory tier alone, so it answers with the old bytes
+        // until it is emptied.
+        QVERIFY(disk.setData(QByteArrayLiteral("two"), QStringLiteral("K")));
+        QCOMPARE(readData(disk, QStringLiteral("K")).value.toByteArray(), QByteArrayLiteral("one"));
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        QCOMPARE(readData(disk, QStringLiteral("K")).value.toByteArray(), QByteArrayLiteral("two"));
+
+        const Answer missing = readData(disk, QStringLiteral("nothing"));
+        QCOMPARE(missing.calls, 1);
+        QVERIFY(!missing.value.isValid());
+    }
+
+    void emptyKeysAndBytes()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        int calls = 0;
+        bool gotNull = false;
+        disk.dataForKey(QString(), [&](const QByteArray &d, const QString &k) {
+            ++calls;
+            gotNull = d.isNull() && k.isEmpty();
+        });
+        QCOMPARE(calls, 1); // at once, on this thread
+        QVERIFY(gotNull);
+        disk.dataForKey(QString(), {}); // no block: nothing to call
+
+        const QByteArray listBefore = disk.getTimeoutList().keys().join(',').toUtf8();
+        QVERIFY(!disk.setData(QByteArrayLiteral("x"), QString()));
+        QVERIFY(!disk.setData(QByteArray(), QStringLiteral("K")));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QString()));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QCOMPARE(disk.getTimeoutList().keys().join(',').toUtf8(), listBefore);
+    }
+
+    void expiryAtCreation_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds");
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("one second short of 7 days") << qint64(604799) << true;
+        QTest::newRow("exactly 7 days") << qint64(604800) << false;
+        QTest::newRow("a year") << qint64(31536000) << false;
+    }
+
+    void expiryAtCreation()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, survives);
+        TempProfile profile;
+        {
+            TRKCacheDisk disk(QStringLiteral("T"));
+            QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+            QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        }
+        qh::Clock::instance()->advance(ageSeconds * 1000);
+        TRKCacheDisk later(QStringLiteral("T"));
+        QCOMPARE(later.isDataExistOnDiskForKey(QStringLiteral("K")), survives);
+        QCOMPARE(later.getTimeoutList().contains(QStringLiteral("K")), survives);
+    }
+
+    void expiryListFormat()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QFile list(folderPath(QStringLiteral("T/TRKCacheAttributeList")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QJsonDocument doc = QJsonDocument::fromJson(list.readAll());
+        // Seconds since 1 January 2001 UTC, as text with six decimals.
+        const QString expected = QString::asprintf("%f", 1700000000.0 - 978307200.0);
+        QCOMPARE(doc.object().value(QStringLiteral("K")).toString(), expected);
+
+        // A list holding numbers instead of texts is read as well.
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        writeFile(list.fileName(), QByteArrayLiteral("{\"K\": 0}"));
+        TRKCacheDisk again(QStringLiteral("T"));
+        QVERIFY(!again.isDataExistOnDiskForKey(QStringLiteral("K")));
+    }
+
+    void unreadableListIsRewrittenEmpty()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")), QByteArrayLiteral("{not json"));
+        TRKCacheDisk disk(QStringLiteral("T"));
+        bool ok = false;
+        QVERIFY(disk.getTimeoutList(&ok).isEmpty());
+        QVERIFY(ok);
+        QFile list(folderPath(QStringLiteral("T/TRKCacheAttributeList")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QVERIFY(QJsonDocument::fromJson(list.readAll()).isObject());
+    }
+
+    // The list is a file in the profile; a member naming a path must not
+    // make the sweep delete anything outside the cache folder.
+    void expirySweepStaysInsideItsFolder()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        const QString victim = folderPath(QStringLiteral("victim"));
+        writeFile(victim, QByteArrayLiteral("keep me"));
+        writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")),
+                  QByteArrayLiteral("{\"../victim\": \"0\", \"..\": \"0\", \"plain\": \"0\"}"));
+        writeFile(folderPath(QStringLiteral("T/plain")), QByteArrayLiteral("old"));
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(QFileInfo::exists(folderPath(QStringLiteral("T"))));
+        QVERIFY(!QFile::exists(folderPath(QStringLiteral("T/plain"))));
+        QVERIFY(disk.getTimeoutList().isEmpty());
+    }
+
+    void refusedKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the expiry list's name") << QStringLiteral("TRKCacheAttributeList");
+        QTest::newRow("256 bytes") << QString(256, QLatin1Char('a'));
+        QTest::newRow("a path") << QStringLiteral("a/b");
+        QTest::newRow("parent folder") << QStringLiteral("..");
+    }
+
+    void refusedKeys()
+    {
+        QFETCH(QString, key);
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(!disk.setData(QByteArrayLiteral("v"), key));
+        QVERIFY(!disk.isDataExistOnDiskForKey(key));
+        bool ok = false;
+        QVERIFY(disk.getTimeoutList(&ok).isEmpty());
+        QVERIFY(ok); // the list was not overwritten by the refused bytes
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QString(255, QLatin1Char('a'))));
+        QVERIFY(disk.isDataExistOnDiskForKey(QString(255, QLatin1Char('a'))));
+    }
+
+    void countAndSizeIncludeTheList()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(1));
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(2));
+
+        // Fill the folder to exactly one megabyte, list included; the list
+        // keeps its length because the clock stands still.
+        const qint64 listSize = QFileInfo(folderPath(QStringLiteral("T/TRKCacheAttributeList"))).size();
+        QVERIFY(disk.setData(QByteArray(1048576 - listSize, 'x'), QStringLiteral("K")));
+        QCOMPARE(disk.diskCacheSize(), 1.0f);
+
+        disk.removeAllData();
+        QCOMPARE(disk.diskCacheFileCount(), quint64(0));
+        QCOMPARE(disk.diskCacheSize(), 0.0f);
+        QVERIFY(!QFileInfo::exists(disk.cacheDiskPath()));
+
+        // A write after everything was removed is not lost.
+        QVERIFY(disk.setData(QByteArrayLiteral("again"), QStringLiteral("K2")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K2")));
+    }
+
+    void removalDropsFileAndMemoryEntry()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+        QCOMPARE(readData(disk, QStringLiteral("K")).value.toByteArray(), QByteArrayLiteral("v"));
+        disk.removeDataForKey(QStringLiteral("K"));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QVERIFY(!TRKCacheMemory::sharedMemory()->containsDataForKey(QStringLiteral("K")));
+        QVERIFY(!readData(disk, QStringLiteral("K")).value.isValid());
+        // The member stays until a sweep finds it old enough.
+        QVERIFY(disk.getTimeoutList().contains(QStringLiteral("K")));
+    }
+
+    // ---- cache front ----
+
+    void keysAreEscapedToOneFileName_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("dot colon slash") << QStringLiteral("a.b:c/d") << QStringLiteral("a%2Eb%3Ac%2Fd");
+        QTest::newRow("parent folder") << QStringLiteral("..") << QStringLiteral("%2E%2E");
+        QTest::newRow("percent and space") << QStringLiteral("50% off") << QStringLiteral("50%25%20off");
+        QTest::newRow("chinese") << QStringLiteral("青禾") << QStringLiteral("%E9%9D%92%E7%A6%BE");
+        QTest::newRow("plain") << QStringLiteral("QSNFeachFollowDatasKey") << QStringLiteral("QSNFeachFollowDatasKey");
+    }
+
+    void keysAreEscapedToOneFileName()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, fileName);
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        QCOMPARE(TRKCache::escapedKey(key), fileName);
+        QCOMPARE(TRKCache::unescapedKey(fileName), key);
+        QVERIFY(cache.setDataToDiskWithData(QByteArrayLiteral("bytes"), key));
+        QVERIFY(cache.isDataExistOnDiskForKey(key));
+        QVERIFY(QFile::exists(folderPath(QStringLiteral("F/") + fileName)));
+        QCOMPARE(QDir(folderPath(QStringLiteral("F"))).entryList(QDir::Files).size(), 2);
+
+        const Answer a = readData(cache, key);
+        QCOMPARE(a.calls, 1);
+        QCOMPARE(a.key, key);
+        QCOMPARE(a.value.toByteArray(), QByteArrayLiteral("bytes"));
+    }
+
+    void keyTooLongOnceEscapedIsRefused()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        const QString key(29, QChar(0x9752)); // 29 × 9 escaped bytes = 261
+        QVERIFY(!cache.setDataToDiskWithData(QByteArrayLiteral("v"), key));
+        QVERIFY(!cache.setDataToDiskWithData(QByteArrayLiteral("v"), QStringLiteral("TRKCacheAttributeList")));
+        QVERIFY(cache.setDataToDiskWithData(QByteArrayLiteral("v"), QString(28, QChar(0x9752))));
+    }
+
+    void memoryKeysWithAndWithoutEscaping()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        cache.setObjectToMemory(QPointF(0, 120), QStringLiteral("a/b"));
+        QVariant found;
+        int calls = 0;
+        cache.objectFormMemoryForKey(QStringLiteral("a/b"), [&](const QVariant &o, const QString &k) {
+            found = o;
+            ++calls;
+            QCOMPARE(k, QStringLiteral("a/b"));
+        });
+        QCOMPARE(calls, 1);
+        QCOMPARE(found.toPointF(), QPointF(0, 120));
+        QVERIFY(!cache.containsMemoryObjectForKey(QStringLiteral("a/b")));
+        cache.removeMemoryCacheDataForKey(QStringLiteral("a/b"));
+        QVERIFY(TRKCacheMemory::sharedMemory()->containsDataForKey(QStringLiteral("a/b")));
+
+        cache.setObjectToMemory(QByteArrayLiteral("pic"), QStringLiteral("QSNLifeImageViewDataKey"));
+        QVERIFY(cache.containsMemoryObjectForKey(QStringLiteral("QSNLifeImageViewDataKey")));
+        cache.removeMemoryCacheDataForKey(QStringLiteral("QSNLifeImageViewDataKey"));
+        QVERIFY(!cache.containsMemoryObjectForKey(QStringLiteral("QSNLifeImageViewDataKey")));
+    }
+
+    void memoryBytesAnswerDataReadsUntilAWarning()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        cache.setDataToMemoryWithData(QByteArrayLiteral("offset"), QStringLiteral("a.b"));
+        QCOMPARE(readData(cache, QStringLiteral("a.b")).value.toByteArray(), QByteArrayLiteral("offset"));
+        QVERIFY(!cache.isDataExistOnDiskForKey(QStringLiteral("a.b")));
+        cache.removeMemoryAllData();
+        QVERIFY(!readData(cache, QStringLiteral("a.b")).value.isValid());
+    }
+
+    void imagesComeBackAsJpeg()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter(&picture).fillRect(0, 0, 20, 30, QColor(238, 85, 88));
+        QVERIFY(cache.setImageToDiskWithImage(picture, QStringLiteral("pic")));
+        TRKCacheMemory::sharedMemory()->removeAllData();
+
+        const Answer a = waitFor([&](std::shared_ptr<Answer> ans) {
+            cache.imageForKey(QStringLiteral("pic"), [ans](const QImage &img, const QString &k) {
+                ans->value = img;
+                ans->key = k;
+                ++ans->calls;
+            });
+        });
+        const QImage back = a.value.value<QImage>();
+        QCOMPARE(back.size(), QSize(40, 30));
+        QVERIFY(!back.hasAlphaChannel());
+        QVERIFY(qAbs(back.pixelColor(5, 5).red() - 238) < 8);
+        QCOMPARE(back.pixelColor(35, 5).lightness() > 240, true); // clear areas come back white
+
+        QVERIFY(!cache.setImageToDiskWithImage(QImage(), QStringLiteral("none")));
+        cache.setDataToMemoryWithData(QByteArrayLiteral("not a picture"), QStringLiteral("bad"));
+        const Answer bad = waitFor([&](std::shared_ptr<Answer> ans) {
+            cache.imageForKey(QStringLiteral("bad"), [ans](const QImage &img, const QString &) {
+                ans->value = img;
+                ++ans->calls;
+            });
+        });
+        QVERIFY(bad.value.value<QImage>().isNull());
+    }
+
+    void objectsSurviveTheDisk()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        const QVariantMap object{
+            {QStringLiteral("list"), QVariantList{1, QStringLiteral("二"), 3.5}},
+            {QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3)},
+            {QStringLiteral("big"), qint64(9007199254740993)},
+            {QStringLiteral("map"), QVariantMap{{QStringLiteral("ok"), true}}},
+        };
+        QVERIFY(cache.setObjectToDisk(object, QStringLiteral("obj")));
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        auto readObject = [&](const QString &key) {
+            return waitFor([&](std::shared_ptr<Answer> ans) {
+                cache.objectFormDiskForKey(key, [ans](const QVariant &o, const QString &k) {
+                    ans->value = o;
+                    ans->key = k;
+                    ++ans->calls;
+                });
+            });
+        };
+        const Answer a = readObject(QStringLiteral("obj"));
+        QCOMPARE(a.value.toMap(), object);
+        QVERIFY(!readObject(QStringLiteral("never stored")).value.isValid());
+    }
+
+    void damagedObjectFilesReadAsMisses_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::newRow("truncated") << 7 << QByteArray();
+        QTest::newRow("trailing bytes") << 0 << QByteArrayLiteral("junk");
+        QTest::newRow("not an archive") << -1 << QByteArrayLiteral("{\"a\": 1}");
+    }
+
+    void damagedObjectFilesReadAsMisses()
+    {
+        QFETCH(int, cut);
+        QFETCH(QByteArray, replacement);
+        TempProfile profile;
+        const QByteArray archive = TRKCache::archivedObject(QVariantMap{{QStringLiteral("a"), QStringLiteral("text")}});
+        QVERIFY(TRKCache::unarchivedObject(archive).isValid());
+        QByteArray damaged;
+        if (cut > 0)
+            damaged = archive.left(archive.size() - cut);
+        else if (cut == 0)
+            damaged = archive + replacement;
+        else
+            damaged = replacement;
+        QVERIFY(!TRKCache::unarchivedObject(damaged).isValid());
+
+        TRKCache cache(QStringLiteral("F"));
+        QVERIFY(cache.setDataToDiskWithData(damaged, QStringLiteral("obj")));
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        const Answer a = waitFor([&](std::shared_ptr<Answer> ans) {
+            cache.objectFormDiskForKey(QStringLiteral("obj"), [ans](const QVariant &o, const QString &) {
+                ans->value = o;
+                ++ans->calls;
+            });
+        });
+        QCOMPARE(a.calls, 1);
+        QVERIFY(!a.value.isValid());
+    }
+
+    void jsonConversions()
+    {
+        const QVariantMap reply{{QStringLiteral("errcode"), 0},
+                                {QStringLiteral("data"), QVariantList{QVariantMap{{QStringLiteral("docid"), QStringLiteral("12")}}}}};
+        const QByteArray bytes = TRKCache::dataWithJSONObjectWithObject(reply);
+        QVERIFY(bytes.contains('\n')); // pretty-printed
+        QCOMPARE(TRKCache::JSONObjectWithDataWithData(bytes).toMap(), reply);
+        QCOMPARE(TRKCache::JSONObjectWithDataWithData(TRKCache::dataWithJSONObjectWithObject(QVariantList{1, 2})).toList(),
+                 (QVariantList{1, 2}));
+        QVERIFY(TRKCache::dataWithJSONObjectWithObject(QStringLiteral("text")).isNull());
+        QVERIFY(TRKCache::dataWithJSONObjectWithObject(42).isNull());
+        QVERIFY(!TRKCache::JSONObjectWithDataWithData(QByteArrayLiteral("<html>")).isValid());
+        QVERIFY(!TRKCache::JSONObjectWithDataWithData(QByteArray()).isValid());
+    }
+
+    void replyCacheRoundTripAcrossRuns()
+    {
+        TempProfile profile;
+        const QVariantMap reply{{QStringLiteral("errcode"), 0}, {QStringLiteral("data"), QVariantMap{}}};
+        {
+            TRKCache cache(QStringLiteral("VQCache"));
+            QVERIFY(cache.setDataToDiskWithData(TRKCache::dataWithJSONObjectWithObject(reply),
+                                                QStringLiteral("QSNFeachFollowDatasKey")));
+            QCOMPARE(cache.diskCacheFileCount(), quint64(2));
+        }
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        qh::Clock::instance()->advance(3600 * 1000);
+        TRKCache next;
+        const Answer a = readData(next, QStringLiteral("QSNFeachFollowDatasKey"));
+        QVERIFY(a.value.toByteArray().size() > 0);
+        QCOMPARE(TRKCache::JSONObjectWithDataWithData(a.value.toByteArray()).toMap(), reply);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTRKCache)
+#include "tst_trkcache.moc"

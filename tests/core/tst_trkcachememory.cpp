@@ -1,0 +1,187 @@
+#include "core/trkcachememory.h"
+#include "core/trkserialqueue.h"
+
+#include "platform/base/notificationcenter.h"
+
+#include <QTest>
+
+// Each test uses a tier of its own, so the shared one used by the rest of
+// the app never leaks counts into these.
+class TestTRKCacheMemory : public QObject
+{
+    Q_OBJECT
+
+    static QString key(int i) { return QStringLiteral("k%1").arg(i); }
+
+    static void fill(TRKCacheMemory &tier, int n, int from = 0)
+    {
+        for (int i = from; i < from + n; ++i)
+            tier.setObject(QByteArray::number(i), key(i));
+    }
+
+private Q_SLOTS:
+    void sweepAtTheLimit_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("readEntries");
+        QTest::addColumn<int>("readsEach");
+        QTest::addColumn<int>("countAfterInsert");
+        QTest::addColumn<bool>("readEntriesSurvive");
+
+        QTest::newRow("34 stored: no sweep") << 34 << 0 << 0 << 35 << true;
+        QTest::newRow("35 unread: threshold 1 clears all") << 35 << 0 << 0 << 1 << false;
+        QTest::newRow("5 of 35 read 10 times: threshold 2") << 35 << 5 << 10 << 6 << true;
+        QTest::newRow("35 each read once: threshold 2 clears all") << 35 << 35 << 1 << 1 << false;
+    }
+
+    void sweepAtTheLimit()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, readEntries);
+        QFETCH(int, readsEach);
+        QFETCH(int, countAfterInsert);
+        QFETCH(bool, readEntriesSurvive);
+
+        TRKCacheMemory tier;
+        fill(tier, stored);
+        for (int i = 0; i < readEntries; ++i)
+            for (int r = 0; r < readsEach; ++r)
+                QVERIFY(tier.objectForKey(key(i)).isValid());
+        QCOMPARE(tier.totalAccessed(), quint64(readEntries * readsEach));
+
+        tier.setObject(QByteArrayLiteral("new"), QStringLiteral("new"));
+        QCOMPARE(tier.count(), countAfterInsert);
+        QCOMPARE(tier.objectForKey(QStringLiteral("new")).toByteArray(), QByteArrayLiteral("new"));
+        if (readEntries > 0)
+            QCOMPARE(tier.containsDataForKey(key(0)), readEntriesSurvive);
+        // Evictions leave the total alone.
+        QCOMPARE(tier.totalAccessed(), quint64(readEntries * readsEach + 1));
+    }
+
+    void replacingKeepsTheOldReadsInTheTotal()
+    {
+        TRKCacheMemory tier;
+        tier.setObject(QByteArrayLiteral("old"), QStringLiteral("a"));
+        for (int i = 0; i < 40; ++i)
+            (void)tier.objectForKey(QStringLiteral("a"));
+        tier.setObject(QByteArrayLiteral("new"), QStringLiteral("a"));
+        QCOMPARE(tier.totalAccessed(), quint64(40));
+        QCOMPARE(tier.objectForKey(QStringLiteral("a")).toByteArray(), QByteArrayLiteral("new"));
+        QCOMPARE(tier.count(), 1);
+
+        // The new entry starts afresh at 1 (2 after the read above): with 35
+        // entries and a total of 41 the threshold is 2, so it goes with the
+        // unread ones. Had it kept the old count of 41 it would stay.
+        fill(tier, 34);
+        tier.setObject(QByteArrayLiteral("x"), QStringLiteral("x"));
+        QVERIFY(!tier.containsDataForKey(QStringLiteral("a")));
+        QCOMPARE(tier.count(), 1);
+    }
+
+    void protectedEntriesSurviveEverySweep()
+    {
+        TRKCacheMemory tier;
+        tier.setObject(QByteArrayLiteral("keep"), QStringLiteral("keep"), true, tier.memoryCacheCostLimit());
+        fill(tier, 34);
+        tier.setObject(QByteArrayLiteral("n"), QStringLiteral("n"));
+        QCOMPARE(tier.count(), 2);
+        QVERIFY(tier.containsDataForKey(QStringLiteral("keep")));
+
+        // A tier of nothing but protected entries grows past its limit.
+        TRKCacheMemory full;
+        full.setMemoryCacheCostLimit(3);
+        for (int i = 0; i < 5; ++i)
+            full.setObject(QByteArray::number(i), key(i), true, full.memoryCacheCostLimit());
+        QCOMPARE(full.count(), 5);
+    }
+
+    void probesChangeNoCount()
+    {
+        TRKCacheMemory tier;
+        tier.setObject(QByteArrayLiteral("v"), QStringLiteral("a"));
+        QVERIFY(tier.containsDataForKey(QStringLiteral("a")));
+        QVERIFY(!tier.objectForKey(QStringLiteral("missing")).isValid());
+        QVERIFY(!tier.containsDataForKey(QString()));
+        QVERIFY(!tier.objectForKey(QString()).isValid());
+        QCOMPARE(tier.totalAccessed(), quint64(0));
+    }
+
+    void emptyKeyOrNothingIsIgnored()
+    {
+        TRKCacheMemory tier;
+        tier.setObject(QByteArrayLiteral("v"), QString());
+        tier.setObject(QVariant(), QStringLiteral("a"));
+        tier.removeDataForKey(QString());
+        QCOMPARE(tier.count(), 0);
+    }
+
+    // Every entry starts at 1, which the total never received: removing
+    // unread entries must not wrap the total round to a huge threshold that
+    // would throw out the entries that are read the most.
+    void removalsNeverWrapTheTotal()
+    {
+        TRKCacheMemory tier;
+        fill(tier, 20, 100);
+        for (int i = 100; i < 120; ++i)
+            tier.removeDataForKey(key(i));
+        QCOMPARE(tier.totalAccessed(), quint64(0));
+
+        fill(tier, 35);
+        for (int i = 0; i < 5; ++i)
+            for (int r = 0; r < 3; ++r)
+                (void)tier.objectForKey(key(i));
+        QCOMPARE(tier.totalAccessed(), quint64(15));
+        tier.setObject(QByteArrayLiteral("n"), QStringLiteral("n"));
+        QCOMPARE(tier.count(), 6);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(tier.containsDataForKey(key(i)));
+    }
+
+    void applicationEventsEmptyTheTier_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("memory warning") << qh::AppEvent::MemoryWarning;
+        QTest::newRow("resign active") << qh::AppEvent::WillResignActive;
+    }
+
+    void applicationEventsEmptyTheTier()
+    {
+        QFETCH(QString, event);
+        TRKCacheMemory tier;
+        fill(tier, 3);
+        (void)tier.objectForKey(key(0));
+        qh::NotificationCenter::defaultCenter()->post(event);
+        QCOMPARE(tier.count(), 0);
+        QCOMPARE(tier.totalAccessed(), quint64(0));
+    }
+
+    // Blocks run one at a time in order; a synchronous call made from a
+    // block already on the queue runs in place instead of waiting on itself.
+    void serialQueueOrderAndNesting()
+    {
+        TRKSerialQueue queue(QStringLiteral("test"));
+        QList<int> order;
+        for (int i = 0; i < 100; ++i)
+            queue.async([&order, i] { order.append(i); });
+        bool nestedRan = false;
+        bool onQueue = false;
+        queue.sync([&] {
+            onQueue = queue.isCurrent();
+            queue.sync([&] { nestedRan = true; });
+        });
+        QCOMPARE(order.size(), 100);
+        QVERIFY(std::is_sorted(order.cbegin(), order.cend()));
+        QVERIFY(onQueue);
+        QVERIFY(nestedRan);
+        QVERIFY(!queue.isCurrent());
+    }
+
+    void sharedTierIsOneInstance()
+    {
+        QCOMPARE(TRKCacheMemory::sharedMemory(), TRKCacheMemory::sharedMemory());
+        QCOMPARE(TRKCacheMemory::sharedMemory()->memoryCacheCostLimit(), quint64(35));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTRKCacheMemory)
+#include "tst_trkcachememory.moc"

@@ -1,0 +1,484 @@
+#include "core/qsndefaultresult.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/trkmodel.h"
+
+#include <QJsonDocument>
+#include <QMetaProperty>
+#include <QTest>
+
+#include <limits>
+
+// A model with one property of every kind the mapping tells apart.
+class MappingFixture : public TRKModel
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 imgstyle MEMBER imgstyle)
+    Q_PROPERTY(bool favored MEMBER favored)
+    Q_PROPERTY(double ctime MEMBER ctime)
+    Q_PROPERTY(double lat MEMBER lat)
+    Q_PROPERTY(int small MEMBER small)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString myarray MEMBER myarray)
+    Q_PROPERTY(QUrl url MEMBER url)
+    Q_PROPERTY(QVariantList list MEMBER list)
+    Q_PROPERTY(TRKMutableArray mlist MEMBER mlist)
+    Q_PROPERTY(QVariantMap dict MEMBER dict)
+    Q_PROPERTY(QDateTime date MEMBER date)
+    Q_PROPERTY(QVariant anything MEMBER anything)
+    Q_PROPERTY(QString fixed READ fixed)
+public:
+    using TRKModel::TRKModel;
+    QString fixed() const { return QStringLiteral("fixed"); }
+
+    qint64 imgstyle = 0;
+    bool favored = false;
+    double ctime = 0;
+    double lat = 0;
+    int small = 0;
+    QString title;
+    QString myarray;
+    QUrl url;
+    QVariantList list;
+    TRKMutableArray mlist;
+    QVariantMap dict;
+    QDateTime date;
+    QVariant anything;
+};
+
+class MappingSubFixture : public MappingFixture
+{
+    Q_OBJECT
+    Q_PROPERTY(QString extra MEMBER extra)
+public:
+    using MappingFixture::MappingFixture;
+    QString extra;
+};
+
+namespace {
+
+QVariant json(const char *text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad fixture JSON: %s", text);
+    return doc.toVariant();
+}
+
+} // namespace
+
+class TestTRKModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void attributeTexts();
+    void propertyNamesAreOwnAndWritable();
+    void classOfProperty_data();
+    void classOfProperty();
+    void textTests_data();
+    void textTests();
+    void numberReadings_data();
+    void numberReadings();
+    void conversion_data();
+    void conversion();
+    void remappingKeepsObjectsResetsNumbers();
+    void guardedEntryIgnoresNonDictionaries_data();
+    void guardedEntryIgnoresNonDictionaries();
+    void dates_data();
+    void dates();
+    void assignmentByName();
+
+    void recordFromEmptyReply();
+    void recordFromRow();
+    void recordSurvivesMalformedRows_data();
+    void recordSurvivesMalformedRows();
+
+    void envelopes_data();
+    void envelopes();
+};
+
+void TestTRKModel::attributeTexts()
+{
+    MappingFixture m;
+    const QMetaObject *mo = m.metaObject();
+    const auto atts = [&](const char *name) {
+        return TRKModel::attributeText(mo->property(mo->indexOfProperty(name)));
+    };
+    QCOMPARE(atts("imgstyle"), QStringLiteral("Tq,N,V_imgstyle"));
+    QCOMPARE(atts("favored"), QStringLiteral("TB,N,V_favored"));
+    QCOMPARE(atts("title"), QStringLiteral("T@\"NSString\",C,N,V_title"));
+    QCOMPARE(atts("url"), QStringLiteral("T@\"NSURL\",C,N,V_url"));
+    QCOMPARE(atts("mlist"), QStringLiteral("T@\"NSMutableArray\",&,N,V_mlist"));
+    QCOMPARE(atts("anything"), QStringLiteral("T@,&,N,V_anything"));
+    QCOMPARE(atts("fixed"), QStringLiteral("T@\"NSString\",R,C,N,V_fixed"));
+}
+
+void TestTRKModel::propertyNamesAreOwnAndWritable()
+{
+    MappingFixture m;
+    const QStringList names = m.propertyNames();
+    QCOMPARE(names.first(), QStringLiteral("imgstyle"));
+    QCOMPARE(names.last(), QStringLiteral("anything"));
+    QVERIFY(!names.contains(QStringLiteral("fixed")));      // read-only
+    QVERIFY(!names.contains(QStringLiteral("objectName"))); // declared by a base class
+    QCOMPARE(m.propertyAttributes().size(), names.size());
+    QCOMPARE(m.propertyAttributes().at(0), QStringLiteral("Tq,N,V_imgstyle"));
+
+    // A subclass maps only what it adds.
+    MappingSubFixture sub;
+    QCOMPARE(sub.propertyNames(), QStringList{QStringLiteral("extra")});
+    sub.initWithDictionary(json(R"({"extra":"e","title":"t","imgstyle":5})"));
+    QCOMPARE(sub.extra, QStringLiteral("e"));
+    QVERIFY(sub.title.isEmpty());
+    QCOMPARE(sub.imgstyle, 0);
+}
+
+void TestTRKModel::classOfProperty_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("integer") << "Tq,N,V_x" << "NSNumber";
+    QTest::newRow("boolean") << "TB,N,V_x" << "NSNumber";
+    QTest::newRow("point") << "T{CGPoint=dd},N,V_p" << "NSValue";
+    QTest::newRow("unknown scalar") << "T^v,N,V_p" << "";
+    QTest::newRow("text") << "T@\"NSString\",C,N,V_x" << "NSString";
+    QTest::newRow("untyped object") << "T@,&,N,V_x" << "";
+    QTest::newRow("block") << "T@?,C,N,V_x" << "";
+    QTest::newRow("no such class") << "T@\"NSNoSuchThing\",&,N,V_x" << "";
+    QTest::newRow("object class") << "T@\"QObject\",&,N,V_x" << "QObject";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestTRKModel::classOfProperty()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, className);
+    QCOMPARE(TRKModel::className_Property(attributes, TRKModel::underlyingDataTypes()), className);
+}
+
+void TestTRKModel::textTests_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("contains");
+    QTest::addColumn<bool>("containsDataType");
+    QTest::newRow("case blind") << "T@\"NSString\",C" << "string" << true << true;
+    QTest::newRow("empty never contained") << "abc" << "" << false << false;
+    QTest::newRow("cut at the argument's comma") << "Tq,N,V_x" << "Tq,Z" << false << true;
+    QTest::newRow("nothing before the comma") << "Tq,N" << ",N" << true << false;
+    QTest::newRow("absent") << "TB,N,V_favored" << "NSURL" << false << false;
+}
+
+void TestTRKModel::textTests()
+{
+    QFETCH(QString, receiver);
+    QFETCH(QString, text);
+    QFETCH(bool, contains);
+    QFETCH(bool, containsDataType);
+    QCOMPARE(property_Attributes::contains(receiver, text), contains);
+    QCOMPARE(property_Attributes::containsDataType(receiver, text), containsDataType);
+}
+
+void TestTRKModel::numberReadings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<float>("real");
+    QTest::newRow("plain") << "42" << qint64(42) << 42.0f;
+    QTest::newRow("fraction") << "12.5" << qint64(12) << 12.5f;
+    QTest::newRow("blanks and sign") << "  -7x" << qint64(-7) << -7.0f;
+    QTest::newRow("not a number") << "abc" << qint64(0) << 0.0f;
+    QTest::newRow("empty") << "" << qint64(0) << 0.0f;
+    QTest::newRow("exponent") << "1.5e2" << qint64(1) << 150.0f;
+    QTest::newRow("saturates high") << "99999999999999999999" << std::numeric_limits<qint64>::max() << 1e20f;
+    QTest::newRow("saturates low") << "-99999999999999999999" << std::numeric_limits<qint64>::min() << -1e20f;
+    QTest::newRow("lone point") << "." << qint64(0) << 0.0f;
+}
+
+void TestTRKModel::numberReadings()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, integer);
+    QFETCH(float, real);
+    QCOMPARE(TRKModel::integerReading(text), integer);
+    QCOMPARE(TRKModel::floatReading(text), real);
+}
+
+void TestTRKModel::conversion_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+
+    const QByteArray none = "{}";
+    // numbers and booleans
+    QTest::newRow("text on integer") << none << QByteArray(R"({"imgstyle":"2"})") << "imgstyle" << QVariant(qint64(2));
+    QTest::newRow("fraction on integer truncates") << none << QByteArray(R"({"imgstyle":2.9})") << "imgstyle" << QVariant(qint64(2));
+    QTest::newRow("huge number saturates") << none << QByteArray(R"({"imgstyle":1e30})") << "imgstyle"
+                                           << QVariant(std::numeric_limits<qint64>::max());
+    QTest::newRow("huge text saturates") << none << QByteArray(R"({"imgstyle":"-99999999999999999999"})") << "imgstyle"
+                                         << QVariant(std::numeric_limits<qint64>::min());
+    QTest::newRow("true on integer") << none << QByteArray(R"({"imgstyle":true})") << "imgstyle" << QVariant(qint64(1));
+    QTest::newRow("list on integer leaves it") << QByteArray(R"({"imgstyle":3})") << QByteArray(R"({"imgstyle":[1]})")
+                                               << "imgstyle" << QVariant(qint64(3));
+    QTest::newRow("null on integer is 0") << QByteArray(R"({"imgstyle":3})") << QByteArray(R"({"imgstyle":null})")
+                                          << "imgstyle" << QVariant(qint64(0));
+    QTest::newRow("text 1 on boolean") << none << QByteArray(R"({"favored":"1"})") << "favored" << QVariant(true);
+    QTest::newRow("text yes on boolean") << none << QByteArray(R"({"favored":"yes"})") << "favored" << QVariant(false);
+    QTest::newRow("number 2 on boolean") << none << QByteArray(R"({"favored":2})") << "favored" << QVariant(true);
+    QTest::newRow("wide number on int") << none << QByteArray(R"({"small":3000000000})") << "small"
+                                        << QVariant(std::numeric_limits<int>::max());
+    // The letters are looked for in the whole attribute text, name included.
+    QTest::newRow("text on double named with i") << none << QByteArray(R"({"ctime":"12.5"})") << "ctime" << QVariant(12.0);
+    QTest::newRow("text on double without q,b,i") << none << QByteArray(R"({"lat":"12.5"})") << "lat" << QVariant(12.5);
+    QTest::newRow("single precision reading") << none << QByteArray(R"({"lat":"0.1"})") << "lat"
+                                              << QVariant(double(0.1f));
+    QTest::newRow("number on double unchanged") << none << QByteArray(R"({"lat":0.1})") << "lat" << QVariant(0.1);
+    // texts
+    QTest::newRow("number on text") << none << QByteArray(R"({"title":42})") << "title" << QVariant(QStringLiteral("42"));
+    QTest::newRow("fraction on text has no digits after the point") << none << QByteArray(R"({"title":12.5})") << "title"
+                                                                    << QVariant(QStringLiteral("12"));
+    QTest::newRow("huge number on text") << none << QByteArray(R"({"title":1e20})") << "title"
+                                         << QVariant(QStringLiteral("100000000000000000000"));
+    QTest::newRow("boolean on text") << none << QByteArray(R"({"title":true})") << "title" << QVariant(QStringLiteral("1"));
+    QTest::newRow("null keeps text") << QByteArray(R"({"title":"old"})") << QByteArray(R"({"title":null})") << "title"
+                                     << QVariant(QStringLiteral("old"));
+    QTest::newRow("dictionary on text ignored") << QByteArray(R"({"title":"old"})") << QByteArray(R"({"title":{"a":1}})")
+                                                << "title" << QVariant(QStringLiteral("old"));
+    QTest::newRow("number on text named array logs") << none << QByteArray(R"({"myarray":5})") << "myarray"
+                                                     << QVariant(QString());
+    // URLs
+    QTest::newRow("url text") << none << QByteArray(R"({"url":"http://a.example/x?y=1#z"})") << "url"
+                              << QVariant(QUrl(QStringLiteral("http://a.example/x?y=1#z")));
+    QTest::newRow("url with a space empties") << QByteArray(R"({"url":"http://a.example/"})")
+                                              << QByteArray(R"({"url":"http://a.example/a b"})") << "url" << QVariant(QUrl());
+    QTest::newRow("url with non-ASCII empties") << QByteArray(R"({"url":"http://a.example/"})")
+                                                << QByteArray(R"({"url":"http://a.example/文"})") << "url" << QVariant(QUrl());
+    QTest::newRow("url with broken escape empties") << QByteArray(R"({"url":"http://a.example/"})")
+                                                    << QByteArray(R"({"url":"http://a.example/%zz"})") << "url" << QVariant(QUrl());
+    QTest::newRow("number on url leaves it") << QByteArray(R"({"url":"http://a.example/"})") << QByteArray(R"({"url":5})")
+                                             << "url" << QVariant(QUrl(QStringLiteral("http://a.example/")));
+    // containers
+    QTest::newRow("list on list") << none << QByteArray(R"({"list":[1,"a"]})") << "list"
+                                  << QVariant(QVariantList{qint64(1), QStringLiteral("a")});
+    QTest::newRow("list on mutable list is refused") << none << QByteArray(R"({"mlist":[1]})") << "mlist"
+                                                     << QVariant::fromValue(TRKMutableArray());
+    QTest::newRow("text on list is refused") << QByteArray(R"({"list":[1]})") << QByteArray(R"({"list":"x"})") << "list"
+                                             << QVariant(QVariantList{qint64(1)});
+    QTest::newRow("dictionary on dictionary") << none << QByteArray(R"({"dict":{"a":1}})") << "dict"
+                                              << QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}});
+    QTest::newRow("untyped property never set") << none << QByteArray(R"({"anything":"x"})") << "anything" << QVariant();
+}
+
+void TestTRKModel::conversion()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+
+    MappingFixture m;
+    m.initWithDictionary(json(before.constData()));
+    m.mappingWithDictionary(json(after.constData()));
+    const QVariant actual = m.property(property.toLatin1().constData());
+    if (expected.metaType() == QMetaType::fromType<TRKMutableArray>())
+        QVERIFY(actual.value<TRKMutableArray>().isEmpty());
+    else if (!expected.isValid())
+        QVERIFY(!actual.value<QVariant>().isValid());
+    else
+        QCOMPARE(actual, expected);
+}
+
+void TestTRKModel::remappingKeepsObjectsResetsNumbers()
+{
+    MappingFixture m;
+    m.initWithDictionary(json(R"({"title":"t","imgstyle":3,"favored":true,"url":"http://a.example/","lat":1.5})"));
+    m.mappingWithDictionary(json(R"({"other":1})"));
+    QCOMPARE(m.title, QStringLiteral("t"));
+    QCOMPARE(m.url, QUrl(QStringLiteral("http://a.example/")));
+    QCOMPARE(m.imgstyle, 0);
+    QCOMPARE(m.favored, false);
+    QCOMPARE(m.lat, 0.0);
+}
+
+void TestTRKModel::guardedEntryIgnoresNonDictionaries_data()
+{
+    QTest::addColumn<QVariant>("input");
+    QTest::newRow("nothing") << QVariant();
+    QTest::newRow("null") << QVariant::fromValue(nullptr);
+    QTest::newRow("list") << json(R"([{"title":"x"}])");
+    QTest::newRow("text") << QVariant(QStringLiteral("{\"title\":\"x\"}"));
+}
+
+void TestTRKModel::guardedEntryIgnoresNonDictionaries()
+{
+    QFETCH(QVariant, input);
+    MappingFixture m;
+    m.initWithDictionary(json(R"({"title":"kept","imgstyle":4})"));
+    m.mappingWithDictionary(input);
+    QCOMPARE(m.title, QStringLiteral("kept"));
+    QCOMPARE(m.imgstyle, 4); // not even the number reset happens
+}
+
+void TestTRKModel::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime utc(QDate(2016, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    QTest::newRow("GMT+8") << "2016-01-02 11:04:05GMT+8" << utc;
+    QTest::newRow("GMT+08:00") << "2016-01-02 11:04:05GMT+08:00" << utc;
+    QTest::newRow("+0800") << "2016-01-02 11:04:05+0800" << utc;
+    QTest::newRow("UTC") << "2016-01-02 03:04:05UTC" << utc;
+    QTest::newRow("no zone") << "2016-01-02 03:04:05" << QDateTime();
+    QTest::newRow("bad month") << "2016-13-02 03:04:05GMT" << QDateTime();
+    QTest::newRow("not a date") << "yesterday" << QDateTime();
+}
+
+void TestTRKModel::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const QDateTime parsed = TRKModel::dateFormatter().dateFromString(text);
+    QCOMPARE(parsed.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(parsed.toUTC(), expected);
+
+    MappingFixture m;
+    m.mappingWithDictionary(QVariantMap{{QStringLiteral("date"), text}});
+    QCOMPARE(m.date.isValid(), expected.isValid());
+}
+
+void TestTRKModel::assignmentByName()
+{
+    MappingFixture m;
+    m.imgstyle = 9;
+    QVERIFY(!TRKModel::setValueForKey(&m, QStringLiteral("noSuchKey"), 1));
+    QVERIFY(!TRKModel::setValueForKey(&m, QStringLiteral("imgstyle"), QVariant()));
+    QCOMPARE(m.imgstyle, 9);
+    QVERIFY(TRKModel::setValueForKey(&m, QStringLiteral("imgstyle"), 1e40));
+    QCOMPARE(m.imgstyle, std::numeric_limits<qint64>::max());
+    m.title = QStringLiteral("x");
+    QVERIFY(TRKModel::setValueForKey(&m, QStringLiteral("title"), QVariant::fromValue(nullptr)));
+    QVERIFY(m.title.isEmpty());
+    QVERIFY(!TRKModel::setValueForKey(&m, QStringLiteral("fixed"), QStringLiteral("y")));
+}
+
+// --- the shared item record ---
+
+void TestTRKModel::recordFromEmptyReply()
+{
+    QSNDefaultResult r;
+    QCOMPARE(r.propertyNames().size(), 65);
+    r.initWithDictionary(QVariantMap());
+    QCOMPARE(r.imgstyle(), 0);
+    QCOMPARE(r.favored(), false);
+    QCOMPARE(r.followcount(), 0);
+    QVERIFY(r.title().isEmpty());
+    QVERIFY(r.url().isEmpty());
+    QVERIFY(r.imglist().isEmpty());
+}
+
+void TestTRKModel::recordFromRow()
+{
+    const QVariant row = json(R"({
+        "docid": 12345, "uid": 77, "ptime": "1450000000", "ctime": 1450000001,
+        "title": "标题", "imgstyle": "3", "flag": "doc", "favored": "1", "followed": 1,
+        "url": "http://a.example/doc?id=1", "headimgurl": "http://a.example/a b.png",
+        "imglist": ["http://a.example/1.png", 2], "id": 9, "notAProperty": "x",
+        "author": {"nested": true}, "verify_flag": "1", "author_nickname": "某人"
+    })");
+    auto r = TRKModel::create<QSNDefaultResult>(row);
+    QCOMPARE(r->docid(), QStringLiteral("12345"));
+    QCOMPARE(r->uid(), QStringLiteral("77"));
+    QCOMPARE(r->ptime(), QStringLiteral("1450000000"));
+    QCOMPARE(r->ctime(), QStringLiteral("1450000001"));
+    QCOMPARE(r->title(), QStringLiteral("标题"));
+    QCOMPARE(r->imgstyle(), 3);
+    QCOMPARE(r->flag(), QStringLiteral("doc"));
+    QVERIFY(r->favored());
+    QVERIFY(r->followed());
+    QVERIFY(!r->praised());
+    QCOMPARE(r->url(), QUrl(QStringLiteral("http://a.example/doc?id=1")));
+    QVERIFY(r->headimgurl().isEmpty());
+    QCOMPARE(r->imglist().size(), 2);
+    QCOMPARE(r->id(), QStringLiteral("9"));
+    QVERIFY(r->author().isEmpty());
+    QCOMPARE(r->verify_flag(), QStringLiteral("1"));
+    QCOMPARE(r->author_nickname(), QStringLiteral("某人"));
+
+    // Pages flip single flags of live records.
+    r->setFavored(false);
+    r->setFollowed(false);
+    QVERIFY(!r->favored() && !r->followed());
+}
+
+void TestTRKModel::recordSurvivesMalformedRows_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::newRow("nulls everywhere") << QByteArray(R"({"docid":null,"imglist":null,"imgstyle":null,"url":null})");
+    QTest::newRow("wrong kinds") << QByteArray(R"({"imgstyle":{"a":1},"ptime":[1,2],"url":12,"favored":"abc","imglist":"x"})");
+    QTest::newRow("huge numbers") << QByteArray(R"({"pvcount":1e308,"replycount":-1e308,"docid":1e308,"favored":1e308})");
+    QTest::newRow("deep nesting") << QByteArray(R"({"title":[[[[[[[[{"a":[[[]]]}]]]]]]]],"summary":{"b":{"c":{}}}})");
+    QTest::newRow("empty key and odd names") << QByteArray(R"({"":1,"id ":"x","Docid":"y"})");
+}
+
+void TestTRKModel::recordSurvivesMalformedRows()
+{
+    QFETCH(QByteArray, row);
+    QSNDefaultResult r;
+    r.initWithDictionary(json(row.constData()));
+    QVERIFY(r.docid().isEmpty() || r.docid().front().isDigit());
+    QVERIFY(r.imglist().isEmpty());
+    QVERIFY(r.url().isEmpty());
+    QVERIFY(r.title().isEmpty());
+    QCOMPARE(r.imgstyle(), 0);
+}
+
+// --- reply envelopes ---
+
+void TestTRKModel::envelopes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("contentOk");
+    QTest::addColumn<qint64>("errcode");
+    QTest::addColumn<QString>("errmsg");
+    QTest::addColumn<bool>("accountOk");
+    QTest::addColumn<bool>("loginOk");
+    QTest::addColumn<bool>("hasData");
+    QTest::newRow("content success") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":[]})") << true << qint64(0)
+                                     << "成功" << true << false << true;
+    QTest::newRow("content failure") << QByteArray(R"({"errcode":"40001","errmsg":"请先登录","data":null})") << false
+                                     << qint64(40001) << "请先登录" << true << false << false;
+    QTest::newRow("account failure") << QByteArray(R"({"code":1001,"message":"账号或密码错误","success":0})") << true
+                                     << qint64(0) << "" << false << false << false;
+    QTest::newRow("login") << QByteArray(R"({"code":0,"message":"登录成功","success":"1","data":{}})") << true << qint64(0)
+                           << "" << true << true << true;
+    QTest::newRow("wrong kinds") << QByteArray(R"({"errcode":[1],"errmsg":{"a":1},"code":true,"success":2.7})") << false
+                                 << qint64(0) << "" << false << false << false;
+    QTest::newRow("number message") << QByteArray(R"({"errcode":1e300,"errmsg":12})") << false
+                                    << std::numeric_limits<qint64>::max() << "12" << true << false << false;
+    QTest::newRow("not a dictionary") << QByteArray(R"([{"errcode":0}])") << false << qint64(0) << "" << false << false
+                                      << false;
+}
+
+void TestTRKModel::envelopes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, contentOk);
+    QFETCH(qint64, errcode);
+    QFETCH(QString, errmsg);
+    QFETCH(bool, accountOk);
+    QFETCH(bool, loginOk);
+    QFETCH(bool, hasData);
+    const QVariant parsed = json(reply.constData());
+    QCOMPARE(QSNReplyEnvelope::isContentSuccess(parsed), contentOk);
+    QCOMPARE(QSNReplyEnvelope::errcode(parsed), errcode);
+    QCOMPARE(QSNReplyEnvelope::errmsg(parsed), errmsg);
+    QCOMPARE(QSNReplyEnvelope::isAccountSuccess(parsed), accountOk);
+    QCOMPARE(QSNReplyEnvelope::isLoginSuccess(parsed), loginOk);
+    QCOMPARE(QSNReplyEnvelope::data(parsed).isValid(), hasData);
+}
+
+QTEST_APPLESS_MAIN(TestTRKModel)
+#include "tst_trkmodel.moc"

@@ -1,0 +1,353 @@
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "loopbackhttp.h"
+
+#include "devserver.h"
+#include "platform/base/appconfig.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace qh;
+using qh::dev::DevServer;
+using qh::dev::Fault;
+using qh::dev::FaultKind;
+
+using namespace loopback;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace
+
+class TestDevServer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dataDir.isValid());
+        QDir(m_dataDir.path()).mkpath(QStringLiteral("content"));
+        QDir(m_dataDir.path()).mkpath(QStringLiteral("account"));
+        QDir(m_dataDir.path()).mkpath(QStringLiteral("msg"));
+        QDir(m_dataDir.path()).mkpath(QStringLiteral("static/pages"));
+        writeFile(m_dataDir.filePath(QStringLiteral("content/Tag_index.json")),
+                  R"({"errcode":0,"errmsg":"成功","data":[{"name":"本地","url":"{{base}}/static/pages/a.html"}]})");
+        writeFile(m_dataDir.filePath(QStringLiteral("account/user_profile.json")),
+                  R"({"code":0,"message":"修改成功","data":null})");
+        writeFile(m_dataDir.filePath(QStringLiteral("msg/unread.json")),
+                  R"({"errcode":0,"errmsg":"成功","data":[]})");
+        writeFile(m_dataDir.filePath(QStringLiteral("static/pages/a.html")), "<html><body>{{host}}</body></html>");
+        writeFile(m_dataDir.filePath(QStringLiteral("secret.txt")), "outside");
+        m_server = std::make_unique<DevServer>(m_dataDir.path());
+        QVERIFY(m_server->listen(0));
+        QVERIFY(m_server->port() != 0);
+    }
+
+    void init() { m_server->reset(); }
+
+    // Adding a data file adds a route; a route without one fails in its own
+    // service's envelope, with a Chinese message.
+    void dataFileRoutes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("codeKey");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("content") << "friends.php?m=Tag&a=index" << "errcode" << 0 << "成功";
+        QTest::newRow("account") << "api/user/profile" << "code" << 0 << "修改成功";
+        QTest::newRow("message") << "msg.php?m=SingleChat&a=unread" << "errcode" << 0 << "成功";
+        QTest::newRow("content missing") << "friends.php?m=Nope&a=none" << "errcode" << 404 << "接口不存在: Nope&a=none";
+        QTest::newRow("account missing") << "api/nope/none" << "code" << 404 << "接口不存在: /api/nope/none";
+        QTest::newRow("module escapes folder") << "friends.php?m=..%2Fsecret&a=x" << "errcode" << 404
+                                               << "接口不存在: ../secret&a=x";
+        QTest::newRow("account escapes folder") << "api/..%2F..%2Fsecret" << "code" << 404 << "";
+    }
+    void dataFileRoutes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, codeKey);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const Answer a = post(m_server->baseUrl() + path, form({{"token", ""}}));
+        QCOMPARE(a.status, 200);
+        const QJsonObject reply = a.json();
+        QVERIFY2(reply.contains(codeKey), a.body.constData());
+        QCOMPARE(reply.value(codeKey).toInt(), code);
+        if (!message.isEmpty())
+            QCOMPARE(reply.value(codeKey == QLatin1String("code") ? "message" : "errmsg").toString(), message);
+    }
+
+    void sampleAddressesPointAtTheServer()
+    {
+        const QJsonArray data = post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("data").toArray();
+        QCOMPARE(data.at(0)["url"].toString(), m_server->baseUrl() + "static/pages/a.html");
+        const Answer page = get(data.at(0)["url"].toString());
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QVERIFY(page.body.contains(QStringLiteral("127.0.0.1:%1").arg(m_server->port()).toUtf8()));
+    }
+
+    void staticFilesStayInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("page") << "static/pages/a.html" << 200;
+        QTest::newRow("without suffix") << "static/pages/a" << 200;
+        QTest::newRow("missing") << "static/pages/b.html" << 404;
+        QTest::newRow("dot-dot") << "static/..%2Fsecret.txt" << 404;
+        QTest::newRow("encoded dot-dot") << "static/%2E%2E/secret.txt" << 404;
+    }
+    void staticFilesStayInTheirFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QCOMPARE(get(m_server->baseUrl() + path).status, status);
+    }
+
+    void recordsEveryRequest()
+    {
+        QNetworkAccessManager nam;
+        const QByteArray body = form({{"platform", "iOS"}, {"token", "t&k=1"}, {"title", "新闻 a+b"}});
+        finish(startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", body,
+                         {{"X-Client", "qinghe"}}));
+        finish(startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", form({{"page", "2"}})));
+
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(m_server->requests("Tag&a=index").size(), 2);
+        const auto first = m_server->requests("Tag&a=index").first();
+        QCOMPARE(first.method, "POST");
+        QCOMPARE(first.path, "/friends.php");
+        QCOMPARE(first.query.value("m"), "Tag");
+        QCOMPARE(first.form.value("token"), "t&k=1");
+        QCOMPARE(first.form.value("title"), "新闻 a+b");
+        QCOMPARE(first.headers.value("x-client"), "qinghe");
+        QCOMPARE(first.body, body);
+        QCOMPARE(m_server->lastRequest("Tag&a=index")->form.value("page"), "2");
+        QVERIFY(!m_server->lastRequest("Zone&a=index").has_value());
+
+        // The same log over HTTP, without recording itself.
+        const QJsonArray log = QJsonDocument::fromJson(get(m_server->baseUrl() + "__dev/requests").body).array();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0)["form"]["title"].toString(), "新闻 a+b");
+        QCOMPARE(log.at(0)["headers"]["x-client"].toString(), "qinghe");
+        QCOMPARE(m_server->requests().size(), 2);
+
+        m_server->clearRequests();
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void recordsMultipartFieldsAndQueryOfGet()
+    {
+        QNetworkAccessManager nam;
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart text;
+        text.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"content\""));
+        text.setBody(QStringLiteral("意见:很好用").toUtf8());
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"uploadfile\"; filename=\"a.png\""));
+        file.setBody(QByteArray("\x89PNG\r\n--not-a-boundary", 22));
+        multi->append(text);
+        multi->append(file);
+        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(m_server->baseUrl() + "app.php?m=Feedback&a=receive")), multi);
+        multi->setParent(reply);
+        finish(reply);
+        const auto rec = m_server->lastRequest("Feedback&a=receive");
+        QVERIFY(rec.has_value());
+        QCOMPARE(rec->form.value("content"), "意见:很好用");
+        QVERIFY(!rec->form.contains("uploadfile"));
+
+        get(m_server->baseUrl() + "wallet/mlist?uid=7&name=%E6%96%B0");
+        const auto wallet = m_server->lastRequest("/wallet/mlist");
+        QVERIFY(wallet.has_value());
+        QCOMPARE(wallet->method, "GET");
+        QCOMPARE(wallet->query.value("name"), "新");
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("codeKey"); // empty: body is not JSON
+        QTest::addColumn<int>("code");
+        const int e500 = int(FaultKind::Http500), notJson = int(FaultKind::NotJson), err = int(FaultKind::ErrorCode);
+        QTest::newRow("500 content") << "friends.php?m=Tag&a=index" << "Tag&a=index" << e500 << 500 << "" << 0;
+        QTest::newRow("500 account") << "api/user/profile" << "/api/user/profile" << e500 << 500 << "" << 0;
+        QTest::newRow("not json") << "friends.php?m=Tag&a=index" << "Tag&a=index" << notJson << 200 << "" << 0;
+        QTest::newRow("errcode content") << "friends.php?m=Tag&a=index" << "Tag&a=index" << err << 200 << "errcode" << 7;
+        QTest::newRow("errcode message") << "msg.php?m=SingleChat&a=unread" << "SingleChat&a=unread" << err << 200
+                                         << "errcode" << 7;
+        QTest::newRow("code account") << "api/user/profile" << "/api/user/profile" << err << 200 << "code" << 7;
+    }
+    void faults()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, route);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QString, codeKey);
+        QFETCH(int, code);
+        m_server->setFault(route, Fault{FaultKind(kind), 0, code, QStringLiteral("系统繁忙")});
+        const Answer a = post(m_server->baseUrl() + path);
+        QCOMPARE(a.status, status);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(a.body, &error);
+        if (codeKey.isEmpty()) {
+            QVERIFY(error.error != QJsonParseError::NoError);
+        } else {
+            QCOMPARE(doc.object().value(codeKey).toInt(), code);
+            QCOMPARE(doc.object().value(codeKey == QLatin1String("code") ? "message" : "errmsg").toString(), "系统繁忙");
+        }
+        QCOMPARE(m_server->requests(route).size(), 1); // a failed request is still recorded
+
+        m_server->clearFaults();
+        QCOMPARE(post(m_server->baseUrl() + path).status, 200);
+    }
+
+    void delayedRouteDoesNotHoldOthers()
+    {
+        m_server->setFault("Tag&a=index", Fault::delay(1500));
+        QNetworkAccessManager nam;
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply *slow = startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", {});
+        QTRY_VERIFY(m_server->lastRequest("Tag&a=index").has_value());
+        const Answer quick = finish(startPost(nam, m_server->baseUrl() + "msg.php?m=SingleChat&a=unread", {}));
+        QCOMPARE(quick.json().value("errcode").toInt(), 0);
+        QVERIFY(!slow->isFinished());
+        QVERIFY(clock.elapsed() < 1500);
+        const Answer late = finish(slow);
+        QVERIFY(clock.elapsed() >= 1500);
+        QCOMPARE(late.json().value("errmsg").toString(), "成功"); // the normal reply, late
+    }
+
+    void clientGivingUpOnDelayedReplyIsHarmless()
+    {
+        m_server->setFault("Tag&a=index", Fault::delay(300));
+        {
+            QNetworkAccessManager nam;
+            QNetworkReply *reply = startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", {});
+            QTRY_VERIFY(m_server->lastRequest("Tag&a=index").has_value());
+            reply->abort();
+        }
+        QTest::qWait(400); // the server's timer fires on a closed connection
+        m_server->clearFaults();
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
+    }
+
+    void closingWithAReplyStillDelayed()
+    {
+        auto server = std::make_unique<DevServer>(m_dataDir.path());
+        QVERIFY(server->listen(0));
+        server->setFault("Tag&a=index", Fault::delay(5000));
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = startPost(nam, server->baseUrl() + "friends.php?m=Tag&a=index", {});
+        QTRY_VERIFY(server->lastRequest("Tag&a=index").has_value());
+        server.reset();
+        const Answer a = finish(reply); // the connection closes; no reply, no crash
+        QCOMPARE(a.status, 0);
+    }
+
+    void controlOverHttp()
+    {
+        Answer a = post(m_server->baseUrl() + "__dev/fault",
+                        form({{"route", "/api/user/profile"}, {"kind", "errcode"}, {"code", "-3"}}));
+        QCOMPARE(a.json().value("errcode").toInt(), 0);
+        QCOMPARE(post(m_server->baseUrl() + "api/user/profile").json().value("code").toInt(), -3);
+
+        m_server->setReply("Tag&a=index", R"({"errcode":0,"errmsg":"替换","data":null})");
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errmsg").toString(), "替换");
+
+        post(m_server->baseUrl() + "__dev/reset");
+        QCOMPARE(post(m_server->baseUrl() + "api/user/profile").json().value("code").toInt(), 0);
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errmsg").toString(), "成功");
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    void settingsPointAtTheServer()
+    {
+        const QString file = m_dataDir.filePath("written.ini");
+        QVERIFY(m_server->writeSettings(file));
+        QSettings ini(file, QSettings::IniFormat);
+        const QString base = m_server->baseUrl();
+        const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+        QCOMPARE(ini.value("service/content").toString(), base);
+        QCOMPARE(ini.value("service/account").toString(), "http://" + hostPort);
+        QCOMPARE(ini.value("service/appweb").toString(), base);
+        QCOMPARE(ini.value("service/webhome").toString(), base);
+        QCOMPARE(ini.value("service/probe").toString(), base);
+        QCOMPARE(ini.value("epaper/host").toString(), hostPort);
+        QCOMPARE(ini.value("wallet/domain").toString(), hostPort);
+        QCOMPARE(ini.value("wallet/payhost").toString(), hostPort);
+        QCOMPARE(ini.value("wallet/home").toString(), base + "wallet/");
+        // Everything else is the shipped value.
+        QSettings shipped(QStringLiteral(QH_SOURCE_DIR "/config/defaults.ini"), QSettings::IniFormat);
+        for (const QString &key : shipped.allKeys()) {
+            if (!key.startsWith("service/") && !key.startsWith("epaper/") && !key.startsWith("wallet/"))
+                QCOMPARE(ini.value(key), shipped.value(key));
+        }
+        QVERIFY(!ini.value("keys/service").toString().isEmpty());
+    }
+
+    // The fixture other tests use: the app's settings follow the server
+    // while it lives and return to the shipped ones afterwards.
+    void fixtureLoginGoodAndBad()
+    {
+        const QString shippedContent = AppConfig::instance().contentUrl("App&a=init");
+        {
+            test::DevServerFixture fixture;
+            QVERIFY(fixture.isReady());
+            QCOMPARE(AppConfig::instance().contentUrl("App&a=init"),
+                     fixture.baseUrl() + "friends.php?m=App&a=init");
+
+            const QString login = AppConfig::instance().accountUrl("home/login");
+            const QJsonObject good = post(login, form({{"username", "13800000000"}, {"passwd", "123456"},
+                                                       {"deviceid", "d1"}})).json();
+            QCOMPARE(good.value("success").toInt(), 1);
+            QCOMPARE(good.value("code").toInt(), 0);
+            const QJsonObject data = good.value("data").toObject();
+            QCOMPARE(data["user"]["mobile"].toString(), "13800000000");
+            QVERIFY(data["user"]["avatar"].toString().startsWith(fixture.baseUrl()));
+            const QString token = data["token"]["token"].toString();
+            QVERIFY(!token.isEmpty());
+            QCOMPARE(data["token"]["uid"].toString(), data["user"]["uid"].toString());
+            const QJsonObject again = post(login, form({{"username", "13800000000"}, {"passwd", "123456"}})).json();
+            QVERIFY(again["data"]["token"]["token"].toString() != token); // fresh every time
+
+            const QJsonObject bad = post(login, form({{"username", "13800000000"}, {"passwd", "12345"}})).json();
+            QVERIFY(bad.value("success").toInt() != 1);
+            QVERIFY(bad.value("code").toInt() != 0);
+            QCOMPARE(bad.value("message").toString(), "账号或密码错误");
+            const QJsonObject nobody = post(login, form({{"username", "13700000000"}, {"passwd", "123456"}})).json();
+            QVERIFY(nobody.value("code").toInt() != 0);
+        }
+        QCOMPARE(AppConfig::instance().contentUrl("App&a=init"), shippedContent);
+    }
+
+private:
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<DevServer> m_server;
+};
+
+QTEST_MAIN(TestDevServer)
+#include "tst_devserver.moc"

@@ -1,0 +1,321 @@
+#include "support/testsupport.h"
+
+#include "platform/base/clock.h"
+#include "platform/widgets/actionsheet.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace qh;
+
+namespace {
+
+class RecordingDelegate : public QObject, public AlertViewDelegate, public ActionSheetDelegate
+{
+public:
+    QList<int> alertAnswers;
+    QList<int> sheetAnswers;
+    void alertView(AlertView *, int index) override { alertAnswers << index; }
+    void actionSheet(ActionSheet *, int index) override { sheetAnswers << index; }
+};
+
+// A phone-sized window with one button, to see that overlays keep touches
+// from the page beneath.
+struct PhoneWindow
+{
+    QWidget window;
+    QPushButton *button;
+    PhoneWindow()
+    {
+        window.resize(375, 667);
+        window.setStyleSheet(QStringLiteral("background: #fff;"));
+        button = new QPushButton(QStringLiteral("页面按钮"), &window);
+        button->setGeometry(20, 300, 335, 44);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // A real click through the window system, hit-tested like a touch.
+    void tapAt(QPoint pos) { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, pos); }
+};
+
+} // namespace
+
+class TestOverlay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'700'000'000)); }
+    void cleanup()
+    {
+        ProgressHud::dismissAll();
+        for (AlertView *a : AlertView::visibleAlerts())
+            a->dismiss();
+        Clock::instance()->setManual(false);
+    }
+
+    void alertReportsPressedIndexOnceToEveryListener()
+    {
+        PhoneWindow phone;
+        RecordingDelegate delegate;
+        QList<int> handled;
+        auto *alert = new AlertView(QStringLiteral("温馨提示"), QStringLiteral("确定不再关注青禾号吗？"),
+                                    QStringLiteral("取消"), {QStringLiteral("确定")});
+        alert->setHandler([&](int i) { handled << i; });
+        alert->setDelegate(&delegate);
+        QSignalSpy clicked(alert, &AlertView::clicked);
+        QPointer<AlertView> guard(alert);
+        alert->show(&phone.window);
+
+        QCOMPARE(AlertView::lastShown(), alert);
+        QCOMPARE(AlertView::visibleAlerts(), QList<AlertView *>{alert});
+        QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+        QCOMPARE(alert->cancelButtonIndex(), 0);
+        QVERIFY(alert->widget() && alert->widget()->isVisible());
+        test::saveScreen(&phone.window, QStringLiteral("overlay_alert"));
+
+        // The page beneath gets no touch while the alert shows.
+        QSignalSpy pageClicks(phone.button, &QPushButton::clicked);
+        phone.tapAt(QPoint(40, 322));
+        QCOMPARE(pageClicks.count(), 0);
+
+        QVERIFY(alert->pressButton(QStringLiteral("确定")));
+        QVERIFY(!alert->pressButton(0)); // already answered
+        QCOMPARE(handled, QList<int>{1});
+        QCOMPARE(delegate.alertAnswers, QList<int>{1});
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(AlertView::lastRecord().answer, 1);
+        QCOMPARE(AlertView::lastRecord().title, QStringLiteral("温馨提示"));
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QTRY_VERIFY(guard.isNull()); // shown alerts delete themselves
+    }
+
+    void alertButtonNumbering_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("pressedTitle");
+        QTest::newRow("cancel is 0") << "取消" << QStringList{"微信", "微博"} << 0 << true << "取消";
+        QTest::newRow("others follow") << "取消" << QStringList{"微信", "微博"} << 2 << true << "微博";
+        QTest::newRow("no cancel") << "" << QStringList{"我知道了"} << 0 << true << "我知道了";
+        QTest::newRow("past the end") << "取消" << QStringList{"确定"} << 2 << false << "";
+        QTest::newRow("negative") << "取消" << QStringList{} << -1 << false << "";
+    }
+    void alertButtonNumbering()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(QStringList, others);
+        QFETCH(int, press);
+        QFETCH(bool, taken);
+        QFETCH(QString, pressedTitle);
+        AlertView alert(QStringLiteral("提示"), QString(), cancel, others);
+        QCOMPARE(alert.cancelButtonIndex(), cancel.isEmpty() ? -1 : 0);
+        int got = -2;
+        alert.setHandler([&](int i) { got = i; });
+        QTimer::singleShot(0, &alert, [&] { alert.pressButton(press) || (alert.dismiss(), true); });
+        const int answer = alert.exec(); // no window: the alert is its own
+        QCOMPARE(answer, taken ? press : -1);
+        QCOMPARE(got, taken ? press : -2);
+        if (taken)
+            QCOMPARE(alert.buttonTitle(answer), pressedTitle);
+    }
+
+    void alertSkipsDelegateThatIsGone()
+    {
+        auto *delegate = new RecordingDelegate;
+        bool handled = false;
+        auto *alert = AlertView::show(QStringLiteral("删除"), QStringLiteral("确定永久删除该收藏吗？"),
+                                      QStringLiteral("取消"), {QStringLiteral("确定")}, [&](int) { handled = true; });
+        alert->setDelegate(delegate);
+        delete delegate;
+        QVERIFY(alert->pressButton(1)); // must not reach the deleted delegate
+        QVERIFY(handled);
+    }
+
+    void alertShownBeforeAnotherIsAnsweredKeepsBoth()
+    {
+        PhoneWindow phone;
+        QList<int> first, second;
+        auto *a = AlertView::show(QStringLiteral("一"), {}, QStringLiteral("取消"), {QStringLiteral("确定")},
+                                  [&](int i) { first << i; }, &phone.window);
+        auto *b = AlertView::show(QStringLiteral("二"), {}, QStringLiteral("取消"), {QStringLiteral("确定")},
+                                  [&](int i) { second << i; }, &phone.window);
+        QCOMPARE(AlertView::lastShown(), b);
+        QCOMPARE(AlertView::visibleAlerts().size(), 2);
+        QVERIFY(b->pressButton(0));
+        QVERIFY(a->pressButton(1));
+        QCOMPARE(first, QList<int>{1});
+        QCOMPARE(second, QList<int>{0});
+    }
+
+    void windowClosedUnderAnAlertEndsItUnanswered()
+    {
+        auto *window = new QWidget;
+        window->resize(320, 480);
+        window->show();
+        bool answered = false;
+        auto *alert = AlertView::show(QStringLiteral("提示"), QStringLiteral("窗口关闭"), QStringLiteral("确定"), {},
+                                      [&](int) { answered = true; }, window);
+        QPointer<AlertView> guard(alert);
+        QSignalSpy dismissed(alert, &AlertView::dismissed);
+        delete window;
+        QCOMPARE(dismissed.count(), 1);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QVERIFY(!answered);
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void actionSheetNumbering_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("cancelIndex");
+        QTest::newRow("system order, cancel last")
+            << int(ActionSheet::CancelLast) << QStringList{"刷新", "后退", "用 Safari 打开", "取消"} << 3;
+        QTest::newRow("cancel first") << int(ActionSheet::CancelFirst)
+                                      << QStringList{"取消", "刷新", "后退", "用 Safari 打开"} << 0;
+    }
+    void actionSheetNumbering()
+    {
+        QFETCH(int, position);
+        QFETCH(QStringList, expected);
+        QFETCH(int, cancelIndex);
+        PhoneWindow phone;
+        RecordingDelegate delegate;
+        auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"),
+                                      {QStringLiteral("刷新"), QStringLiteral("后退"), QStringLiteral("用 Safari 打开")},
+                                      ActionSheet::CancelPosition(position));
+        sheet->setDelegate(&delegate);
+        QPointer<ActionSheet> guard(sheet);
+        QCOMPARE(sheet->buttonTitles(), expected);
+        QCOMPARE(sheet->cancelButtonIndex(), cancelIndex);
+        sheet->show(&phone.window);
+        QCOMPARE(ActionSheet::lastShown(), sheet);
+        if (position == ActionSheet::CancelLast)
+            test::saveScreen(&phone.window, QStringLiteral("overlay_actionsheet"));
+        // A tap on the dimmed area above the buttons is a cancel.
+        phone.tapAt(QPoint(180, 40));
+        QCOMPARE(delegate.sheetAnswers, QList<int>{cancelIndex});
+        QTRY_VERIFY(guard.isNull()); // closed sheets delete themselves
+    }
+
+    void actionSheetButtonTapReportsIndex()
+    {
+        PhoneWindow phone;
+        int got = -1;
+        auto *sheet = new ActionSheet(QStringLiteral("13800000000"), QStringLiteral("取消"),
+                                      {QStringLiteral("呼叫"), QStringLiteral("复制")}, ActionSheet::CancelFirst);
+        sheet->setHandler([&](int i) { got = i; });
+        sheet->show(&phone.window);
+        auto *copy = sheet->widget()->findChild<QPushButton *>(QStringLiteral("button2"));
+        QVERIFY(copy);
+        QCOMPARE(copy->text(), QStringLiteral("复制"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(got, 2);
+    }
+
+    void hudKindsAreRecordedAndPictured_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("selfHiding");
+        QTest::newRow("spinner") << int(ProgressHud::Kind::Spinner) << "加载中" << false;
+        QTest::newRow("spinner without text") << int(ProgressHud::Kind::Spinner) << "" << false;
+        QTest::newRow("success") << int(ProgressHud::Kind::Success) << "已清除缓存" << true;
+        QTest::newRow("error") << int(ProgressHud::Kind::Error) << "请求超时" << true;
+        QTest::newRow("info") << int(ProgressHud::Kind::Info) << "请先登录后再关注该青禾号" << true;
+        QTest::newRow("progress") << int(ProgressHud::Kind::Progress) << "上传头像…" << false;
+    }
+    void hudKindsAreRecordedAndPictured()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, selfHiding);
+        PhoneWindow phone;
+        ProgressHud::clearHistory();
+        switch (ProgressHud::Kind(kind)) {
+        case ProgressHud::Kind::Spinner: ProgressHud::show(text); break;
+        case ProgressHud::Kind::Success: ProgressHud::showSuccess(text); break;
+        case ProgressHud::Kind::Error: ProgressHud::showError(text); break;
+        case ProgressHud::Kind::Info: ProgressHud::showInfo(text); break;
+        case ProgressHud::Kind::Progress: ProgressHud::showProgress(0.4, text); break;
+        case ProgressHud::Kind::None: break;
+        }
+        QCOMPARE(int(ProgressHud::lastKind()), kind);
+        QCOMPARE(ProgressHud::lastMessage(), text);
+        QVERIFY(ProgressHud::isVisibleNow(&phone.window));
+        test::saveScreen(&phone.window, QStringLiteral("overlay_hud_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+
+        // Modal: the page button underneath is not reached.
+        QSignalSpy pageClicks(phone.button, &QPushButton::clicked);
+        phone.tapAt(QPoint(40, 322));
+        QCOMPARE(pageClicks.count(), 0);
+
+        const int stay = ProgressHud::displayDuration(text);
+        Clock::instance()->advance(stay - 1);
+        QVERIFY(ProgressHud::isVisibleNow(&phone.window));
+        Clock::instance()->advance(1);
+        QCOMPARE(ProgressHud::isVisibleNow(&phone.window), !selfHiding);
+        ProgressHud::dismiss(&phone.window);
+        QVERIFY(!ProgressHud::isVisibleNow(&phone.window));
+        phone.tapAt(QPoint(40, 322));
+        QCOMPARE(pageClicks.count(), 1); // touches reach the page again
+    }
+
+    void hudDurationGrowsWithTextWithinBounds()
+    {
+        QCOMPARE(ProgressHud::displayDuration(QString()), 1500);
+        QVERIFY(ProgressHud::displayDuration(QString(30, QChar(u'字'))) > 1500);
+        QCOMPARE(ProgressHud::displayDuration(QString(500, QChar(u'字'))), 5000);
+    }
+
+    void hudNewerMessageKeepsItsOwnTime()
+    {
+        PhoneWindow phone;
+        ProgressHud::showError(QStringLiteral("操作失败"));
+        Clock::instance()->advance(1000);
+        // A spinner shown before the error hid itself must not be taken
+        // away by the error's timer.
+        ProgressHud::show(QStringLiteral("加载中"));
+        Clock::instance()->advance(10'000);
+        QCOMPARE(ProgressHud::currentKind(&phone.window), ProgressHud::Kind::Spinner);
+        ProgressHud::showSuccess(QStringLiteral("关注成功"));
+        QCOMPARE(ProgressHud::currentKind(&phone.window), ProgressHud::Kind::Success);
+        Clock::instance()->advance(ProgressHud::displayDuration(QStringLiteral("关注成功")));
+        QCOMPARE(ProgressHud::currentKind(&phone.window), ProgressHud::Kind::None);
+        const auto history = ProgressHud::history();
+        QVERIFY(history.size() >= 3);
+        QCOMPARE(history.at(history.size() - 3).text, QStringLiteral("操作失败"));
+    }
+
+    void hudIsOnePerWindow()
+    {
+        PhoneWindow a, b;
+        ProgressHud::show(QStringLiteral("一"), &a.window);
+        ProgressHud::show(QStringLiteral("二"), &b.window);
+        QCOMPARE(ProgressHud::forWindow(&a.window), ProgressHud::forWindow(a.button)); // same window
+        QVERIFY(ProgressHud::forWindow(&a.window) != ProgressHud::forWindow(&b.window));
+        ProgressHud::dismiss(&a.window);
+        QVERIFY(!ProgressHud::isVisibleNow(&a.window));
+        QCOMPARE(ProgressHud::forWindow(&b.window)->text(), QStringLiteral("二"));
+        QVERIFY(ProgressHud::isVisibleNow(&b.window));
+    }
+
+    void hudWithoutAnyWindowStillRecords()
+    {
+        ProgressHud::show(QStringLiteral("无窗口"));
+        QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("无窗口"));
+        ProgressHud::showProgress(qQNaN());
+        QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Progress);
+        ProgressHud::dismiss();
+    }
+};
+
+QTEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"

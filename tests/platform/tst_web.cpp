@@ -1,0 +1,272 @@
+#include "support/testsupport.h"
+#include "tst_widgets_httpserver.h"
+
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/webview.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qh;
+using qh::test::TinyHttpServer;
+
+namespace {
+
+const QByteArray ArticleHtml = R"(<!doctype html><html><head><meta charset="utf-8"><title>青禾文章</title></head>
+<body style="font-size:20px">
+<h1>今日要闻</h1><p>正文内容，供测试阅读。</p>
+<a id="follow" href="action:login">登录后关注</a><br>
+<a id="plain" href="/next.html">下一篇</a>
+<script>var imglist = ["a.jpg", "b.jpg"]; var idx = 1;</script>
+</body></html>)";
+
+const QByteArray NextHtml = R"(<!doctype html><html><head><meta charset="utf-8"><title>下一篇</title></head>
+<body><p>第二页</p></body></html>)";
+
+struct Pages
+{
+    TinyHttpServer server;
+    Pages()
+    {
+        server.route("/article.html", {200, "text/html; charset=utf-8", ArticleHtml, {}, false});
+        server.route("/next.html", {200, "text/html; charset=utf-8", NextHtml, {}, false});
+    }
+};
+
+class Recorder : public QObject, public WebViewDelegate
+{
+public:
+    QStringList events;
+    QList<NavigationRequest> requests;
+    bool refuseAll = false;
+    bool webViewShouldStartLoad(WebView *, const NavigationRequest &r) override
+    {
+        requests << r;
+        events << QStringLiteral("should:") + r.url.toString();
+        if (r.url.scheme() == QLatin1String("action"))
+            return false;
+        return !refuseAll || r.type != NavigationRequest::Type::LinkClicked;
+    }
+    void webViewDidStartLoad(WebView *) override { events << QStringLiteral("start"); }
+    void webViewDidFinishLoad(WebView *) override { events << QStringLiteral("finish"); }
+    void webViewDidFailLoad(WebView *, const QString &) override { events << QStringLiteral("fail"); }
+};
+
+QVariant evalSync(WebView &view, const QString &script)
+{
+    QVariant out;
+    bool done = false;
+    view.evaluateScript(script, [&](const QVariant &v) {
+        out = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script result did not come back");
+    return out;
+}
+
+QVariant globalSync(WebView &view, const QString &path)
+{
+    QVariant out;
+    bool done = false;
+    view.readGlobal(path, [&](const QVariant &v) {
+        out = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script result did not come back");
+    return out;
+}
+
+} // namespace
+
+class TestWeb : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void loadReportsStartFinishProgressAndGlobals()
+    {
+        Pages pages;
+        WebView view;
+        view.resize(375, 667);
+        Recorder recorder;
+        view.setDelegate(&recorder);
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        QSignalSpy progress(&view, &WebView::progressChanged);
+        view.show();
+        view.loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(recorder.events.first(), QStringLiteral("should:") + pages.server.url("/article.html"));
+        QVERIFY(recorder.events.contains("start"));
+        QCOMPARE(recorder.events.last(), QStringLiteral("finish"));
+        QVERIFY(recorder.events.indexOf("start") < recorder.events.indexOf("finish"));
+        QCOMPARE(view.loadProgress(), 100);
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(!view.isLoading());
+
+        QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QCOMPARE(globalSync(view, "imglist").toStringList(), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(globalSync(view, "idx").toInt(), 1);
+        QVERIFY(globalSync(view, "read_content").isNull()); // absent global
+        QCOMPARE(evalSync(view, "1 + 2").toInt(), 3);
+        // Only property paths are read; anything else is not run.
+        QVERIFY(!globalSync(view, "document.title; document.body.remove()").isValid());
+        QCOMPARE(evalSync(view, "document.body !== null").toBool(), true);
+        QTest::qWait(300); // let the page paint for the picture
+        test::saveScreen(&view, QStringLiteral("web_article"));
+    }
+
+    void commandUrlsAndLinksReachTheOwnerAndCanBeRefused()
+    {
+        Pages pages;
+        WebView view;
+        Recorder recorder;
+        recorder.refuseAll = true;
+        view.setDelegate(&recorder);
+        QList<NavigationRequest> decided;
+        view.setDecision([&](const NavigationRequest &r) {
+            decided << r;
+            return true; // the delegate's refusal still counts
+        });
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        QSignalSpy failed(&view, &WebView::didFailLoad);
+        view.loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        recorder.requests.clear();
+
+        evalSync(view, "document.getElementById('follow').click(); true");
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
+        const NavigationRequest command = recorder.requests.first();
+        QCOMPARE(command.url.toString(), QStringLiteral("action:login"));
+        QCOMPARE(command.type, NavigationRequest::Type::LinkClicked);
+        QVERIFY(command.isMainFrame);
+        QCOMPARE(view.lastRequest().url, command.url);
+
+        recorder.requests.clear();
+        evalSync(view, "document.getElementById('plain').click(); true");
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
+        QCOMPARE(recorder.requests.first().url.path(), QStringLiteral("/next.html"));
+        QVERIFY(recorder.requests.first().isLinkClick());
+
+        // Script-driven navigation to a command URL is not a link tap.
+        recorder.requests.clear();
+        evalSync(view, "window.location.href = 'action:back'; true");
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
+        QCOMPARE(recorder.requests.first().url.toString(), QStringLiteral("action:back"));
+
+        QTest::qWait(200);
+        QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("青禾文章")); // stayed
+        QCOMPARE(pages.server.count("/next.html"), 0);
+        QCOMPARE(failed.count(), 0); // a refusal is not a failure
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(decided.size() >= 3);
+    }
+
+    void withoutOwnerCommandUrlsAreRefusedAndLinksFollowed()
+    {
+        Pages pages;
+        WebView view;
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        QSignalSpy seen(&view, &WebView::requestSeen);
+        view.loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(!view.canGoBack());
+        evalSync(view, "document.getElementById('follow').click(); true");
+        QTRY_VERIFY_WITH_TIMEOUT(seen.count() >= 2, 10000);
+        QCOMPARE(seen.last().at(1).toBool(), false);
+
+        evalSync(view, "document.getElementById('plain').click(); true");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("下一篇"));
+        QVERIFY(view.canGoBack());
+        view.goBack();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20000);
+        QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QCOMPARE(view.lastRequest().type, NavigationRequest::Type::BackForward);
+    }
+
+    void unreachablePageReportsFailure()
+    {
+        quint16 port;
+        {
+            TinyHttpServer closed; // take a free port, then let it go
+            port = QUrl(closed.url("/")).port();
+        }
+        WebView view;
+        Recorder recorder;
+        view.setDelegate(&recorder);
+        QSignalSpy failed(&view, &WebView::didFailLoad);
+        view.loadUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QVERIFY(recorder.events.contains("fail"));
+        QVERIFY(!recorder.events.contains("finish"));
+        QVERIFY(!view.isLoading());
+    }
+
+    void cookiesAreSetSeenByPagesAndDeleted()
+    {
+        Pages pages;
+        WebView::setCookie("127.0.0.1", "/", "qh_wallet", "token-123");
+        QTRY_VERIFY_WITH_TIMEOUT(!WebView::cookiesFor("127.0.0.1").isEmpty(), 10000);
+        const QNetworkCookie c = WebView::cookiesFor("127.0.0.1").first();
+        QCOMPARE(c.name(), QByteArray("qh_wallet"));
+        QCOMPARE(c.value(), QByteArray("token-123"));
+        QCOMPARE(c.path(), QStringLiteral("/"));
+
+        WebView view;
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        view.loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(globalSync(view, "document.cookie").toString().contains("qh_wallet=token-123"));
+
+        WebView::setCookie("127.0.0.1", "/", "qh_wallet", "token-456"); // replaces
+        QTRY_VERIFY_WITH_TIMEOUT(WebView::cookiesFor("127.0.0.1").value(0).value() == "token-456", 10000);
+        QCOMPARE(WebView::cookiesFor("127.0.0.1").size(), 1);
+
+        WebView::deleteCookie("127.0.0.1", "/", "qh_wallet");
+        QTRY_VERIFY_WITH_TIMEOUT(WebView::cookiesFor("127.0.0.1").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!globalSync(view, "document.cookie").toString().contains("qh_wallet"), 10000);
+        WebView::setCookie("", "/", "nameless-domain", "x"); // ignored, no crash
+    }
+
+    void pageAlertsBecomeOurAlerts()
+    {
+        WebView view;
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        view.loadHtml(QStringLiteral("<html><body>alert</body></html>"), QUrl("http://127.0.0.1/"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+
+        QString handled;
+        view.webPage()->setAlertHandler([&](const QString &m) { handled = m; });
+        evalSync(view, "alert('收藏成功'); true");
+        QTRY_COMPARE_WITH_TIMEOUT(handled, QStringLiteral("收藏成功"), 10000);
+
+        // Without a handler the page's alert is an alert of ours, answered
+        // from here.
+        view.webPage()->setAlertHandler({});
+        const int before = AlertView::shownCount();
+        evalSync(view, "alert('网络不给力'); true");
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::shownCount() == before + 1, 10000);
+        QCOMPARE(AlertView::lastRecord().message, QStringLiteral("网络不给力"));
+        QVERIFY(AlertView::lastShown()->pressButton(0));
+
+        view.webPage()->setConfirmHandler([](const QString &m) { return m == QStringLiteral("继续吗"); });
+        QCOMPARE(evalSync(view, "confirm('继续吗')").toBool(), true);
+        QCOMPARE(evalSync(view, "confirm('别的')").toBool(), false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The command scheme must be known before the application exists.
+    WebView::registerSchemes();
+    WebView::setOffTheRecord(true);
+    QApplication app(argc, argv);
+    TestWeb tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_web.moc"

@@ -1,0 +1,299 @@
+#include "listfixture.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/views/screenmetrics.h"
+#include "support/testsupport.h"
+#include "ui/trknotifications.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/trkrefreshnotdatasview.h"
+
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace UIScrollViewTRKPullToRefresh;
+
+class TestPullToRefresh : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct List
+    {
+        std::unique_ptr<QWidget> host;
+        qh::TableView *table = nullptr;
+        RowsSource source;
+        RowsDelegate delegate;
+        TRKPullToRefresh *header = nullptr;
+        TRKPullToLoadMore *footer = nullptr;
+        QList<long> refreshes;
+        QList<long> loads;
+    };
+
+    std::unique_ptr<List> makeList(int rows, qreal rowHeight = 44, qreal tableHeight = 500, qh::EdgeInsets inset = {},
+                                   bool withHeader = true)
+    {
+        auto list = std::make_unique<List>();
+        list->host = std::make_unique<QWidget>();
+        list->host->resize(375, int(tableHeight));
+        list->table = new qh::TableView(list->host.get());
+        list->table->setGeometry(0, 0, 375, int(tableHeight));
+        registerRows(list->table);
+        list->delegate.height = rowHeight;
+        list->table->setDataSource(&list->source);
+        list->table->setDelegate(&list->delegate);
+        list->table->setContentInset(inset);
+        list->table->reloadData();
+        list->host->show();
+        List *l = list.get();
+        if (withHeader)
+            list->header = addPullToRefreshWithActionHandler_(list->table, [l](long page) { l->refreshes << page; });
+        list->footer = addLoadMoreWithTableView(list->table, list->table, [l](long page) { l->loads << page; });
+        // The rows arrive after set-up, as a page's first reply does.
+        list->source.rows = rows;
+        list->table->reloadData();
+        return list;
+    }
+
+    static void settle()
+    {
+        qh::Clock::instance()->advance(2000);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qh::ScreenMetrics::setSize(QSizeF(375, 667));
+        qh::Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1700000000));
+    }
+
+    void headerNeedsDragPastFiftyAndReleaseAtForty_data()
+    {
+        QTest::addColumn<QList<qreal>>("dragPath");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("49 and let go") << QList<qreal>{49} << false;
+        QTest::newRow("50 and let go") << QList<qreal>{50} << true;
+        QTest::newRow("60 back to 45, let go") << QList<qreal>{60, 45} << false;
+        QTest::newRow("80 back to 55, let go") << QList<qreal>{80, 55} << true;
+    }
+    void headerNeedsDragPastFiftyAndReleaseAtForty()
+    {
+        QFETCH(QList<qreal>, dragPath);
+        QFETCH(bool, refreshes);
+        auto list = makeList(20);
+        const QPointF start(100, 100);
+        list->table->beginDrag(start);
+        for (qreal d : dragPath)
+            list->table->dragTo(start + QPointF(0, d));
+        list->table->endDrag();
+        QCOMPARE(list->header->refreshing(), refreshes);
+        QCOMPARE(list->refreshes, refreshes ? QList<long>{1} : QList<long>{});
+        if (!refreshes)
+            return;
+        QCOMPARE(list->header->pullState(), long(TRKPullToRefresh::Refreshing));
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(70, 0, 0, 0));
+        QVERIFY(list->header->progressView()->isAnimating());
+        // A pull while refreshing is ignored.
+        dragBy(list->table, 80);
+        QCOMPARE(list->refreshes.size(), 1);
+    }
+
+    void insetsWhileRefreshing()
+    {
+        auto list = makeList(20, 44, 500, qh::EdgeInsets(64, 0, 0, 0));
+        list->header->autoRefresh();
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(134, 0, 0, 0));
+        settle();
+        qh::test::saveScreen(list->host.get(), QStringLiteral("older_header_refreshing"));
+        list->header->refreshFinish();
+        settle();
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(0, 0, 0, 0));
+        QCOMPARE(list->header->pullState(), long(TRKPullToRefresh::Idle));
+        QVERIFY(!list->header->progressView()->isAnimating());
+    }
+
+    void refreshDuringReturnKeepsSpinning()
+    {
+        auto list = makeList(20);
+        list->header->autoRefresh();
+        list->header->refreshFinish();
+        qh::Clock::instance()->advance(100);
+        list->header->autoRefresh();
+        settle();
+        QVERIFY(list->header->refreshing());
+        QVERIFY(list->header->progressView()->isAnimating());
+        QCOMPARE(list->table->contentInset().top, 70.0);
+    }
+
+    void arcFollowsThePull()
+    {
+        auto list = makeList(20);
+        TRKRefreshProgressView *band = list->header->progressView();
+        list->header->autoRefresh();
+        QVERIFY(qAbs(band->arcSweep() - 4.5) < 1e-5);
+        list->header->refreshFinish();
+        settle();
+
+        dragBy(list->table, 65, false);
+        QVERIFY(qAbs(band->arcSweep() - 5.0) < 1e-5);
+        list->table->dragTo(QPointF(100, 200 + 70));
+        QVERIFY(qAbs(band->arcSweep() - 5.0) < 1e-5);
+        list->table->endDrag();
+    }
+
+    void finishWithoutRefreshDoesNothing()
+    {
+        auto list = makeList(20, 44, 500, qh::EdgeInsets(10, 0, 0, 0));
+        list->header->refreshFinish();
+        settle();
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(10, 0, 0, 0));
+        QCOMPARE(list->header->pullState(), 0L);
+    }
+
+    void loadFailureTouchRefreshesEveryHeader()
+    {
+        auto first = makeList(20);
+        auto second = makeList(20);
+        TRKRefreshNotDatasView failed(QRectF(0, 0, 375, 500));
+        failed.setNotDataType(TRKRefreshNotDatasView::LoadFailure);
+        failed.show();
+        QTest::mouseClick(&failed, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(first->refreshes, QList<long>{1});
+        QCOMPARE(second->refreshes, QList<long>{1});
+        QVERIFY(first->header->isAutoRefresh());
+    }
+
+    void footerLoadsNearTheEndWithoutRelease()
+    {
+        // 15 rows of 44 in a 500-point table: 660 + 40 of footer.
+        auto list = makeList(15);
+        QCOMPARE(list->table->contentSize().height(), 700.0);
+        QVERIFY(list->footer->isVisible());
+        list->table->setContentOffset(QPointF(0, 150));
+        QVERIFY(list->loads.isEmpty());
+        list->table->setContentOffset(QPointF(0, 180));
+        QCOMPARE(list->loads, QList<long>{2});
+        QCOMPARE(list->footer->notice(), QStringLiteral("加载中"));
+        qh::test::saveScreen(list->host.get(), QStringLiteral("older_footer_loading"));
+        list->table->setContentOffset(QPointF(0, 200));
+        QCOMPARE(list->loads, QList<long>{2}); // one load at a time
+
+        list->footer->loadFinisWithisAllLoadFinish(false);
+        QCOMPARE(list->footer->notice(), QStringLiteral("上拉加载更多"));
+        list->table->setContentOffset(QPointF(0, 195));
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+
+        // Everything loaded: scrolling no longer loads.
+        list->footer->loadFinisWithisAllLoadFinish(true);
+        settle();
+        QCOMPARE(list->footer->loadMoreState(), unsigned(TRKPullToLoadMore::AllLoaded));
+        list->table->setContentOffset(QPointF(0, 150));
+        list->table->setContentOffset(QPointF(0, 200));
+        QCOMPARE(list->loads.size(), 2);
+    }
+
+    void tallRowsThatFitHideTheFooter()
+    {
+        auto list = makeList(1, 300);
+        QVERIFY(list->footer->isHidden());
+        list->table->setContentOffset(QPointF(0, -160));
+        list->table->setContentOffset(QPointF(0, 0));
+        QVERIFY(list->loads.isEmpty());
+    }
+
+    void allLoadedShowsOrHidesTheStrip_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qreal>("rowHeight");
+        QTest::addColumn<bool>("stripVisible");
+        QTest::newRow("empty list") << 0 << 44.0 << true;
+        QTest::newRow("520 points in 500") << 1 << 520.0 << false;
+        QTest::newRow("15 rows of 44") << 15 << 44.0 << true;
+    }
+    void allLoadedShowsOrHidesTheStrip()
+    {
+        QFETCH(int, rows);
+        QFETCH(qreal, rowHeight);
+        QFETCH(bool, stripVisible);
+        auto list = makeList(rows, rowHeight);
+        list->footer->loadFinisWithisAllLoadFinish(true);
+        QCoreApplication::processEvents(); // the all-loaded branch waits for the event loop
+        QCOMPARE(list->footer->loadMoreState(), unsigned(TRKPullToLoadMore::AllLoaded));
+        QCOMPARE(list->footer->notice(), QStringLiteral("已无更多内容"));
+        QCOMPARE(!list->footer->isHiddenLoadView(), stripVisible);
+        QCOMPARE(list->footer->isVisible(), stripVisible);
+    }
+
+    void anyHeaderRefreshResetsFooterPages()
+    {
+        auto footerList = makeList(15, 44, 500, {}, false);
+        auto other = makeList(15);
+        footerList->table->setContentOffset(QPointF(0, 190));
+        footerList->footer->loadFinisWithisAllLoadFinish(false);
+        footerList->table->setContentOffset(QPointF(0, 150));
+        footerList->table->setContentOffset(QPointF(0, 190));
+        QCOMPARE(footerList->loads, (QList<long>{2, 3}));
+        QCOMPARE(footerList->footer->pageNumber(), 4UL);
+
+        other->header->autoRefresh();
+        QCOMPARE(footerList->footer->pageNumber(), 2UL);
+        other->header->resetPageNumber();
+        QCOMPARE(footerList->footer->pageNumber(), 1UL);
+    }
+
+    void failureOnlyWhileLoading()
+    {
+        auto list = makeList(15);
+        const unsigned before = list->footer->loadMoreState();
+        list->footer->loadfFail();
+        QCOMPARE(list->footer->loadMoreState(), before);
+        list->table->setContentOffset(QPointF(0, 190));
+        list->footer->loadfFail();
+        QCOMPARE(list->footer->notice(), QStringLiteral("加载失败请重试"));
+        QVERIFY(!list->footer->isLoading());
+    }
+
+    void emptyViewReplacesAndReturnsTheFooter()
+    {
+        auto list = makeList(0);
+        list->header->notDatasWithTableView(list->table);
+        list->footer->notDatasWithTableView(list->table);
+        QCoreApplication::processEvents();
+        TRKRefreshNotDatasView *empty = list->footer->notDatasView();
+        QCOMPARE(list->table->tableFooterView(), empty);
+        QCOMPARE(empty->type(), long(TRKRefreshNotDatasView::NoData));
+        QVERIFY(empty->isVisible());
+        qh::test::saveScreen(list->host.get(), QStringLiteral("older_list_empty"));
+
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::ReLoading);
+        QCoreApplication::processEvents();
+        QVERIFY(empty->isHidden());
+        list->footer->cancelNotDatasView();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->table->tableFooterView(), list->footer);
+    }
+
+    void tableGoingFirstLeavesNothingBehind()
+    {
+        auto list = makeList(15);
+        QPointer<TRKPullToRefresh> header = list->header;
+        QPointer<TRKPullToLoadMore> footer = list->footer;
+        list->header->autoRefresh();
+        list->header->refreshFinish();
+        delete list->table;
+        settle();
+        QVERIFY(!header);
+        QVERIFY(!footer);
+        // Nobody is left to answer the notifications.
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::ReLoading);
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh);
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(TestPullToRefresh)
+#include "tst_pulltorefresh.moc"
