@@ -16,6 +16,14 @@ function(qh_add_library target)
   add_library(${target} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  qh_use_pch(${target})
+endfunction()
+
+# The Qt headers nearly every file includes, compiled once per target.
+function(qh_use_pch target)
+  if(QH_PCH)
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_pch.h)
+  endif()
 endfunction()
 
 # Every tests/<area>/tst_<name>.cpp becomes its own test executable linked
@@ -46,6 +54,16 @@ function(qh_add_tests area)
     set(target ${area}_${name})
     add_executable(${target} ${test_src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
+    if(QH_PCH)
+      # One precompiled header per area: the tests of a folder share their
+      # flags (Qt's test module defines the folder in each of them).
+      if(NOT pch_owner)
+        qh_use_pch(${target})
+        set(pch_owner ${target})
+      else()
+        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+      endif()
+    endif()
     add_test(NAME ${area}/${name} COMMAND ${target})
     set_tests_properties(${area}/${name} PROPERTIES
       ENVIRONMENT "${QH_TEST_ENV}"

@@ -14,6 +14,19 @@ QString failedText()
 {
     return QStringLiteral("网络请求失败");
 }
+
+// The bytes, or the one failure text, for the two requests that hand the
+// reply over as well.
+QSNHttp::Completion handOver(LNRequestModel::Completion3 completion)
+{
+    return [completion = std::move(completion)](QNetworkReply *reply, const QByteArray &bytes,
+                                                 const QSNNetworkError &error) {
+        if (error.isError())
+            qCDebug(lcHttp) << "request failed" << error.code << error.localizedDescription;
+        if (completion)
+            completion(error.isError() ? QByteArray() : bytes, error.isError() ? failedText() : QString(), reply);
+    };
+}
 } // namespace
 
 LNRequestModel *LNRequestModel::requestManager()
@@ -37,28 +50,14 @@ void LNRequestModel::getURL(const QString &url, const QVariantMap &parameters, C
         full += QUrl(url).hasQuery() ? QLatin1Char('&') : QLatin1Char('?');
         full += QString::fromLatin1(QSNHttp::formEncode(parameters));
     }
-    m_operation = QSNHttp::send(QSNHttp::Method::Get, QUrl(full), {}, {}, context,
-                                [completion](QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error) {
-                                    if (error.isError())
-                                        qCDebug(lcHttp) << "request failed" << error.code << error.localizedDescription;
-                                    if (completion)
-                                        completion(error.isError() ? QByteArray() : bytes,
-                                                   error.isError() ? failedText() : QString(), reply);
-                                });
+    m_operation = QSNHttp::send(QSNHttp::Method::Get, QUrl(full), {}, {}, context, handOver(std::move(completion)));
 }
 
 void LNRequestModel::getRequestWithURL(const QString &url, const QVariantMap &parameters, Completion3 completion,
                                        QObject *context)
 {
     m_operation = QSNHttp::send(QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(parameters), kFormContentType,
-                                context,
-                                [completion](QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error) {
-                                    if (error.isError())
-                                        qCDebug(lcHttp) << "request failed" << error.code << error.localizedDescription;
-                                    if (completion)
-                                        completion(error.isError() ? QByteArray() : bytes,
-                                                   error.isError() ? failedText() : QString(), reply);
-                                });
+                                context, handOver(std::move(completion)));
 }
 
 void LNRequestModel::postLNRequestWithParam(const QVariantMap &parameters, const QString &url, Completion2 completion,
@@ -76,19 +75,12 @@ void LNRequestModel::postLNRequestWithParam(const QVariantMap &parameters, const
 void LNRequestModel::postFileDataWithParam(const QVariantMap &parameters, const QString &url, const QByteArray &file,
                                            const QString &fileName, UploadCompletion completion, QObject *context)
 {
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    const auto quoted = [](QString s) { return s.replace(QLatin1Char('"'), QStringLiteral("%22")); };
-    for (const auto &[key, value] : QSNHttp::formPairs(parameters)) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(quoted(key)));
-        part.setBody(TRKModel::isNull(value) ? QByteArray() : value.toString().toUtf8());
-        multipart->append(part);
-    }
+    QHttpMultiPart *multipart = QSNHttp::formMultipart(parameters);
     const QString stamp = qh::Clock::instance()->now().toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     QHttpPart picture;
     picture.setHeader(QNetworkRequest::ContentDispositionHeader,
-                      QStringLiteral("form-data; name=\"%1\"; filename=\"%2.png\"").arg(quoted(fileName), stamp));
+                      QStringLiteral("form-data; name=\"%1\"; filename=\"%2.png\"")
+                          .arg(QSNHttp::dispositionName(fileName), stamp));
     picture.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
     picture.setBody(file);
     multipart->append(picture);

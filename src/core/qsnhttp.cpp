@@ -97,6 +97,25 @@ QByteArray formEncode(const QVariantMap &parameters)
     return parts.join('&');
 }
 
+QString dispositionName(QString name)
+{
+    return name.replace(QLatin1Char('"'), QStringLiteral("%22"));
+}
+
+QHttpMultiPart *formMultipart(const QVariantMap &parameters)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[key, value] : formPairs(parameters)) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(dispositionName(key)));
+        const bool null = !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
+        part.setBody(null ? QByteArray() : value.toString().toUtf8());
+        multipart->append(part);
+    }
+    return multipart;
+}
+
 QNetworkAccessManager *manager()
 {
     static QNetworkAccessManager *nam = new QNetworkAccessManager;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -64,6 +65,13 @@ using Completion = std::function<void(QNetworkReply *reply, const QByteArray &by
 // the completion is then not called.
 QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, const QByteArray &contentType,
                     QObject *context, Completion completion);
+
+// A part's name or file name for its Content-Disposition header, quotes
+// escaped as "%22" so that a name cannot end the quoted text early.
+[[nodiscard]] QString dispositionName(QString name);
+// A new multipart form holding one text part per formPairs() entry (null
+// values as empty parts); the caller appends its file part and sends it.
+[[nodiscard]] QHttpMultiPart *formMultipart(const QVariantMap &parameters);
 
 // Sends a multipart body (the reply owns the multipart).
 QNetworkReply *sendMultipart(const QUrl &url, class QHttpMultiPart *multipart, QObject *context,

@@ -183,19 +183,9 @@ void QSNNetworkRequest::POSTFile_N(const QString &url, const QVariantMap &parame
         return;
     }
 
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &[key, value] : QSNHttp::formPairs(merged)) {
-        QHttpPart part;
-        QString k = key;
-        k.replace(QLatin1Char('"'), QStringLiteral("%22"));
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(k));
-        part.setBody(TRKModel::isNull(value) ? QByteArray() : value.toString().toUtf8());
-        multipart->append(part);
-    }
+    QHttpMultiPart *multipart = QSNHttp::formMultipart(merged);
     QHttpPart filePart;
-    QString fileName = QFileInfo(filePath).fileName();
-    fileName.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    const QString fileName = QSNHttp::dispositionName(QFileInfo(filePath).fileName());
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QStringLiteral("form-data; name=\"uploadfile\"; filename=\"%1\"").arg(fileName));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, QMimeDatabase().mimeTypeForFile(filePath).name());

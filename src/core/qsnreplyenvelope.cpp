@@ -40,8 +40,10 @@ qint64 integerValue(const QVariant &value)
         return value.toBool() ? 1 : 0;
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Long:
     case QMetaType::LongLong:
         return value.toLongLong();
+    case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const quint64 u = value.toULongLong();
         return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
@@ -72,7 +74,9 @@ QString textValue(const QVariant &value)
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Long:
     case QMetaType::LongLong:
+    case QMetaType::ULong:
     case QMetaType::ULongLong:
         return QString::number(integerValue(value));
     case QMetaType::Double:

@@ -12,11 +12,15 @@
 // and a code that is a list or a dictionary is no success.
 namespace QSNReplyEnvelope {
 
-// A reply value read as an integer: numbers truncated (saturating), texts
-// by their leading digits, booleans as 0/1, anything else 0.
+// A reply value read as an integer: numbers truncated toward zero
+// (saturating, NaN reads 0), texts by TRKModel::integerReading, booleans as
+// 0/1, anything else (nothing, null, lists, dictionaries) 0. Every reader
+// of a whole number in a reply goes through this, so that all screens agree
+// on the same odd reply.
 [[nodiscard]] qint64 integerValue(const QVariant &value);
-// A reply value read as text: texts as they are, numbers as digits,
-// anything else empty.
+// A reply value read as text: texts as they are, numbers as their shortest
+// digits, booleans as "1"/"0", anything else (nothing, null, lists,
+// dictionaries) empty.
 [[nodiscard]] QString textValue(const QVariant &value);
 
 [[nodiscard]] bool isDictionary(const QVariant &reply);

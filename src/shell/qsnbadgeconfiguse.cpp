@@ -1,13 +1,12 @@
 #include "shell/qsnbadgeconfiguse.h"
 
+#include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "shell/qsntabbarcontroller.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
-
-#include <limits>
 
 namespace {
 
@@ -17,38 +16,6 @@ constexpr int kNewMessagerTab = 3;
 QString describe(const QVariant &reply)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact));
-}
-
-qint64 wholeNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return TRKModel::integerReading(value.toString());
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!(d == d)) // NaN
-            return 0;
-        if (d >= double(std::numeric_limits<qint64>::max()))
-            return std::numeric_limits<qint64>::max();
-        if (d <= double(std::numeric_limits<qint64>::min()))
-            return std::numeric_limits<qint64>::min();
-        return qint64(d);
-    }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        return value.toLongLong();
-    case QMetaType::ULongLong: {
-        const qulonglong u = value.toULongLong();
-        return u > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
-    }
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -72,7 +39,7 @@ QList<qint64> QSNBadgeConfiguse::tabBadgeCounts(const QVariant &reply)
     const QVariantList list = badges.toList();
     counts.reserve(list.size());
     for (const QVariant &entry : list)
-        counts.append(wholeNumber(entry));
+        counts.append(QSNReplyEnvelope::integerValue(entry));
     return counts;
 }
 

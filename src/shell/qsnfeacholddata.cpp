@@ -1,6 +1,7 @@
 #include "qsnfeacholddata.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkcache.h"
 #include "feed/qsnfoundmodel.h"
@@ -18,30 +19,6 @@
 namespace {
 // 1 January 2001, 00:00 UTC, in seconds since the Unix epoch.
 constexpr double kReferenceDateOffset = 978307200.0;
-
-qint64 wholeNumber(const QVariant &v)
-{
-    if (TRKModel::isNull(v))
-        return 0;
-    if (v.typeId() == QMetaType::QString)
-        return TRKModel::integerReading(v.toString());
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || d != d)
-        return 0;
-    if (d >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(d);
-}
-
-QString text(const QVariant &v)
-{
-    if (TRKModel::isNull(v) || v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList)
-        return {};
-    return v.toString();
-}
 
 QList<qint64> versionParts(const QString &version)
 {
@@ -106,23 +83,25 @@ void QSNFeachOldData::versionUpdate()
             if (!self)
                 return;
             const QVariantMap map = reply.toMap();
-            if (wholeNumber(map.value(QStringLiteral("code"))) != 0)
+            if (QSNReplyEnvelope::integerValue(map.value(QStringLiteral("code"))) != 0)
                 return;
             qCInfo(lcApp).noquote() << "responseObject"
                                     << QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact));
             const QVariantMap ios = map.value(QStringLiteral("data")).toMap().value(QStringLiteral("ios")).toMap();
-            QSNUpdateDatas::updateManager()->setShowOauth(wholeNumber(ios.value(QStringLiteral("showOauth2"))));
-            AppUserInformation::shareUserInformation()->setAppURL(text(ios.value(QStringLiteral("url"))));
+            QSNUpdateDatas::updateManager()->setShowOauth(
+                QSNReplyEnvelope::integerValue(ios.value(QStringLiteral("showOauth2"))));
+            AppUserInformation::shareUserInformation()->setAppURL(
+                QSNReplyEnvelope::textValue(ios.value(QStringLiteral("url"))));
 
-            const QString version = text(ios.value(QStringLiteral("version")));
+            const QString version = QSNReplyEnvelope::textValue(ios.value(QStringLiteral("version")));
             if (!allowed || version == appVersion)
                 return;
             qCInfo(lcApp).noquote() << "version" << version;
             qCInfo(lcApp).noquote() << "app_Version" << appVersion;
             if (!isNewerVersion(version, appVersion))
                 return;
-            auto *alert = new qh::AlertView(QString(), text(ios.value(QStringLiteral("desc"))), QStringLiteral("取消"),
-                                            {QStringLiteral("去App Store下载")});
+            auto *alert = new qh::AlertView(QString(), QSNReplyEnvelope::textValue(ios.value(QStringLiteral("desc"))),
+                                            QStringLiteral("取消"), {QStringLiteral("去App Store下载")});
             alert->setDelegate(self.data());
             self->saveUpdateTimeWithTime(t);
             self->m_alert = alert;

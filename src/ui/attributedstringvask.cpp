@@ -4,7 +4,7 @@ namespace NSMutableAttributedStringVask {
 
 namespace {
 
-void appendPiece(qh::AttributedText &out, const QString &text, const Font &font, const QColor &color)
+void appendSegment(qh::AttributedText &out, const QString &text, const Font &font, const QColor &color)
 {
     qh::AttributedText::Run run;
     run.text = text;
@@ -32,9 +32,9 @@ qh::AttributedText attributeStringWithFont1(const Font &font1, const QColor &col
                                             const QString &text1, const QString &text2, const QString &text3)
 {
     qh::AttributedText out;
-    appendPiece(out, text1, font1, color1);
-    appendPiece(out, text2, font2, color2);
-    appendPiece(out, text3, font3, color3);
+    appendSegment(out, text1, font1, color1);
+    appendSegment(out, text2, font2, color2);
+    appendSegment(out, text3, font3, color3);
     return out;
 }
 
@@ -42,8 +42,8 @@ qh::AttributedText attributeStringWithFont1(const Font &font1, const QColor &col
                                             const QColor &color2, const QString &text1, const QString &text2)
 {
     qh::AttributedText out;
-    appendPiece(out, text1, font1, color1);
-    appendPiece(out, text2, font2, color2);
+    appendSegment(out, text1, font1, color1);
+    appendSegment(out, text2, font2, color2);
     return out;
 }
 

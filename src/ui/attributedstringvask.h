@@ -8,9 +8,9 @@
 
 #include <optional>
 
-// Joins two or three plain texts into one styled text, each piece in its
-// own font and colour. A piece without a font gets no style at all (the
-// default font and colour); a piece with a font but no colour (an invalid
+// Joins two or three plain texts into one styled text, each segment in its
+// own font and colour. A segment without a font gets no style at all (the
+// default font and colour); a segment with a font but no colour (an invalid
 // QColor) gets the font only, in the default colour.
 namespace NSMutableAttributedStringVask {
 

@@ -9,11 +9,8 @@
 
 namespace {
 
-// Qt counts angles counter-clockwise in degrees x 16 from three o'clock;
-// the arcs here are given the phone's way, in radians with y growing down,
-// where the "not clockwise" flag sweeps towards smaller angles, which is
-// counter-clockwise on the screen... except that with y down the screen
-// shows it clockwise. Qt's angle a is the phone's angle -a.
+// The arcs are given as angles in radians measured on a y-down screen
+// (growing clockwise); Qt counts degrees x 16 growing counter-clockwise.
 int qtAngle(qreal radians)
 {
     return qRound(-qRadiansToDegrees(radians) * 16);

@@ -12,8 +12,9 @@ QSZoomScrollview::QSZoomScrollview(QWidget *parent)
 {
     updateZoomLimits();
     grabGesture(Qt::PinchGesture);
-    // Zooming changes the content's size; keep it centred as it does.
-    connect(this, &qh::ScrollView::zoomScaleChanged, this, [this] { setContentOffset(contentOffset()); });
+    // Zooming changes the content's size: keep the offset inside the new
+    // content, and small content centred.
+    connect(this, &qh::ScrollView::zoomScaleChanged, this, [this] { setContentOffset(clampedOffset(contentOffset())); });
 }
 
 QSZoomScrollview::QSZoomScrollview(const QRectF &frame, QWidget *parent)

@@ -75,12 +75,26 @@ protected:
 private:
     void relayout()
     {
-        int x = 8;
+        // Items take their text's width; the spacer keeps its own width but
+        // gives way when the bar is too narrow, so the last item stays on it.
+        const int margin = 8;
+        const int spacing = 6;
+        int fixed = margin * 2 + spacing * int(qMax<qsizetype>(0, m_items.size() - 1));
+        for (QWidget *w : m_items)
+            if (!isSpacer(w))
+                fixed += itemWidth(w);
+        int x = margin;
         for (QWidget *w : m_items) {
-            const int wWidth = w->objectName() == QLatin1String("placeholderBtn") ? w->width() : w->sizeHint().width();
+            const int wWidth = isSpacer(w) ? qMax(0, qMin(w->property("barWidth").toInt(), width() - fixed)) : itemWidth(w);
             w->setGeometry(x, 0, wWidth, height());
-            x += wWidth + 8;
+            x += wWidth + spacing;
         }
+    }
+    static bool isSpacer(const QWidget *w) { return w->objectName() == QLatin1String("placeholderBtn"); }
+    static int itemWidth(const QWidget *w)
+    {
+        const auto *b = qobject_cast<const QAbstractButton *>(w);
+        return b ? b->fontMetrics().horizontalAdvance(b->text()) + 16 : w->width();
     }
 
     QList<QWidget *> m_items;
@@ -210,11 +224,12 @@ void YKeyboard::_initToolbar()
     m_doneBtn = barItem(QStringLiteral("完成"), QStringLiteral("doneBtn"));
     m_placeholderBtn = new QWidget;
     m_placeholderBtn->setObjectName(QStringLiteral("placeholderBtn"));
-    m_placeholderBtn->resize(qRound(UIMetrics::screenWidth() - 110), 44);
+    m_placeholderBtn->setProperty("barWidth", qRound(UIMetrics::screenWidth() - 110));
     m_previousBtn = barItem(QStringLiteral("上一项"), QStringLiteral("previousBtn"));
     m_nextBtn = barItem(QStringLiteral("下一项"), QStringLiteral("nextBtn"));
-    for (QWidget *w : {static_cast<QWidget *>(m_cancleBtn), static_cast<QWidget *>(m_doneBtn), m_placeholderBtn,
-                       static_cast<QWidget *>(m_previousBtn), static_cast<QWidget *>(m_nextBtn)}) {
+    for (QWidget *w : {static_cast<QWidget *>(m_cancleBtn), static_cast<QWidget *>(m_doneBtn),
+                       m_placeholderBtn.data(), static_cast<QWidget *>(m_previousBtn),
+                       static_cast<QWidget *>(m_nextBtn)}) {
         w->setParent(bar);
         w->hide();
     }
@@ -282,10 +297,10 @@ void YKeyboard::toolbarFunction(int layout)
     if (!bar)
         return;
     if (layout == 0) {
-        m_items = {m_cancleBtn, m_placeholderBtn, m_doneBtn};
+        m_items = {m_cancleBtn.data(), m_placeholderBtn.data(), m_doneBtn.data()};
     } else if (layout == 1) {
-        m_placeholderBtn->resize(qRound(UIMetrics::screenWidth() - 180), 44);
-        m_items = {m_previousBtn, m_nextBtn, m_placeholderBtn, m_doneBtn};
+        m_placeholderBtn->setProperty("barWidth", qRound(UIMetrics::screenWidth() - 180));
+        m_items = {m_previousBtn.data(), m_nextBtn.data(), m_placeholderBtn.data(), m_doneBtn.data()};
     } else {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class QAbstractButton;
 
 // The view a text input shows with it while it has the focus (the phone's
 // input accessory view). Kept weakly: a deleted view simply goes away.
@@ -62,8 +62,13 @@ public:
     [[nodiscard]] QAbstractButton *doneBtn() const { return m_doneBtn; }
     [[nodiscard]] QAbstractButton *cancleBtn() const { return m_cancleBtn; }
     [[nodiscard]] QWidget *placeholderBtn() const { return m_placeholderBtn; }
+    // The spacer's width as set (the bar narrows it when it must).
+    [[nodiscard]] int placeholderWidth() const
+    {
+        return m_placeholderBtn ? m_placeholderBtn->property("barWidth").toInt() : 0;
+    }
     // The items the toolbar shows now, in order.
-    [[nodiscard]] QList<QWidget *> items() const { return m_items; }
+    [[nodiscard]] QList<QWidget *> items() const { return m_toolbar ? m_items : QList<QWidget *>{}; }
     [[nodiscard]] QWidget *currentResPonseTextView() const { return m_currentResPonseTextView; }
     [[nodiscard]] QList<QWidget *> textFieldViews() const;
 
@@ -82,11 +87,12 @@ private:
     void placeToolbarFor(QWidget *input);
 
     QPointer<QWidget> m_toolbar;
-    QAbstractButton *m_previousBtn = nullptr;
-    QAbstractButton *m_nextBtn = nullptr;
-    QAbstractButton *m_doneBtn = nullptr;
-    QAbstractButton *m_cancleBtn = nullptr;
-    QWidget *m_placeholderBtn = nullptr;
+    // The items live in the bar, which may go with the window it was shown in.
+    QPointer<QAbstractButton> m_previousBtn;
+    QPointer<QAbstractButton> m_nextBtn;
+    QPointer<QAbstractButton> m_doneBtn;
+    QPointer<QAbstractButton> m_cancleBtn;
+    QPointer<QWidget> m_placeholderBtn;
     QList<QWidget *> m_items;
     QPointer<QWidget> m_textFieldView;
     QPointer<QWidget> m_currentResPonseTextView;

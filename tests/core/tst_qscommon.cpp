@@ -309,9 +309,6 @@ private Q_SLOTS:
         QVERIFY(table.tableFooterView());
         QCOMPARE(table.tableFooterView()->height(), 0);
         QSCommon::setExtraCellLineHidden(nullptr);
-        // Deleted ahead of the table: the scroll view's teardown touches its
-        // content list after freeing it when content views outlive it.
-        delete table.tableFooterView();
     }
 
     void pageInFront()

@@ -95,6 +95,8 @@ private Q_SLOTS:
 
     void envelopes_data();
     void envelopes();
+    void replyValues_data();
+    void replyValues();
 };
 
 void TestTRKModel::attributeTexts()
@@ -478,6 +480,45 @@ void TestTRKModel::envelopes()
     QCOMPARE(QSNReplyEnvelope::isAccountSuccess(parsed), accountOk);
     QCOMPARE(QSNReplyEnvelope::isLoginSuccess(parsed), loginOk);
     QCOMPARE(QSNReplyEnvelope::data(parsed).isValid(), hasData);
+}
+
+// One reading of a single reply value, whatever its kind, for every screen
+// that takes a whole number or a text out of a reply.
+void TestTRKModel::replyValues_data()
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<qint64>("integer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << QVariant() << qint64(0) << "";
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << qint64(0) << "";
+    QTest::newRow("integer") << QVariant(qint64(-42)) << qint64(-42) << "-42";
+    QTest::newRow("beyond a double") << QVariant(qint64(9007199254740993)) << qint64(9007199254740993)
+                                     << "9007199254740993";
+    QTest::newRow("unsigned too large") << QVariant(quint64(max) + 5) << max << QString::number(max);
+    QTest::newRow("fraction truncates") << QVariant(2.7) << qint64(2) << "2.7";
+    QTest::newRow("negative fraction") << QVariant(-2.5) << qint64(-2) << "-2.5";
+    QTest::newRow("huge double") << QVariant(1e300) << max << "1e+300";
+    QTest::newRow("huge negative double") << QVariant(-1e300) << min << "-1e+300";
+    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << qint64(0) << "nan";
+    QTest::newRow("true") << QVariant(true) << qint64(1) << "1";
+    QTest::newRow("false") << QVariant(false) << qint64(0) << "0";
+    QTest::newRow("number text") << QVariant(QStringLiteral(" 12abc")) << qint64(12) << " 12abc";
+    QTest::newRow("overlong text") << QVariant(QStringLiteral("-99999999999999999999")) << min
+                                   << "-99999999999999999999";
+    QTest::newRow("plain text") << QVariant(QStringLiteral("成功")) << qint64(0) << "成功";
+    QTest::newRow("list") << QVariant(QVariantList{1}) << qint64(0) << "";
+    QTest::newRow("dictionary") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << qint64(0) << "";
+}
+
+void TestTRKModel::replyValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(qint64, integer);
+    QFETCH(QString, text);
+    QCOMPARE(QSNReplyEnvelope::integerValue(value), integer);
+    QCOMPARE(QSNReplyEnvelope::textValue(value), text);
 }
 
 QTEST_APPLESS_MAIN(TestTRKModel)

@@ -8,7 +8,7 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/timerview.h"
-#include "support/devserverfixture.h"
+#include "shelltestfixture.h"
 #include "support/testsupport.h"
 
 #include "platform/base/clock.h"
@@ -23,19 +23,15 @@
 using qh::Clock;
 using State = QSNAdvertiseViewController::State;
 
-class TestAdvertise : public QObject
+class TestAdvertise : public QObject, private qh::test::ShellTestFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<qh::test::DevServerFixture> m_server;
-    std::unique_ptr<qh::test::TempProfile> m_profile;
     std::unique_ptr<qh::AppWindow> m_window;
     QPointer<QSNAdvertiseViewController> m_page;
     int m_closes = 0;
     int m_finishes = 0;
     int m_failures = 0;
-
-    qh::dev::DevServer &server() { return m_server->server(); }
 
     // Shows the one advertisement page as the window's root, as a later
     // start does; its close block puts the tab bar in its place.
@@ -63,17 +59,11 @@ class TestAdvertise : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<qh::test::DevServerFixture>();
-        QVERIFY(m_server->isReady());
-    }
+    void initTestCase() { QVERIFY(startServer()); }
 
     void init()
     {
-        m_profile = std::make_unique<qh::test::TempProfile>();
-        server().reset();
-        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        beginTest();
         QSNAdvertiseViewController::releaseShared();
         timerView::releaseShared();
         QSNArticleOpener::clearRequests();
@@ -87,11 +77,10 @@ private Q_SLOTS:
             m_window->setRootPage(nullptr);
         m_window.reset();
         delete m_page.data();
-        Clock::instance()->setManual(false);
-        m_profile.reset();
+        endTest();
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void advertShowsItsRingAndClosesWhenItsTimeIsUp()
     {

@@ -4,7 +4,7 @@
 #include "shell/qsadvertisemodel.h"
 #include "shell/qsnarticleopener.h"
 #include "shell/timerview.h"
-#include "support/devserverfixture.h"
+#include "shelltestfixture.h"
 #include "support/testsupport.h"
 
 #include "platform/base/clock.h"
@@ -32,17 +32,14 @@ QByteArray png(const QColor &colour)
 }
 } // namespace
 
-class TestStandaloneAdvert : public QObject
+class TestStandaloneAdvert : public QObject, private qh::test::ShellTestFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<qh::test::DevServerFixture> m_server;
-    std::unique_ptr<qh::test::TempProfile> m_profile;
     std::unique_ptr<qh::AppWindow> m_window;
     QPointer<QSAdvertise> m_page;
     int m_closes = 0;
 
-    qh::dev::DevServer &server() { return m_server->server(); }
     qh::UserDefaults *defaults() { return qh::UserDefaults::standard(); }
 
     void show()
@@ -54,17 +51,11 @@ class TestStandaloneAdvert : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<qh::test::DevServerFixture>();
-        QVERIFY(m_server->isReady());
-    }
+    void initTestCase() { QVERIFY(startServer()); }
 
     void init()
     {
-        m_profile = std::make_unique<qh::test::TempProfile>();
-        server().reset();
-        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        beginTest();
         QSAdvertise::releaseShared();
         timerView::releaseShared();
         QSNArticleOpener::clearRequests();
@@ -81,11 +72,10 @@ private Q_SLOTS:
         m_window->setRootPage(nullptr);
         m_window.reset();
         delete m_page.data();
-        Clock::instance()->setManual(false);
-        m_profile.reset();
+        endTest();
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void advertShowsForItsTimeAndKeepsItsPicture()
     {

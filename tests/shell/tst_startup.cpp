@@ -15,7 +15,7 @@
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/timerview.h"
-#include "support/devserverfixture.h"
+#include "shelltestfixture.h"
 #include "support/testsupport.h"
 
 #include "platform/base/appconfig.h"
@@ -49,15 +49,12 @@ public:
     int updates = 0;
 };
 
-class TestStartup : public QObject
+class TestStartup : public QObject, private qh::test::ShellTestFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<qh::test::DevServerFixture> m_server;
-    std::unique_ptr<qh::test::TempProfile> m_profile;
     std::unique_ptr<QSAppDelegate> m_delegate;
 
-    qh::dev::DevServer &server() { return m_server->server(); }
     PhoneApplication *app() { return PhoneApplication::sharedApplication(); }
 
     void markStartedBefore()
@@ -89,17 +86,11 @@ class TestStartup : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<qh::test::DevServerFixture>();
-        QVERIFY(m_server->isReady());
-    }
+    void initTestCase() { QVERIFY(startServer()); }
 
     void init()
     {
-        m_profile = std::make_unique<qh::test::TempProfile>();
-        server().reset();
-        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        beginTest();
         app()->reset();
         qh::PushService::shared()->reset();
         qh::ShareService::shared()->reset();
@@ -115,11 +106,10 @@ private Q_SLOTS:
         for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
             alert->dismiss();
         endRun();
-        Clock::instance()->setManual(false);
-        m_profile.reset();
+        endTest();
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void firstStartShowsTheWelcomePagesOnce()
     {

@@ -4,7 +4,7 @@
 #include "core/qsnuserdocid.h"
 #include "shell/qsnappinitdata.h"
 #include "shell/qsntrafficstatistics.h"
-#include "support/devserverfixture.h"
+#include "shelltestfixture.h"
 #include "support/testsupport.h"
 
 #include "platform/kits/phoneapplication.h"
@@ -15,37 +15,28 @@
 
 #include <memory>
 
-class TestStartupData : public QObject
+class TestStartupData : public QObject, private qh::test::ShellTestFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<qh::test::DevServerFixture> m_server;
-    std::unique_ptr<qh::test::TempProfile> m_profile;
     QSNAppInitData *m_init = QSNAppInitData::initDataManager();
 
-    qh::dev::DevServer &server() { return m_server->server(); }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<qh::test::DevServerFixture>();
-        QVERIFY(m_server->isReady());
-    }
+    void initTestCase() { QVERIFY(startServer()); }
 
     void init()
     {
-        m_profile = std::make_unique<qh::test::TempProfile>();
-        server().reset();
+        beginTest(/*manualClock*/ false);
         m_init->reset();
     }
 
     void cleanup()
     {
         qh::ScreenMetrics::reset();
-        m_profile.reset();
+        endTest();
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void initReplyKeepsTheLivePermission_data()
     {

@@ -6,7 +6,7 @@
 #include "feed/qsnfoundmodel.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnfeacholddata.h"
-#include "support/devserverfixture.h"
+#include "shelltestfixture.h"
 #include "support/testsupport.h"
 
 #include "platform/base/clock.h"
@@ -27,15 +27,12 @@ constexpr double kDay = 86400;
 const QString kStamp = QStringLiteral("QSNShowUpdateVersionTimeKey");
 } // namespace
 
-class TestVersionCheck : public QObject
+class TestVersionCheck : public QObject, private qh::test::ShellTestFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<qh::test::DevServerFixture> m_server;
-    std::unique_ptr<qh::test::TempProfile> m_profile;
     QSNFeachOldData *m_check = QSNFeachOldData::oldDataManager();
 
-    qh::dev::DevServer &server() { return m_server->server(); }
     qh::UserDefaults *defaults() { return qh::UserDefaults::standard(); }
     int versionRequests() { return int(server().requests(QStringLiteral("/api/home/version")).size()); }
 
@@ -60,17 +57,11 @@ class TestVersionCheck : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<qh::test::DevServerFixture>();
-        QVERIFY(m_server->isReady());
-    }
+    void initTestCase() { QVERIFY(startServer()); }
 
     void init()
     {
-        m_profile = std::make_unique<qh::test::TempProfile>();
-        server().reset();
-        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        beginTest();
         qh::PhoneApplication::sharedApplication()->reset();
         QSNUpdateDatas::updateManager()->setShowOauth(-1); // "not copied yet"
         AppUserInformation::shareUserInformation()->setAppURL(QStringLiteral("unset"));
@@ -80,11 +71,10 @@ private Q_SLOTS:
     {
         for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
             alert->dismiss();
-        Clock::instance()->setManual(false);
-        m_profile.reset();
+        endTest();
     }
 
-    void cleanupTestCase() { m_server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void firstLaunchStampsBeforeAskingAndMayOfferAtOnce()
     {

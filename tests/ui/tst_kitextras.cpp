@@ -42,7 +42,7 @@ private Q_SLOTS:
         qh::Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1700000000));
     }
 
-    // --- Styled text from pieces ------------------------------------------
+    // --- Styled text from segments ------------------------------------------
 
     void greyPair()
     {
