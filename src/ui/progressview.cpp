@@ -7,6 +7,21 @@
 
 #include <limits>
 
+QPainterPath pullArcPath(const QPointF &centre, qreal radius, qreal start, qreal end)
+{
+    QPainterPath arc;
+    const int steps = 48;
+    for (int i = 0; i <= steps; ++i) {
+        const qreal a = start + (end - start) * i / steps;
+        const QPointF pt(centre.x() + radius * qCos(a), centre.y() + radius * qSin(a));
+        if (i == 0)
+            arc.moveTo(pt);
+        else
+            arc.lineTo(pt);
+    }
+    return arc;
+}
+
 namespace {
 
 QEasingCurve easeInEaseOut()
@@ -72,17 +87,7 @@ void ProgressView::setProgress(float progress)
     const qreal radius = 10;
     const qreal start = -M_PI / 2;
     const qreal end = qreal(m_progress) - M_PI / 2 - 1.5;
-    QPainterPath arc;
-    const int steps = 48;
-    for (int i = 0; i <= steps; ++i) {
-        const qreal a = start + (end - start) * i / steps;
-        const QPointF pt(centre.x() + radius * qCos(a), centre.y() + radius * qSin(a));
-        if (i == 0)
-            arc.moveTo(pt);
-        else
-            arc.lineTo(pt);
-    }
-    m_bezierPath = arc;
+    m_bezierPath = pullArcPath(centre, radius, start, end);
     update();
 }
 

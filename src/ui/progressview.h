@@ -8,6 +8,10 @@
 
 class QVariantAnimation;
 
+// The pull-progress arc of both refresh rings: clockwise (y grows downwards)
+// from `start` to `end` radians around `centre`, as a polyline of 48 steps.
+QPainterPath pullArcPath(const QPointF &centre, qreal radius, qreal start, qreal end);
+
 // A round view with a ring that can follow a progress value (a pull
 // distance) and run an endless loading animation. The refresh header draws
 // its ring with it, the view effects use it as their loading indicator.

@@ -1,5 +1,7 @@
 #include "trkpulltorefresh.h"
 
+#include "progressview.h"
+
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/scrollview.h"
@@ -118,17 +120,7 @@ void TRKRefreshProgressView::setProgress(float progress)
     const qreal radius = 10;
     const qreal start = -M_PI / 2;
     const qreal end = qreal(m_progress) - M_PI / 2 - 1.5;
-    QPainterPath arc;
-    const int steps = 48;
-    for (int i = 0; i <= steps; ++i) {
-        const qreal a = start + (end - start) * i / steps;
-        const QPointF pt(centre.x() + radius * qCos(a), centre.y() + radius * qSin(a));
-        if (i == 0)
-            arc.moveTo(pt);
-        else
-            arc.lineTo(pt);
-    }
-    m_bezierPath = arc;
+    m_bezierPath = pullArcPath(centre, radius, start, end);
     m_arcSweep = end - start;
     m_circleView->update();
 }
