@@ -1,9 +1,11 @@
-# qh_add_library(<target> [DIRS dir...] [LIBS lib...] [RESOURCES qrc...])
+# qh_add_library(<target> [DIRS dir...] [EXCLUDE subdir...] [LIBS lib...] [RESOURCES qrc...])
 # Builds one static library from every source below the given folders
-# (the current source folder by default). New files are picked up at the
-# next build without touching this file.
+# (the current source folder by default), leaving out the EXCLUDE subfolders
+# of the current source folder (they build libraries of their own). New files
+# are picked up at the next build without touching this file. A library with
+# no sources yet is not made.
 function(qh_add_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS;RESOURCES" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -13,6 +15,12 @@ function(qh_add_library target)
       ${dir}/*.cpp ${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
   add_library(${target} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
