@@ -5,10 +5,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -54,8 +56,16 @@ int main(int argc, char *argv[])
     out.flush();
 
     QString settingsFile = parser.value(configOption);
-    if (settingsFile.isEmpty())
-        settingsFile = QDir::temp().filePath(QStringLiteral("devserver-%1.ini").arg(server.port()));
+    if (settingsFile.isEmpty()) {
+        // A folder of our own (0700) in the temp folder, so no other user
+        // can read the secrets or put a file in the name's place.
+        QByteArray folder = QFile::encodeName(QDir::temp().filePath(QStringLiteral("devserver-XXXXXX")));
+        if (!::mkdtemp(folder.data())) {
+            err << "devserver: cannot make a private folder for the settings file\n";
+            return 1;
+        }
+        settingsFile = QFile::decodeName(folder) + QStringLiteral("/devserver-%1.ini").arg(server.port());
+    }
     const bool written = server.writeSettings(settingsFile);
     if (written)
         out << "settings file for qinghe --config: " << QFileInfo(settingsFile).absoluteFilePath() << "\n";

@@ -4,6 +4,8 @@
 #include "sampleservice.h"
 #include "settingsfile.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QFile>
@@ -66,7 +68,7 @@ QJsonObject toJson(const RecordedRequest &request)
         {QStringLiteral("query"), toJson(request.query)},
         {QStringLiteral("form"), toJson(request.form)},
         {QStringLiteral("headers"), headers},
-        {QStringLiteral("bodySize"), request.body.size()},
+        {QStringLiteral("bodySize"), request.bodySize},
     };
 }
 
@@ -153,6 +155,7 @@ protected:
         else if (type.startsWith("application/x-www-form-urlencoded")
                  || (type.isEmpty() && rec.method == QLatin1String("POST")))
             rec.form = parseUrlEncoded(rec.body);
+        rec.bodySize = rec.body.size();
         rec.route = routeOf(rec);
 
         QHttpServerResponder responder = makeResponder(request, socket);
@@ -207,7 +210,16 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     // A long session with the app must not grow without bound.
     if (log.size() >= kMaxLoggedRequests)
         log.removeFirst();
-    log.append(request);
+    // The log keeps a bounded part of each body and field; the reply is
+    // made from the whole request.
+    RecordedRequest logged = request;
+    if (logged.body.size() > kMaxRecordedBody)
+        logged.body.truncate(kMaxRecordedBody);
+    for (auto it = logged.form.begin(); it != logged.form.end(); ++it) {
+        if (it->size() > kMaxRecordedBody)
+            it->truncate(kMaxRecordedBody);
+    }
+    log.append(logged);
     const Envelope envelope = envelopeOf(request.path);
     const Fault fault = faults.value(request.route);
     Outcome out;
@@ -355,8 +367,11 @@ QString DevServer::settingsIni() const
 
 bool DevServer::writeSettings(const QString &file) const
 {
+    // The settings hold the partner secrets: owner-only from the first byte.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (::fchmod(out.handle(), S_IRUSR | S_IWUSR) != 0)
         return false;
     out.write(settingsIni().toUtf8());
     return out.commit();

@@ -22,8 +22,13 @@ struct RecordedRequest {
     QMap<QString, QString> query;         // URL query items
     QMap<QString, QString> form;          // form-encoded body fields and multipart text fields
     QMap<QByteArray, QByteArray> headers; // lower-case names
-    QByteArray body;
+    QByteArray body;                      // in the log: the first kMaxRecordedBody bytes
+    qsizetype bodySize = 0;               // the whole body's size
 };
+
+// The request log keeps this much of each body and of each form field
+// (the reply is made from the whole request).
+inline constexpr qsizetype kMaxRecordedBody = 64 * 1024;
 
 enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode };
 

@@ -47,13 +47,22 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // One app per profile: a later start hands what it was given to the
-    // running one and ends.
-    if (qh::IncomingChannel::sendToRunning(options.urls, options.notifications)) {
+    // One app per profile: the first start holds the profile for its whole
+    // life; a later start hands what it was given to it and ends.
+    qh::IncomingChannel channel;
+    switch (channel.claimOrHandOver(options.urls, options.notifications)) {
+    case qh::IncomingChannel::Start::Claimed:
+        break;
+    case qh::IncomingChannel::Start::HandedOver:
         qCInfo(lcApp) << "handed over to the running app";
         return 0;
+    case qh::IncomingChannel::Start::Busy:
+        std::fprintf(stderr,
+                     "qinghe: another qinghe is using this profile (%s) and did not answer.\n"
+                     "Wait for it to finish starting, close it, or start with another --profile DIR.\n",
+                     qPrintable(qh::Profile::dataDir()));
+        return 4;
     }
-    qh::IncomingChannel channel;
     if (!channel.listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
 

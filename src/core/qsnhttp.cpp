@@ -5,11 +5,17 @@
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 
+#include "platform/base/appconfig.h"
+
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +33,11 @@ int &timeoutSlot()
 
 const char kCancelledProperty[] = "qsnCancelled";
 const char kStartedProperty[] = "qsnStartedMSecs";
+const char kTooLargeProperty[] = "qsnTooLarge";
+const char kRedirectRefusedProperty[] = "qsnRedirectRefused";
+
+constexpr qint64 kDefaultMaxReplyBytes = 16ll * 1024 * 1024;
+constexpr int kDefaultDeadlineSecs = 120;
 
 QByteArray percentEscaped(const QString &text)
 {
@@ -110,7 +121,7 @@ QHttpMultiPart *formMultipart(const QVariantMap &parameters)
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QStringLiteral("form-data; name=\"%1\"").arg(dispositionName(key)));
         const bool null = !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
-        part.setBody(null ? QByteArray() : value.toString().toUtf8());
+        part.setBody(null ? QByteArray() : leafText(value).toUtf8());
         multipart->append(part);
     }
     return multipart;
@@ -132,6 +143,30 @@ void setTimeoutInterval(int msecs)
     timeoutSlot() = msecs > 0 ? msecs : 60000;
 }
 
+qint64 maxReplyBytes()
+{
+    bool ok = false;
+    const qint64 bytes = qh::AppConfig::instance().value(QStringLiteral("service/maxReplyBytes")).toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : kDefaultMaxReplyBytes;
+}
+
+int requestDeadlineMSecs()
+{
+    bool ok = false;
+    const double secs = qh::AppConfig::instance().value(QStringLiteral("service/requestDeadline")).toDouble(&ok);
+    if (!ok || !(secs > 0))
+        return kDefaultDeadlineSecs * 1000;
+    return int(qMin(secs, 24.0 * 3600) * 1000);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort) == b.port(defaultPort);
+}
+
 namespace {
 
 QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *context, Completion completion)
@@ -145,6 +180,36 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
             reply->abort();
         });
     }
+    // A reply past the limit is ended as it arrives, not after it was held.
+    const qint64 limit = maxReplyBytes();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        }
+    });
+    // The transfer timeout restarts with every byte, so a server that drips
+    // its reply would hold the request for ever without an overall end.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
+    deadline->start(requestDeadlineMSecs());
+    // The session token travels in the body: a redirect may only stay on
+    // the service's own origin.
+    const QUrl origin = reply->request().url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl &target) {
+        if (sameOrigin(origin, target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        qCWarning(lcHttp).noquote() << "redirect to another origin refused:" << target.scheme() + QLatin1String("://")
+                + target.host();
+        reply->setProperty(kRedirectRefusedProperty, true);
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, logUrl, hasContext, guard, completion] {
         reply->deleteLater();
         const QSNNetworkError error = errorForReply(reply);
@@ -168,8 +233,17 @@ QNetworkRequest makeRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutInterval());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QSNURLProtocol::offer(request);
     return request;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -193,67 +267,132 @@ QNetworkReply *sendMultipart(const QUrl &url, QHttpMultiPart *multipart, QObject
     return attach(reply, url.toString(), context, std::move(completion));
 }
 
+bool networkLooksOffline()
+{
+    // The system's own view where a backend gives one.
+    static const bool loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    if (loaded) {
+        if (QNetworkInformation *info = QNetworkInformation::instance()) {
+            switch (info->reachability()) {
+            case QNetworkInformation::Reachability::Disconnected:
+                return true;
+            case QNetworkInformation::Reachability::Unknown:
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    // Otherwise: offline when no interface but the loopback one is up with
+    // an address that reaches beyond the link.
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+            || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (!ip.isLoopback() && !ip.isLinkLocal())
+                return false;
+        }
+    }
+    return true;
+}
+
+QString statusText(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("请求无效");
+    case 401: return QStringLiteral("未获授权");
+    case 403: return QStringLiteral("拒绝访问");
+    case 404: return QStringLiteral("找不到请求的内容");
+    case 408: return QStringLiteral("请求超时");
+    case 413: return QStringLiteral("请求的内容过大");
+    case 429: return QStringLiteral("请求过于频繁");
+    case 500: return QStringLiteral("服务器内部错误");
+    case 502: return QStringLiteral("网关错误");
+    case 503: return QStringLiteral("服务暂时不可用");
+    case 504: return QStringLiteral("网关超时");
+    default: break;
+    }
+    if (status >= 500)
+        return QStringLiteral("服务器错误");
+    if (status >= 400)
+        return QStringLiteral("请求被拒绝");
+    return QStringLiteral("服务器的回应无效");
+}
+
 QSNNetworkError errorForReply(QNetworkReply *reply)
 {
     QSNNetworkError e;
     e.networkError = reply->error();
+    const auto fail = [&e](int code, const QString &text) {
+        e.code = code;
+        e.localizedDescription = text;
+        return e;
+    };
+    if (reply->property(kTooLargeProperty).toBool())
+        return fail(QSNErrorCode::DataLengthExceedsMaximum, QStringLiteral("服务器返回的数据过大。"));
+    if (reply->property(kRedirectRefusedProperty).toBool())
+        return fail(QSNErrorCode::RedirectToNonExistentLocation, QStringLiteral("服务器把请求转到了别处，已拒绝。"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
         e.httpStatus = code;
         if (code >= 200 && code <= 299 && reply->error() == QNetworkReply::NoError)
             return e;
-        if (code < 200 || code > 299) {
-            QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLower();
-            if (reason.isEmpty())
-                reason = QStringLiteral("unknown");
-            e.code = QSNErrorCode::BadServerResponse;
-            e.localizedDescription = QStringLiteral("Request failed: %1 (%2)").arg(reason).arg(code);
-            return e;
-        }
+        if (code < 200 || code > 299)
+            return fail(QSNErrorCode::BadServerResponse, QStringLiteral("请求失败：%1 (%2)").arg(statusText(code)).arg(code));
     }
+    const bool remote = !isLoopbackHost(reply->request().url().host());
     switch (reply->error()) {
     case QNetworkReply::NoError:
         return e;
     case QNetworkReply::OperationCanceledError:
-        if (reply->property(kCancelledProperty).toBool()) {
-            e.code = QSNErrorCode::Cancelled;
-            e.localizedDescription = QStringLiteral("已取消");
-        } else {
-            // Nobody cancelled it: the transfer timeout ended it.
-            e.code = QSNErrorCode::TimedOut;
-            e.localizedDescription = QStringLiteral("请求超时。");
-        }
-        return e;
+        if (reply->property(kCancelledProperty).toBool())
+            return fail(QSNErrorCode::Cancelled, QStringLiteral("已取消"));
+        // Nobody cancelled it: the transfer timeout or the deadline ended it.
+        return fail(QSNErrorCode::TimedOut, QStringLiteral("请求超时。"));
     case QNetworkReply::TimeoutError:
-        e.code = QSNErrorCode::TimedOut;
-        e.localizedDescription = QStringLiteral("请求超时。");
-        return e;
+        return fail(QSNErrorCode::TimedOut, QStringLiteral("请求超时。"));
     case QNetworkReply::ConnectionRefusedError:
-        e.code = QSNErrorCode::CannotConnectToHost;
-        e.localizedDescription = QStringLiteral("未能连接到服务器。");
-        return e;
+        return fail(QSNErrorCode::CannotConnectToHost, QStringLiteral("未能连接到服务器。"));
     case QNetworkReply::HostNotFoundError:
-        e.code = QSNErrorCode::CannotFindHost;
-        e.localizedDescription = QStringLiteral("未能找到使用指定主机名的服务器。");
-        return e;
+        // Without a network no name resolves: that is the user's network,
+        // not the server.
+        if (remote && networkLooksOffline())
+            return fail(QSNErrorCode::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
+        return fail(QSNErrorCode::CannotFindHost, QStringLiteral("未能找到使用指定主机名的服务器。"));
     case QNetworkReply::RemoteHostClosedError:
-        e.code = QSNErrorCode::NetworkConnectionLost;
-        e.localizedDescription = QStringLiteral("网络连接已中断。");
-        return e;
+        return fail(QSNErrorCode::NetworkConnectionLost, QStringLiteral("网络连接已中断。"));
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-        e.code = QSNErrorCode::NotConnectedToInternet;
-        e.localizedDescription = QStringLiteral("似乎已断开与互联网的连接。");
-        return e;
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return fail(QSNErrorCode::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
+    case QNetworkReply::UnknownNetworkError:
+        // No route to the host ("network unreachable") and its kind.
+        if (remote && networkLooksOffline())
+            return fail(QSNErrorCode::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
+        return fail(QSNErrorCode::CannotConnectToHost, QStringLiteral("未能连接到服务器。"));
     case QNetworkReply::SslHandshakeFailedError:
-        e.code = QSNErrorCode::SecureConnectionFailed;
-        e.localizedDescription = QStringLiteral("发生了 SSL 错误，无法建立与该服务器的安全连接。");
-        return e;
+        return fail(QSNErrorCode::SecureConnectionFailed,
+                    QStringLiteral("发生了 SSL 错误，无法建立与该服务器的安全连接。"));
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return fail(QSNErrorCode::HTTPTooManyRedirects, QStringLiteral("重定向次数过多。"));
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return fail(QSNErrorCode::CannotConnectToHost, QStringLiteral("未能连接到代理服务器。"));
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return fail(QSNErrorCode::UnsupportedURL, QStringLiteral("不支持的网址。"));
     default:
-        e.code = QSNErrorCode::Unknown;
-        e.localizedDescription = reply->errorString();
-        return e;
+        return fail(QSNErrorCode::Unknown, QStringLiteral("发生了未知错误。"));
     }
 }
 

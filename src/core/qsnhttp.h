@@ -26,13 +26,17 @@ struct QSNNetworkError
 
 namespace QSNErrorCode {
 inline constexpr int Cancelled = -999;
+inline constexpr int UnsupportedURL = -1002;
 inline constexpr int TimedOut = -1001;
 inline constexpr int CannotFindHost = -1003;
 inline constexpr int CannotConnectToHost = -1004;
 inline constexpr int NetworkConnectionLost = -1005;
+inline constexpr int HTTPTooManyRedirects = -1007;
 inline constexpr int NotConnectedToInternet = -1009;
+inline constexpr int RedirectToNonExistentLocation = -1010;
 inline constexpr int BadServerResponse = -1011;
 inline constexpr int FileDoesNotExist = -1100;
+inline constexpr int DataLengthExceedsMaximum = -1103;
 inline constexpr int SecureConnectionFailed = -1200;
 inline constexpr int Unknown = -1;
 } // namespace QSNErrorCode
@@ -54,6 +58,19 @@ QNetworkAccessManager *manager();
 // shortens it).
 [[nodiscard]] int timeoutInterval();
 void setTimeoutInterval(int msecs);
+
+// Largest reply body a service request takes (setting
+// "service/maxReplyBytes", 16 MB unless set); a longer reply fails.
+[[nodiscard]] qint64 maxReplyBytes();
+// Overall time a service request may take, however the bytes trickle in
+// (setting "service/requestDeadline" in seconds, 120 unless set).
+[[nodiscard]] int requestDeadlineMSecs();
+// Scheme, host and port equal (default ports filled in).
+[[nodiscard]] bool sameOrigin(const QUrl &a, const QUrl &b);
+// Whether this machine has no network beyond the loopback interface.
+[[nodiscard]] bool networkLooksOffline();
+// A Chinese text for an HTTP status outside 200 to 299.
+[[nodiscard]] QString statusText(int status);
 
 enum class Method { Get, Post };
 

@@ -8,11 +8,20 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
+#include <QThread>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,29 +42,99 @@ const QByteArray kFormContentType("application/x-www-form-urlencoded");
 // ---------------------------------------------------------------------------
 // Pinning
 
+namespace {
+
+struct X509Deleter
+{
+    void operator()(X509 *x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+
+X509Ptr toX509(const QSslCertificate &certificate)
+{
+    const QByteArray der = certificate.toDer();
+    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+    return X509Ptr(d2i_X509(nullptr, &data, der.size()));
+}
+
+} // namespace
+
 bool QSNSecurityPolicy::evaluateServerTrust(const QList<QSslCertificate> &chain, const QString &host) const
 {
-    if (pinnedCertificates.isEmpty() || chain.isEmpty())
+    if (pinnedCertificates.isEmpty() || chain.isEmpty() || chain.first().isNull())
         return false;
-    if (!allowInvalidCertificates && !QSslCertificate::verify(chain, validatesDomainName ? host : QString()).isEmpty())
-        return false;
-    if (validatesDomainName) {
-        const QSslCertificate &leaf = chain.first();
-        QStringList names = leaf.subjectAlternativeNames().values(QSsl::DnsEntry);
-        names += leaf.subjectInfo(QSslCertificate::CommonName);
-        const bool matches = std::any_of(names.begin(), names.end(), [&](const QString &name) {
-            if (name.startsWith(QLatin1String("*."))) {
-                const QString suffix = name.mid(1);
-                return host.endsWith(suffix, Qt::CaseInsensitive)
-                    && !host.left(host.size() - suffix.size()).contains(QLatin1Char('.'));
-            }
-            return name.compare(host, Qt::CaseInsensitive) == 0;
-        });
-        if (!matches)
+    if (allowInvalidCertificates) {
+        // Nothing is verified, so only the pinned leaf itself can pass.
+        if (!pinnedCertificates.contains(chain.first()))
             return false;
+        return !validatesDomainName || !host.isEmpty();
     }
-    return std::any_of(chain.begin(), chain.end(),
-                       [this](const QSslCertificate &c) { return pinnedCertificates.contains(c); });
+
+    X509_STORE *store = X509_STORE_new();
+    STACK_OF(X509) *untrusted = sk_X509_new_null();
+    X509_STORE_CTX *ctx = X509_STORE_CTX_new();
+    std::vector<X509Ptr> held;
+    bool trusted = false;
+    [&] {
+        if (!store || !untrusted || !ctx)
+            return;
+        for (const QSslCertificate &pin : pinnedCertificates) {
+            X509Ptr x = toX509(pin);
+            if (!x || X509_STORE_add_cert(store, x.get()) != 1)
+                continue;
+            held.push_back(std::move(x));
+        }
+        if (held.empty())
+            return;
+        // A pinned intermediate or leaf is an anchor of its own.
+        X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+        X509Ptr leaf = toX509(chain.first());
+        if (!leaf)
+            return;
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            X509Ptr x = toX509(chain.at(i));
+            if (!x)
+                return;
+            if (sk_X509_push(untrusted, x.get()) == 0)
+                return;
+            held.push_back(std::move(x));
+        }
+        if (X509_STORE_CTX_init(ctx, store, leaf.get(), untrusted) != 1)
+            return;
+        X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx);
+        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+        if (validatesDomainName) {
+            if (host.isEmpty())
+                return;
+            const QByteArray name = host.toUtf8();
+            const QHostAddress address(host);
+            const int set = address.isNull() ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()))
+                                             : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
+            if (set != 1)
+                return;
+        }
+        trusted = X509_verify_cert(ctx) == 1;
+        if (!trusted)
+            qCInfo(lcHttp) << "server certificate refused:"
+                           << X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
+    }();
+    if (ctx)
+        X509_STORE_CTX_free(ctx);
+    if (untrusted)
+        sk_X509_free(untrusted); // the certificates are held above
+    if (store)
+        X509_STORE_free(store);
+    return trusted;
+}
+
+QSslConfiguration QSNSecurityPolicy::sslConfiguration() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // Setting the list also stops the system's authorities from being
+    // loaded on demand: with no pin, nothing is trusted.
+    configuration.setCaCertificates(pinnedCertificates);
+    configuration.setPeerVerifyMode(allowInvalidCertificates ? QSslSocket::VerifyNone : QSslSocket::VerifyPeer);
+    return configuration;
 }
 
 // ---------------------------------------------------------------------------
@@ -227,28 +306,73 @@ void QSNNetworkRequest::needUpdateURLWithURL(const QString &url, const QVariantM
     }
 }
 
-bool QSNNetworkRequest::networkDetection()
+namespace {
+
+// One probe on the calling thread's own event loop; used only on a thread
+// made for it.
+bool probeOnce(const QUrl &url)
 {
     QNetworkAccessManager probe;
-    QNetworkRequest request(QUrl(qh::AppConfig::instance().probeUrl()));
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(10000);
     QNetworkReply *reply = probe.get(request);
+    // Headers are the answer; the body is not wanted.
     QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        loop.exec();
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    reply->abort();
     delete reply;
     return answered;
+}
+
+} // namespace
+
+bool QSNNetworkRequest::networkDetection()
+{
+    const QUrl url(qh::AppConfig::instance().probeUrl());
+    bool answered = false;
+    std::unique_ptr<QThread> thread(QThread::create([&answered, url] { answered = probeOnce(url); }));
+    thread->start();
+    thread->wait();
+    return answered;
+}
+
+void QSNNetworkRequest::networkDetection(QObject *context, std::function<void(bool reachable)> done)
+{
+    QNetworkRequest request{QUrl(qh::AppConfig::instance().probeUrl())};
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = manager()->get(request);
+    const bool hasContext = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto answered = std::make_shared<bool>(false);
+    auto report = [reply, hasContext, guard, done, answered] {
+        if (*answered)
+            return;
+        *answered = true;
+        const bool reachable = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+        if (hasContext && !guard)
+            return;
+        if (done)
+            done(reachable);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, report);
+    QObject::connect(reply, &QNetworkReply::finished, reply, report);
 }
 
 QSNSecurityPolicy QSNNetworkRequest::customSecurityPolicy()
 {
     QSNSecurityPolicy policy;
-    // The pinned certificate may be self-signed: the pin is the trust
-    // anchor. The host name is still checked.
-    policy.allowInvalidCertificates = true;
+    // The pinned certificate is the one trust anchor; chains are verified
+    // up to it, host name included.
+    policy.allowInvalidCertificates = false;
     policy.validatesDomainName = true;
     const QString path = qh::AppConfig::instance().value(QStringLiteral("service/pinnedCertificate"));
     if (path.isEmpty())

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QVariantMap>
 
 #include <functional>
@@ -18,10 +19,19 @@ struct QSNSecurityPolicy
     bool allowInvalidCertificates = false;
     bool validatesDomainName = true;
 
-    // True when the server's chain ends in (or holds) a pinned certificate
-    // and, with validatesDomainName, the leaf names `host`. No pinned
-    // certificate: nothing is trusted.
+    // True when the server's chain (leaf first) verifies up to a pinned
+    // certificate, the pinned ones being the only trust anchors: each link
+    // signed by the next, every certificate within its validity and, with
+    // validatesDomainName, the leaf naming `host`. A pinned certificate
+    // merely carried in the chain proves nothing. With
+    // allowInvalidCertificates only a leaf that is itself pinned passes.
+    // No pinned certificate: nothing is trusted.
     [[nodiscard]] bool evaluateServerTrust(const QList<QSslCertificate> &chain, const QString &host) const;
+
+    // The TLS settings that make a connection verify the same way during
+    // the handshake: the pinned certificates as the only authorities, the
+    // peer verified (host name included).
+    [[nodiscard]] QSslConfiguration sslConfiguration() const;
 };
 
 // The one gateway to the content and account services: form POSTs with the
@@ -63,8 +73,13 @@ public:
     // The three defaults as they stand now.
     [[nodiscard]] static QVariantMap defaultParameters();
 
-    // Synchronous reachability probe of the configured address (10 s).
+    // Reachability probe of the configured address (10 s). The caller
+    // waits for the answer, but the main thread's event loop is not
+    // re-entered meanwhile: the probe runs on a thread of its own.
     [[nodiscard]] bool networkDetection();
+    // The same probe without waiting: `done` runs on the main thread with
+    // the answer, unless `context` is gone by then.
+    void networkDetection(QObject *context, std::function<void(bool reachable)> done);
 
     // Pinning policy over the certificate named by the setting
     // "service/pinnedCertificate" (none configured: no pinned certificate).

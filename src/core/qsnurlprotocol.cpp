@@ -50,6 +50,16 @@ QSNURLProtocol::QSNURLProtocol(const QNetworkRequest &request, QSNURLProtocolCli
 {
 }
 
+QSNURLProtocol::QSNURLProtocol(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
+                               QSNURLProtocolClient *client, QObject *parent)
+    : QObject(parent)
+    , m_request(request)
+    , m_method(method.isEmpty() ? QByteArrayLiteral("GET") : method)
+    , m_body(body)
+    , m_client(client)
+{
+}
+
 QSNURLProtocol::~QSNURLProtocol()
 {
     stopLoading();
@@ -60,7 +70,9 @@ void QSNURLProtocol::startLoading()
     stopLoading();
     QNetworkRequest request = m_request;
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = QSNHttp::manager()->get(request);
+    QNetworkReply *reply = m_body.isEmpty() && m_method == "GET"
+        ? QSNHttp::manager()->get(request)
+        : QSNHttp::manager()->sendCustomRequest(request, m_method, m_body);
     m_connection = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (m_client)

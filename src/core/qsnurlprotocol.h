@@ -41,9 +41,15 @@ public:
     static bool offer(const QNetworkRequest &request);
 
     QSNURLProtocol(const QNetworkRequest &request, QSNURLProtocolClient *client, QObject *parent = nullptr);
+    // A request with its method ("GET", "POST", ...) and body, both passed
+    // on as they are.
+    QSNURLProtocol(const QNetworkRequest &request, const QByteArray &method, const QByteArray &body,
+                   QSNURLProtocolClient *client, QObject *parent = nullptr);
     ~QSNURLProtocol() override;
 
     [[nodiscard]] const QNetworkRequest &request() const { return m_request; }
+    [[nodiscard]] const QByteArray &method() const { return m_method; }
+    [[nodiscard]] const QByteArray &body() const { return m_body; }
     [[nodiscard]] QNetworkReply *connection() const { return m_connection; }
 
     // Loads the request and passes everything through to the client.
@@ -52,6 +58,8 @@ public:
 
 private:
     QNetworkRequest m_request;
+    QByteArray m_method = QByteArrayLiteral("GET");
+    QByteArray m_body;
     QSNURLProtocolClient *m_client = nullptr;
     QPointer<QNetworkReply> m_connection;
 };

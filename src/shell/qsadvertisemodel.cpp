@@ -1,5 +1,6 @@
 #include "qsadvertisemodel.h"
 
+#include "qsnadvertisemodel.h"
 #include "qsnadvertiseviewcontroller.h"
 
 #include "core/qsnnetworkrequest.h"
@@ -13,11 +14,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 // Advert pictures larger than this are not kept.
 constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 constexpr int kPictureTimeoutMs = 30000;
+constexpr int kPictureDeadlineMs = 60000;
 } // namespace
 
 QSAdvertiseModel *QSAdvertiseModel::shareManager()
@@ -151,7 +154,8 @@ void QSAdvertiseModel::pictureStep()
 void QSAdvertiseModel::finishPicture(const QByteArray &bytes, const QVariantMap &advert)
 {
     const QImage picture = QImage::fromData(bytes);
-    showTime = TRKModel::integerReading(advert.value(QStringLiteral("show_time")).toString());
+    showTime = QSNAdvertiseResult::clampedShowTime(
+        TRKModel::integerReading(advert.value(QStringLiteral("show_time")).toString()));
     qh::UserDefaults *defaults = qh::UserDefaults::standard();
     defaults->setValue(kExpiredTimeKey, advert.value(QStringLiteral("expired_time")));
     defaults->synchronize();
@@ -172,8 +176,14 @@ void QSAdvertiseModel::fetch(const QUrl &url, std::function<void(const QByteArra
     QNetworkRequest request(url);
     request.setTransferTimeout(kPictureTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+            reply->abort();
+    });
+    // The transfer timeout restarts with every byte; a dripping server is
+    // ended by this overall deadline.
+    QTimer::singleShot(kPictureDeadlineMs, reply, [reply] {
+        if (reply->isRunning())
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [reply, done] {

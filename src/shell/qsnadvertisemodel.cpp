@@ -18,6 +18,7 @@ void QSNAdvertiseModel::setData(const QVariant &reply)
     for (const QVariant &entry : list.toList()) {
         auto advert = QSharedPointer<QSNAdvertiseResult>::create();
         advert->mappingWithDictionary(entry);
+        advert->show_time = QSNAdvertiseResult::clampedShowTime(advert->show_time);
         ads.append(advert);
     }
 }

@@ -28,6 +28,12 @@ class QSNAdvertiseResult : public TRKModel
 public:
     using TRKModel::TRKModel;
 
+    // Longest display time a reply may ask for, in seconds; a longer or
+    // out-of-range "show_time" reads as this, a negative one as 0 (which
+    // closes on the first tick all the same).
+    static constexpr qint64 kMaxShowTime = 60;
+    [[nodiscard]] static qint64 clampedShowTime(qint64 seconds) { return qBound<qint64>(0, seconds, kMaxShowTime); }
+
     QString docid;
     QString id;
     QUrl imgurl;   // screens taller than 1334 points

@@ -3,6 +3,7 @@
 #include "qsnavigationcontroller.h"
 #include "qsntabbarcontroller.h"
 
+#include "platform/base/loggableurl.h"
 #include "platform/base/logging.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -55,7 +56,7 @@ bool pushAdvertPage(qh::NavigationStack *stack, const QUrl &link, QObject *adver
     journal().append(QStringLiteral("open advert page ") + link.toString());
     qh::PageRegistry &registry = qh::PageRegistry::instance();
     if (!registry.has(kAdvertPageClass)) {
-        qCInfo(lcApp) << "open advert page" << link.toString() << "- the advertisement web page is not available in this build";
+        qCInfo(lcApp) << "open advert page" << qh::loggableUrl(link.toString()) << "- the advertisement web page is not available in this build";
         return false;
     }
     qh::Page *page = registry.create(kAdvertPageClass);

@@ -8,6 +8,10 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/kits/pushservice.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace {
 QString docidOf(const QVariantMap &payload)
 {
@@ -15,10 +19,14 @@ QString docidOf(const QVariantMap &payload)
     if (TRKModel::isNull(v) || v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList)
         return {};
     if (v.typeId() == QMetaType::Double) {
-        // A number in the payload reads as its plain digits ("123", not "123.0").
+        // A number in the payload reads as its plain digits ("123", not
+        // "123.0"), when it is a whole number a 64-bit integer holds; any
+        // other reads as its shortest text, never through an out-of-range
+        // conversion.
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        if (std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d))
             return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     return v.toString();
 }

@@ -18,6 +18,7 @@ QPointer<timerView> &sharedRing()
 constexpr int kFrameMs = 33;
 // An animation given no duration runs for the platform's default quarter second.
 constexpr double kDefaultDuration = 0.25;
+constexpr double kMaxInterval = 3600;
 } // namespace
 
 timerView *timerView::loadTimerView(const QRectF &frame, double timerInterval)
@@ -38,9 +39,12 @@ timerView::timerView(const QRectF &frame, double timerInterval, QWidget *parent)
 {
     setGeometry(frame.toRect());
     setAttribute(Qt::WA_TranslucentBackground);
-    _timesInterval = timerInterval;
+    // The interval comes from a reply: keep it where the ring and its count
+    // can hold it (NaN reads 0).
+    const double interval = timerInterval >= 0 ? qMin(timerInterval, kMaxInterval) : 0.0;
+    _timesInterval = interval;
     _labelFrame = frame;
-    _num = int(timerInterval);
+    _num = int(interval);
     qCDebug(lcUi) << "timer ring height" << frame.height();
     loadView();
 }

@@ -277,7 +277,7 @@ void TestRequest::transportFailures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("modelText");
     QTest::newRow("HTTP 500") << 0 << QSNErrorCode::BadServerResponse
-                              << "错误:\nRequest failed: internal server error (500)";
+                              << "错误:\n请求失败：服务器内部错误 (500)";
     QTest::newRow("not JSON") << 1 << 0 << "请求失败";
     QTest::newRow("refused") << 2 << QSNErrorCode::CannotConnectToHost << "不能连接到服务器,\n请查看网络设置";
 }
@@ -350,7 +350,7 @@ void TestRequest::handleError_data()
     QTest::newRow("offline") << -1009 << "x" << "哎哟 ~ 你的网络有问题,\n请查看网络设置";
     QTest::newRow("cannot connect") << -1004 << "x" << "不能连接到服务器,\n请查看网络设置";
     QTest::newRow("timed out") << -1001 << "x" << "请求超时";
-    QTest::newRow("bad status") << -1011 << "Request failed: not found (404)" << "错误:\nRequest failed: not found (404)";
+    QTest::newRow("bad status") << -1011 << "请求失败：找不到请求的内容 (404)" << "错误:\n请求失败：找不到请求的内容 (404)";
     QTest::newRow("other") << -1003 << "未能找到使用指定主机名的服务器。" << "错误:\n未能找到使用指定主机名的服务器。";
 }
 

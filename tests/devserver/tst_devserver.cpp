@@ -311,6 +311,24 @@ private Q_SLOTS:
 
     // The fixture other tests use: the app's settings follow the server
     // while it lives and return to the shipped ones afterwards.
+    // The settings hold partner secrets; the log keeps a bounded part of
+    // each body.
+    void settingsOwnerOnlyAndBodiesCapped()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("settings.ini");
+        QVERIFY(m_server->writeSettings(file));
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const QByteArray big = "note=" + QByteArray(300 * 1024, 'a');
+        QCOMPARE(post(m_server->baseUrl() + "app.php?m=Feedback&a=receive", big).status, 200);
+        const auto seen = m_server->lastRequest(QStringLiteral("Feedback&a=receive"));
+        QVERIFY(seen.has_value());
+        QCOMPARE(seen->body.size(), qh::dev::kMaxRecordedBody);
+        QCOMPARE(seen->bodySize, big.size());
+        QCOMPARE(seen->form.value(QStringLiteral("note")).size(), qh::dev::kMaxRecordedBody);
+    }
+
     void fixtureLoginGoodAndBad()
     {
         const QString shippedContent = AppConfig::instance().contentUrl("App&a=init");

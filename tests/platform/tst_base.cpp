@@ -8,8 +8,32 @@
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
 
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+QStringList keptDamaged(const QString &path)
+{
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries | QDir::System);
+}
+} // namespace
 
 using namespace qh;
 using qh::test::TempProfile;
@@ -107,6 +131,149 @@ private Q_SLOTS:
         f.close();
         UserDefaults::standard()->reload();
         QVERIFY(UserDefaults::standard()->keys().isEmpty());
+    }
+
+    // A store damaged on disk reads back as its previous good copy, and
+    // what failed to read is kept beside it, never overwritten.
+    void damagedStoreFallsBackToThePreviousCopy_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("flipped header byte") << "header";
+        QTest::newRow("flipped last byte") << "last";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("emptied") << "empty";
+        QTest::newRow("replaced by a FIFO") << "fifo";
+        QTest::newRow("replaced by a folder") << "folder";
+    }
+    void damagedStoreFallsBackToThePreviousCopy()
+    {
+        QFETCH(QString, damage);
+        TempProfile profile;
+        UserDefaults *d = UserDefaults::standard();
+        d->reload();
+        const QVariantMap older{{"token", "t-1"}, {"uid", 7}};
+        d->setValue("APPUserInformationKey", older);
+        d->setValue("APPUserInformationKey", QVariantMap{{"token", "t-2"}, {"uid", 8}});
+        const QString path = Profile::userDefaultsFile();
+        QByteArray bytes = readAll(path);
+        if (damage == "header")
+            bytes[1] = char(bytes[1] ^ 0x10);
+        else if (damage == "last")
+            bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x01);
+        else if (damage == "truncated")
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == "empty")
+            bytes.clear();
+        if (damage == "fifo") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (damage == "folder") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            writeAll(path, bytes);
+        }
+        d->reload();
+        QCOMPARE(d->value("APPUserInformationKey").toMap(), older);
+        QCOMPARE(keptDamaged(path).size(), 1);
+        if (damage != "fifo" && damage != "folder")
+            QCOMPARE(readAll(QFileInfo(path).absolutePath() + '/' + keptDamaged(path).first()), bytes);
+        // Writing goes on, and reads back.
+        d->setValue("later", 3);
+        d->reload();
+        QCOMPARE(d->value("later").toInt(), 3);
+        QCOMPARE(d->value("APPUserInformationKey").toMap(), older);
+    }
+
+    // No single-bit flip anywhere in the store is read as altered data.
+    void noBitFlipReadsAsAlteredData()
+    {
+        TempProfile profile;
+        UserDefaults *d = UserDefaults::standard();
+        d->reload();
+        const QVariantMap older{{"token", "abc"}, {"uid", 41}, {"name", QStringLiteral("读者")}};
+        const QVariantMap newer{{"token", "abd"}, {"uid", 42}, {"name", QStringLiteral("读者")}};
+        d->setValue("APPUserInformationKey", older);
+        d->setValue("APPUserInformationKey", newer);
+        const QString path = Profile::userDefaultsFile();
+        const QByteArray good = readAll(path);
+        int flips = 0;
+        for (qsizetype i = 0; i < good.size(); ++i) {
+            for (int bit : {0, 3, 6}) {
+                QByteArray bad = good;
+                bad[i] = char(bad[i] ^ (1 << bit));
+                writeAll(path, bad);
+                d->reload();
+                QVERIFY2(d->value("APPUserInformationKey").toMap() == older,
+                         qPrintable(QStringLiteral("byte %1 bit %2").arg(i).arg(bit)));
+                ++flips;
+            }
+        }
+        QVERIFY(flips >= 60);
+    }
+
+    void storeWithoutChecksumStillLoads()
+    {
+        TempProfile profile;
+        const QVariantMap map{{"QSNWelcomeViewControllerFristStartKey", true}, {"token", "old"}};
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x51480001) << map;
+        writeAll(Profile::userDefaultsFile(), bytes);
+        UserDefaults::standard()->reload();
+        QCOMPARE(UserDefaults::standard()->value("token").toString(), QStringLiteral("old"));
+        QVERIFY(UserDefaults::standard()->value("QSNWelcomeViewControllerFristStartKey").toBool());
+        // Rewritten in the current format; the old file is the fallback.
+        UserDefaults::standard()->setValue("token", "new");
+        QCOMPARE(readAll(Profile::userDefaultsFile() + ".prev"), bytes);
+        UserDefaults::standard()->reload();
+        QCOMPARE(UserDefaults::standard()->value("token").toString(), QStringLiteral("new"));
+    }
+
+    // Stored files never write through a symlink nor wait on a special file.
+    void storedFilesRefuseLinksAndSpecialFiles_data()
+    {
+        QTest::addColumn<bool>("keychain");
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("store as a symlink") << false << false;
+        QTest::newRow("keychain as a symlink") << true << false;
+        QTest::newRow("store as a FIFO") << false << true;
+        QTest::newRow("keychain as a FIFO") << true << true;
+    }
+    void storedFilesRefuseLinksAndSpecialFiles()
+    {
+        QFETCH(bool, keychain);
+        QFETCH(bool, fifo);
+        TempProfile profile;
+        QTemporaryDir outside;
+        const QString victim = outside.filePath("victim.conf");
+        writeAll(victim, "outside data");
+        QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QString path = keychain ? Profile::keychainFile() : Profile::userDefaultsFile();
+        if (fifo)
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link(victim, path));
+
+        if (keychain) {
+            QVERIFY(!Keychain::store()->item("TRKKeychainKey"));
+            QVERIFY(Keychain::store()->setItem("TRKKeychainKey", {{"account", "device-9"}}));
+            QCOMPARE(Keychain::store()->item("TRKKeychainKey")->value("account").toString(),
+                     QStringLiteral("device-9"));
+        } else {
+            UserDefaults::standard()->reload();
+            QVERIFY(UserDefaults::standard()->keys().isEmpty());
+            UserDefaults::standard()->setValue("k", "v");
+            UserDefaults::standard()->reload();
+            QCOMPARE(UserDefaults::standard()->value("k").toString(), QStringLiteral("v"));
+        }
+        QCOMPARE(readAll(victim), QByteArray("outside data"));
+        QVERIFY(QFile::permissions(victim) & QFile::ReadOther);
+        const QFileInfo now(path);
+        QVERIFY(now.isFile() && !now.isSymLink());
+        QVERIFY(!(now.permissions() & (QFile::ReadGroup | QFile::ReadOther)));
+        QCOMPARE(keptDamaged(path).size(), 1); // the link or FIFO itself, kept aside
     }
 
     void keychainItems()

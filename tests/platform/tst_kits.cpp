@@ -11,6 +11,15 @@
 
 #include <QSignalSpy>
 #include <QLoggingCategory>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/base/profile.h"
+#include "support/devserverfixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 #include <QTest>
@@ -173,6 +182,155 @@ private Q_SLOTS:
         const QString name = IncomingChannel::socketName();
         qh::test::TempProfile other;
         QVERIFY(IncomingChannel::socketName() != name);
+    }
+
+    // The socket sits in the owner-only profile folder, never at a name
+    // others can take in a shared folder.
+    void handOverSocketIsPrivate()
+    {
+        qh::test::TempProfile profile;
+        const QString data = Profile::dataDir();
+        QCOMPARE(IncomingChannel::socketName(), data + QStringLiteral("/incoming.sock"));
+        IncomingChannel running;
+        QVERIFY(running.listen());
+        QVERIFY(QFileInfo::exists(IncomingChannel::socketName()));
+        QVERIFY(running.holdsProfile());
+        // A data folder others may enter is no place for it.
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString fallback = IncomingChannel::socketName();
+        QVERIFY(fallback.isEmpty() || (!runtime.isEmpty() && fallback.startsWith(runtime + QLatin1Char('/'))));
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0700) == 0);
+    }
+
+    // A listener of another user at the socket's place hears nothing.
+    void handOverOnlyToTheSameUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("starting a listener as another user needs root");
+        qh::test::TempProfile profile;
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString squat = shared.filePath(QStringLiteral("s.sock"));
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                     QStringLiteral("import socket,os,sys\n"
+                                    "s=socket.socket(socket.AF_UNIX);s.bind(sys.argv[1]);os.chmod(sys.argv[1],0o777)\n"
+                                    "s.listen(1);print('ready',flush=True)\n"
+                                    "c,_=s.accept();d=c.recv(65536)\n"
+                                    "print('GOT:'+d.decode(errors='replace'),flush=True)\n"
+                                    "c.sendall(b'ok\\n')\n"),
+                     squat});
+        if (!other.waitForStarted(5000))
+            QSKIP("setpriv is not available");
+        QTRY_VERIFY_WITH_TIMEOUT(other.readAll().contains("ready") || other.state() == QProcess::NotRunning, 10000);
+        if (other.state() == QProcess::NotRunning)
+            QSKIP("cannot run a process as another user here");
+        // Moved into the private folder, as if it had been there first.
+        QVERIFY(::rename(QFile::encodeName(squat).constData(),
+                         QFile::encodeName(IncomingChannel::socketName()).constData())
+                == 0);
+        QVERIFY(!IncomingChannel::sendToRunning({QStringLiteral("com.mirelo.qhz://5?token=secret")}, {}, 2000));
+        QVERIFY(other.waitForFinished(10000));
+        QVERIFY(!other.readAll().contains("secret"));
+    }
+
+    // One app per profile, with the real program started beside this test.
+    void oneInstancePerProfile()
+    {
+#ifndef QH_APP_BINARY
+        QSKIP("the app is not built");
+#else
+        qh::test::TempProfile profile;
+        qh::test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        const auto start = [&](const QStringList &urls) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*=true"));
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(QH_APP_BINARY),
+                     QStringList{QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"),
+                                 profile.path()}
+                         + urls);
+            return p;
+        };
+        const auto stop = [](QProcess *p) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+            p->deleteLater();
+        };
+
+        {
+            // The first is still starting (holds the profile, not listening
+            // yet): the second waits for it and hands over.
+            IncomingChannel first;
+            QVERIFY(first.claim());
+            QSignalSpy urls(&first, &IncomingChannel::urlReceived);
+            QProcess *second = start({QStringLiteral("com.mirelo.qhz://31")});
+            QTest::qWait(2500);
+            QCOMPARE(second->state(), QProcess::Running);
+            QVERIFY(first.listen());
+            QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 20000);
+            QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://31"));
+            QVERIFY(second->waitForFinished(20000));
+            QCOMPARE(second->exitCode(), 0);
+            stop(second);
+        }
+        {
+            // A holder that never answers: a clear message, no second app.
+            IncomingChannel stuck;
+            QVERIFY(stuck.claim());
+            QProcess *second = start({});
+            QVERIFY(second->waitForFinished(40000));
+            QCOMPARE(second->exitCode(), 4);
+            QVERIFY(second->readAll().contains("another qinghe is using this profile"));
+            stop(second);
+        }
+
+        // Four starts at once: one app runs, three hand over to it; the
+        // codes in the URLs never reach the log.
+        QList<QProcess *> starts;
+        for (int i = 0; i < 4; ++i)
+            starts << start({QStringLiteral("wx5e2b8f1d4c7a93e6://oauth?code=SECRET%1&state=login").arg(40 + i)});
+        const auto exited = [&] {
+            return std::count_if(starts.begin(), starts.end(),
+                                 [](QProcess *p) { return p->state() == QProcess::NotRunning; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(exited() == 3, 90000);
+        QTest::qWait(1000);
+        QCOMPARE(exited(), 3);
+        QProcess *survivor = nullptr;
+        for (QProcess *p : starts) {
+            if (p->state() == QProcess::Running)
+                survivor = p;
+            else
+                QCOMPARE(p->exitCode(), 0);
+        }
+        QVERIFY(survivor);
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += survivor->readAll()).count("incoming URL wx5e2b8f1d4c7a93e6://oauth") >= 3,
+                                 20000);
+        QVERIFY(!log.contains("SECRET"));
+
+        // Killed without a chance to clean up: the next start takes over.
+        survivor->kill();
+        QVERIFY(survivor->waitForFinished(10000));
+        QProcess *next = start({});
+        QTest::qWait(3000);
+        QCOMPARE(next->state(), QProcess::Running);
+        QVERIFY(IncomingChannel::sendToRunning({QStringLiteral("com.mirelo.qhz://50")}, {}, 20000));
+        for (QProcess *p : starts)
+            stop(p);
+        stop(next);
+#endif
     }
 };
 

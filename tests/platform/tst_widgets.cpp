@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace qh;
 using qh::test::TempProfile;
@@ -259,6 +262,7 @@ private Q_SLOTS:
             out.write(pngBytes({7, 9}, Qt::magenta));
             out.close();
             url = QUrl::fromLocalFile(path);
+            ImageLoader::shared()->addLocalRoot(f.profile.path());
         }
         ImageResult r;
         ImageLoader::shared()->load(url, nullptr, [&](const ImageResult &res) { r = res; });
@@ -270,6 +274,115 @@ private Q_SLOTS:
         ImageLoader::shared()->load(QUrl::fromLocalFile(f.profile.path() + "/nope.png"), nullptr,
                                     [&](const ImageResult &res) { missing = res; });
         QTRY_VERIFY(!missing.error.isEmpty());
+        ImageLoader::shared()->removeLocalRoot(f.profile.path());
+    }
+
+    // Addresses from replies reach only the web and the app's own pictures;
+    // what is on disk is read capped, off the main thread, regular files only.
+    void localPicturesAreTheAppsOwnOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("endless device") << "dev-zero" << "图片地址无效";
+        QTest::newRow("system file") << "etc-passwd" << "图片地址无效";
+        QTest::newRow("file outside the app's folders") << "outside" << "图片地址无效";
+        QTest::newRow("symlink out of the app's folder") << "symlink-out" << "图片地址无效";
+        QTest::newRow("FIFO in the app's folder") << "fifo" << "图片不存在";
+        QTest::newRow("larger than the cap") << "large" << "图片不存在";
+        QTest::newRow("picture in the app's folder") << "own" << "";
+    }
+    void localPicturesAreTheAppsOwnOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Fresh f;
+        QTemporaryDir own, outside;
+        ImageLoader::shared()->addLocalRoot(own.path());
+        ImageLoader::shared()->setMaxDownloadBytes(4096);
+        const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        QUrl url;
+        if (kind == "dev-zero") {
+            url = QUrl(QStringLiteral("file:///dev/zero"));
+        } else if (kind == "etc-passwd") {
+            url = QUrl(QStringLiteral("file:///etc/passwd"));
+        } else if (kind == "outside") {
+            writeFile(outside.filePath("p.png"), pngBytes({4, 4}, Qt::red));
+            url = QUrl::fromLocalFile(outside.filePath("p.png"));
+        } else if (kind == "symlink-out") {
+            writeFile(outside.filePath("p.png"), pngBytes({4, 4}, Qt::red));
+            QVERIFY(QFile::link(outside.filePath("p.png"), own.filePath("link.png")));
+            url = QUrl::fromLocalFile(own.filePath("link.png"));
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(own.filePath("pipe.png")).constData(), 0600) == 0);
+            url = QUrl::fromLocalFile(own.filePath("pipe.png"));
+        } else if (kind == "large") {
+            QImage noise(64, 64, QImage::Format_ARGB32);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    noise.setPixel(x, y, qRgba(x * 4, y * 4, (x * y) & 255, 255));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            noise.save(&buffer, "BMP");
+            QVERIFY(bytes.size() > 4096);
+            writeFile(own.filePath("big.bmp"), bytes);
+            url = QUrl::fromLocalFile(own.filePath("big.bmp"));
+        } else {
+            writeFile(own.filePath("own.png"), pngBytes({5, 3}, Qt::green));
+            url = QUrl::fromLocalFile(own.filePath("own.png"));
+        }
+        ImageResult r;
+        bool done = false;
+        ImageLoader::shared()->load(url, nullptr, [&](const ImageResult &res) {
+            r = res;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        ImageLoader::shared()->removeLocalRoot(own.path());
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.ok(), error.isEmpty());
+        if (r.ok())
+            QCOMPARE(r.image.size(), QSize(5, 3));
+    }
+
+    // A cache entry that is a FIFO or a symlink is never read nor written through.
+    void oddCacheEntriesAreReplaced_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("symlink to an outside file") << false;
+    }
+    void oddCacheEntriesAreReplaced()
+    {
+        QFETCH(bool, fifo);
+        Fresh f;
+        f.server.route("/static/odd.png", png({6, 6}, Qt::blue));
+        const QUrl url(f.server.url("/static/odd.png"));
+        QVERIFY(QDir().mkpath(ImageLoader::shared()->diskFolder()));
+        const QString entry = ImageLoader::shared()->cacheFileFor(url);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("victim.txt");
+        {
+            QFile victim(target);
+            QVERIFY(victim.open(QIODevice::WriteOnly));
+            victim.write("keep me");
+        }
+        if (fifo)
+            QVERIFY(::mkfifo(QFile::encodeName(entry).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link(target, entry));
+        ImageResult r;
+        ImageLoader::shared()->load(url, nullptr, [&](const ImageResult &res) { r = res; });
+        QTRY_VERIFY_WITH_TIMEOUT(r.ok(), 5000);
+        QCOMPARE(r.source, ImageResult::Source::Network);
+        QFile victim(target);
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), QByteArray("keep me"));
+        QTRY_VERIFY(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink());
     }
 
     void memoryTierDropsLeastRecentlyUsed()

@@ -179,6 +179,33 @@ private Q_SLOTS:
         QVERIFY(!m_page->advertiseView()->adTimerView());
     }
 
+    // Display times from the reply are kept to a sane range when read, so
+    // a huge one can neither overflow the countdown nor keep the advert up.
+    void showTimeFromTheReplyIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("showTime");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("1e308") << QByteArray("1e308") << 60.0;
+        QTest::newRow("-1e308") << QByteArray("-1e308") << 0.0;
+        QTest::newRow("23-digit text") << QByteArray("\"12345678901234567890123\"") << 60.0;
+        QTest::newRow("hour") << QByteArray("3600") << 60.0;
+        QTest::newRow("usual") << QByteArray("5") << 5.0;
+    }
+    void showTimeFromTheReplyIsBounded()
+    {
+        QFETCH(QByteArray, showTime);
+        QFETCH(double, seconds);
+        replyWith(R"({"errcode": 0, "ads": [{"id": "9", "docid": "", "link": "", "mimgurl": "", "show_time": )"
+                  + showTime + "}]}");
+        start();
+        QTRY_COMPARE(m_page->state(), State::Showing);
+        QCOMPARE(m_page->adTimeInterval(), seconds);
+        Clock::instance()->advance(qMax(1000, int(seconds) * 1000 - 1));
+        QCOMPARE(m_closes, seconds > 1 ? 0 : 1);
+        Clock::instance()->advance(1001);
+        QCOMPARE(m_closes, 1);
+    }
+
     void ringTapsTakeOffASecondEach()
     {
         replyWith(advert("", "", 3, /*errcode*/ 7)); // a non-zero errcode still shows

@@ -357,6 +357,36 @@ private Q_SLOTS:
         QVERIFY(app()->launchOptionsFor({}, {"not json"}).isEmpty());
     }
 
+    // Numbers of a launch notification read into range: an id as its own
+    // text, a badge clamped, never an out-of-range conversion.
+    void launchNotificationNumbers_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<int>("badge");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("docid 1e300") << R"({"docid": 1e300, "aps": {"badge": 1}})" << 1
+                                     << QStringList{"open article 1e+300"};
+        QTest::newRow("badge 1e300") << R"({"docid": "4567", "aps": {"badge": 1e300}})" << 2147483647
+                                     << QStringList{"open article 4567"};
+        QTest::newRow("badge -1e300") << R"({"docid": "4567", "aps": {"badge": -1e300}})" << 0 << QStringList{};
+        QTest::newRow("badge as text") << R"({"docid": 4567, "aps": {"badge": "3"}})" << 3
+                                       << QStringList{"open article 4567"};
+        QTest::newRow("id beyond 2^53") << R"({"docid": 9007199254740993, "aps": {"badge": 1}})" << 1
+                                        << QStringList{"open article 9007199254740993"};
+    }
+    void launchNotificationNumbers()
+    {
+        QFETCH(QString, payload);
+        QFETCH(int, badge);
+        QFETCH(QStringList, opened);
+        markStartedBefore();
+        const QVariantMap options = app()->launchOptionsFor({}, {payload});
+        QVERIFY(options.contains(qh::LaunchOptionsKey::RemoteNotification));
+        QCOMPARE(app()->applicationIconBadgeNumber(), badge);
+        launch(options);
+        QCOMPARE(QSNArticleOpener::requests(), opened);
+    }
+
     void deviceTokenKeepsItsGroupsAndSetsThePushMark()
     {
         markStartedBefore();

@@ -4,6 +4,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageeffects.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/imageloader.h"
 #include "support/testsupport.h"
 #include "ui/kitpictures.h"
 #include "ui/qszoomscrollview.h"
@@ -139,6 +140,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("topic.png"));
         QVERIFY(picture(64, 40, QColor(40, 200, 60)).save(file));
+        // Pictures on disk load only from the app's own folders.
+        qh::ImageLoader::shared()->addLocalRoot(dir.path());
         header->setTitle(QStringLiteral("绿色出行"), QStringLiteral("第二期"), QUrl::fromLocalFile(file));
         QVERIFY(blurred.wait(5000));
         QCOMPARE(header->titleLabel()->text(), QStringLiteral("绿色出行"));

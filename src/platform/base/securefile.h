@@ -6,15 +6,30 @@
 
 namespace qh {
 
-// Owner-only files written atomically; used for stored session state.
+// Owner-only files written atomically; used for stored session state and
+// cached pictures.
 namespace SecureFile {
-// Writes `bytes` to `path` through a temporary file that is owner-only from
-// the start, then renames it into place. Returns false on any failure.
+// Writes `bytes` to `path` through a new owner-only temporary file in the
+// same folder that is then renamed into place, so the old content stays
+// whole until the new one is. A symlink or any other non-regular file at
+// `path` is refused (its target is never written). False on any failure.
 bool write(const QString &path, const QByteArray &bytes);
-// Serialises a map with QDataStream (so pictures and dates survive).
+
+// Reads a regular file of at most `maxBytes` without following a symlink
+// and without waiting on a FIFO or device. False when it is missing, not a
+// regular file, larger than the cap or unreadable.
+bool readRegular(const QString &path, qint64 maxBytes, QByteArray *bytes);
+
+// Serialises a map with QDataStream (so pictures and dates survive) under
+// a checksum. The copy it replaces is kept as `path` + ".prev" when it
+// still reads whole.
 bool writeMap(const QString &path, const QVariantMap &map);
-// Reads a map written by writeMap; a missing or damaged file reads empty.
-[[nodiscard]] QVariantMap readMap(const QString &path);
+// Reads a map written by writeMap (or by the earlier format without a
+// checksum). A damaged or non-regular file is moved aside to
+// `path` + ".damaged-<time>" (never overwritten unkept) and the previous
+// good copy is read instead; with none, the map is empty. `ok` tells
+// whether a stored map was read (a missing file is not a failure).
+[[nodiscard]] QVariantMap readMap(const QString &path, bool *ok = nullptr);
 } // namespace SecureFile
 
 } // namespace qh

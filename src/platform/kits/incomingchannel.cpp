@@ -8,8 +8,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qh {
 
@@ -17,6 +26,20 @@ namespace {
 // A message is one JSON object on one line; bigger ones are refused so a
 // stray client cannot make the app hold unbounded data.
 constexpr qint64 kMaxMessage = 256 * 1024;
+
+bool isOwnPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+bool peerIsMe(QLocalSocket &socket)
+{
+    const qint64 uid = IncomingChannel::peerUid(socket.socketDescriptor());
+    return uid >= 0 && uid == qint64(::geteuid());
+}
 } // namespace
 
 IncomingChannel::IncomingChannel(QObject *parent)
@@ -29,16 +52,53 @@ IncomingChannel::~IncomingChannel() = default;
 QString IncomingChannel::socketName()
 {
     const QString folder = QDir(Profile::dataDir()).absolutePath();
-    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("qinghe-") + QString::fromLatin1(hash);
+    const QString inProfile = folder + QStringLiteral("/incoming.sock");
+    // A socket path must fit sockaddr_un (with its terminating zero).
+    constexpr qsizetype kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
+    if (QFile::encodeName(inProfile).size() <= kMaxPath && isOwnPrivateFolder(folder))
+        return inProfile;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime)) {
+        const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+        const QString path = runtime + QStringLiteral("/qinghe-") + QString::fromLatin1(hash) + QStringLiteral(".sock");
+        if (QFile::encodeName(path).size() <= kMaxPath)
+            return path;
+    }
+    return {};
+}
+
+QString IncomingChannel::lockFileName()
+{
+    return Profile::dataDir() + QStringLiteral("/instance.lock");
+}
+
+qint64 IncomingChannel::peerUid(qintptr socketDescriptor)
+{
+    if (socketDescriptor < 0)
+        return -1;
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+        || length != sizeof(credentials))
+        return -1;
+    return qint64(credentials.uid);
 }
 
 bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs)
 {
+    const QString name = socketName();
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(socketName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // URLs can carry tokens: they go only to a listener of this user.
+    if (!peerIsMe(socket)) {
+        qCWarning(lcKit) << "the incoming-URL socket belongs to another user; nothing sent";
+        socket.abort();
+        return false;
+    }
     QJsonObject message;
     message.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     message.insert(QStringLiteral("notifications"), QJsonArray::fromStringList(notifications));
@@ -51,20 +111,54 @@ bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &
     return socket.readAll().startsWith("ok");
 }
 
+bool IncomingChannel::claim()
+{
+    if (holdsProfile())
+        return true;
+    if (!m_lock) {
+        m_lock = std::make_unique<QLockFile>(lockFileName());
+        // Stale only when its process is gone (a crash or kill -9), never by age.
+        m_lock->setStaleLockTime(0);
+    }
+    return m_lock->tryLock(0);
+}
+
+bool IncomingChannel::holdsProfile() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls, const QStringList &notifications,
+                                                         int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (claim())
+            return Start::Claimed;
+        const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
+        if (sendToRunning(urls, notifications, qMin(remaining, 2000)))
+            return Start::HandedOver;
+        if (deadline.hasExpired())
+            return Start::Busy;
+        // The holder is still starting (or just ending): ask again shortly.
+        QThread::msleep(100);
+    }
+}
+
 bool IncomingChannel::listen()
 {
     if (m_server)
         return true;
+    // Only the profile's one instance may (re)make its socket: a socket
+    // without the lock may belong to an instance that is still starting.
+    if (!claim())
+        return false;
     const QString name = socketName();
-    {
-        // Listening would take the name over from a running instance, so
-        // ask first whether one answers.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(300))
-            return false;
+    if (name.isEmpty()) {
+        qCWarning(lcKit) << "no private folder for the incoming-URL socket; later starts cannot hand over";
+        return false;
     }
-    // What is left is the socket file of an instance that ended badly.
+    // Holding the lock, what is left is the socket of an instance that ended badly.
     QLocalServer::removeServer(name);
     auto *server = new QLocalServer(this);
     // Only this user's processes may hand URLs to the app.
@@ -77,6 +171,12 @@ bool IncomingChannel::listen()
     m_server = server;
     connect(server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (!peerIsMe(*socket)) {
+                qCWarning(lcKit) << "incoming connection from another user; refused";
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
         }

@@ -3,16 +3,20 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 namespace qh {
 
-// Hands incoming URLs (and --notify payloads) from a second `qinghe` start
-// to the instance already running on the same profile. The first instance
-// listens on a local socket whose name is derived from the profile folder,
-// so two profiles (and every test's temporary profile) never meet; a later
-// start sends what it was given and exits.
+// One running app per profile, and the way a later start reaches it. The
+// first start holds a lock file in the profile for its whole life and
+// listens on a local socket inside the owner-only profile folder (or in
+// XDG_RUNTIME_DIR when that path would be too long); a later start hands
+// its URLs (and --notify payloads) over and exits. Both ends check that
+// the process on the other end belongs to the same user.
 class IncomingChannel : public QObject
 {
     Q_OBJECT
@@ -20,15 +24,33 @@ public:
     explicit IncomingChannel(QObject *parent = nullptr);
     ~IncomingChannel() override;
 
-    // The socket name of the current profile.
+    // The socket path of the current profile; empty when no private place
+    // for it exists (hand-over is then off).
     [[nodiscard]] static QString socketName();
+    // The lock file of the current profile.
+    [[nodiscard]] static QString lockFileName();
 
     // Sends to a running instance; true when one took it.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    // Starts listening; false when another instance already listens.
+    enum class Start { Claimed, HandedOver, Busy };
+    // Takes the profile's lock, or hands what was given to the instance
+    // holding it, retrying for up to `timeoutMs` while that one is still
+    // starting (its socket not yet listening). Busy: the profile stays
+    // locked by an instance that never answered.
+    Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
+    // Takes the profile's lock without waiting; true when this object holds it.
+    bool claim();
+    [[nodiscard]] bool holdsProfile() const;
+
+    // Starts listening (taking the lock first if needed); false when
+    // another instance holds the profile.
     bool listen();
     [[nodiscard]] bool isListening() const;
+
+    // The user id of the process at the other end of a connected local
+    // socket, or -1 when it cannot be told.
+    [[nodiscard]] static qint64 peerUid(qintptr socketDescriptor);
 
 Q_SIGNALS:
     void urlReceived(const QString &url);
@@ -37,6 +59,7 @@ Q_SIGNALS:
 private:
     void readMessage(QLocalSocket *socket);
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
 } // namespace qh

@@ -1,6 +1,10 @@
 #include "phoneapplication.h"
 
+#include <cmath>
+#include <limits>
+
 #include "kitjournal.h"
+#include "platform/base/loggableurl.h"
 #include "platform/base/logging.h"
 
 #include <QDesktopServices>
@@ -90,7 +94,7 @@ bool PhoneApplication::openURL(const QUrl &url)
     if (!url.isValid() || url.isEmpty())
         return false;
     if (!m_openExternally) {
-        qCInfo(lcKit) << "not opening outside the app:" << url.toString();
+        qCInfo(lcKit).noquote() << "not opening outside the app:" << loggableUrl(url.toString());
         return false;
     }
     return QDesktopServices::openUrl(url);
@@ -105,13 +109,36 @@ QVariantMap PhoneApplication::launchOptionsFor(const QStringList &urls, const QS
         const QVariantMap payload = notificationFromJson(notificationPayloads.first());
         if (!payload.isEmpty()) {
             options.insert(LaunchOptionsKey::RemoteNotification, payload);
-            const QVariant badge = payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("badge"));
-            bool ok = false;
-            const int number = badge.toInt(&ok);
-            setApplicationIconBadgeNumber(ok ? number : 1);
+            setApplicationIconBadgeNumber(
+                badgeNumberOf(payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("badge"))));
         }
     }
     return options;
+}
+
+int PhoneApplication::badgeNumberOf(const QVariant &badge)
+{
+    // JSON numbers arrive as any size of double: read them into the badge's
+    // range instead of converting out of range. Absent or unreadable: 1.
+    double number = 0;
+    bool ok = false;
+    switch (badge.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        number = badge.toDouble(&ok);
+        break;
+    case QMetaType::QString:
+        number = badge.toString().trimmed().toDouble(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || std::isnan(number))
+        return 1;
+    return int(qBound(0.0, number, double(std::numeric_limits<int>::max())));
 }
 
 QVariantMap PhoneApplication::notificationFromJson(const QString &json)
@@ -126,7 +153,7 @@ QVariantMap PhoneApplication::notificationFromJson(const QString &json)
 
 bool PhoneApplication::deliverURL(const QString &url, const QString &sourceApplication)
 {
-    qCInfo(lcKit) << "incoming URL" << url;
+    qCInfo(lcKit).noquote() << "incoming URL" << loggableUrl(url);
     if (!m_delegate)
         return false;
     return m_delegate->application(this, IncomingURL{url}, sourceApplication, QVariant());

@@ -140,6 +140,9 @@ public:
     QVariantMap launchOptionsFor(const QStringList &urls, const QStringList &notificationPayloads);
     // A payload given as JSON text; an empty map when it is not an object.
     [[nodiscard]] static QVariantMap notificationFromJson(const QString &json);
+    // The icon badge a launch notification's "badge" asks for, read into
+    // 0..INT_MAX (1 when absent or unreadable).
+    [[nodiscard]] static int badgeNumberOf(const QVariant &badge);
 
     // Events from outside, handed to the delegate.
     bool deliverURL(const QString &url, const QString &sourceApplication = {});

@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/securefile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,7 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace qh {
@@ -30,16 +31,91 @@ bool isLocal(const QUrl &url)
         || (scheme.isEmpty() && url.path().startsWith(QLatin1String(":/")));
 }
 
-QString localPath(const QUrl &url)
+bool isResource(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("file"))
-        return url.toLocalFile();
-    if (scheme == QLatin1String("qrc"))
-        return QLatin1Char(':') + (url.path().startsWith(QLatin1Char('/')) ? url.path() : QLatin1Char('/') + url.path());
-    return url.path();
+    return url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0
+        || (url.scheme().isEmpty() && url.path().startsWith(QLatin1String(":/")));
+}
+
+QString resourcePath(const QUrl &url)
+{
+    if (url.scheme().isEmpty())
+        return url.path();
+    return QLatin1Char(':') + (url.path().startsWith(QLatin1Char('/')) ? url.path() : QLatin1Char('/') + url.path());
+}
+
+// Reads a picture's bytes with the download cap: resources from the app's
+// own data, files only when regular (never a FIFO, device or symlink).
+bool readCapped(const QString &path, qint64 cap, QByteArray *bytes)
+{
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > cap)
+            return false;
+        *bytes = f.readAll();
+        return true;
+    }
+    return SecureFile::readRegular(path, cap, bytes);
 }
 } // namespace
+
+void ImageLoader::addLocalRoot(const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && !m_localRoots.contains(root))
+        m_localRoots.append(root);
+}
+
+void ImageLoader::removeLocalRoot(const QString &folder)
+{
+    m_localRoots.removeAll(QFileInfo(folder).canonicalFilePath());
+}
+
+QString ImageLoader::allowedLocalPath(const QUrl &url) const
+{
+    if (isResource(url))
+        return resourcePath(url);
+    if (!url.isLocalFile())
+        return {};
+    // Symlinks resolved first, so a link inside a root cannot lead out.
+    const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (path.isEmpty())
+        return {};
+    for (const QString &root : m_localRoots) {
+        if (path.startsWith(root + QLatin1Char('/')))
+            return path;
+    }
+    return {};
+}
+
+void ImageLoader::readOffThread(const QUrl &url, const QString &key, const QString &path, ImageResult::Source source,
+                                std::function<void()> onFailure)
+{
+    const qint64 cap = m_maxDownload;
+    QThreadPool::globalInstance()->start([this, url, key, path, source, cap, onFailure] {
+        ImageResult r;
+        r.url = url;
+        QByteArray bytes;
+        if (!readCapped(path, cap, &bytes))
+            r.error = QStringLiteral("图片不存在");
+        else
+            r.image = decode(bytes, &r.error);
+        if (r.ok())
+            r.source = source;
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, r, onFailure] {
+                if (!r.ok() && onFailure) {
+                    onFailure();
+                    return;
+                }
+                if (r.ok())
+                    putMemory(key, r.image);
+                deliver(key, r);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 ImageLoader::ImageLoader()
 {
@@ -130,39 +206,24 @@ quint64 ImageLoader::load(const QUrl &url, QObject *context, Completion completi
         return ticket;
 
     if (isLocal(url)) {
-        QTimer::singleShot(0, this, [this, url, key] {
-            ImageResult r;
-            r.url = url;
-            QFile f(localPath(url));
-            if (!f.open(QIODevice::ReadOnly)) {
-                r.error = QStringLiteral("图片不存在");
-            } else {
-                r.image = decode(f.readAll(), &r.error);
-                r.source = ImageResult::Source::Local;
-                if (r.ok())
-                    putMemory(key, r.image);
-            }
-            deliver(key, r);
-        });
+        const QString path = allowedLocalPath(url);
+        if (path.isEmpty()) {
+            qCInfo(lcCache).noquote() << "picture address outside the app's own files; not read:" << url.scheme();
+            QTimer::singleShot(0, this, [this, url, key] {
+                deliver(key, ImageResult{url, {}, QStringLiteral("图片地址无效"), ImageResult::Source::None});
+            });
+            return ticket;
+        }
+        readOffThread(url, key, path, ImageResult::Source::Local, {});
         return ticket;
     }
 
     const QString file = cacheFileFor(url);
-    if (QFileInfo::exists(file)) {
-        QTimer::singleShot(0, this, [this, url, key, file] {
-            QFile f(file);
-            QString error;
-            QImage image;
-            if (f.open(QIODevice::ReadOnly))
-                image = decode(f.readAll(), &error);
-            if (image.isNull()) {
-                // A damaged cache file is dropped and the picture fetched again.
-                QFile::remove(file);
-                fetch(url, key);
-                return;
-            }
-            putMemory(key, image);
-            deliver(key, ImageResult{url, image, {}, ImageResult::Source::Disk});
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
+        // A damaged or odd cache entry is dropped and the picture fetched again.
+        readOffThread(url, key, file, ImageResult::Source::Disk, [this, url, key, file] {
+            QFile::remove(file);
+            fetch(url, key);
         });
         return ticket;
     }
@@ -214,13 +275,8 @@ void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const Q
         r.image = decode(bytes, &r.error);
         if (r.ok()) {
             putMemory(key, r.image);
-            if (Profile::ensureDir(diskFolder())) {
-                QSaveFile f(cacheFileFor(url));
-                if (f.open(QIODevice::WriteOnly)) {
-                    f.write(bytes);
-                    f.commit();
-                }
-            }
+            if (Profile::ensureDir(diskFolder()))
+                SecureFile::write(cacheFileFor(url), bytes);
         }
     }
     if (!r.ok())
@@ -266,9 +322,10 @@ void ImageLoader::store(const QUrl &url, const QImage &image)
     const QString key = keyFor(url);
     putMemory(key, image);
     if (!isLocal(url) && Profile::ensureDir(diskFolder())) {
-        QSaveFile f(cacheFileFor(url));
-        if (f.open(QIODevice::WriteOnly) && image.save(&f, "PNG"))
-            f.commit();
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+            SecureFile::write(cacheFileFor(url), png);
     }
 }
 

@@ -31,8 +31,10 @@ struct ImageResult
 
 // Loads pictures by URL with a memory cache (least recently used, bounded
 // by bytes) and a disk cache (one file per URL under
-// qh::Profile::cachesDir()/images). "http(s):" is downloaded, "file:",
-// "qrc:" and ":/..." are read directly (and kept in memory only).
+// qh::Profile::cachesDir()/images). "http(s):" is downloaded; the app's own
+// pictures ("qrc:", ":/..." and "file:" inside a folder given to
+// addLocalRoot()) are read directly, off the main thread, and kept in
+// memory only. Any other address (a "file:" URL from a reply, say) fails.
 // Loads of the same URL in flight share one download. Completions run on
 // the main thread, never inside load() itself for a network fetch; a memory
 // hit completes at once.
@@ -69,6 +71,11 @@ public:
     void setMaxDownloadBytes(qint64 bytes) { m_maxDownload = bytes; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
+    // A folder whose pictures count as the app's own: "file:" URLs inside
+    // it load. Nothing else on disk does.
+    void addLocalRoot(const QString &folder);
+    void removeLocalRoot(const QString &folder);
+
     // Lets tests swap the network access manager (not owned).
     void setNetworkAccessManager(QNetworkAccessManager *manager);
     [[nodiscard]] int downloadsStarted() const { return m_downloads; }
@@ -99,6 +106,11 @@ private:
     void putMemory(const QString &key, const QImage &image);
     void evict();
     void fetch(const QUrl &url, const QString &key);
+    // Reads and decodes a file on a pool thread, then delivers on the main
+    // thread; `onFailure` (main thread) replaces the failure result if set.
+    void readOffThread(const QUrl &url, const QString &key, const QString &path, ImageResult::Source source,
+                       std::function<void()> onFailure);
+    [[nodiscard]] QString allowedLocalPath(const QUrl &url) const;
     void onReplyFinished(QNetworkReply *reply, const QUrl &url, const QString &key);
     [[nodiscard]] static QImage decode(const QByteArray &bytes, QString *error);
     [[nodiscard]] static QString keyFor(const QUrl &url);
@@ -107,6 +119,7 @@ private:
     QNetworkAccessManager *m_ownNam = nullptr;
     QHash<QString, MemoryEntry> m_memory;
     QHash<QString, QList<Waiter>> m_waiting;
+    QStringList m_localRoots;
     qint64 m_memoryCost = 0;
     qint64 m_memoryLimit = 48ll * 1024 * 1024;
     qint64 m_maxDownload = 20ll * 1024 * 1024;
