@@ -48,6 +48,8 @@ public:
         , m_text(text)
     {
         setFont(font);
+        // The panel shows through (a window's style sheet must not paint it).
+        setStyleSheet(QStringLiteral("background: transparent;"));
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
