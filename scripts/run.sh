@@ -2,20 +2,28 @@
 # Installs what is missing, builds the app and the development server, starts
 # the server on a free loopback port and runs the app against it. The server
 # stops when the app quits. Extra arguments go to the app.
+#
+#   QH_JOBS          parallel build jobs (default: all cores)
+#   QH_PROFILE_DIR   where the app keeps what it stores (default
+#                    ~/.local/share/qinghe-dev); a fresh folder shows the
+#                    first start (welcome pages) again
+#   QH_RUN_BUILD_DIR build folder (default build/run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/install-deps.sh
-
-build=${QH_RUN_BUILD_DIR:-build/run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qinghe devserver
-
+# Checked first: no point in a long build that cannot be shown.
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "There is no display to show the app on (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
   echo "Run it in a desktop session, or without a window: QT_QPA_PLATFORM=offscreen $0" >&2
   exit 3
 fi
+
+./scripts/install-deps.sh
+
+build=${QH_RUN_BUILD_DIR:-build/run}
+jobs=${QH_JOBS:-$(nproc)}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target qinghe devserver
 
 state=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -rf "$state"' EXIT
@@ -31,4 +39,5 @@ done
 head -n 1 "$state/server.log"
 
 profile=${QH_PROFILE_DIR:-$HOME/.local/share/qinghe-dev}
+echo "profile: $profile (QH_PROFILE_DIR=\$(mktemp -d) $0 shows the first start again)"
 "$build/src/app/qinghe" --config "$state/settings.ini" --profile "$profile" "$@"

@@ -4,7 +4,7 @@
 #include "qsnadvertiseview.h"
 #include "qsnarticleopener.h"
 #include "shellimages.h"
-#include "taprecognizer.h"
+#include "platform/views/gestures.h"
 #include "timerview.h"
 
 #include "platform/base/clock.h"
@@ -70,7 +70,7 @@ void QSAdvertise::__configuse()
     adImageView()->setParent(adBgImageView());
     adImageView()->show();
     // The tap on the picture is what the page's tap recogniser does.
-    _tapGestureRecognizer = TapRecognizer::attach(adImageView(), [this] { openADLink(); });
+    _tapGestureRecognizer = qh::TapGesture::attach(adImageView(), [this] { openADLink(); });
     skipBtn()->setParent(adImageView());
     skipBtn()->move(int(qh::ScreenMetrics::width() - 50), 28);
     if (!skipBtn()->isFinished())
@@ -104,7 +104,7 @@ timerView *QSAdvertise::skipBtn()
         // The ring runs for 3 seconds, whatever the advert's display time.
         _timerView = timerView::loadTimerView(QRectF(qh::ScreenMetrics::width() - 50, 28, 30, 30), kPictureWait);
         QPointer<QSAdvertise> self(this);
-        TapRecognizer::attach(_timerView, [self] {
+        qh::TapGesture::attach(_timerView, [self] {
             if (self)
                 self->tiaoguo();
         });

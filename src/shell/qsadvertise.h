@@ -9,9 +9,9 @@
 namespace qh {
 class AppWindow;
 class ImageView;
+class TapGesture;
 class Timer;
 }
-class TapRecognizer;
 class timerView;
 
 // The stand-alone launch advertisement on the stored advert of
@@ -62,7 +62,7 @@ private:
     double _timesout = 0;
     qh::Timer *_timerout = nullptr;
     qh::Timer *_timer = nullptr;
-    TapRecognizer *_tapGestureRecognizer = nullptr;
+    qh::TapGesture *_tapGestureRecognizer = nullptr;
     QPointer<qh::ImageView> _adBgImageView;
     QPointer<qh::ImageView> _adImageView;
     QPointer<timerView> _timerView;

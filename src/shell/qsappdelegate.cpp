@@ -1,5 +1,7 @@
 #include "qsappdelegate.h"
 
+#include "qsbaseviewcontroller.h"
+
 #include "qsnadvertiseviewcontroller.h"
 #include "qsnappinitdata.h"
 #include "qsnconfigusenotification.h"
@@ -149,7 +151,10 @@ bool QSAppDelegate::tabBarController(QSNTabBarController *tabBarController, qh::
         current = window->topMostPage();
     if (!current)
         current = qh::AppWindow::topMostPageOf(tabBarController);
-    if (current && current->respondsTo("__updateData"))
+    // A base page's hook is called directly; other pages by name.
+    if (auto *base = qobject_cast<QSBaseViewController *>(current))
+        base->__updateData();
+    else if (current && current->respondsTo("__updateData"))
         current->invoke("__updateData");
     return false;
 }

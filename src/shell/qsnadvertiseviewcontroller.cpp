@@ -3,7 +3,7 @@
 #include "qsnadvertisemodel.h"
 #include "qsnadvertiseview.h"
 #include "qsnarticleopener.h"
-#include "taprecognizer.h"
+#include "platform/views/gestures.h"
 #include "timerview.h"
 
 #include "platform/base/appconfig.h"
@@ -65,7 +65,7 @@ void QSNAdvertiseViewController::_configuseView()
     _requestNetworking(0);
 
     // Taps count from the start; before an advert is known they do nothing.
-    TapRecognizer::attach(_advertiseView->advertiseImageView(), [this] { _clickAdvertise(); });
+    qh::TapGesture::attach(_advertiseView->advertiseImageView(), [this] { _clickAdvertise(); });
 }
 
 void QSNAdvertiseViewController::_requestNetworking(qint64)
@@ -118,7 +118,7 @@ void QSNAdvertiseViewController::_setAdImage()
 
     _advertiseView->addTimerViewWithTimesInterval(advert->show_time);
     if (timerView *ring = _advertiseView->adTimerView())
-        TapRecognizer::attach(ring, [self = QPointer<QSNAdvertiseViewController>(this)] {
+        qh::TapGesture::attach(ring, [self = QPointer<QSNAdvertiseViewController>(this)] {
             if (self)
                 self->_closeAdvertise();
         });

@@ -4,6 +4,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/frameanimator.h"
+#include "platform/views/gestures.h"
 #include "platform/views/navigationbar.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tableview.h"
@@ -12,8 +13,6 @@
 #include "shell/qsnframeimages.h"
 #include "shell/screenshotview.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 
 struct QSNavigationController::Slide
 {
@@ -26,8 +25,37 @@ QSNavigationController::QSNavigationController(qh::Page *rootViewController, QWi
 {
     connect(this, &qh::NavigationStack::didShowPage, this,
             [this](qh::Page *page, bool) { navigationControllerDidShowViewController(page); });
-    // Drags anywhere on the stack (its pages included) may become a swipe.
-    qApp->installEventFilter(this);
+    // Drags from the left edge of the stack (its pages included) may become
+    // a swipe; a horizontal pager inside keeps them unless it is at its
+    // first page (the gesture layer's edge rule).
+    m_panGesture = new qh::PanGesture(this);
+    m_panGesture->setAxes(Qt::Horizontal);
+    m_panGesture->setEdgeZone(Qt::LeftEdge, kStartZone);
+    m_panGesture->setCanBegin([this](const QPointF &first, const QPointF &) {
+        return count() > 1 && gestureRecognizerShouldBegin(first);
+    });
+    connect(m_panGesture, &qh::Gesture::stateChanged, this, [this](qh::Gesture::State state) {
+        qh::PanGesture *pan = m_panGesture;
+        switch (state) {
+        case qh::Gesture::State::Began:
+            handlePanGesture(PanState::Began, pan->startLocation(), pan->translation());
+            break;
+        case qh::Gesture::State::Changed:
+            handlePanGesture(PanState::Changed, pan->location(), pan->translation());
+            break;
+        case qh::Gesture::State::Ended:
+            handlePanGesture(PanState::Ended, pan->location(), pan->translation());
+            break;
+        case qh::Gesture::State::Cancelled:
+            handlePanGesture(PanState::Cancelled, pan->location(), pan->translation());
+            break;
+        case qh::Gesture::State::Failed:
+            handlePanGesture(PanState::Failed, pan->location(), pan->translation());
+            break;
+        case qh::Gesture::State::Possible:
+            break;
+        }
+    });
 }
 
 QSNavigationController::~QSNavigationController()
@@ -43,7 +71,8 @@ void QSNavigationController::viewDidLoad()
     if (qh::NavigationBar *bar = navigationBar()) {
         bar->setTitleColor(Qt::white);
         bar->setTintColor(Qt::white);
-        connect(bar, &qh::NavigationBar::tapped, this, &QSNavigationController::handleTap);
+        m_tap = new qh::TapGesture(bar);
+        connect(m_tap, &qh::TapGesture::tapped, this, &QSNavigationController::handleTap);
     }
     m_isMoveing = false;
 }
@@ -290,55 +319,6 @@ void QSNavigationController::handlePanGesture(PanState state, const QPointF &loc
             backdrop->hide();
         break;
     }
-}
-
-bool QSNavigationController::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isVisible() || (widget != this && !isAncestorOf(widget)))
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPointF pos = mapFromGlobal(mouse->globalPosition());
-
-    if (type == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        m_mouse = MousePan();
-        m_mouse.pressed = true;
-        m_mouse.pressPos = pos;
-        return false;
-    }
-    if (!m_mouse.pressed)
-        return false;
-    const QPointF translation = pos - m_mouse.pressPos;
-    if (type == QEvent::MouseMove) {
-        if (!m_mouse.decided) {
-            if (translation.isNull())
-                return false;
-            m_mouse.decided = true;
-            // A drag that cannot arm a swipe stays with the page (a list
-            // scrolls on), since a mouse's first step is often level.
-            m_mouse.active = count() > 1 && gestureRecognizerShouldBegin(translation) && pos.x() > 0
-                && pos.x() <= kStartZone;
-            if (!m_mouse.active)
-                return false;
-            handlePanGesture(PanState::Began, pos, translation);
-        }
-        if (!m_mouse.active)
-            return false;
-        handlePanGesture(PanState::Changed, pos, translation);
-        return true;
-    }
-    // Release.
-    const bool active = m_mouse.active;
-    m_mouse = MousePan();
-    if (!active)
-        return false;
-    handlePanGesture(PanState::Ended, pos, translation);
-    return true;
 }
 
 // --- Scroll to top -------------------------------------------------------------

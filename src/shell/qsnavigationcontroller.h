@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/views/gestures.h"
 #include "platform/views/navigationstack.h"
 
 #include <QImage>
@@ -69,14 +70,16 @@ public:
     // Whether a pan with this first movement may start: only a purely
     // horizontal one, while the top page allows it (enablePanGesture).
     [[nodiscard]] bool gestureRecognizerShouldBegin(const QPointF &translation) const;
-    // One step of the pan, in this controller's coordinates. Mouse and touch
-    // drags on the controller arrive here; tests call it directly.
+    // One step of the pan, in this controller's coordinates. The stack's
+    // edge pan (gesture layer) drives it; tests call it directly.
     void handlePanGesture(PanState state, const QPointF &location, const QPointF &translation);
     [[nodiscard]] bool isSliding() const;
 
     // --- Scroll to top -----------------------------------------------------
     // A tap on the bar at `pos` (bar coordinates).
     void handleTap(const QPointF &pos);
+    [[nodiscard]] qh::PanGesture *panGesture() const { return m_panGesture; }
+    [[nodiscard]] qh::TapGesture *barTapGesture() const { return m_tap; }
     // The first list or web view at or under `view`, depth first.
     [[nodiscard]] static QWidget *foundTableView(QWidget *view);
     // The page in front: the window's root page.
@@ -90,7 +93,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void navigationControllerDidShowViewController(qh::Page *page);
@@ -105,14 +107,9 @@ private:
     QPointer<qh::BarButton> m_backBtn;
     bool m_isMoveing = false;
 
-    // Mouse-driven pan: where it was pressed and whether it started.
-    struct MousePan
-    {
-        bool pressed = false;
-        bool decided = false;
-        bool active = false;
-        QPointF pressPos;
-    } m_mouse;
+    // The swipe (on this view, from its left edge) and the bar's tap.
+    qh::PanGesture *m_panGesture = nullptr;
+    QPointer<qh::TapGesture> m_tap;
 
     struct Slide;
     Slide *m_slide = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/theme.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/overhang.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
 #include "shell/qsnavigationcontroller.h"
@@ -35,17 +36,28 @@ public:
 
     void startAnimating()
     {
-        show();
-        raise();
+        setShown(true);
         if (!m_timer->isActive())
             m_timer->start();
     }
     void stopAnimating()
     {
         m_timer->stop();
-        hide();
+        setShown(false);
     }
     [[nodiscard]] bool isAnimating() const { return m_timer->isActive(); }
+
+private:
+    // Half of it hangs below the bar, so it is drawn as an overhang.
+    void setShown(bool shown)
+    {
+        if (qh::Overhang *o = qh::Overhang::of(this))
+            o->setShown(shown);
+        else
+            setVisible(shown);
+    }
+
+public:
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -123,8 +135,11 @@ void QSNNavigationBar::__configuseView()
     // The back button sits under the full-width title; keep it tappable.
     m_lefButton->raise();
 
-    m_activityIndicatorView = new QSNNavigationBarSpinner(this);
-    m_activityIndicatorView->move(25 - m_activityIndicatorView->width() / 2, 65 - m_activityIndicatorView->height() / 2);
+    m_activityIndicatorView = new QSNNavigationBarSpinner(nullptr);
+    const QSize spinner = m_activityIndicatorView->size();
+    qh::Overhang::attach(this, m_activityIndicatorView,
+                         QRectF(25 - spinner.width() / 2.0, 65 - spinner.height() / 2.0, spinner.width(), spinner.height()))
+        ->setShown(false);
 }
 
 void QSNNavigationBar::setTitle(const QString &title)
@@ -162,6 +177,11 @@ void QSNNavigationBar::isShowActivityIndicatorView(bool show)
 void QSNNavigationBar::stop()
 {
     m_activityIndicatorView->stopAnimating();
+}
+
+QWidget *QSNNavigationBar::spinnerView() const
+{
+    return m_activityIndicatorView;
 }
 
 bool QSNNavigationBar::isSpinnerAnimating() const

@@ -50,6 +50,8 @@ public:
     void isShowActivityIndicatorView(bool show);
     void stop();
     [[nodiscard]] bool isSpinnerAnimating() const;
+    // The spinner; it hangs half below the bar, beside it in the bar's parent.
+    [[nodiscard]] QWidget *spinnerView() const;
 
     // Calls `block` with !isRefresh once the list is pulled 250 points down.
     void refreshWithScroll(qh::ScrollView *scrollView, bool isRefresh, const std::function<void(bool)> &block);

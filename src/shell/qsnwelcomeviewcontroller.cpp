@@ -44,6 +44,14 @@ void QSNPageControl::setCurrentPageIndicatorTintColor(const QColor &color)
     update();
 }
 
+QRectF QSNPageControl::dotRect(int index) const
+{
+    constexpr qreal dot = 7;
+    constexpr qreal gap = 9;
+    const qreal total = m_pages * dot + (m_pages - 1) * gap;
+    return QRectF((width() - total) / 2.0 + index * (dot + gap), (height() - dot) / 2.0, dot, dot);
+}
+
 void QSNPageControl::paintEvent(QPaintEvent *)
 {
     if (m_pages <= 0)
@@ -51,15 +59,9 @@ void QSNPageControl::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    constexpr qreal dot = 7;
-    constexpr qreal gap = 9;
-    const qreal total = m_pages * dot + (m_pages - 1) * gap;
-    qreal x = (width() - total) / 2.0;
-    const qreal y = (height() - dot) / 2.0;
     for (int i = 0; i < m_pages; ++i) {
         p.setBrush(i == m_current ? m_currentTint : m_tint);
-        p.drawEllipse(QRectF(x, y, dot, dot));
-        x += dot + gap;
+        p.drawEllipse(dotRect(i));
     }
 }
 
@@ -149,9 +151,11 @@ void QSNWelcomeViewController::addEnterButton(qh::ImageView *imageView)
 
 void QSNWelcomeViewController::setUpPageControl()
 {
+    // The page's view fills the screen; before the window lays it out its
+    // width is still a default, so the screen metrics give the width.
     const qreal h = qh::ScreenMetrics::height();
     auto *dots = new QSNPageControl(view());
-    dots->setGeometry(0, int(h - 60), view()->width() > 0 ? view()->width() : int(qh::ScreenMetrics::width()), 30);
+    dots->setGeometry(0, int(h - 60), int(qh::ScreenMetrics::width()), 30);
     dots->setNumberOfPages(kPageCount);
     dots->setPageIndicatorTintColor(qh::grey(228));
     dots->setCurrentPageIndicatorTintColor(qh::grey(148));
@@ -166,7 +170,7 @@ void QSNWelcomeViewController::scrollViewDidScroll(qh::ScrollView *scrollView)
 {
     if (!m_pageControl)
         return;
-    const qreal width = view()->width() > 0 ? view()->width() : qh::ScreenMetrics::width();
+    const qreal width = qh::ScreenMetrics::width();
     m_pageControl->setCurrentPage(int(std::round(scrollView->contentOffset().x() / width)));
 }
 

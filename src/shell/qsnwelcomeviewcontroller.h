@@ -25,6 +25,8 @@ public:
     [[nodiscard]] int currentPage() const { return m_current; }
     void setPageIndicatorTintColor(const QColor &color);
     void setCurrentPageIndicatorTintColor(const QColor &color);
+    // Where dot `index` is drawn, in the control's coordinates.
+    [[nodiscard]] QRectF dotRect(int index) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

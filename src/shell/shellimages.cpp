@@ -1,6 +1,7 @@
 #include "shellimages.h"
 
 #include "platform/base/theme.h"
+#include "platform/views/screenmetrics.h"
 
 #include <QFont>
 #include <QHash>
@@ -45,24 +46,30 @@ QImage welcomePage(int number)
     static const char *const titles[] = {"青禾自媒体", "发现好内容", "关注青禾号", "读报 · 社区 · 直播"};
     static const char *const subtitles[] = {"每天都有新鲜事", "头条、热门话题一手掌握", "订阅喜欢的作者，不错过每一篇",
                                             "晨报、圈子与直播，尽在青禾"};
-    const QSize size(375, 667);
+    // Drawn for the screen it is shown on, so no screen size squashes it:
+    // the art keeps its proportions and sits at the same share of the height.
+    const QSize size = qh::ScreenMetrics::size().toSize();
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal k = qMin(w / 375.0, h / 667.0); // shrinks art and text on small screens
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient g(0, 0, 0, h);
     const QColor brand = qh::brandColor();
     g.setColorAt(0, brand.lighter(100 + number * 6));
     g.setColorAt(1, brand.darker(110 + number * 4));
     p.fillRect(image.rect(), g);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 36));
-    p.drawEllipse(QPointF(size.width() * (0.2 + 0.2 * number), 180), 150, 150);
-    drawSprout(p, QPointF(size.width() / 2.0, 230), 120, Qt::white);
+    p.drawEllipse(QPointF(w * (0.2 + 0.2 * number), h * 0.27), 150 * k, 150 * k);
+    drawSprout(p, QPointF(w / 2.0, h * 0.345), 120 * k, Qt::white);
     p.setPen(Qt::white);
-    p.setFont(font(30, true));
-    p.drawText(QRectF(0, 330, size.width(), 44), Qt::AlignCenter, QString::fromUtf8(titles[number - 1]));
-    p.setFont(font(16));
-    p.drawText(QRectF(20, 382, size.width() - 40, 28), Qt::AlignCenter, QString::fromUtf8(subtitles[number - 1]));
+    p.setFont(font(30 * k, true));
+    p.drawText(QRectF(0, h * 0.495, w, 44 * k), Qt::AlignCenter, QString::fromUtf8(titles[number - 1]));
+    p.setFont(font(16 * k));
+    p.drawText(QRectF(20, h * 0.495 + 52 * k, w - 40, 28 * k), Qt::AlignCenter, QString::fromUtf8(subtitles[number - 1]));
     return image;
 }
 
@@ -131,13 +138,17 @@ QImage draw(const QString &name)
 
 QImage named(const QString &name)
 {
+    // Pictures drawn for the screen are kept per screen size.
     static QHash<QString, QImage> drawn;
-    auto it = drawn.constFind(name);
+    const QSize screen = qh::ScreenMetrics::size().toSize();
+    const QString key = name + QLatin1Char('@') + QString::number(screen.width()) + QLatin1Char('x')
+        + QString::number(screen.height());
+    auto it = drawn.constFind(key);
     if (it != drawn.constEnd())
         return it.value();
     const QImage image = draw(name);
     if (!image.isNull())
-        drawn.insert(name, image);
+        drawn.insert(key, image);
     return image;
 }
 

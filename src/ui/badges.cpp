@@ -1,6 +1,7 @@
 #include "badges.h"
 
 #include "core/qscommon.h"
+#include "platform/views/overhang.h"
 #include "platform/widgets/imageview.h"
 #include "uiimages.h"
 #include "uimetrics.h"
@@ -125,8 +126,9 @@ void ZRBadgeButton::setBadge(qint64 badge)
 {
     m_badge = badge;
     if (!m_badgeView) {
-        m_badgeView = new BadgePill(this);
-        m_badgeView->setGeometry(QRectF(0, -4, width(), 16).toRect());
+        // It sticks out above the button: drawn as an overhang so the
+        // button does not clip its top.
+        m_badgeView = new BadgePill;
         m_badgeView->setHorizontalAlignment(Qt::AlignRight);
         m_badgeView->setBadgeColor(QColor(222, 65, 46));
         QFont f = font();
@@ -136,16 +138,16 @@ void ZRBadgeButton::setBadge(qint64 badge)
         m_badgeView->setTextColor(Qt::white);
         m_badgeView->setText(QStringLiteral("0"));
         m_badgeView->setInnerMargin(4);
-        m_badgeView->hide();
+        qh::Overhang::attach(this, m_badgeView, QRectF(0, -4, width(), 16))->setShown(false);
     }
     if (badge > 0) {
         if (m_dotView)
             setShowDotBadge(false);
         // Shown as a 32-bit number, as the badge has always formatted it.
         m_badgeView->setText(QString::number(qint32(badge)));
-        m_badgeView->show();
+        qh::Overhang::of(m_badgeView)->setShown(true);
     } else {
-        m_badgeView->hide();
+        qh::Overhang::of(m_badgeView)->setShown(false);
         m_badgeView->setText(QStringLiteral("0"));
     }
     layoutSubviews();
@@ -155,29 +157,31 @@ void ZRBadgeButton::setShowDotBadge(bool show)
 {
     m_showDotBadge = show;
     if (!m_dotView) {
-        m_dotView = new qh::ImageView(this);
+        // Half of the dot lies beyond the button's right edge.
+        m_dotView = new qh::ImageView;
         const QSize natural = UIImages::naturalSize(QStringLiteral("dot_red"));
         m_dotView->setImage(UIImages::image(QStringLiteral("dot_red")));
-        m_dotView->resize(natural);
-        UIViewAddition::setOrigin(m_dotView, QPointF(width() - natural.height() / 2.0, 0));
-        m_dotView->hide();
+        qh::Overhang::attach(this, m_dotView, QRectF(QPointF(width() - natural.height() / 2.0, 0), QSizeF(natural)))
+            ->setShown(false);
     }
     if (show) {
         if (m_badgeView)
             setBadge(0);
-        m_dotView->show();
+        qh::Overhang::of(m_dotView)->setShown(true);
     } else {
-        m_dotView->hide();
+        qh::Overhang::of(m_dotView)->setShown(false);
     }
     layoutSubviews();
 }
 
 void ZRBadgeButton::layoutSubviews()
 {
-    if (m_dotView)
-        m_dotView->raise();
-    if (m_badgeView)
-        m_badgeView->raise();
+    // The number badge lies over the dot.
+    // (Called while an overhang is still being attached: it may be missing.)
+    if (qh::Overhang *dot = qh::Overhang::of(m_dotView))
+        dot->update();
+    if (qh::Overhang *badge = qh::Overhang::of(m_badgeView))
+        badge->update();
 }
 
 bool ZRBadgeButton::event(QEvent *event)

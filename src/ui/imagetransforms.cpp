@@ -22,6 +22,18 @@ QImage rotate(const QImage &image, int orientation)
         qCWarning(lcUi) << "Invalid image orientation";
         return {};
     }
+    if (orientation == LeftMirrored || orientation == RightMirrored) {
+        // The mirrored sideways pictures are the transpose (left mirrored)
+        // and the transverse (right mirrored) of the stored pixels: turned a
+        // quarter clockwise, then flipped sideways or upside down. Drawn
+        // through the bottom-up context below they came out turned wrongly.
+        QImage source = image;
+        source.setDevicePixelRatio(1.0);
+        QImage turned = source.transformed(QTransform().rotate(90)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        turned = orientation == LeftMirrored ? turned.mirrored(true, false) : turned.mirrored(false, true);
+        turned.setDevicePixelRatio(1.0);
+        return turned;
+    }
     const qreal w = image.width();
     const qreal h = image.height();
     bool swap = false;
@@ -48,17 +60,6 @@ QImage rotate(const QImage &image, int orientation)
     case DownMirrored:
         t.translate(0, h);
         t.scale(1, -1);
-        break;
-    case LeftMirrored:
-        swap = true;
-        t.translate(h, w);
-        t.scale(-1, 1);
-        t.rotateRadians(3 * M_PI / 2);
-        break;
-    case RightMirrored:
-        swap = true;
-        t.scale(-1, 1);
-        t.rotateRadians(M_PI / 2);
         break;
     default:
         break;

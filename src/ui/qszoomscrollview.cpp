@@ -1,8 +1,7 @@
 #include "qszoomscrollview.h"
 
-#include <QGestureEvent>
-#include <QNativeGestureEvent>
-#include <QPinchGesture>
+#include "platform/views/gestures.h"
+
 #include <QWheelEvent>
 
 #include <cmath>
@@ -11,7 +10,14 @@ QSZoomScrollview::QSZoomScrollview(QWidget *parent)
     : qh::ScrollView(parent)
 {
     updateZoomLimits();
-    grabGesture(Qt::PinchGesture);
+    // Touchpad pinches and Ctrl + wheel, through the toolkit's gesture layer.
+    auto *pinch = new qh::PinchGesture(this);
+    connect(pinch, &qh::Gesture::stateChanged, this, [this, pinch](qh::Gesture::State state) {
+        if (state == qh::Gesture::State::Began)
+            m_pinchStartScale = zoomScale();
+        if (state == qh::Gesture::State::Began || state == qh::Gesture::State::Changed)
+            setZoomScale(m_pinchStartScale * pinch->scale());
+    });
     // Zooming changes the content's size: keep the offset inside the new
     // content, and small content centred.
     connect(this, &qh::ScrollView::zoomScaleChanged, this, [this] { setContentOffset(clampedOffset(contentOffset())); });
@@ -101,26 +107,6 @@ bool QSZoomScrollview::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return qh::ScrollView::eventFilter(watched, event);
-}
-
-bool QSZoomScrollview::event(QEvent *event)
-{
-    if (event->type() == QEvent::NativeGesture) {
-        auto *g = static_cast<QNativeGestureEvent *>(event);
-        if (g->gestureType() == Qt::ZoomNativeGesture) {
-            setZoomScale(zoomScale() * (1.0 + g->value()));
-            return true;
-        }
-    } else if (event->type() == QEvent::Gesture) {
-        auto *ge = static_cast<QGestureEvent *>(event);
-        if (auto *pinch = static_cast<QPinchGesture *>(ge->gesture(Qt::PinchGesture))) {
-            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
-                setZoomScale(zoomScale() * pinch->scaleFactor());
-            ge->accept(pinch);
-            return true;
-        }
-    }
-    return qh::ScrollView::event(event);
 }
 
 void QSZoomScrollview::wheelEvent(QWheelEvent *event)

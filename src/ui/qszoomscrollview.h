@@ -41,7 +41,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -50,6 +49,7 @@ private:
     QPointer<qh::ImageView> m_childView;
     QSizeF m_imagesize;
     qreal m_doubleClickZoomScale = 0;
+    qreal m_pinchStartScale = 1.0;
     bool m_doubleClickCanZoom = false;
     bool m_doubleClickHasZoomed = false;
 };

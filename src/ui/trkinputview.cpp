@@ -122,6 +122,9 @@ QPushButton *TRKInputView::cancleButton()
         f.setPixelSize(14);
         m_cancelButton->setFont(f);
         m_cancelButton->setStyleSheet(buttonStyle(qh::grey(51), "left"));
+        // A click must not take the focus from the text (the panel would go
+        // down with the keyboard under the mouse before the release).
+        m_cancelButton->setFocusPolicy(Qt::NoFocus);
         connect(m_cancelButton, &QPushButton::clicked, this, &TRKInputView::cancelButtonResposeEvent);
     }
     return m_cancelButton;
@@ -137,6 +140,7 @@ QPushButton *TRKInputView::compeleteButton()
         m_compeleteButton->setFont(f);
         m_compeleteButton->setStyleSheet(buttonStyle(qh::grey(221), "right"));
         m_compeleteButton->setEnabled(false);
+        m_compeleteButton->setFocusPolicy(Qt::NoFocus);
         connect(m_compeleteButton, &QPushButton::clicked, this, &TRKInputView::compeleteButtonResposeEvent);
     }
     return m_compeleteButton;
@@ -192,6 +196,18 @@ void TRKInputView::showInputViewInputCompelete(InputCompeleteBlock block)
     inputTextView()->setFocus(Qt::OtherFocusReason);
     inputTextView()->clear();
     setSendEnabled(false);
+    // The panel shows whenever the sheet opens. The keyboard event that
+    // would raise it never comes when another input already had the focus
+    // (the keyboard stays up), so it is placed over the keyboard here.
+    if (m_panelTarget != risenPanelFrame())
+        movePanel(risenPanelFrame(), 0, false);
+}
+
+QRect TRKInputView::risenPanelFrame() const
+{
+    const QSizeF screen = UIMetrics::screenSize();
+    return QRectF(0, screen.height() - kPanelHeight - qh::KeyboardEvents::keyboardHeight(), screen.width(), kPanelHeight)
+        .toRect();
 }
 
 void TRKInputView::setSendEnabled(bool enabled)
@@ -278,6 +294,13 @@ void TRKInputView::showCloseKeyboard(const qh::Notification &notification)
 {
     const double duration = notification.userInfo.value(qh::KeyboardEvent::KeyDuration).toDouble();
     const QSizeF screen = UIMetrics::screenSize();
+    // Without an on-screen keyboard the panel stays at the bottom while the
+    // sheet is open: the focus may leave the text for the panel's buttons
+    // or another window and come back.
+    if (qh::KeyboardEvents::keyboardHeight() == 0 && isVisible()) {
+        movePanel(risenPanelFrame(), 0, false);
+        return;
+    }
     movePanel(QRectF(0, screen.height(), screen.width(), kPanelHeight).toRect(), duration, false);
 }
 

@@ -57,6 +57,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Over the keyboard (at the bottom on a desktop).
+    [[nodiscard]] QRect risenPanelFrame() const;
     explicit TRKInputView(const QRectF &frame);
     qh::ImageView *backgroundViewBuilding();
     void setSendEnabled(bool enabled);

@@ -164,7 +164,9 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
             if (!ok)
                 page = 0;
             page += 1;
+            m_pageBeforeLoad = s->pageNumber();
             s->setPageNumber(QString::number(page));
+            m_pageOfLoad = s->pageNumber();
             setHidden(false);
             m_isLoadMoreing = true;
             // The handler may tear the list down; nothing of this footer is
@@ -177,6 +179,11 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
         return;
     }
     case LoadFailed:
+        // The failed page is asked for again next time, unless a refresh
+        // has set the number meanwhile.
+        if (!m_pageOfLoad.isNull() && s->pageNumber() == m_pageOfLoad)
+            s->setPageNumber(m_pageBeforeLoad);
+        m_pageOfLoad.clear();
         trk_setLoadFinishWithNotice(NoticeFailed);
         break;
     case AllLoaded:

@@ -93,4 +93,7 @@ private:
     unsigned m_loadMoreState = 0;
     bool m_isLoadMoreing = false;
     PageHandler m_actionLoadMoreHandler;
+    // The page number before the running load and the one it set.
+    QString m_pageBeforeLoad;
+    QString m_pageOfLoad;
 };

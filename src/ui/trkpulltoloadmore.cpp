@@ -171,16 +171,28 @@ void TRKPullToLoadMore::__configuseView()
 
 void TRKPullToLoadMore::__configuseNotificationCenter()
 {
+    // Each notification acts on the list it was posted for (its sender);
+    // one posted without a list reaches every list. So one page's refresh
+    // leaves the footers of the pages further back alone.
     auto *center = qh::NotificationCenter::defaultCenter();
-    center->addObserver(this, TRKNotification::PullToRefresh, [this](const qh::Notification &) { __isTRKPullToRefresh(true); });
+    auto mine = [this](const qh::Notification &n) { return !n.sender || n.sender == m_tableView.data(); };
+    center->addObserver(this, TRKNotification::PullToRefresh, [this, mine](const qh::Notification &n) {
+        if (mine(n))
+            __isTRKPullToRefresh(true);
+    });
     center->addObserver(this, TRKNotification::NotDatas, [](const qh::Notification &) { });
-    center->addObserver(this, TRKNotification::ReLoading, [this](const qh::Notification &) {
+    center->addObserver(this, TRKNotification::ReLoading, [this, mine](const qh::Notification &n) {
+        if (!mine(n))
+            return;
         onMainQueue(this, [this] {
             if (m_notDatasView)
                 m_notDatasView->hide();
         });
     });
-    center->addObserver(this, TRKNotification::ResetPageNumber, [this](const qh::Notification &) { m_pageNumber = 1; });
+    center->addObserver(this, TRKNotification::ResetPageNumber, [this, mine](const qh::Notification &n) {
+        if (mine(n))
+            m_pageNumber = 1;
+    });
 }
 
 void TRKPullToLoadMore::tableViewContentSize(double height)
@@ -252,6 +264,7 @@ void TRKPullToLoadMore::setLoadMoreState(unsigned state)
         if (m_actionLoadMoreHandler) {
             const unsigned long page = m_pageNumber;
             m_pageNumber += 1;
+            m_loadingPage = page;
             // The page counter moves on before the handler runs, so a reply
             // that arrives synchronously finds it ready for the next load.
             m_actionLoadMoreHandler(long(page));
@@ -302,6 +315,11 @@ void TRKPullToLoadMore::loadfFail()
     if (!m_isLoading)
         return;
     m_isDatasAllLoadFinish = false;
+    // The failed page is asked for again next time, unless a refresh has
+    // reset the counter meanwhile.
+    if (m_loadingPage > 0 && m_pageNumber == m_loadingPage + 1)
+        m_pageNumber = m_loadingPage;
+    m_loadingPage = 0;
     setLoadMoreState(LoadFailed);
 }
 

@@ -105,6 +105,7 @@ private:
     [[nodiscard]] bool headerRefreshing() const;
 
     QPointer<qh::TableView> m_tableView;
+    unsigned long m_loadingPage = 0; // the page of the load under way
     QPointer<TRKLoadMoreView> m_loadMoreView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QWidget *m_extraCellLineView = nullptr;

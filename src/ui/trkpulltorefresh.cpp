@@ -196,8 +196,13 @@ void TRKPullToRefresh::setRefreshViewContent()
 
 void TRKPullToRefresh::__configuseNotificationCenter()
 {
+    // Posted for one list (its sender) it reloads that list only; posted
+    // without a list it reloads every list.
     qh::NotificationCenter::defaultCenter()->addObserver(this, TRKNotification::ReLoading,
-                                                         [this](const qh::Notification &) { autoRefresh(); });
+                                                         [this](const qh::Notification &n) {
+                                                             if (!n.sender || n.sender == m_scrollView)
+                                                                 autoRefresh();
+                                                         });
 }
 
 void TRKPullToRefresh::scrollViewDidPullScroll(const QPointF &offset)
@@ -238,7 +243,7 @@ void TRKPullToRefresh::setPullState(long state)
             QPointer<TRKPullToRefresh> guard(this);
             m_actionPullHandler(m_pageNumber);
             if (guard)
-                qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh);
+                qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh, m_scrollView);
         }
         break;
     }
@@ -296,7 +301,7 @@ void TRKPullToRefresh::notDatasWithTableView(qh::ScrollView *tableView)
 void TRKPullToRefresh::resetPageNumber()
 {
     m_pageNumber = 1;
-    qh::NotificationCenter::defaultCenter()->post(TRKNotification::ResetPageNumber);
+    qh::NotificationCenter::defaultCenter()->post(TRKNotification::ResetPageNumber, m_scrollView);
 }
 
 namespace UIScrollViewTRKPullToRefresh {

@@ -1,5 +1,7 @@
 #include "trkrefreshnotdatasview.h"
 
+#include "platform/views/scrollview.h"
+
 #include "platform/base/logging.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
@@ -59,6 +61,10 @@ QLabel *TRKRefreshNotDatasView::__titleLabel()
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, qh::rgb(183, 183, 183));
         m_titleLabel->setPalette(pal);
+        // The phone's default label font: 17 points.
+        QFont f = m_titleLabel->font();
+        f.setPixelSize(17);
+        m_titleLabel->setFont(f);
         const QRect pic = __imageView()->geometry();
         m_titleLabel->setGeometry(QRectF(0, pic.y() + pic.height() + 15, UIMetrics::screenWidth(), 21).toRect());
     }
@@ -180,6 +186,11 @@ void TRKRefreshNotDatasView::enterQGG()
 void TRKRefreshNotDatasView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_type == LoadFailure)
-        qh::NotificationCenter::defaultCenter()->post(TRKNotification::ReLoading);
+    if (m_type == LoadFailure) {
+        // For the list this view stands in (none when it is not in one).
+        QObject *list = nullptr;
+        for (QWidget *w = parentWidget(); w && !list; w = w->parentWidget())
+            list = qobject_cast<qh::ScrollView *>(w);
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::ReLoading, list);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QRegion>
 #include <QWidget>
 
@@ -9,7 +10,10 @@ namespace {
 
 const char *const kLayerName = "qh_viewLayer";
 
-// Drawn above the view's children, so the border is never covered.
+// Drawn above the view's children, so the border is never covered. With a
+// shape mask it also smooths the mask's edge: a widget mask is a bitmap
+// (stair-stepped), so the mask is grown by a pixel and the part outside the
+// true shape is painted, antialiased, in the colour behind the view.
 class BorderOverlay : public QWidget
 {
 public:
@@ -24,10 +28,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_layer || m_layer->borderWidth() <= 0)
+        if (!m_layer)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = m_layer->visibleShape();
+        if (!shape.isEmpty()) {
+            QPainterPath outside;
+            outside.addRect(QRectF(rect()).adjusted(-1, -1, 1, 1));
+            p.fillPath(outside.subtracted(shape), colourBehind());
+        }
+        if (m_layer->borderWidth() <= 0)
+            return;
         const qreal w = m_layer->borderWidth();
         p.setPen(QPen(m_layer->borderColor(), w));
         p.setBrush(Qt::NoBrush);
@@ -37,6 +49,19 @@ protected:
     }
 
 private:
+    // The first ancestor that paints its own background decides.
+    QColor colourBehind() const
+    {
+        const QWidget *view = parentWidget();
+        for (const QWidget *w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (w->autoFillBackground())
+                return w->palette().color(w->backgroundRole());
+            if (w->isWindow())
+                break;
+        }
+        return Qt::white;
+    }
+
     const ViewLayer *m_layer;
 };
 
@@ -93,20 +118,35 @@ void ViewLayer::setMaskPath(const QPainterPath &path)
     apply();
 }
 
+QPainterPath ViewLayer::visibleShape() const
+{
+    if (!m_maskPath.isEmpty())
+        return m_maskPath;
+    const QWidget *v = view();
+    if (m_masksToBounds && m_cornerRadius > 0 && v && !v->rect().isEmpty()) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(v->rect()), m_cornerRadius, m_cornerRadius);
+        return rounded;
+    }
+    return {};
+}
+
 void ViewLayer::apply()
 {
     QWidget *v = view();
     const QRect bounds = v->rect();
-    if (!m_maskPath.isEmpty()) {
-        v->setMask(QRegion(m_maskPath.toFillPolygon().toPolygon()));
-    } else if (m_masksToBounds && m_cornerRadius > 0 && !bounds.isEmpty()) {
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(bounds), m_cornerRadius, m_cornerRadius);
-        v->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    const QPainterPath shape = visibleShape();
+    if (!shape.isEmpty()) {
+        // Every pixel the shape touches stays in the mask; the edge overlay
+        // blends the partly covered ones.
+        QPainterPathStroker stroker;
+        stroker.setWidth(2);
+        const QPainterPath grown = shape.united(stroker.createStroke(shape));
+        v->setMask(QRegion(grown.toFillPolygon().toPolygon()).intersected(bounds));
     } else {
         v->clearMask();
     }
-    if (m_borderWidth > 0) {
+    if (m_borderWidth > 0 || !shape.isEmpty()) {
         if (!m_border)
             m_border = new BorderOverlay(v, this);
         m_border->setGeometry(bounds);

@@ -33,6 +33,9 @@ public:
     void setMaskPath(const QPainterPath &path);
 
     [[nodiscard]] QWidget *view() const;
+    // What shows of the view: the mask path, or the rounded bounds when
+    // clipping with a corner radius; empty when the whole view shows.
+    [[nodiscard]] QPainterPath visibleShape() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,6 +4,8 @@
 #include "uimetrics.h"
 #include "viewlayer.h"
 
+#include "platform/views/gestures.h"
+
 #include "platform/widgets/animations.h"
 
 #include <QAbstractButton>
@@ -105,38 +107,6 @@ QAbstractAnimation *animateCenterX(QWidget *view, const QString &key, const QLis
     });
 }
 
-// The tap of a view that is not a button: press and release inside it.
-class TapRecognizer : public QObject
-{
-public:
-    TapRecognizer(QWidget *view, YAnimation *target)
-        : QObject(view)
-        , m_target(target)
-    {
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *view = static_cast<QWidget *>(parent());
-        if (watched != view)
-            return false;
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        } else if (event->type() == QEvent::MouseButtonRelease && m_pressed) {
-            m_pressed = false;
-            const auto *me = static_cast<QMouseEvent *>(event);
-            if (view->rect().contains(me->position().toPoint()) && m_target)
-                m_target->clickZoomAnimation();
-        }
-        return false;
-    }
-
-private:
-    QPointer<YAnimation> m_target; // the armed tap does not keep the effect alive
-    bool m_pressed = false;
-};
 
 } // namespace
 
@@ -325,8 +295,13 @@ void YAnimation::startButtonScaleAnimationTouchUpInsideWithView(QWidget *view, F
         return;
     if (auto *button = qobject_cast<QAbstractButton *>(view))
         connect(button, &QAbstractButton::clicked, this, &YAnimation::clickZoomAnimation, Qt::UniqueConnection);
-    else
-        new TapRecognizer(view, this);
+    else {
+        QPointer<YAnimation> self(this);
+        qh::TapGesture::attach(view, [self] {
+            if (self)
+                self->clickZoomAnimation();
+        });
+    }
 }
 
 void YAnimation::clickZoomAnimation()

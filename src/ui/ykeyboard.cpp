@@ -404,7 +404,7 @@ void YKeyboard::placeToolbarFor(QWidget *input)
     if (m_toolbar->parentWidget() != window)
         m_toolbar->setParent(window);
     // Just above where the keyboard rises along the bottom of the window.
-    const int y = window->height() - qh::KeyboardEvents::KeyboardHeight - m_toolbar->height();
+    const int y = window->height() - qh::KeyboardEvents::keyboardHeight() - m_toolbar->height();
     m_toolbar->move(0, qMax(0, y));
     m_toolbar->show();
     m_toolbar->raise();

@@ -5,6 +5,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -314,6 +315,71 @@ private Q_SLOTS:
         ProgressHud::showProgress(qQNaN());
         QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Progress);
         ProgressHud::dismiss();
+    }
+
+    void alertFitsItsTexts_data()
+    {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("sideBySide");
+        const QStringList update{QStringLiteral("去App Store下载")};
+        QTest::newRow("320, long title: stacked") << 320 << update << false;
+        QTest::newRow("375, long title: stacked") << 375 << update << false;
+        QTest::newRow("375, short titles: side by side") << 375 << QStringList{QStringLiteral("确定")} << true;
+        QTest::newRow("320, three buttons: stacked")
+            << 320 << QStringList{QStringLiteral("确定"), QStringLiteral("稍后")} << false;
+    }
+    void alertFitsItsTexts()
+    {
+        QFETCH(int, screenWidth);
+        QFETCH(QStringList, others);
+        QFETCH(bool, sideBySide);
+        QWidget window;
+        window.resize(screenWidth, screenWidth == 320 ? 480 : 667);
+        window.setStyleSheet(QStringLiteral("background: #fff;"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A message with a long unbroken run must wrap inside the panel too.
+        auto *alert = AlertView::show(QStringLiteral("发现新版本"),
+                                      QStringLiteral("新版本 3.1.0 已发布：修复了若干问题。详情见 "
+                                                     "https://example.com/qinghe/releases/3.1.0/notes-for-this-version"),
+                                      QStringLiteral("取消"), others, {}, &window);
+        QWidget *panel = alert->widget()->findChild<QWidget *>(QStringLiteral("qhAlertPanel"));
+        QVERIFY(panel);
+        const QRect panelRect(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+        QVERIFY(window.rect().contains(panelRect));
+        QCOMPARE(panel->property("sideBySide").toBool(), sideBySide);
+
+        // Every text lies inside the panel, every title fits its button.
+        for (QWidget *text : {panel->findChild<QWidget *>(QStringLiteral("title")),
+                              panel->findChild<QWidget *>(QStringLiteral("message"))}) {
+            QVERIFY(text);
+            QVERIFY(panel->rect().contains(text->geometry()));
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        }
+        const QList<QAbstractButton *> buttons = panel->findChildren<QAbstractButton *>();
+        QCOMPARE(buttons.size(), others.size() + 1);
+        for (QAbstractButton *b : buttons) {
+            QVERIFY2(panel->rect().contains(b->geometry()), qPrintable(b->text()));
+            QFont f;
+            f.setPixelSize(13); // the smallest a title may shrink to
+            QVERIFY2(QFontMetrics(f).horizontalAdvance(b->text()) <= b->width(), qPrintable(b->text()));
+        }
+        // Cancel: left when side by side, at the bottom when stacked.
+        QAbstractButton *cancel = panel->findChild<QAbstractButton *>(QStringLiteral("button0"));
+        for (QAbstractButton *b : buttons) {
+            if (b == cancel)
+                continue;
+            if (sideBySide)
+                QVERIFY(cancel->x() < b->x());
+            else
+                QVERIFY(cancel->y() > b->y());
+        }
+        test::saveScreen(&window, QStringLiteral("overlay_alert_%1_%2buttons%3")
+                                      .arg(screenWidth)
+                                      .arg(others.size() + 1)
+                                      .arg(sideBySide ? QStringLiteral("_side") : QString()));
+        QVERIFY(alert->pressButton(0));
     }
 };
 

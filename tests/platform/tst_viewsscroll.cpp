@@ -518,6 +518,10 @@ private Q_SLOTS:
         wheel(5);
         QCOMPARE(f.table.contentOffset().y(), 0.0);
         wheel(-100);
+        // Past the end the wheel pulls like a finger; at rest the content
+        // springs back to the end.
+        QVERIFY(f.table.contentOffset().y() > f.table.maximumOffset().y());
+        Clock::instance()->advance(ScrollView::kWheelRestMs + 600);
         QCOMPARE(f.table.contentOffset(), f.table.maximumOffset());
     }
 

@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/widgets/animationdriver.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 
@@ -291,6 +293,11 @@ private Q_SLOTS:
 
     void keyboardFollowsTextInputFocus()
     {
+        // The phone keyboard of the setting; a desktop's takes no room.
+        QCOMPARE(KeyboardEvents::keyboardHeight(), 0);
+        AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"), QStringLiteral("true"));
+        auto restore = qScopeGuard(
+            [] { AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"), QStringLiteral("false")); });
         KeyboardEvents::install();
         QWidget window;
         window.resize(320, 568);

@@ -170,11 +170,18 @@ private Q_SLOTS:
         QSNNavigationBar *bar = QSNNavigationBar::customeNavigationBarWithViewController(&page);
         bar->isShowActivityIndicatorView(true);
         QVERIFY(bar->isSpinnerAnimating());
+        // Centred at (25, 65), half below the 64-point bar: drawn whole,
+        // beside the bar rather than clipped inside it.
+        QWidget *spinner = bar->spinnerView();
+        QCOMPARE(spinner->parentWidget(), bar->parentWidget());
+        QCOMPARE(spinner->geometry(), QRect(15, 55, 20, 20));
+        QVERIFY(!spinner->isHidden());
         bar->isShowActivityIndicatorView(false);
         qh::Clock::instance()->advance(2999);
         QVERIFY(bar->isSpinnerAnimating());
         qh::Clock::instance()->advance(1);
         QVERIFY(!bar->isSpinnerAnimating());
+        QVERIFY(spinner->isHidden());
 
         // A pending stop is not cancelled by a later YES.
         bar->isShowActivityIndicatorView(false);

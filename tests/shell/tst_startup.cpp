@@ -33,7 +33,9 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -47,6 +49,33 @@ class ReloadingPage : public QSBaseViewController
 public:
     Q_INVOKABLE void __updateData() override { ++updates; }
     int updates = 0;
+};
+
+// A pushed page of one colour, to tell in a picture which page shows.
+class ColourPage : public QSBaseViewController
+{
+    Q_OBJECT
+public:
+    explicit ColourPage(const QColor &colour)
+        : m_colour(colour)
+    {
+    }
+
+protected:
+    void viewDidLoad() override
+    {
+        QSBaseViewController::viewDidLoad();
+        auto *fill = new QWidget(this);
+        fill->setGeometry(QRect(QPoint(0, 64), qh::ScreenMetrics::size().toSize()));
+        fill->setAutoFillBackground(true);
+        QPalette pal = fill->palette();
+        pal.setColor(QPalette::Window, m_colour);
+        fill->setPalette(pal);
+        fill->show();
+    }
+
+private:
+    QColor m_colour;
 };
 
 class TestStartup : public QObject, private qh::test::ShellTestFixture
@@ -414,6 +443,122 @@ private Q_SLOTS:
         launch();
         app()->deliverDidBecomeActive();
         QCOMPARE(qh::ShareService::shared()->becomeActiveCount(), 1);
+    }
+
+    // --- On a desktop window -----------------------------------------------------
+
+    void swipeBackUncoversThePageBelow_data()
+    {
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("first start: after the welcome pages") << true;
+        QTest::newRow("later start: after the advertisement") << false;
+    }
+    void swipeBackUncoversThePageBelow()
+    {
+        QFETCH(bool, firstStart);
+        if (!firstStart) {
+            markStartedBefore();
+            server().setFault(QStringLiteral("Adv&a=startup"), qh::dev::Fault(qh::dev::FaultKind::Http500));
+        }
+        QVERIFY(launch());
+        qh::AppWindow *window = m_delegate->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        qh::Page *first = window->rootPage();
+        QSNTabBarController *tabBar = QSNTabBarController::shareTabBar();
+        if (firstStart) {
+            QTest::mouseClick(QSNWelcomeViewController::firstStartManager()->enterButton(), Qt::LeftButton);
+        } else {
+            for (int i = 0; i < 50 && window->rootPage() != tabBar; ++i) {
+                QTest::qWait(20);
+                Clock::instance()->advance(500);
+            }
+        }
+        QCOMPARE(window->rootPage(), tabBar);
+        // The page handed over from is kept for the run, but hidden.
+        QVERIFY(first && first != tabBar);
+        QVERIFY(first->isHidden());
+
+        QSNavigationController *stack = tabBar->selectedViewController();
+        stack->pushViewController(new ColourPage(Qt::red), false);
+        Clock::instance()->advance(600);
+        auto *top = new ColourPage(Qt::blue);
+        stack->pushViewController(top, false);
+        Clock::instance()->advance(600);
+
+        // Half-way with the mouse from the left edge.
+        QWidget *target = top->childAt(200, 300);
+        QVERIFY(target);
+        // Window points: the page (and the stack) slide along with the drag.
+        auto at = [&](int x) { return target->mapFrom(window, QPoint(x, 300)); };
+        QTest::mousePress(target, Qt::LeftButton, {}, at(10));
+        for (int x = 30; x <= 190; x += 20)
+            QTest::mouseMove(target, at(x), 16);
+        QCOMPARE(tabBar->translation().x(), 170.0);
+        const QImage shot = window->grab().toImage();
+        qh::test::saveScreen(window, firstStart ? QStringLiteral("startup_swipe_after_welcome")
+                                                : QStringLiteral("startup_swipe_after_advert"));
+        // What shows left of the sliding page is the backdrop with the
+        // picture of the page below (red under a lightening mask).
+        QWidget *uncovered = window->childAt(40, 300);
+        QVERIFY(uncovered);
+        QVERIFY(qobject_cast<ScreenShotView *>(uncovered) || qobject_cast<ScreenShotView *>(uncovered->parentWidget()));
+        const QColor seen = shot.pixelColor(40 * shot.width() / window->width(), 300 * shot.height() / window->height());
+        QVERIFY2(seen.red() > 150 && seen.green() < 60 && seen.blue() < 60, qPrintable(seen.name()));
+        // The sliding page itself still shows at its new place.
+        const QColor page = shot.pixelColor(300 * shot.width() / window->width(), 300 * shot.height() / window->height());
+        QCOMPARE(page, QColor(Qt::blue));
+
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at(190), 16);
+        Clock::instance()->advance(600);
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(tabBar->translation(), QPointF(0, 0));
+        QVERIFY(m_delegate->screenshotView()->isHidden());
+    }
+
+    void welcomeLaysOutFromTheScreen_data()
+    {
+        QTest::addColumn<QSizeF>("screen");
+        for (const QSizeF &size : qh::ScreenMetrics::supportedSizes())
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+    }
+    void welcomeLaysOutFromTheScreen()
+    {
+        QFETCH(QSizeF, screen);
+        QVERIFY(qh::ScreenMetrics::setSize(screen));
+        auto restore = qScopeGuard([] { qh::ScreenMetrics::reset(); });
+        QVERIFY(launch());
+        auto *welcome = qobject_cast<QSNWelcomeViewController *>(m_delegate->window()->rootPage());
+        QVERIFY(welcome);
+        QCOMPARE(m_delegate->window()->size(), screen.toSize());
+
+        // The dots: a band 60 points above the bottom, centred on the screen.
+        QSNPageControl *dots = welcome->pageControl();
+        QCOMPARE(dots->geometry(), QRect(0, int(screen.height() - 60), int(screen.width()), 30));
+        const QRectF firstDot = dots->dotRect(0);
+        const QRectF lastDot = dots->dotRect(dots->numberOfPages() - 1);
+        QCOMPARE((firstDot.left() + lastDot.right()) / 2, screen.width() / 2);
+        QVERIFY(firstDot.left() > 0 && lastDot.right() < screen.width());
+
+        // The pictures are drawn for this screen, not squashed from another.
+        const QList<qh::ImageView *> pictures = welcome->scrollView()->findChildren<qh::ImageView *>();
+        QCOMPARE(pictures.size(), 4);
+        for (qh::ImageView *picture : pictures) {
+            QCOMPARE(picture->size(), screen.toSize());
+            QCOMPARE(picture->image().size(), screen.toSize());
+        }
+        qh::test::saveScreen(m_delegate->window(), QStringLiteral("welcome_%1x%2").arg(screen.width()).arg(screen.height()));
+
+        // The wheel turns the pages and stops on one.
+        qh::ScrollView *scroll = welcome->scrollView();
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent e(QPointF(100, 100), scroll->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll, &e);
+        }
+        Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        Clock::instance()->advance(1000);
+        QCOMPARE(scroll->contentOffset(), QPointF(screen.width(), 0));
+        QCOMPARE(dots->currentPage(), 1);
     }
 };
 

@@ -3,7 +3,10 @@
 #include "platform/views/tableview.h"
 #include "platform/views/tableviewcell.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QWheelEvent>
 
 // A plain table of `rows` rows, 44 points each, for driving list controls.
 class RowsSource : public qh::TableViewDataSource
@@ -42,4 +45,22 @@ inline void dragBy(qh::ScrollView *view, qreal dy, bool release = true)
     view->dragTo(start + QPointF(0, dy));
     if (release)
         view->endDrag(QPointF(0, 0));
+}
+
+// Real wheel events: `notches` turns of a mouse wheel (positive: away from
+// the user, scrolling towards the top), as one burst.
+inline void wheelNotches(QWidget *view, int notches)
+{
+    const QPointF at(100, 200);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &e);
+    }
+}
+
+inline void pressKey(QWidget *view, Qt::Key key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &e);
 }

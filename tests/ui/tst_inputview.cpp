@@ -1,3 +1,4 @@
+#include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
@@ -7,7 +8,10 @@
 #include "support/testsupport.h"
 #include "ui/trkinputview.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -151,6 +155,11 @@ private Q_SLOTS:
 
     void panelRidesOnTheKeyboard()
     {
+        // A phone keyboard asked for by the setting.
+        qh::AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"), QStringLiteral("true"));
+        auto restore = qScopeGuard([] {
+            qh::AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"), QStringLiteral("false"));
+        });
         qh::ManualAnimationDriver driver;
         driver.install();
         sheet->showInputViewInputCompelete({});
@@ -162,6 +171,53 @@ private Q_SLOTS:
         qh::KeyboardEvents::post(false, window.get());
         driver.advance(400);
         QCOMPARE(sheet->inputBackgroundView()->geometry(), QRect(0, 568, 320, 150));
+    }
+
+    void panelShowsAtOnceOnADesktop_data()
+    {
+        QTest::addColumn<bool>("phoneKeyboard");
+        QTest::addColumn<int>("panelTop");
+        QTest::newRow("desktop: at the bottom") << false << 568 - 150;
+        QTest::newRow("phone keyboard: over it") << true << 568 - 150 - 216;
+    }
+    void panelShowsAtOnceOnADesktop()
+    {
+        QFETCH(bool, phoneKeyboard);
+        QFETCH(int, panelTop);
+        qh::AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"),
+                                           phoneKeyboard ? QStringLiteral("true") : QStringLiteral("false"));
+        auto restore = qScopeGuard([] {
+            qh::AppConfig::instance().setValue(QStringLiteral("screen/phoneKeyboard"), QStringLiteral("false"));
+        });
+        qh::ManualAnimationDriver driver;
+        driver.install();
+        QCOMPARE(qh::KeyboardEvents::keyboardHeight(), phoneKeyboard ? 216 : 0);
+
+        // Another input of the page has the focus: the keyboard is already
+        // up, so no keyboard event comes when the sheet's text takes over.
+        auto *field = new QLineEdit(window->rootPage());
+        field->setGeometry(20, 200, 200, 30);
+        field->show();
+        QApplication::setActiveWindow(window.get());
+        field->setFocus();
+        qh::KeyboardEvents::post(true, window.get());
+        sheet->showInputViewInputCompelete({});
+        QCOMPARE(sheet->inputBackgroundView()->geometry(), QRect(0, panelTop, 320, 150));
+        QVERIFY(sheet->inputBackgroundView()->isVisible());
+        qh::test::saveScreen(window.get(), phoneKeyboard ? QStringLiteral("input_sheet_after_other_input_phone")
+                                                         : QStringLiteral("input_sheet_after_other_input"));
+
+        // On a desktop the focus leaving for elsewhere (a click on the
+        // panel's buttons, another window) leaves the panel where it is.
+        if (!phoneKeyboard) {
+            qh::KeyboardEvents::post(false, window.get());
+            driver.advance(400);
+            QCOMPARE(sheet->inputBackgroundView()->geometry(), QRect(0, panelTop, 320, 150));
+            QCOMPARE(sheet->compeleteButton()->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(sheet->cancleButton()->focusPolicy(), Qt::NoFocus);
+        }
+        sheet->dimss();
+        delete field;
     }
 };
 

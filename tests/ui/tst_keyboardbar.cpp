@@ -1,4 +1,5 @@
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/keyboardevents.h"
 #include "support/testsupport.h"
 #include "ui/ykeyboard.h"
 
@@ -99,7 +100,9 @@ private Q_SLOTS:
         QVERIFY(k->nextBtn()->isEnabled());
         QVERIFY(k->toolbar()->isVisible());
         QCOMPARE(k->toolbar()->window(), &form.root);
-        QCOMPARE(k->toolbar()->y(), 568 - 216 - 44);
+        // Over the keyboard: on a desktop (no keyboard on the screen) at the bottom.
+        QCOMPARE(k->toolbar()->y(), 568 - qh::KeyboardEvents::keyboardHeight() - 44);
+        QCOMPARE(k->toolbar()->y(), 568 - 44);
         QCOMPARE(k->textFieldViews().size(), 4);
         qh::test::saveScreen(&form.root, QStringLiteral("keyboardbar_form"));
 

@@ -154,17 +154,28 @@ private Q_SLOTS:
         QCOMPARE(list->header->pullState(), 0L);
     }
 
-    void loadFailureTouchRefreshesEveryHeader()
+    void loadFailureTouchRefreshesItsOwnList()
     {
         auto first = makeList(20);
         auto second = makeList(20);
-        TRKRefreshNotDatasView failed(QRectF(0, 0, 375, 500));
-        failed.setNotDataType(TRKRefreshNotDatasView::LoadFailure);
-        failed.show();
-        QTest::mouseClick(&failed, Qt::LeftButton, {}, QPoint(100, 100));
+        // In a list: only that list reloads.
+        auto *inFirst = new TRKRefreshNotDatasView(QRectF(0, 0, 375, 300));
+        inFirst->setNotDataType(TRKRefreshNotDatasView::LoadFailure);
+        first->table->addContentWidget(inFirst, QRectF(0, 0, 375, 300));
+        QTest::mouseClick(inFirst, Qt::LeftButton, {}, QPoint(100, 100));
         QCOMPARE(first->refreshes, QList<long>{1});
-        QCOMPARE(second->refreshes, QList<long>{1});
+        QVERIFY(second->refreshes.isEmpty());
         QVERIFY(first->header->isAutoRefresh());
+        first->header->refreshFinish();
+        settle();
+
+        // Outside any list: every list reloads.
+        TRKRefreshNotDatasView loose(QRectF(0, 0, 375, 500));
+        loose.setNotDataType(TRKRefreshNotDatasView::LoadFailure);
+        loose.show();
+        QTest::mouseClick(&loose, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(first->refreshes, (QList<long>{1, 1}));
+        QCOMPARE(second->refreshes, QList<long>{1});
     }
 
     void footerLoadsNearTheEndWithoutRelease()
@@ -228,21 +239,28 @@ private Q_SLOTS:
         QCOMPARE(list->footer->isVisible(), stripVisible);
     }
 
-    void anyHeaderRefreshResetsFooterPages()
+    void refreshResetsOnlyItsOwnListsFooter()
     {
-        auto footerList = makeList(15, 44, 500, {}, false);
-        auto other = makeList(15);
-        footerList->table->setContentOffset(QPointF(0, 190));
-        footerList->footer->loadFinisWithisAllLoadFinish(false);
-        footerList->table->setContentOffset(QPointF(0, 150));
-        footerList->table->setContentOffset(QPointF(0, 190));
-        QCOMPARE(footerList->loads, (QList<long>{2, 3}));
-        QCOMPARE(footerList->footer->pageNumber(), 4UL);
+        auto back = makeList(15);  // a page further back
+        auto front = makeList(15); // the page in front
+        for (List *l : {back.get(), front.get()}) {
+            l->table->setContentOffset(QPointF(0, 190));
+            l->footer->loadFinisWithisAllLoadFinish(false);
+            l->table->setContentOffset(QPointF(0, 150));
+            l->table->setContentOffset(QPointF(0, 190));
+            QCOMPARE(l->loads, (QList<long>{2, 3}));
+            QCOMPARE(l->footer->pageNumber(), 4UL);
+        }
 
-        other->header->autoRefresh();
-        QCOMPARE(footerList->footer->pageNumber(), 2UL);
-        other->header->resetPageNumber();
-        QCOMPARE(footerList->footer->pageNumber(), 1UL);
+        front->header->autoRefresh();
+        QCOMPARE(front->footer->pageNumber(), 2UL);
+        QCOMPARE(back->footer->pageNumber(), 4UL);
+        front->header->resetPageNumber();
+        QCOMPARE(front->footer->pageNumber(), 1UL);
+        QCOMPARE(back->footer->pageNumber(), 4UL);
+        // A notification posted for no list still reaches every list.
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::ResetPageNumber);
+        QCOMPARE(back->footer->pageNumber(), 1UL);
     }
 
     void failureOnlyWhileLoading()
@@ -252,9 +270,15 @@ private Q_SLOTS:
         list->footer->loadfFail();
         QCOMPARE(list->footer->loadMoreState(), before);
         list->table->setContentOffset(QPointF(0, 190));
+        QCOMPARE(list->loads, QList<long>{2});
         list->footer->loadfFail();
         QCOMPARE(list->footer->notice(), QStringLiteral("加载失败请重试"));
         QVERIFY(!list->footer->isLoading());
+        // The failed page is asked for again.
+        QCOMPARE(list->footer->pageNumber(), 2UL);
+        list->table->setContentOffset(QPointF(0, 150));
+        list->table->setContentOffset(QPointF(0, 190));
+        QCOMPARE(list->loads, (QList<long>{2, 2}));
     }
 
     void emptyViewReplacesAndReturnsTheFooter()
@@ -292,6 +316,24 @@ private Q_SLOTS:
         qh::NotificationCenter::defaultCenter()->post(TRKNotification::ReLoading);
         qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh);
         QCoreApplication::processEvents();
+    }
+
+    void wheelRefreshesAndLoadsMore()
+    {
+        auto list = makeList(15);
+        // A burst at rest at the top, past the edge: a pull past 50 let go.
+        wheelNotches(list->table, 2);
+        QVERIFY(list->refreshes.isEmpty());
+        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, QList<long>{1});
+        qh::test::saveScreen(list->host.get(), QStringLiteral("older_refresh_by_wheel"));
+        list->header->refreshFinish();
+        settle();
+        // Down to the end: the footer loads the next page.
+        wheelNotches(list->table, -10);
+        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        settle();
+        QCOMPARE(list->loads, QList<long>{2});
     }
 };
 

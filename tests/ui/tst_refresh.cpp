@@ -234,8 +234,9 @@ private Q_SLOTS:
         qh::test::saveScreen(list->host.get(), QStringLiteral("refresh_footer_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
         settle();
 
-        // The next pull past the end loads the following page, unless all is
-        // loaded: then the footer keeps its text, however far one scrolls.
+        // The next pull past the end loads the following page (the same one
+        // again after a failure), unless all is loaded: then the footer keeps
+        // its text, however far one scrolls.
         pullPastEnd(list->table, 80);
         if (allLoaded) {
             QCOMPARE(list->loads, QList<long>{2});
@@ -248,14 +249,15 @@ private Q_SLOTS:
             pullPastEnd(list->table, 80);
             QCOMPARE(list->loads, (QList<long>{2, 2}));
         } else {
-            QCOMPARE(list->loads, (QList<long>{2, 3}));
+            QCOMPARE(list->loads, (QList<long>{2, isLoadFinish ? 3L : 2L}));
         }
     }
 
     void pageNumbersWithoutARefresh()
     {
-        // No refresh ran: the first load stores "1" and asks for 2, the next
-        // stores "2" and asks for 2 again.
+        // No refresh ran: the first load stores "1" and asks for 2; a failed
+        // load rolls the number back, so the retry asks for 2 again, and a
+        // load that worked moves on ("2", asking for 2, then 3).
         auto list = makeList(30, false);
         addPullToRefreshWithActionHandler(list->table, [](long) { });
         auto *l = list.get();
@@ -263,13 +265,19 @@ private Q_SLOTS:
         pullPastEnd(list->table, 80);
         QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
         loadFailure(list->table);
+        QCOMPARE(pageNumber(list->table).toLong(), 0L);
+        settle();
+        pullPastEnd(list->table, 80);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
+        loadFinish(list->table);
         settle();
         pullPastEnd(list->table, 80);
         QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
+        // A refresh during the load wins over the roll-back.
+        pullRefresh(list->table)->autoRefresh();
         loadFailure(list->table);
-        settle();
-        pullPastEnd(list->table, 80);
-        QCOMPARE(list->loads, (QList<long>{2, 2, 3}));
+        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
+        QCOMPARE(list->loads, (QList<long>{2, 2, 2}));
     }
 
     void refreshReplyHoldingEverythingLeavesFooterAlone()
@@ -399,6 +407,42 @@ private Q_SLOTS:
         settle();
         QVERIFY(!header);
         QVERIFY(!more);
+    }
+
+    // --- The desktop's wheel and keys ---------------------------------------------
+
+    void wheelAndKeysRefreshAndLoadMore()
+    {
+        auto list = makeList(30);
+        QCOMPARE(list->refreshes, QList<long>{1});
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+
+        // A burst at the top past the edge refreshes once, on the rest.
+        wheelNotches(list->table, 3);
+        QCOMPARE(list->refreshes, QList<long>{1});
+        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1}));
+        qh::test::saveScreen(list->host.get(), QStringLiteral("refresh_by_wheel"));
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+
+        // Scrolling down to the end and on: one load for the burst.
+        wheelNotches(list->table, -60);
+        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->loads, QList<long>{2});
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        QCOMPARE(list->table->contentOffset(), list->table->maximumOffset());
+
+        // End at the end of the list asks for the next page; Home goes back.
+        pressKey(list->table, Qt::Key_End);
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        pressKey(list->table, Qt::Key_Home);
+        QCOMPARE(list->table->contentOffset().y(), 0.0);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1})); // keys never refresh
     }
 };
 

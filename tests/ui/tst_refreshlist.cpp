@@ -179,14 +179,14 @@ private Q_SLOTS:
         QCOMPARE(list.rows.size(), 10);
     }
 
-    void failedLoadIsRetriedWithTheNextPage_data()
+    void failedLoadAsksForTheSamePageAgain_data()
     {
         QTest::addColumn<int>("fault");
         QTest::newRow("HTTP 500") << int(qh::dev::FaultKind::Http500);
         QTest::newRow("not JSON") << int(qh::dev::FaultKind::NotJson);
         QTest::newRow("errcode") << int(qh::dev::FaultKind::ErrorCode);
     }
-    void failedLoadIsRetriedWithTheNextPage()
+    void failedLoadAsksForTheSamePageAgain()
     {
         QFETCH(int, fault);
         dev->server().setReply(kRoute, pageReply(10, 1));
@@ -206,7 +206,8 @@ private Q_SLOTS:
         dev->server().clearFaults();
         list.pullPastEnd();
         QTRY_COMPARE(list.replies, 3);
-        QCOMPARE(pagesAsked(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        // The failed page is asked for again, not skipped.
+        QCOMPARE(pagesAsked(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")}));
         QCOMPARE(list.rows.size(), 20);
     }
 };

@@ -127,6 +127,23 @@ private Q_SLOTS:
 
     void badgeButtonShowsNumberOrDot()
     {
+        // On a bar: the badge's top and the dot's right half stick out over
+        // the button, so they are drawn beside it, whole, not clipped by it.
+        QWidget bar;
+        bar.resize(200, 64);
+        auto *onBar = new ZRBadgeButton(QRectF(100, 20, 40, 30), &bar);
+        onBar->setBadge(7);
+        onBar->setShowDotBadge(true);
+        bar.show();
+        QCOMPARE(onBar->dotView()->parentWidget(), &bar);
+        QCOMPARE(onBar->dotView()->pos(), QPoint(136, 20));
+        QVERIFY(onBar->dotView()->isVisible());
+        onBar->setBadge(7);
+        QCOMPARE(onBar->badgeView()->parentWidget(), &bar);
+        QCOMPARE(onBar->badgeView()->geometry(), QRect(100, 16, 40, 16));
+        qh::test::saveScreen(&bar, QStringLiteral("uikit_badge_on_bar"));
+
+        // Alone (a window of its own) the button keeps them inside.
         ZRBadgeButton button(QRectF(0, 0, 40, 30));
         QCOMPARE(button.badge(), 0);
         QVERIFY(!button.showDotBadge());
@@ -217,6 +234,29 @@ private Q_SLOTS:
         QVERIFY(mask.contains(QPoint(98, 1)));      // top-right kept
         QVERIFY(mask.contains(QPoint(1, 58)));      // bottom-left kept
         QVERIFY(!mask.contains(QPoint(98, 58)));    // bottom-right cut
+
+        // The cut edge is smooth: round the corner the colour goes from the
+        // page's white to the view's black through greys.
+        parent.setAutoFillBackground(true);
+        QPalette white = parent.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        parent.setPalette(white);
+        v->setAutoFillBackground(true);
+        QPalette black = v->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        v->setPalette(black);
+        parent.show();
+        const QImage shot = parent.grab().toImage();
+        int greys = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                const int g = qGray(shot.pixel(30 + x, 40 + y));
+                if (g > 20 && g < 235)
+                    ++greys;
+            }
+        }
+        qh::test::saveScreen(&parent, QStringLiteral("uikit_rounded_corners"));
+        QVERIFY2(greys >= 6, qPrintable(QString::number(greys)));
     }
 
     void snapshotStartsAtViewOrigin()
@@ -276,6 +316,9 @@ private Q_SLOTS:
         QTest::newRow("left") << 2 << QSize(30, 40) << QColor(Qt::green) << QColor(Qt::yellow);
         QTest::newRow("up mirrored") << 4 << QSize(40, 30) << QColor(Qt::green) << QColor(Qt::red);
         QTest::newRow("down mirrored") << 5 << QSize(40, 30) << QColor(Qt::blue) << QColor(Qt::yellow);
+        // Sideways and mirrored: across the main diagonal, and across the other one.
+        QTest::newRow("left mirrored") << 6 << QSize(30, 40) << QColor(Qt::red) << QColor(Qt::blue);
+        QTest::newRow("right mirrored") << 7 << QSize(30, 40) << QColor(Qt::yellow) << QColor(Qt::green);
     }
     void rotateOrientations()
     {

@@ -369,9 +369,13 @@ void Page::setContainerGeometry(const QRect &rect)
 
 void Page::releaseLater(Page *page)
 {
-    if (!page || page->m_keepAlive)
+    if (!page)
         return;
+    // Hidden even when kept alive: a dropped page left showing would lie
+    // under its successor and show through wherever that one slides away.
     page->hide();
+    if (page->m_keepAlive)
+        return;
     page->setParent(nullptr);
     QPointer<Page> guard(page);
     QMetaObject::invokeMethod(

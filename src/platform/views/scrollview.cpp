@@ -2,12 +2,14 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/frameanimator.h"
+#include "platform/views/gestures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 namespace qh {
 
 namespace {
-constexpr qreal kDragThreshold = 6;        // points before a press becomes a drag
 constexpr qreal kMaxVelocity = 4000;       // points per second
 constexpr qreal kMinFlingVelocity = 50;    // slower releases just stop
 constexpr qreal kDecelerationRate = 0.998; // per millisecond, inside the range
@@ -25,6 +26,10 @@ constexpr qreal kStopVelocity = 10;
 constexpr int kSampleWindowMs = 100;
 constexpr int kAnimateMs = 300;
 constexpr int kPagingMs = 300;
+constexpr qreal kWheelNotch = 60;          // points per notch of a mouse wheel
+constexpr qreal kWheelPullGain = 4.0 / 3;  // one notch past an edge pulls 80 points
+constexpr qreal kWheelPullMax = 120;
+constexpr qreal kKeyStep = 40;
 
 QRect snapped(const QRectF &r)
 {
@@ -32,167 +37,19 @@ QRect snapped(const QRectF &r)
 }
 } // namespace
 
-// Watches every mouse press in the app, so a drag that starts on a button
-// or any other child still scrolls the nearest scroll view that can move
-// that way, and the child's own press is cancelled.
-class ScrollGestureFilter : public QObject
-{
-public:
-    static void ensureInstalled()
-    {
-        static ScrollGestureFilter *filter = nullptr;
-        if (!filter && qApp) {
-            filter = new ScrollGestureFilter(qApp);
-            qApp->installEventFilter(filter);
-        }
-    }
-
-    explicit ScrollGestureFilter(QObject *parent) : QObject(parent) { }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (m_synthesizing)
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            return onPress(watched, static_cast<QMouseEvent *>(event));
-        case QEvent::MouseMove:
-            return onMove(static_cast<QMouseEvent *>(event));
-        case QEvent::MouseButtonRelease:
-            return onRelease(static_cast<QMouseEvent *>(event));
-        default:
-            return false;
-        }
-    }
-
-private:
-    static QList<ScrollView *> scrollViewsAbove(QWidget *w)
-    {
-        QList<ScrollView *> list;
-        for (; w; w = w->parentWidget()) {
-            if (auto *sv = qobject_cast<ScrollView *>(w))
-                list.append(sv);
-            if (w->isWindow())
-                break;
-        }
-        return list;
-    }
-
-    bool onPress(QObject *watched, QMouseEvent *e)
-    {
-        if (e->button() != Qt::LeftButton)
-            return false;
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w)
-            return false;
-        if (m_active && e->timestamp() == m_pressTs)
-            return false; // the same press travelling up to a parent
-        m_active = true;
-        m_pressTs = e->timestamp();
-        m_pressGlobal = e->globalPosition();
-        m_target = w;
-        m_captured = nullptr;
-        m_chain.clear();
-        for (ScrollView *sv : scrollViewsAbove(w)) {
-            m_chain.append(sv);
-            sv->m_pressStoppedMotion = false;
-            if (sv->m_motion != ScrollView::Motion::None && sv->m_decelerating) {
-                // A finger on moving content stops it; that touch is no tap.
-                sv->stopScrolling();
-                sv->m_pressStoppedMotion = true;
-            }
-        }
-        return false;
-    }
-
-    bool onMove(QMouseEvent *e)
-    {
-        if (!m_active || !(e->buttons() & Qt::LeftButton))
-            return false;
-        if (m_captured) {
-            m_captured->m_eventMs = qint64(e->timestamp());
-            m_captured->dragTo(m_captured->mapFromGlobal(e->globalPosition()));
-            m_captured->m_eventMs = -1;
-            return true;
-        }
-        const QPointF delta = e->globalPosition() - m_pressGlobal;
-        if (std::abs(delta.x()) < kDragThreshold && std::abs(delta.y()) < kDragThreshold)
-            return false;
-        const bool vertical = std::abs(delta.y()) >= std::abs(delta.x());
-        ScrollView *chosen = nullptr;
-        for (const auto &sv : std::as_const(m_chain)) {
-            if (!sv || !sv->isScrollEnabled() || !sv->isEnabled())
-                continue;
-            if (vertical ? sv->canScrollVertically() : sv->canScrollHorizontally()) {
-                chosen = sv;
-                break;
-            }
-        }
-        if (!chosen) {
-            m_active = false; // this press is not a scroll; leave it alone
-            return false;
-        }
-        m_captured = chosen;
-        cancelChildPress(e);
-        chosen->m_eventMs = qint64(m_pressTs);
-        chosen->beginDrag(chosen->mapFromGlobal(m_pressGlobal));
-        chosen->m_eventMs = qint64(e->timestamp());
-        chosen->dragTo(chosen->mapFromGlobal(e->globalPosition()));
-        chosen->m_eventMs = -1;
-        return true;
-    }
-
-    bool onRelease(QMouseEvent *e)
-    {
-        if (e->button() != Qt::LeftButton || !m_active)
-            return false;
-        m_active = false;
-        QPointer<ScrollView> captured = m_captured;
-        m_captured = nullptr;
-        m_chain.clear();
-        if (!captured)
-            return false;
-        captured->m_eventMs = qint64(e->timestamp());
-        captured->dragTo(captured->mapFromGlobal(e->globalPosition()));
-        const QPointF velocity = captured->releaseVelocity();
-        captured->m_eventMs = -1;
-        captured->endDrag(velocity);
-        return true;
-    }
-
-    // The child that took the press must not act on it any more: give it a
-    // release far outside itself, which buttons treat as a cancelled press.
-    void cancelChildPress(QMouseEvent *e)
-    {
-        QWidget *grabber = QWidget::mouseGrabber();
-        QWidget *target = grabber ? grabber : m_target.data();
-        if (!target || qobject_cast<ScrollView *>(target))
-            return;
-        const QPointF outside(-100000, -100000);
-        QMouseEvent release(QEvent::MouseButtonRelease, outside, target->mapToGlobal(outside), Qt::LeftButton,
-                            Qt::NoButton, e->modifiers());
-        m_synthesizing = true;
-        QCoreApplication::sendEvent(target, &release);
-        m_synthesizing = false;
-    }
-
-    bool m_active = false;
-    bool m_synthesizing = false;
-    quint64 m_pressTs = 0;
-    QPointF m_pressGlobal;
-    QPointer<QWidget> m_target;
-    QPointer<ScrollView> m_captured;
-    QList<QPointer<ScrollView>> m_chain;
-};
-
 ScrollView::ScrollView(QWidget *parent)
     : QWidget(parent)
     , m_frameTimer(new Timer(this))
 {
-    ScrollGestureFilter::ensureInstalled();
+    ensureGestureArena();
     m_frameTimer->setInterval(FrameAnimator::kFrameMs);
     connect(m_frameTimer, &Timer::timeout, this, &ScrollView::animationTick);
+    m_wheelEndTimer = new Timer(this);
+    m_wheelEndTimer->setSingleShot(true);
+    m_wheelEndTimer->setInterval(kWheelRestMs);
+    connect(m_wheelEndTimer, &Timer::timeout, this, &ScrollView::endWheelBurst);
+    // A click gives a list the keyboard (arrows, Page Up/Down, Home/End).
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
     setBackgroundColor(Qt::white);
@@ -590,6 +447,13 @@ void ScrollView::beginDrag(const QPointF &pos)
 {
     if (!m_scrollEnabled)
         return;
+    if (m_wheelPulling) {
+        // A finger takes over a wheel pull.
+        m_wheelPulling = false;
+        m_wheelBurst = false;
+        m_wheelPull = 0;
+        m_wheelEndTimer->stop();
+    }
     stopAnimation(false);
     m_tracking = true;
     m_dragging = true;
@@ -860,22 +724,212 @@ void ScrollView::mouseReleaseEvent(QMouseEvent *event)
 
 void ScrollView::wheelEvent(QWheelEvent *event)
 {
-    if (!m_scrollEnabled) {
+    // Ctrl + wheel is a pinch (see PinchGesture); not a scroll.
+    if (!m_scrollEnabled || (event->modifiers() & Qt::ControlModifier) || (m_dragging && !m_wheelPulling)) {
         event->ignore();
+        return;
+    }
+    if (event->phase() == Qt::ScrollEnd) {
+        if (m_wheelBurst) {
+            endWheelBurst();
+            event->accept();
+        } else {
+            event->ignore();
+        }
         return;
     }
     QPointF delta = event->pixelDelta();
     if (delta.isNull())
-        delta = QPointF(event->angleDelta()) / 120.0 * 60.0; // one notch: 60 points
+        delta = QPointF(event->angleDelta()) / 120.0 * kWheelNotch;
     if (!canScrollVertically() && canScrollHorizontally() && delta.x() == 0)
         delta = QPointF(delta.y(), 0);
-    const QPointF target = clampedOffset(m_offset - delta);
-    if (target == m_offset) {
+    if (delta.isNull()) {
+        event->ignore();
+        return;
+    }
+    const bool momentum = event->phase() == Qt::ScrollMomentum;
+    if (!m_wheelBurst) {
+        // A burst is the run of wheel events until the wheel rests.
+        stopAnimation(true);
+        m_wheelBurst = true;
+        m_wheelBurstStart = m_offset;
+        m_wheelBurstAtTop = m_offset.y() <= minimumOffset().y() + 0.5;
+    }
+    m_wheelEndTimer->start();
+
+    if (m_wheelPulling) {
+        const qreal toward = m_wheelPullSign * -delta.y();
+        m_wheelPull = qMax<qreal>(0, m_wheelPull + (momentum ? 0 : toward));
+        const qreal edge = m_wheelPullSign < 0 ? minimumOffset().y() : maximumOffset().y();
+        setContentOffset(QPointF(m_offset.x(), edge + m_wheelPullSign * qMin(kWheelPullMax, m_wheelPull * kWheelPullGain)));
+        event->accept();
+        return;
+    }
+
+    const QPointF target = m_offset - delta;
+    const QPointF clamped = clampedOffset(target);
+    const qreal over = target.y() - clamped.y();
+    // Past the end the wheel pulls like a finger (load more); past the top
+    // only a burst that began at rest at the top pulls (refresh): scrolling
+    // up to the top must not refresh by momentum.
+    const bool pull = over != 0 && !momentum && m_bounces && canScrollVertically()
+        && (over > 0 || m_wheelBurstAtTop);
+    if (pull) {
+        if (clamped != m_offset)
+            setContentOffset(clamped);
+        m_wheelPulling = true;
+        m_wheelPullSign = over > 0 ? 1 : -1;
+        m_wheelPull = std::abs(over);
+        m_dragging = true;
+        m_tracking = true;
+        m_dragStartOffset = m_offset;
+        m_samples.clear();
+        QPointer<ScrollView> self(this);
+        Q_EMIT willBeginDragging();
+        if (!self || !m_wheelPulling)
+            return;
+        const qreal edge = m_wheelPullSign < 0 ? minimumOffset().y() : maximumOffset().y();
+        setContentOffset(QPointF(m_offset.x(), edge + m_wheelPullSign * qMin(kWheelPullMax, m_wheelPull * kWheelPullGain)));
+        event->accept();
+        return;
+    }
+    if (clamped == m_offset && !m_paging) {
         event->ignore(); // let an outer scroll view have it
         return;
     }
+    setContentOffset(clamped);
+    if (m_offset.y() > minimumOffset().y() + 0.5)
+        m_wheelBurstAtTop = false; // it left the top: coming back is no pull
+    event->accept();
+}
+
+void ScrollView::endWheelBurst()
+{
+    m_wheelEndTimer->stop();
+    if (!m_wheelBurst)
+        return;
+    m_wheelBurst = false;
+    if (m_wheelPulling) {
+        // The release of the pull: refresh and load-more act on it.
+        m_wheelPulling = false;
+        m_wheelPull = 0;
+        endDrag({});
+        return;
+    }
+    if (m_paging && !m_dragging && m_motion == Motion::None) {
+        const QPointF target = wheelPagingTarget();
+        if (target != m_offset)
+            setContentOffset(target, true);
+    }
+}
+
+QPointF ScrollView::wheelPagingTarget() const
+{
+    // The nearest page; a burst that moved a quarter of a page goes on to
+    // the next one, so one short turn of the wheel turns the page.
+    auto axis = [](qreal offset, qreal start, qreal page, qreal low, qreal high) {
+        if (page <= 0)
+            return offset;
+        const qreal startIndex = std::round((start - low) / page);
+        qreal index = std::round((offset - low) / page);
+        const qreal moved = offset - (low + startIndex * page);
+        if (index == startIndex && std::abs(moved) >= page / 4)
+            index += moved > 0 ? 1 : -1;
+        return qBound(low, low + index * page, high);
+    };
+    const QPointF lo = minimumOffset();
+    const QPointF hi = maximumOffset();
+    return QPointF(canScrollHorizontally() ? axis(m_offset.x(), m_wheelBurstStart.x(), width(), lo.x(), hi.x()) : m_offset.x(),
+                   canScrollVertically() ? axis(m_offset.y(), m_wheelBurstStart.y(), height(), lo.y(), hi.y()) : m_offset.y());
+}
+
+void ScrollView::pullAndRelease(Qt::Edge edge)
+{
+    if (!m_scrollEnabled || m_dragging || !m_bounces)
+        return;
     stopAnimation(true);
-    setContentOffset(target);
+    const QPointF lo = minimumOffset();
+    const QPointF hi = maximumOffset();
+    constexpr qreal pull = kWheelNotch * kWheelPullGain;
+    QPointF to = m_offset;
+    switch (edge) {
+    case Qt::TopEdge: to.setY(lo.y() - pull); break;
+    case Qt::BottomEdge: to.setY(hi.y() + pull); break;
+    case Qt::LeftEdge: to.setX(lo.x() - pull); break;
+    case Qt::RightEdge: to.setX(hi.x() + pull); break;
+    }
+    beginDrag(m_offset);
+    if (!m_dragging)
+        return;
+    QPointer<ScrollView> self(this);
+    setContentOffset(to);
+    if (self)
+        endDrag({});
+}
+
+void ScrollView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_scrollEnabled || m_dragging || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool vertical = canScrollVertically();
+    const bool horizontal = canScrollHorizontally();
+    const qreal pageY = m_paging ? height() : qMax(kKeyStep, height() - kKeyStep);
+    const qreal pageX = m_paging ? width() : qMax(kKeyStep, width() - kKeyStep);
+    const QPointF lo = minimumOffset();
+    const QPointF hi = maximumOffset();
+    QPointF to = m_offset;
+    // A paging view moves a page per key.
+    const qreal stepX = m_paging ? pageX : kKeyStep;
+    const qreal stepY = m_paging ? pageY : kKeyStep;
+    switch (event->key()) {
+    case Qt::Key_Up: to.ry() -= stepY; break;
+    case Qt::Key_Down: to.ry() += stepY; break;
+    case Qt::Key_Left: to.rx() -= stepX; break;
+    case Qt::Key_Right: to.rx() += stepX; break;
+    case Qt::Key_PageUp:
+        if (vertical) to.ry() -= pageY; else to.rx() -= pageX;
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        if (vertical) to.ry() += pageY; else to.rx() += pageX;
+        break;
+    case Qt::Key_Home:
+        if (vertical) to.setY(lo.y()); else to.setX(lo.x());
+        break;
+    case Qt::Key_End:
+        if (vertical && m_offset.y() >= hi.y() - 0.5) {
+            // At the end already: End asks for more, like a pull.
+            pullAndRelease(Qt::BottomEdge);
+            event->accept();
+            return;
+        }
+        if (vertical) to.setY(hi.y()); else to.setX(hi.x());
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!vertical)
+        to.setY(m_offset.y());
+    if (!horizontal)
+        to.setX(m_offset.x());
+    to = clampedOffset(to);
+    if (m_paging) {
+        // Land on a page even when the view was left between two.
+        auto snap = [](qreal v, qreal low, qreal page) { return page > 0 ? low + std::round((v - low) / page) * page : v; };
+        to = clampedOffset(QPointF(horizontal ? snap(to.x(), lo.x(), pageX) : to.x(), vertical ? snap(to.y(), lo.y(), pageY) : to.y()));
+    }
+    if (to == m_offset) {
+        event->ignore();
+        return;
+    }
+    stopAnimation(true);
+    if (m_paging)
+        setContentOffset(to, true);
+    else
+        setContentOffset(to);
     event->accept();
 }
 

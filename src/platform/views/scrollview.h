@@ -143,6 +143,20 @@ public:
     void beginDrag(const QPointF &pos);
     void dragTo(const QPointF &pos);
     void endDrag(const QPointF &velocity = {});
+    // A short pull past `edge` and its release at once, as a wheel turn or
+    // the End key at the end of a list does: refresh and load-more act on
+    // it as on a finger's.
+    void pullAndRelease(Qt::Edge edge);
+
+    // The wheel: within the range it scrolls; a burst that pushes past the
+    // end, or one that begins at rest at the top and pushes past it, pulls
+    // the content like a finger (one notch pulls 80 points) and releases it
+    // when the wheel rests for kWheelRestMs. A paging view snaps to a page
+    // when the wheel rests. Ctrl + wheel is left to pinch gestures.
+    // Keys (the list has the focus after a click): arrows move 40 points
+    // (a page on paging views), Page Up/Down and Space a screen less 40,
+    // Home/End to either end; End at the end loads more as a pull does.
+    static constexpr int kWheelRestMs = 200;
 
 Q_SIGNALS:
     void contentOffsetChanged(const QPointF &offset);
@@ -175,13 +189,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class ScrollGestureFilter;
+    friend class GestureArena;
     void placeContentWidgets();
     void applyContentInset(const EdgeInsets &inset);
     void startDeceleration(const QPointF &velocity);
@@ -192,6 +207,8 @@ private:
     [[nodiscard]] QPointF pagingTarget(const QPointF &velocity) const;
     void noteDragSample(const QPointF &pos);
     [[nodiscard]] QPointF releaseVelocity() const;
+    void endWheelBurst();
+    [[nodiscard]] QPointF wheelPagingTarget() const;
 
     QPointF m_offset;
     QSizeF m_contentSize;
@@ -233,6 +250,15 @@ private:
     bool m_pagingSnap = false;
     QPointF m_pagingTargetOffset;
     QPointer<FrameAnimator> m_insetAnimator;
+
+    // Wheel bursts.
+    Timer *m_wheelEndTimer = nullptr;
+    bool m_wheelBurst = false;
+    bool m_wheelBurstAtTop = false;
+    bool m_wheelPulling = false;
+    qreal m_wheelPullSign = 0;
+    qreal m_wheelPull = 0;
+    QPointF m_wheelBurstStart;
 
     // Zoom.
     qreal m_zoomScale = 1.0;

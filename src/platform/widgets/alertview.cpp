@@ -4,12 +4,13 @@
 #include "platform/widgets/dimmedoverlay.h"
 #include "platform/widgets/overlayhost.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace qh {
 
@@ -20,14 +21,138 @@ int g_shownCount = 0;
 QList<QPointer<AlertView>> g_visible;
 
 constexpr int PanelWidth = 270;
+constexpr int SideMargin = 20;   // the panel keeps this far from the window's sides
+constexpr int TextInset = 16;    // title and message from the panel's sides
+constexpr int ButtonHeight = 44;
+constexpr int ButtonPadding = 12; // a title keeps this far from its button's sides
+constexpr int ButtonFontPx = 17;
+constexpr int SmallestButtonFontPx = 13;
+const QColor DividerColour(0xdb, 0xdb, 0xdb);
+const QColor ButtonColour(0x15, 0x7e, 0xfb);
 
-QString buttonStyle(bool bold)
+QFont pixelFont(int px, bool bold)
 {
-    return QStringLiteral("QPushButton { border: none; border-top: 1px solid #dbdbdb; background: transparent;"
-                          " color: #157efb; font-size: 17px; %1 min-height: 44px; }"
-                          "QPushButton:pressed { background: #e6e6e6; }")
-        .arg(bold ? QStringLiteral("font-weight: bold;") : QString());
+    QFont f;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
 }
+
+// Plain text that wraps at word boundaries or, for a run too long for the
+// line (a URL, a long Latin word), anywhere: it never runs past its width.
+class WrappedText : public QWidget
+{
+public:
+    WrappedText(const QString &text, const QFont &font, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        setFont(font);
+        // The panel shows through (a window's style sheet must not paint it).
+        setStyleSheet(QStringLiteral("background: transparent;"));
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int w) const override { return qCeil(layoutFor(w - 2 * TextInset, nullptr)); }
+    [[nodiscard]] QSize sizeHint() const override { return QSize(PanelWidth, heightForWidth(PanelWidth)); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        layoutFor(width() - 2 * TextInset, &p);
+    }
+
+private:
+    qreal layoutFor(int width, QPainter *painter) const
+    {
+        if (width <= 0)
+            return 0;
+        QTextLayout layout(m_text, font());
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(TextInset, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, QPointF(0, 0));
+        return y + 4;
+    }
+
+    QString m_text;
+};
+
+// One answer of the panel: the title centred in the button colour, shrunk
+// (then elided) to fit, with the phone's hairline dividers above it and,
+// beside another button, on its left.
+class AlertButton : public QAbstractButton
+{
+public:
+    AlertButton(const QString &title, bool bold, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_bold(bold)
+    {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(ButtonHeight);
+    }
+    void setLeftDivider(bool on) { m_leftDivider = on; }
+    [[nodiscard]] QSize sizeHint() const override { return QSize(PanelWidth, ButtonHeight); }
+
+    // The font the title is drawn in at this width, and whether the title
+    // fits in it without eliding.
+    [[nodiscard]] QFont fittedFont(int width, bool *fits = nullptr) const
+    {
+        for (int px = ButtonFontPx; px >= SmallestButtonFontPx; --px) {
+            const QFont f = pixelFont(px, m_bold);
+            if (QFontMetrics(f).horizontalAdvance(text()) + 2 * ButtonPadding <= width) {
+                if (fits)
+                    *fits = true;
+                return f;
+            }
+        }
+        if (fits)
+            *fits = false;
+        return pixelFont(SmallestButtonFontPx, m_bold);
+    }
+    [[nodiscard]] bool fitsAtFullSize(int width) const
+    {
+        return QFontMetrics(pixelFont(ButtonFontPx, m_bold)).horizontalAdvance(text()) + 2 * ButtonPadding <= width;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (isDown())
+            p.fillRect(rect(), QColor(0xe6, 0xe6, 0xe6));
+        p.setPen(QPen(DividerColour, 1));
+        p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+        if (m_leftDivider)
+            p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
+        const QFont f = fittedFont(width());
+        p.setFont(f);
+        p.setPen(ButtonColour);
+        const QRect box = rect().adjusted(ButtonPadding, 1, -ButtonPadding, 0);
+        p.drawText(box, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, box.width()));
+    }
+
+private:
+    bool m_bold = false;
+    bool m_leftDivider = false;
+};
 } // namespace
 
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelButtonTitle,
@@ -76,56 +201,63 @@ void AlertView::buildOverlay(QWidget *window)
     panel->setStyleSheet(QStringLiteral("#qhAlertPanel { background: #f7f7f7; border-radius: 12px; }"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 18, 0, 0);
-    column->setSpacing(0);
-    auto addLabel = [&](const QString &text, int px, bool bold, const QString &name) {
-        auto *label = new QLabel(text, panel);
+    column->setSpacing(4);
+    auto addText = [&](const QString &text, int px, bool bold, const QString &name) {
+        auto *label = new WrappedText(text, pixelFont(px, bold), panel);
         label->setObjectName(name);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        label->setTextFormat(Qt::PlainText);
-        label->setContentsMargins(16, 0, 16, 4);
-        label->setStyleSheet(QStringLiteral("background: transparent; color: #000; font-size: %1px; %2")
-                                 .arg(px)
-                                 .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
         column->addWidget(label);
     };
     if (!m_title.isEmpty())
-        addLabel(m_title, 17, true, QStringLiteral("title"));
+        addText(m_title, 17, true, QStringLiteral("title"));
     if (!m_message.isEmpty())
-        addLabel(m_message, 13, false, QStringLiteral("message"));
+        addText(m_message, 13, false, QStringLiteral("message"));
     column->addSpacing(14);
 
-    // Two buttons sit side by side (cancel on the left); more are stacked
+    // Two buttons sit side by side (cancel on the left) when both titles fit
+    // in half the panel; otherwise, and with more buttons, they are stacked
     // with cancel at the bottom. The numbering does not change with layout.
     QList<int> order;
     for (int i = 0; i < m_buttons.size(); ++i)
         if (i != m_cancelIndex)
             order << i;
-    const bool sideBySide = m_buttons.size() == 2;
-    if (m_cancelIndex >= 0) {
-        if (sideBySide)
-            order.prepend(m_cancelIndex);
-        else
-            order.append(m_cancelIndex);
-    }
-    QBoxLayout *buttons = sideBySide ? static_cast<QBoxLayout *>(new QHBoxLayout)
-                                     : static_cast<QBoxLayout *>(new QVBoxLayout);
-    buttons->setSpacing(0);
+    QList<AlertButton *> made;
     for (int index : order) {
-        // Titles are plain text: a '&' must not turn into a shortcut mark.
-        auto *b = new QPushButton(QString(m_buttons.at(index)).replace(QLatin1Char('&'), QLatin1String("&&")), panel);
+        auto *b = new AlertButton(m_buttons.at(index), index == m_cancelIndex, panel);
         b->setObjectName(QStringLiteral("button%1").arg(index));
-        b->setStyleSheet(buttonStyle(index == m_cancelIndex));
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QPushButton::clicked, this, [this, index] { pressButton(index); });
-        buttons->addWidget(b);
+        connect(b, &QAbstractButton::clicked, this, [this, index] { pressButton(index); });
+        made << b;
     }
+    if (m_cancelIndex >= 0) {
+        auto *cancel = new AlertButton(m_buttons.at(m_cancelIndex), true, panel);
+        cancel->setObjectName(QStringLiteral("button%1").arg(m_cancelIndex));
+        const int index = m_cancelIndex;
+        connect(cancel, &QAbstractButton::clicked, this, [this, index] { pressButton(index); });
+        made << cancel;
+    }
+    auto *buttons = new QBoxLayout(QBoxLayout::TopToBottom);
+    buttons->setSpacing(0);
+    for (AlertButton *b : std::as_const(made))
+        buttons->addWidget(b);
     column->addLayout(buttons);
 
-    overlay->setPlacement([panel](DimmedOverlay *o) {
-        const int w = qMin(PanelWidth, o->width() - 40);
+    const bool hasCancel = m_cancelIndex >= 0;
+    overlay->setPlacement([panel, buttons, made, hasCancel](DimmedOverlay *o) {
+        const int w = qMin(PanelWidth, o->width() - 2 * SideMargin);
+        bool sideBySide = made.size() == 2;
+        for (AlertButton *b : made)
+            sideBySide = sideBySide && b->fitsAtFullSize(w / 2);
+        for (AlertButton *b : made)
+            b->setLeftDivider(false);
+        if (sideBySide) {
+            // Cancel (last made) goes on the left.
+            buttons->setDirection(hasCancel ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
+            made.at(hasCancel ? 0 : 1)->setLeftDivider(true);
+        } else {
+            buttons->setDirection(QBoxLayout::TopToBottom);
+        }
+        panel->setProperty("sideBySide", sideBySide);
         const int h = panel->heightForWidth(w) > 0 ? panel->heightForWidth(w) : panel->sizeHint().height();
-        panel->setGeometry((o->width() - w) / 2, (o->height() - h) / 2, w, h);
+        panel->setGeometry((o->width() - w) / 2, (o->height() - qMin(h, o->height())) / 2, w, qMin(h, o->height()));
     });
     m_overlay = overlay;
     // The window going away takes the alert with it, unanswered.

@@ -1,5 +1,6 @@
 #include "platform/widgets/keyboardevents.h"
 
+#include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 
 #include <QApplication>
@@ -53,11 +54,17 @@ bool KeyboardEvents::isTextInput(const QWidget *widget)
     return false;
 }
 
+int KeyboardEvents::keyboardHeight()
+{
+    return AppConfig::instance().flag(QStringLiteral("screen/phoneKeyboard")) ? PhoneKeyboardHeight : 0;
+}
+
 QRect KeyboardEvents::frameIn(const QWidget *window)
 {
     if (!window)
         return {};
-    return QRect(0, window->height() - KeyboardHeight, window->width(), KeyboardHeight);
+    const int h = keyboardHeight();
+    return QRect(0, window->height() - h, window->width(), h);
 }
 
 void KeyboardEvents::post(bool show, QWidget *window)
@@ -68,7 +75,7 @@ void KeyboardEvents::post(bool show, QWidget *window)
     self->m_shown = show;
     self->m_window = window;
     const QRect up = frameIn(window);
-    const QRect down = window ? up.translated(0, KeyboardHeight) : QRect();
+    const QRect down = window ? QRect(0, window->height(), window->width(), up.height()) : QRect();
     QVariantMap info{
         {KeyboardEvent::KeyFrameBegin, show ? down : up},
         {KeyboardEvent::KeyFrameEnd, show ? up : down},

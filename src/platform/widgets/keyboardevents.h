@@ -11,9 +11,11 @@ namespace qh {
 
 // Keyboard show and hide events on the default notification centre. A
 // desktop has no on-screen keyboard, so one is simulated: when a text input
-// in a window takes the focus the "keyboard" rises as a frame 216 points
-// high along the bottom of that window, over 0.25 s; when the focus leaves
-// the text inputs it goes down again. Tests may post() the events directly.
+// in a window takes the focus the "keyboard" rises as a frame along the
+// bottom of that window, over 0.25 s; when the focus leaves the text inputs
+// it goes down again. The frame is 0 points high (the desktop's keyboard
+// takes no room on the screen) unless the setting screen/phoneKeyboard asks
+// for a phone's 216-point keyboard. Tests may post() the events directly.
 //
 // userInfo: KeyFrameEnd (QRect, window coordinates), KeyFrameBegin (QRect),
 // KeyDuration (double, seconds), KeyCurve (int, 7 as the phone reports),
@@ -35,7 +37,9 @@ class KeyboardEvents : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int KeyboardHeight = 216;
+    static constexpr int PhoneKeyboardHeight = 216;
+    // 0 on a desktop, PhoneKeyboardHeight with screen/phoneKeyboard=true.
+    [[nodiscard]] static int keyboardHeight();
     static constexpr double Duration = 0.25;
     static constexpr int Curve = 7;
 

@@ -213,7 +213,8 @@ void ProgressHud::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = panelRect();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 220));
+    // Opaque: page text under a see-through panel made its message hard to read.
+    p.setBrush(QColor(38, 38, 38));
     p.drawRoundedRect(panel, 10, 10);
 
     const qreal markTop = panel.top() + (m_text.isEmpty() ? (panel.height() - MarkSize) / 2 : 24);
