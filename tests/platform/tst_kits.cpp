@@ -209,12 +209,18 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QSKIP("starting a listener as another user needs root");
         qh::test::TempProfile profile;
-        QTemporaryDir shared;
+        // Under /tmp itself: the other user must reach the folder.
+        QTemporaryDir shared(QStringLiteral("/tmp/qinghe-squat-XXXXXX"));
+        QVERIFY(shared.isValid());
         QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
         const QString squat = shared.filePath(QStringLiteral("s.sock"));
         QProcess other;
         other.setProcessChannelMode(QProcess::MergedChannels);
-        other.start(QStringLiteral("setpriv"),
+        other.setWorkingDirectory(QStringLiteral("/tmp"));
+        QProcessEnvironment plain;
+        plain.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+        other.setProcessEnvironment(plain);
+        other.start(QStringLiteral("/usr/bin/setpriv"),
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                      QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
                      QStringLiteral("import socket,os,sys\n"
@@ -226,16 +232,18 @@ private Q_SLOTS:
                      squat});
         if (!other.waitForStarted(5000))
             QSKIP("setpriv is not available");
-        QTRY_VERIFY_WITH_TIMEOUT(other.readAll().contains("ready") || other.state() == QProcess::NotRunning, 10000);
-        if (other.state() == QProcess::NotRunning)
-            QSKIP("cannot run a process as another user here");
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += other.readAll()).contains("ready") || other.state() == QProcess::NotRunning,
+                                 10000);
+        if (!heard.contains("ready"))
+            QSKIP(qPrintable(QStringLiteral("cannot run a process as another user here: ") + QString::fromUtf8(heard)));
         // Moved into the private folder, as if it had been there first.
         QVERIFY(::rename(QFile::encodeName(squat).constData(),
                          QFile::encodeName(IncomingChannel::socketName()).constData())
                 == 0);
         QVERIFY(!IncomingChannel::sendToRunning({QStringLiteral("com.mirelo.qhz://5?token=secret")}, {}, 2000));
         QVERIFY(other.waitForFinished(10000));
-        QVERIFY(!other.readAll().contains("secret"));
+        QVERIFY(!(heard + other.readAll()).contains("secret"));
     }
 
     // One app per profile, with the real program started beside this test.
