@@ -143,6 +143,13 @@ public:
     void beginDrag(const QPointF &pos);
     void dragTo(const QPointF &pos);
     void endDrag(const QPointF &velocity = {});
+    // Where the drag under way began and where the finger is now (view
+    // points), for owners that read the drag as a gesture of their own.
+    [[nodiscard]] QPointF dragStartPosition() const { return m_dragStartPos; }
+    [[nodiscard]] QPointF dragPosition() const
+    {
+        return m_samples.isEmpty() ? m_dragStartPos : m_samples.constLast().pos;
+    }
 
 Q_SIGNALS:
     void contentOffsetChanged(const QPointF &offset);
