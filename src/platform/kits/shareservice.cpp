@@ -65,6 +65,45 @@ void ShareService::applicationDidBecomeActive()
     KitJournal::record(QStringLiteral("share.becomeActive"));
 }
 
+void ShareService::setShareText(const QString &text)
+{
+    // Keeps "set" apart from "never set" even for an empty text.
+    m_content.shareText = text.isNull() ? QStringLiteral("") : text;
+}
+
+void ShareService::setShareImage(const QImage &image)
+{
+    m_content.shareImage = image;
+}
+
+void ShareService::setShareTitle(const QString &title)
+{
+    m_content.title = title;
+}
+
+void ShareService::setWXMessageType(int type)
+{
+    m_content.wxMessageType = type;
+}
+
+void ShareService::setQQUrl(const QString &url)
+{
+    m_content.qqUrl = url;
+}
+
+void ShareService::setQzoneUrl(const QString &url)
+{
+    m_content.qzoneUrl = url;
+}
+
+void ShareService::clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController)
+{
+    KitJournal::noteStandIn("share and social login");
+    m_clicks.append(Click{platform, presenterClass, presentInController, m_content});
+    KitJournal::record(QStringLiteral("share.click ") + platform);
+    qCInfo(lcKit) << "share to" << platform << "requested; no share service is present here";
+}
+
 void ShareService::reset()
 {
     *this = ShareService();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -24,6 +25,27 @@ public:
         QString url;     // the handler's URL, or the Weibo redirect URL
     };
 
+    // What is to be shared, kept by the client across calls: each share
+    // sets its own fields and leaves the others as an earlier share left them.
+    struct Content
+    {
+        QString shareText;  // null: never set
+        QImage shareImage;
+        QString title;      // the extension configuration's title
+        int wxMessageType = 0;
+        QString qqUrl;
+        QString qzoneUrl;
+    };
+
+    // One platform action started by the app ("qq", "sina", "wxsession", ...).
+    struct Click
+    {
+        QString platform;
+        QString presenterClass; // class name of the page it starts on
+        bool presentInController = false;
+        Content content;        // the content at that moment
+    };
+
     static ShareService *shared();
 
     void setAppKey(const QString &appKey);
@@ -32,6 +54,18 @@ public:
     void setSinaSSO(const QString &appKey, const QString &appSecret, const QString &redirectUrl);
     bool handleOpenURL(const QUrl &url);
     void applicationDidBecomeActive();
+
+    [[nodiscard]] const Content &content() const { return m_content; }
+    void setShareText(const QString &text);
+    void setShareImage(const QImage &image);
+    void setShareTitle(const QString &title);
+    void setWXMessageType(int type);
+    void setQQUrl(const QString &url);
+    void setQzoneUrl(const QString &url);
+    // The platform's click handler: the real client shows its own share
+    // screen or switches to the partner app; here the action is recorded.
+    void clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController);
+    [[nodiscard]] QList<Click> clicks() const { return m_clicks; }
 
     [[nodiscard]] QString appKey() const { return m_appKey; }
     [[nodiscard]] bool isRegistered(Partner partner) const { return m_registrations.contains(partner); }
@@ -47,6 +81,8 @@ private:
     QMap<Partner, Registration> m_registrations;
     QList<QUrl> m_handled;
     int m_becomeActive = 0;
+    Content m_content;
+    QList<Click> m_clicks;
 };
 
 } // namespace qh

@@ -158,6 +158,14 @@ public:
     // Home/End to either end; End at the end loads more as a pull does.
     static constexpr int kWheelRestMs = 200;
 
+    // Where the drag under way began and where the finger is now (view
+    // points), for owners that read the drag as a gesture of their own.
+    [[nodiscard]] QPointF dragStartPosition() const { return m_dragStartPos; }
+    [[nodiscard]] QPointF dragPosition() const
+    {
+        return m_samples.isEmpty() ? m_dragStartPos : m_samples.constLast().pos;
+    }
+
 Q_SIGNALS:
     void contentOffsetChanged(const QPointF &offset);
     void contentSizeChanged(const QSizeF &size);
