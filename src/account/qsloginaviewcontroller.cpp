@@ -10,6 +10,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/kits/partnerapps.h"
 #include "platform/kits/sociallogin.h"
+#include "platform/views/barbutton.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnappinitdata.h"
@@ -178,13 +179,14 @@ void QSLoginaViewController::_initViewAndData()
             connect(button, &QAbstractButton::clicked, this, [this, button] { outhLogin(button); });
     }
 
-    auto *forget = new QPushButton(QStringLiteral("忘记密码"));
+    auto *forget = new qh::BarButton(QStringLiteral("忘记密码"));
     forget->setObjectName(QStringLiteral("QSLoginForget"));
+    forget->setTextColor(Qt::white);
+    QFont font = forget->font();
+    font.setPixelSize(15);
+    forget->setFont(font);
     forget->setFixedSize(70, 40);
-    forget->setFocusPolicy(Qt::NoFocus);
-    forget->setCursor(Qt::PointingHandCursor);
-    forget->setStyleSheet(QStringLiteral("QPushButton{color:white;font-size:15px;border:none;background:transparent;text-align:right;}"));
-    connect(forget, &QPushButton::clicked, this, &QSLoginaViewController::forgetPassword);
+    connect(forget, &QAbstractButton::clicked, this, &QSLoginaViewController::forgetPassword);
     setRightBarItem(forget);
 
     _logView->account_tf->installEventFilter(this);

@@ -75,12 +75,12 @@ void QSNRegistViewController::_initViewAndData()
     _telImage = underline(this, QRect(30, 74, W - 60, 1), QStringLiteral("line_zc"));
     _textFieldYZM = QSAccount::makeField(this, QStringLiteral("请输入验证码"), QSAccount::Keyboard::AsciiCapable);
     _textFieldYZM->setObjectName(QStringLiteral("_textFieldYZM"));
-    _textFieldYZM->setGeometry(30, 94, W - 160, 44);
-    _YZMImage = underline(this, QRect(30, 138, W - 160, 1), QStringLiteral("line_zc_red"));
+    _textFieldYZM->setGeometry(30, 94, W - 175, 44);
+    _YZMImage = underline(this, QRect(30, 138, W - 175, 1), QStringLiteral("line_zc_red"));
 
     _YZMLabel = new QLabel(kCodeLabelIdle, this);
     _YZMLabel->setObjectName(QStringLiteral("_YZMLabel"));
-    _YZMLabel->setGeometry(W - 125, 100, 95, 32);
+    _YZMLabel->setGeometry(W - 140, 100, 110, 32);
     _YZMLabel->setAlignment(Qt::AlignCenter);
     _YZMLabel->setCursor(Qt::PointingHandCursor);
     _YZMLabel->setStyleSheet(QStringLiteral("QLabel{color:rgb(238,85,88);font-size:13px;border:1px solid rgb(238,85,88);"

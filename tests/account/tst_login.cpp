@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(form->pw_tf->echoMode(), QLineEdit::Password);
         QCOMPARE(QSAccount::keyboard(form->pw_tf), QSAccount::Keyboard::Email);
         QVERIFY(form->pw_tf->isClearButtonEnabled());
-        auto *forget = qobject_cast<QPushButton *>(page.rightBarItem());
+        auto *forget = qobject_cast<QAbstractButton *>(page.rightBarItem());
         QVERIFY(forget);
         QCOMPARE(forget->text(), QStringLiteral("忘记密码"));
 
@@ -356,6 +356,10 @@ private Q_SLOTS:
         QSLoginaViewController *page = pushLogin();
         ProgressHud::clearHistory();
         click(partnerButton(page, 2));
+        QTRY_COMPARE(qh::SocialLogin::shared()->requestedLogins().size(), 1);
+        if (serverRefuses)
+            QTRY_COMPARE(requestCount(QStringLiteral("/api/home/login")), 1);
+        // Room for a reply to come in and (wrongly) change something.
         QTest::qWait(200);
         QCOMPARE(requestCount(QStringLiteral("/api/home/login")), serverRefuses ? 1 : 0);
         // Nothing is said and nothing changes.
