@@ -10,6 +10,7 @@
 #include "support/testsupport.h"
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 
 using qh::ProgressHud;
@@ -230,6 +231,35 @@ private Q_SLOTS:
         // Logged in, the gate lets the next action through at once.
         QVERIFY(AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock([&] { ++followed; }, [] {}));
         QCOMPARE(followed, 2);
+    }
+
+    void noFieldTextIsLogged()
+    {
+        static QStringList logged;
+        logged.clear();
+        // Every category on, so a debug line would be caught as well.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            logged << m;
+        });
+        QSLoginaViewController *page = pushLogin();
+        fill(page, QStringLiteral("13912398765"), QStringLiteral("Zq9secretX"));
+        click(page->logView()->loginBtn);
+        const bool answered = waitForMessage(QStringLiteral("账号不存在"), ProgressHud::Kind::Error);
+        fill(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        click(page->logView()->loginBtn);
+        const bool loggedIn = QTest::qWaitFor([] { return AppUserInformation::isLogin(); }, 5000);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(answered);
+        QVERIFY(loggedIn);
+        QVERIFY(!logged.isEmpty()); // the requests were logged, just not their fields
+        const QString token = AppUserInformation::shareUserInformation()->GetToken();
+        for (const QString &line : std::as_const(logged)) {
+            QVERIFY2(!line.contains(QLatin1String("Zq9secretX")) && !line.contains(QLatin1String("13912398765"))
+                         && !line.contains(token),
+                     qPrintable(line));
+        }
     }
 
     void plainPageFollowsZxc()
