@@ -34,6 +34,15 @@ Reply SampleService::smsCode(const RecordedRequest &request)
     const QString mobile = param(request, QStringLiteral("mobile"));
     if (!isMobile(mobile))
         return account(QJsonValue::Null, QStringLiteral("手机号码格式不正确"), 1);
+    // What the code is for decides which numbers may have one: a reset
+    // needs a registered number, a new binding a free one. Registration
+    // refuses a taken number when the account is made.
+    const QString type = param(request, QStringLiteral("smstype"));
+    const bool taken = std::any_of(m_users.cbegin(), m_users.cend(), [&](const User &u) { return u.mobile == mobile; });
+    if (type == QLatin1String("password") && !taken)
+        return account(QJsonValue::Null, QStringLiteral("该手机号码尚未注册"), 1);
+    if (type == QLatin1String("mobile") && taken)
+        return account(QJsonValue::Null, QStringLiteral("该手机号码已绑定其他账号"), 1);
     const QString token = QString::fromLatin1(
         QCryptographicHash::hash(mobile.toUtf8() + QByteArray::number(QRandomGenerator::system()->generate64()),
                                  QCryptographicHash::Sha1)

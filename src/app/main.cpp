@@ -1,3 +1,4 @@
+#include "account/accountpages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     // Text fields in the window raise the keyboard events the input sheets follow.
     qh::KeyboardEvents::install();
+    registerAccountPages();
 
     if (!options.profileDir.isEmpty())
         qh::Profile::setRoot(options.profileDir);

@@ -1,0 +1,367 @@
+#include "accountsupport.h"
+
+#include "core/qsnuserdocid.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/pageregistry.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QSequentialAnimationGroup>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace QSAccount {
+
+QVariant decodeJson(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull())
+        return {};
+    return doc.toVariant();
+}
+
+QVariantMap decodeObject(const QByteArray &body)
+{
+    const QVariant value = decodeJson(body);
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+QString deviceId()
+{
+    TRKUDID *udid = TRKUDID::UDIDManager();
+    QString id = udid->UDID();
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        udid->setUDID(id);
+    }
+    return id;
+}
+
+void setKeyboard(QLineEdit *field, Keyboard keyboard)
+{
+    Qt::InputMethodHints hints = Qt::ImhNone;
+    switch (keyboard) {
+    case Keyboard::Default: break;
+    case Keyboard::NumberPad: hints = Qt::ImhDigitsOnly; break;
+    case Keyboard::Email: hints = Qt::ImhEmailCharactersOnly; break;
+    case Keyboard::AsciiCapable: hints = Qt::ImhLatinOnly | Qt::ImhNoPredictiveText; break;
+    }
+    if (field->echoMode() != QLineEdit::Normal)
+        hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+    field->setInputMethodHints(hints);
+    field->setProperty("keyboardType", int(keyboard));
+}
+
+Keyboard keyboard(const QLineEdit *field)
+{
+    return Keyboard(field->property("keyboardType").toInt());
+}
+
+QLineEdit *makeField(QWidget *parent, const QString &placeholder, Keyboard kb, const QColor &placeholderColor,
+                     int placeholderSize)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setClearButtonEnabled(true);
+    field->setFrame(false);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(34, 34, 34));
+    palette.setColor(QPalette::PlaceholderText, placeholderColor);
+    field->setPalette(palette);
+    QFont font = field->font();
+    font.setPixelSize(placeholderSize);
+    field->setFont(font);
+    setKeyboard(field, kb);
+    return field;
+}
+
+void setSecureTextEntry(QLineEdit *field, bool secure)
+{
+    field->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    setKeyboard(field, keyboard(field));
+}
+
+bool isSecureTextEntry(const QLineEdit *field)
+{
+    return field->echoMode() == QLineEdit::Password;
+}
+
+void setBackground(QWidget *view, const QColor &color)
+{
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, color);
+    view->setPalette(palette);
+}
+
+QPushButton *makeFilledButton(QWidget *parent, const QString &title, const QColor &background, int radius)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:%2px;font-size:16px;}"
+                                         "QPushButton:pressed{background:%3;}")
+                              .arg(background.name())
+                              .arg(radius)
+                              .arg(background.darker(115).name()));
+    return button;
+}
+
+QPushButton *makeOutlinedButton(QWidget *parent, const QString &title, const QColor &color, qreal borderWidth,
+                                int radius, int fontSize)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:%2px solid %1;"
+                                         "border-radius:%3px;font-size:%4px;}"
+                                         "QPushButton:pressed{background:%5;}")
+                              .arg(color.name())
+                              .arg(std::max<qreal>(1, borderWidth))
+                              .arg(radius)
+                              .arg(fontSize)
+                              .arg(QColor(color.red(), color.green(), color.blue(), 30).name(QColor::HexArgb)));
+    return button;
+}
+
+namespace {
+
+QString plainName(QString name)
+{
+    if (name.endsWith(QLatin1String(".png")))
+        name.chop(4);
+    if (name.endsWith(QLatin1String("@2x")))
+        name.chop(3);
+    return name;
+}
+
+void drawPhone(QPainter &p, const QRectF &r, const QColor &c)
+{
+    const qreal w = r.width() * 0.62, h = r.height() * 0.92;
+    const QRectF body(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
+    p.setPen(QPen(c, std::max<qreal>(1.4, r.width() / 11)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(body, w / 5, w / 5);
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(body.center().x(), body.bottom() - h * 0.13), w / 9, w / 9);
+}
+
+void drawLock(QPainter &p, const QRectF &r, const QColor &c)
+{
+    const qreal w = r.width() * 0.8, h = r.height() * 0.5;
+    const QRectF body(r.center().x() - w / 2, r.bottom() - h - r.height() * 0.04, w, h);
+    p.setPen(QPen(c, std::max<qreal>(1.4, r.width() / 10)));
+    p.setBrush(Qt::NoBrush);
+    const qreal sw = w * 0.56;
+    p.drawArc(QRectF(r.center().x() - sw / 2, r.top() + r.height() * 0.06, sw, h * 1.2), 0, 180 * 16);
+    p.drawLine(QPointF(r.center().x() - sw / 2, r.top() + r.height() * 0.06 + h * 0.6), QPointF(r.center().x() - sw / 2, body.top()));
+    p.drawLine(QPointF(r.center().x() + sw / 2, r.top() + r.height() * 0.06 + h * 0.6), QPointF(r.center().x() + sw / 2, body.top()));
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(body, 2, 2);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(body.center().x(), body.center().y()), w / 10, w / 10);
+}
+
+void drawEye(QPainter &p, const QRectF &r, const QColor &c, bool open)
+{
+    QPainterPath eye;
+    const QRectF e = r.adjusted(r.width() * 0.12, r.height() * 0.3, -r.width() * 0.12, -r.height() * 0.3);
+    eye.moveTo(e.left(), e.center().y());
+    eye.quadTo(e.center().x(), e.top() - e.height() * 0.6, e.right(), e.center().y());
+    if (open)
+        eye.quadTo(e.center().x(), e.bottom() + e.height() * 0.6, e.left(), e.center().y());
+    p.setPen(QPen(c, std::max<qreal>(1.5, r.width() / 16)));
+    p.setBrush(Qt::NoBrush);
+    if (open) {
+        p.drawPath(eye);
+        p.setBrush(c);
+        p.drawEllipse(e.center(), e.height() / 3, e.height() / 3);
+    } else {
+        QPainterPath lid;
+        lid.moveTo(e.left(), e.center().y());
+        lid.quadTo(e.center().x(), e.bottom() + e.height() * 0.6, e.right(), e.center().y());
+        p.drawPath(lid);
+        for (int i = -1; i <= 1; ++i) {
+            const qreal x = e.center().x() + i * e.width() / 3.2;
+            p.drawLine(QPointF(x, e.center().y() + e.height() * 0.55), QPointF(x + i * 2, e.bottom() + e.height() * 0.5));
+        }
+    }
+}
+
+void drawPartner(QPainter &p, const QRectF &r, const QColor &c, const QString &mark)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(r.adjusted(1, 1, -1, -1));
+    QFont f = p.font();
+    f.setPixelSize(int(r.height() * 0.36));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, mark);
+}
+
+} // namespace
+
+QPixmap picture(const QString &rawName, const QSize &size)
+{
+    const QString name = plainName(rawName);
+    QPixmap pixmap(size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(0, 0), QSizeF(size));
+    const QColor on = formRed();
+    const QColor off(170, 170, 170);
+    if (name.startsWith(QLatin1String("phone-")))
+        drawPhone(p, r, name.endsWith(QLatin1String("on")) ? on : off);
+    else if (name.startsWith(QLatin1String("lock")))
+        drawLock(p, r, name.endsWith(QLatin1String("on")) ? QColor(255, 88, 69) : off);
+    else if (name == QLatin1String("icon60_eye_open"))
+        drawEye(p, r, on, true);
+    else if (name == QLatin1String("icon60_eye_close"))
+        drawEye(p, r, off, false);
+    else if (name == QLatin1String("icon100_wx"))
+        drawPartner(p, r, QColor(26, 173, 25), QStringLiteral("微信"));
+    else if (name == QLatin1String("icon100_wb"))
+        drawPartner(p, r, QColor(230, 22, 45), QStringLiteral("微博"));
+    else if (name == QLatin1String("icon100_qq"))
+        drawPartner(p, r, QColor(18, 183, 245), QStringLiteral("QQ"));
+    else if (name == QLatin1String("line_zc"))
+        p.fillRect(r, on);
+    else if (name == QLatin1String("line_zc_red"))
+        p.fillRect(r, QColor(221, 221, 221));
+    p.end();
+    return pixmap;
+}
+
+void setPicture(QLabel *imageView, const QString &name)
+{
+    imageView->setProperty("imageName", name);
+    imageView->setScaledContents(true);
+    imageView->setPixmap(picture(name, imageView->size().isEmpty() ? QSize(20, 20) : imageView->size()));
+}
+
+void popSelf(qh::Page *page, bool animated)
+{
+    if (!page)
+        return;
+    qh::NavigationStack *stack = page->navigationStack();
+    if (stack && stack->topPage() == page && stack->rootPage() != page)
+        stack->popPage(animated);
+}
+
+void popToRoot(qh::Page *page, bool animated)
+{
+    if (page && page->navigationStack())
+        page->navigationStack()->popToRoot(animated);
+}
+
+qh::Page *pushByName(qh::Page *from, const QString &className, bool animated)
+{
+    if (!from || !from->navigationStack())
+        return nullptr;
+    qh::Page *page = qh::PageRegistry::instance().create(className);
+    if (page)
+        from->navigationStack()->pushPage(page, animated);
+    return page;
+}
+
+void shake(QLabel *label)
+{
+    if (!label)
+        return;
+    // A shake started while another runs restarts from the resting place.
+    if (auto *running = label->findChild<QSequentialAnimationGroup *>(QStringLiteral("QSErrorShake"))) {
+        running->stop();
+        delete running;
+    }
+    if (!label->property("restPos").isValid())
+        label->setProperty("restPos", label->pos());
+    const QPoint rest = label->property("restPos").toPoint();
+    label->move(rest + QPoint(-2, 0));
+
+    auto *group = new QSequentialAnimationGroup(label);
+    group->setObjectName(QStringLiteral("QSErrorShake"));
+    auto *swing = new QPropertyAnimation(label, "pos");
+    swing->setDuration(70 * 2 * 2); // 0.07 s each way, auto-reversed, twice
+    swing->setStartValue(rest + QPoint(-2, 0));
+    swing->setKeyValueAt(0.25, rest + QPoint(2, 0));
+    swing->setKeyValueAt(0.5, rest + QPoint(-2, 0));
+    swing->setKeyValueAt(0.75, rest + QPoint(2, 0));
+    swing->setEndValue(rest + QPoint(-2, 0));
+    auto *settle = new QPropertyAnimation(label, "pos");
+    settle->setDuration(50);
+    settle->setEndValue(rest);
+    group->addAnimation(swing);
+    group->addAnimation(settle);
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QWidget *viewWithTag(QWidget *root, int tag)
+{
+    if (!root)
+        return nullptr;
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        const QVariant t = w->property("tag");
+        if (t.isValid() && t.toInt() == tag)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace QSAccount
+
+#include "core/qsnreplyenvelope.h"
+
+namespace QSAccount {
+
+QString errorText(const QVariant &reply)
+{
+    const QString message = QSNReplyEnvelope::message(reply);
+    return message.trimmed().isEmpty() ? QStringLiteral("请求失败") : message;
+}
+
+QString dataToken(const QVariant &reply)
+{
+    return QSNReplyEnvelope::textValue(QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("token")));
+}
+
+QPushButton *makeEyeButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setCheckable(true);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    QIcon icon;
+    icon.addPixmap(picture(QStringLiteral("icon60_eye_close"), QSize(24, 24)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(picture(QStringLiteral("icon60_eye_open"), QSize(24, 24)), QIcon::Normal, QIcon::On);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+} // namespace QSAccount
+
+#include "platform/base/appconfig.h"
+
+QString QSAccount::serviceUrl(const QString &path)
+{
+    return qh::AppConfig::instance().accountBase() + path;
+}
