@@ -1,17 +1,11 @@
 #include "qsnfeedrequests.h"
 
-#if __has_include("reading/actions/qsnwebviewclick.h")
 #include "reading/actions/qsnwebviewclick.h"
-#define QH_HAVE_WEBVIEWCLICK 1
-#endif
-
-#include "platform/base/logging.h"
 
 #include <QPointer>
 
 namespace QSNFeedRequests {
 
-#ifdef QH_HAVE_WEBVIEWCLICK
 void favoredWithId(QObject *owner, const QString &docid, bool isFavored, MessageBlock success, MessageBlock failure)
 {
     // Owned by `owner` so a request that never answers (no token, transport
@@ -51,17 +45,5 @@ void follow(QObject *owner, bool isFollow, const QString &uid, std::function<voi
                 click->deleteLater();
         });
 }
-
-#else
-void favoredWithId(QObject *, const QString &docid, bool, MessageBlock, MessageBlock)
-{
-    qCWarning(lcApp) << "favourite request for" << docid << "- the command dispatcher is not in this build";
-}
-
-void follow(QObject *, bool, const QString &uid, std::function<void()>, MessageBlock)
-{
-    qCWarning(lcApp) << "follow request for" << uid << "- the command dispatcher is not in this build";
-}
-#endif
 
 } // namespace QSNFeedRequests
