@@ -1,16 +1,22 @@
-// Scrolling a 1,000-row table of text-and-picture cells offscreen: the time
-// of one frame (move the content, lay out the rows, paint the visible area)
-// against painting the same area once as a plain widget.
+// Scrolling a 1,000-row feed of the real feed cells (every kind, pictures
+// from the image loader's memory cache) offscreen: the time of one frame
+// (move the content, lay out and fill the rows, paint the visible area)
+// against painting the same area once as a plain widget holding the same
+// cells.
+#include "core/qsndefaultresult.h"
+#include "feed/qsntableviewcell.h"
 #include "platform/views/tableview.h"
+#include "platform/widgets/imageloader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,37 +24,79 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr QSize kArea(375, 603);
-constexpr qreal kRowHeight = 80;
 
-QPixmap samplePicture()
+// The sample pictures, as the development server's image route serves
+// them, put straight into the loader's memory cache.
+QString pictureUrl(int n)
 {
-    QPixmap pix(70, 70);
-    pix.fill(QColor(238, 85, 88));
-    QPainter p(&pix);
-    p.setPen(Qt::white);
-    p.drawEllipse(10, 10, 50, 50);
-    return pix;
+    return QStringLiteral("http://127.0.0.1:1/static/images/news%1.png").arg(n);
 }
 
-void fillCell(qh::TableViewCell *cell, int row, const QPixmap &picture)
+void cachePictures()
 {
-    cell->imageView()->setPixmap(picture);
-    cell->textLabel()->setText(QStringLiteral("第%1条 新闻标题，看看今天发生了什么").arg(row));
-    cell->detailTextLabel()->setText(QStringLiteral("来源 · %1 分钟前 · 评论 %2").arg(row % 60).arg(row * 3));
+    const QList<QColor> colours{QColor(120, 90, 160), QColor(230, 150, 40), QColor(90, 90, 100), QColor(60, 140, 200)};
+    for (int n = 0; n < colours.size(); ++n) {
+        QImage img(640, 360, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 0, 360);
+        g.setColorAt(0, colours.at(n).lighter(130));
+        g.setColorAt(1, colours.at(n).darker(150));
+        p.fillRect(img.rect(), g);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(480, 110), 60, 60);
+        p.end();
+        qh::ImageLoader::shared()->store(QUrl(pictureUrl(n + 1)), img);
+    }
+    QImage avatar(140, 140, QImage::Format_ARGB32_Premultiplied);
+    avatar.fill(QColor(60, 120, 200));
+    qh::ImageLoader::shared()->store(QUrl(QStringLiteral("http://127.0.0.1:1/static/images/author.png")), avatar);
 }
 
-class NewsSource : public qh::TableViewDataSource, public qh::TableViewDelegate
+QList<QSNDefaultResultPtr> makeRows()
+{
+    const QList<std::pair<QString, qint64>> kinds{{"doc", 4}, {"doc", 0}, {"doc", 3}, {"livenews", 1}, {"act", 0}, {"doc", 1}};
+    QList<QSNDefaultResultPtr> rows;
+    for (int i = 0; i < kRows; ++i) {
+        auto r = QSNDefaultResultPtr::create();
+        const auto &kind = kinds.at(i % kinds.size());
+        r->setFlag(kind.first);
+        r->setImgstyle(kind.second);
+        r->setDocid(QString::number(10000 + i));
+        r->setUid(QString::number(20001 + i % 4));
+        r->setAuthor(QStringLiteral("清和晚报"));
+        r->setTitle(i % 3 ? QStringLiteral("第%1条 市区地铁三号线今日正式开通运营").arg(i)
+                          : QStringLiteral("第%1条 市区地铁三号线今日正式开通运营，全长32公里，设站24座，早晚高峰发车间隔4分钟").arg(i));
+        r->setSummary(QStringLiteral("首班车6点发出，末班车22点30分，沿线设有多个换乘站。"));
+        r->setHeadimgurl(QUrl(QStringLiteral("http://127.0.0.1:1/static/images/author.png")));
+        r->setImglist({pictureUrl(1 + i % 4), pictureUrl(1 + (i + 1) % 4), pictureUrl(1 + (i + 2) % 4)});
+        r->setPvcount(i * 7);
+        r->setFavorcount(i % 13);
+        r->setFavored(i % 5 == 0);
+        r->setPtime(QString::number(1'700'000'000 + i));
+        r->setStartime(QStringLiteral("03-01"));
+        r->setEndime(QStringLiteral("03-05"));
+        r->setPosition(QStringLiteral("清和市民广场"));
+        rows << r;
+    }
+    return rows;
+}
+
+class FeedSource : public qh::TableViewDataSource, public qh::TableViewDelegate
 {
 public:
-    QPixmap picture = samplePicture();
-    int numberOfRows(qh::TableView *, int) override { return kRows; }
+    QList<QSNDefaultResultPtr> rows = makeRows();
+    int numberOfRows(qh::TableView *, int) override { return int(rows.size()); }
     qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &ip) override
     {
-        qh::TableViewCell *cell = table->dequeueReusableCell(QStringLiteral("news"), ip);
-        fillCell(cell, ip.row, picture);
+        QSNTableViewCell *cell = QSNTableViewCell::__initCellWithType(rows.at(ip.row).get(), QStringLiteral("cell"), table);
+        if (cell)
+            cell->setCellData(rows.at(ip.row), ip);
         return cell;
     }
-    qreal heightForRow(qh::TableView *, const qh::IndexPath &) override { return kRowHeight; }
+    qreal heightForRow(qh::TableView *, const qh::IndexPath &ip) override
+    {
+        return QSNTableViewCell::cellHeightWithCellType(rows.at(ip.row).get(), kArea.width());
+    }
 };
 
 double g_frameNs = 0;
@@ -57,15 +105,15 @@ double g_worstFrameMs = 0;
 
 void BM_TableScrollFrame(benchmark::State &state)
 {
-    NewsSource source;
+    FeedSource source;
     qh::TableView table;
-    table.registerCell(QStringLiteral("news"), [] { return new qh::TableViewCell(QStringLiteral("news")); });
     table.setDataSource(&source);
     table.setDelegate(&source);
     table.resize(kArea);
     table.show();
     table.reloadData();
     QImage frame(kArea, QImage::Format_ARGB32_Premultiplied);
+    table.render(&frame);
     const qreal end = table.maximumOffset().y();
     qreal y = 0;
     double worst = 0;
@@ -91,18 +139,23 @@ BENCHMARK(BM_TableScrollFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainWidgetPaint(benchmark::State &state)
 {
-    const QPixmap picture = samplePicture();
+    FeedSource source;
     QWidget plain;
     plain.resize(kArea);
     QPalette pal = plain.palette();
     pal.setColor(QPalette::Window, Qt::white);
     plain.setPalette(pal);
     plain.setAutoFillBackground(true);
-    // The same visible rows, laid out once and never moved.
-    for (int row = 0; row * kRowHeight < kArea.height(); ++row) {
-        auto *cell = new qh::TableViewCell(QStringLiteral("news"), &plain);
-        cell->setGeometry(0, int(row * kRowHeight), kArea.width(), int(kRowHeight));
-        fillCell(cell, row, picture);
+    // The rows the table shows at the top, laid out once and never moved.
+    qreal top = 0;
+    for (int row = 0; top < kArea.height(); ++row) {
+        const QSNDefaultResultPtr &r = source.rows.at(row);
+        const qreal h = QSNTableViewCell::cellHeightWithCellType(r.get(), kArea.width());
+        QSNTableViewCell *cell = QSNTableViewCell::__initCellWithType(r.get(), QStringLiteral("cell"), nullptr);
+        cell->setParent(&plain);
+        cell->setGeometry(0, int(std::round(top)), kArea.width(), int(std::round(h)));
+        cell->setCellData(r, qh::IndexPath(0, row));
+        top += h;
     }
     plain.show();
     QImage frame(kArea, QImage::Format_ARGB32_Premultiplied);
@@ -124,11 +177,12 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    cachePictures();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_plainNs > 0 && g_frameNs > 0) {
-        std::printf("table frame / plain paint: %.2f (frame %.3f ms, plain %.3f ms), worst frame %.3f ms\n",
+        std::printf("feed frame / plain paint: %.2f (frame %.3f ms, plain %.3f ms), worst frame %.3f ms\n",
                     g_frameNs / g_plainNs, g_frameNs / 1e6, g_plainNs / 1e6, g_worstFrameMs);
     }
     return 0;

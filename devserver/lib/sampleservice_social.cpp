@@ -87,12 +87,16 @@ Reply SampleService::follow(const RecordedRequest &request, bool on)
     if (uid == user->uid)
         return content(QJsonValue::Null, QStringLiteral("不能关注自己"), 1);
     QSet<QString> &follows = m_follows[user->uid];
+    const bool had = follows.contains(uid);
     if (on)
         follows.insert(uid);
     else
         follows.remove(uid);
-    return content(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("followed"), on}},
-                   on ? QStringLiteral("关注成功") : QStringLiteral("已取消关注"));
+    // A repeated follow is answered like a repeated favourite: no error,
+    // and the message says nothing changed.
+    const QString message = on ? (had ? QStringLiteral("已经关注过了") : QStringLiteral("关注成功"))
+                               : QStringLiteral("已取消关注");
+    return content(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("followed"), on}}, message);
 }
 
 Reply SampleService::favour(const RecordedRequest &request, bool on, Envelope envelope)

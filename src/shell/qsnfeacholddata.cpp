@@ -4,7 +4,7 @@
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkcache.h"
-#include "feed/qsnfoundmodel.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"

@@ -1,4 +1,4 @@
-#include "feed/qsnfoundmodel.h"
+#include "feed/models/qsnfoundmodel.h"
 
 #include <QJsonDocument>
 #include <QTest>

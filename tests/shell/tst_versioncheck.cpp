@@ -3,7 +3,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkcache.h"
-#include "feed/qsnfoundmodel.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnfeacholddata.h"
 #include "shelltestfixture.h"

@@ -1,0 +1,175 @@
+#include "qsnauthorcell.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnupdatedatas.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/rowkit.h"
+#include "ui/uimetrics.h"
+
+#include <QAbstractButton>
+
+namespace {
+
+const QString kFollow = QStringLiteral("Zone&a=follow");
+const QString kUnfollow = QStringLiteral("Zone&a=unfollow");
+
+void sendLoggedOnly(const QString &action, const QString &uid)
+{
+    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+                                 {QStringLiteral("uid"), uid}};
+    QSNNetworkRequest::requestManager()->POST_N(
+        qh::AppConfig::instance().contentUrl(action), parameters,
+        [action](QNetworkReply *, const QByteArray &bytes) {
+            const QVariant reply = TRKModel::parseJSON(bytes);
+            qCInfo(lcApp) << action << QSNReplyEnvelope::errmsg(reply);
+        },
+        [action](QNetworkReply *, const QSNNetworkError &error) {
+            qCInfo(lcApp) << action << QSNNetworkRequest::handleError(error);
+        });
+}
+
+} // namespace
+
+namespace QSNgzRequest {
+
+void setGZRequest(QAbstractButton *button, const QString &uid)
+{
+    if (!button)
+        return;
+    button->setCheckable(true);
+    sendLoggedOnly(button->isChecked() ? kUnfollow : kFollow, uid);
+    button->setChecked(!button->isChecked());
+}
+
+void setMessageRequest(QAbstractButton *button, const QString &uid)
+{
+    Q_UNUSED(button)
+    sendLoggedOnly(kFollow, uid);
+}
+
+} // namespace QSNgzRequest
+
+QSNAuthorCell::QSNAuthorCell(const QString &reuseIdentifier, QWidget *parent)
+    : qh::TableViewCell(reuseIdentifier, parent)
+{
+    avatarView = new qh::ImageView(contentView());
+    avatarView->setGeometry(13, 10, 50, 50);
+    avatarView->setContentMode(qh::ImageView::ContentMode::AspectFill);
+    avatarView->setImage(RowPictures::image(QStringLiteral("icon140_velto")));
+    nameLabel = new RowTextView(15, contentView());
+    nameLabel->setColor(QColor(51, 51, 51));
+    descLabel = new RowTextView(12, contentView());
+    descLabel->setColor(QColor(153, 153, 153));
+    followButton = new RowImageButton(contentView());
+    followButton->setImageName(QStringLiteral("btn130_add"));
+    setSelectionStyle(SelectionStyle::None);
+    setSeparatorLeftInset(13);
+    resize(int(UIMetrics::screenWidth()), int(kHeight));
+    awakeFromNib();
+}
+
+QSNAuthorCell::~QSNAuthorCell() = default;
+
+void QSNAuthorCell::awakeFromNib()
+{
+    avatarView->setCornerRadius(avatarView->height() / 2.0);
+    avatarView->setBorder(0.4, QColor(221, 221, 221));
+    connect(followButton, &QAbstractButton::clicked, this, [this] { __followClickEvents(followButton); });
+}
+
+void QSNAuthorCell::setCell(const QSNDefaultResultPtr &result)
+{
+    m_result = result;
+    if (!result)
+        return;
+    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    if (result->headimgurl().isEmpty()) {
+        avatarView->cancelLoad();
+        avatarView->setImage(placeholder);
+    } else {
+        avatarView->setImageUrl(result->headimgurl(), placeholder);
+    }
+    nameLabel->setText(result->nickname());
+    descLabel->setText(result->profile());
+    followButton->setText(QString());
+    followButton->setImageName(result->followed() ? QStringLiteral("btn130_add_on") : QStringLiteral("btn130_add"));
+}
+
+void QSNAuthorCell::__followClickEvents(QAbstractButton *sender)
+{
+    Q_UNUSED(sender)
+    if (!m_result)
+        return;
+    if (m_result->followed()) {
+        auto *alert = new qh::AlertView(QStringLiteral("温馨提示"),
+                                        QStringLiteral("确定不再关注%1").arg(m_result->nickname()),
+                                        QStringLiteral("取消"), {QStringLiteral("确定")});
+        alert->setDelegate(this);
+        alert->show(window());
+        return;
+    }
+    _cancelFollow();
+}
+
+void QSNAuthorCell::alertView(qh::AlertView *alert, int buttonIndex)
+{
+    Q_UNUSED(alert)
+    if (buttonIndex == 1)
+        _cancelFollow();
+}
+
+void QSNAuthorCell::_cancelFollow()
+{
+    if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(m_viewController))
+        return;
+    if (!m_result)
+        return;
+    QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
+    const QString action = m_result->followed() ? kUnfollow : kFollow;
+    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+                                 {QStringLiteral("uid"), m_result->uid()}};
+    // The page's block as it stood at the tap: it belongs to that row.
+    const std::function<void()> block = m_authorFollowButtonClickBlock;
+    QSNNetworkRequest::requestManager()->POST_N(
+        qh::AppConfig::instance().contentUrl(action), parameters,
+        [block](QNetworkReply *, const QByteArray &bytes) {
+            const QVariant reply = TRKModel::parseJSON(bytes);
+            if (!QSNReplyEnvelope::isDictionary(reply)) {
+                // A reply that is not a JSON object is no success.
+                qh::ProgressHud::showError(QStringLiteral("请求失败"));
+                return;
+            }
+            const QString errmsg = QSNReplyEnvelope::errmsg(reply);
+            qCInfo(lcApp) << "jsonObject" << errmsg;
+            if (QSNReplyEnvelope::errcode(reply) == 0) {
+                QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
+                if (block)
+                    block();
+            } else {
+                qh::ProgressHud::showError(errmsg);
+            }
+        },
+        [](QNetworkReply *, const QSNNetworkError &error) {
+            qCInfo(lcApp) << "follow request failed:" << QSNNetworkRequest::handleError(error);
+        });
+}
+
+void QSNAuthorCell::resizeEvent(QResizeEvent *event)
+{
+    qh::TableViewCell::resizeEvent(event);
+    layoutRow();
+}
+
+void QSNAuthorCell::layoutRow()
+{
+    const int w = width();
+    const int textWidth = w - 73 - 13 - 65 - 8;
+    nameLabel->setGeometry(73, 13, textWidth, 22);
+    descLabel->setGeometry(73, 38, textWidth, 18);
+    followButton->setGeometry(w - 13 - 65, 22, 65, 26);
+}

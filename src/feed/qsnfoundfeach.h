@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/qsndefaultresult.h"
+#include "core/trkmodel.h"
+#include "platform/views/geometry.h"
+
+#include <QList>
+
+#include <optional>
+
+// Keeps the follow and favourite flags of a loaded list in step with a
+// request that has just succeeded, so a list redraws without asking the
+// service again. The records are shared: a flag flipped here shows in every
+// list that holds the record. Main thread only.
+class QSNFoundFeach : public TRKModel
+{
+    Q_OBJECT
+public:
+    using ResultList = QList<QSNDefaultResultPtr>;
+
+    static QSNFoundFeach *feachManager();
+
+    // A new list of the same records with the "followed" flag of every row
+    // of one author inverted. The author is `uid` when given (the id the
+    // list captured when the button was tapped), else the record at the
+    // row, else the refresh coordinator's uid of the last follow request.
+    // A row outside the list counts as none.
+    [[nodiscard]] ResultList changeFoundDataSource(const ResultList &list, std::optional<qh::IndexPath> indexPath,
+                                                   const QString &uid = QString());
+
+    // A new list of the same records with the "favored" flag of one row
+    // inverted: the row of `indexPath` (row 0 without one). With `record`
+    // (the row as it was tapped) that record is flipped wherever it now is;
+    // when the list no longer holds it, it is flipped on its own. A row
+    // outside the list changes nothing.
+    [[nodiscard]] ResultList changeCollectionDataSource(const ResultList &list, std::optional<qh::IndexPath> indexPath,
+                                                        const QSNDefaultResultPtr &record = {});
+
+    QSNFoundFeach();
+};

@@ -1,0 +1,170 @@
+#include "reading/actions/qsnwebviewclick.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsndefaultresult.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/viewcontrollerutils.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/views/tabcontainer.h"
+#include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
+
+namespace {
+
+const QString kFollowAction = QStringLiteral("Zone&a=follow");
+const QString kUnfollowAction = QStringLiteral("Zone&a=unfollow");
+const QString kFavorAction = QStringLiteral("Favor&a=post");
+const QString kUnfavorAction = QStringLiteral("Favor&a=cancel");
+const QString kLoginToFavour = QStringLiteral("登录后才能收藏");
+
+// Sends for a request whose object went away while the login page showed:
+// the request still goes out, as the user asked for it.
+TRKModel *detachedSender()
+{
+    static TRKModel sender;
+    return &sender;
+}
+
+} // namespace
+
+QSNWebViewClick::QSNWebViewClick(QObject *parent)
+    : TRKModel(parent)
+{
+}
+
+QSNWebViewClick::~QSNWebViewClick() = default;
+
+qh::Page *QSNWebViewClick::viewController() const
+{
+    return _viewController;
+}
+
+QSNDefaultResult *QSNWebViewClick::model() const
+{
+    return _model;
+}
+
+qh::WebView *QSNWebViewClick::webview() const
+{
+    return _webview;
+}
+
+void QSNWebViewClick::setViewController(qh::Page *page)
+{
+    _viewController = page;
+}
+
+void QSNWebViewClick::setModel(QSNDefaultResult *model)
+{
+    _model = model;
+}
+
+void QSNWebViewClick::setWebview(qh::WebView *webview)
+{
+    _webview = webview;
+}
+
+void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success,
+                                          FollowFailure failure)
+{
+    const QString action = isFollow ? kFollowAction : kUnfollowAction;
+    AppUserInformation *session = AppUserInformation::shareUserInformation();
+    const QString tokenAtCall = session->GetToken();
+    QPointer<QSNWebViewClick> self(this);
+
+    auto continuation = [self, action, uid, tokenAtCall, success, failure]() {
+        // A login happened in between: the article page still shows the
+        // logged-out state, so it is opened again for the new session.
+        if (tokenAtCall.isEmpty() && self && self->_model)
+            self->reopenArticleForNewSession();
+        const QString token = AppUserInformation::shareUserInformation()->GetToken();
+        TRKModel *sender = self ? static_cast<TRKModel *>(self.data()) : detachedSender();
+        sender->GET(
+            qh::AppConfig::instance().contentUrl(action),
+            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
+            [success, failure](const QVariant &reply) {
+                const QString message = QSNReplyEnvelope::errmsg(reply);
+                if (QSNReplyEnvelope::isContentSuccess(reply)) {
+                    qh::ProgressHud::showSuccess(message);
+                    if (success)
+                        success();
+                    return;
+                }
+                // A refusal is an error, not a success.
+                qh::ProgressHud::showError(message);
+                if (failure)
+                    failure(QString());
+            },
+            [failure](const QString &message) {
+                if (failure)
+                    failure(message);
+            });
+    };
+    session->isLoginWithloninSuccessBlock(continuation, [] {});
+}
+
+void QSNWebViewClick::favoredWithId(const QString &docid, bool isFavored, FavoredBlock success,
+                                    FavoredBlock failure)
+{
+    const QString token = AppUserInformation::shareUserInformation()->token();
+    if (token.isEmpty()) {
+        qh::ProgressHud::showError(kLoginToFavour);
+        return;
+    }
+    GET(qh::AppConfig::instance().contentUrl(isFavored ? kFavorAction : kUnfavorAction),
+        {{QStringLiteral("docid"), docid}, {QStringLiteral("token"), token}},
+        [success, failure](const QVariant &reply) {
+            const QString message = QSNReplyEnvelope::errmsg(reply);
+            if (QSNReplyEnvelope::isContentSuccess(reply)) {
+                if (success)
+                    success(message);
+            } else if (failure) {
+                failure(message);
+            }
+        },
+        [](const QString &message) { qh::ProgressHud::showError(message); });
+}
+
+qh::NavigationStack *QSNWebViewClick::selectedTabStack()
+{
+    if (qh::AppWindow *window = qh::AppWindow::keyWindow()) {
+        qh::Page *root = window->rootPage();
+        if (auto *tabs = qobject_cast<qh::TabContainer *>(root)) {
+            if (auto *stack = qobject_cast<qh::NavigationStack *>(tabs->selectedPage()))
+                return stack;
+        }
+        if (auto *stack = qobject_cast<qh::NavigationStack *>(root))
+            return stack;
+    }
+    if (qh::Page *top = Utils::currentViewController()) {
+        if (auto *stack = qobject_cast<qh::NavigationStack *>(top))
+            return stack;
+        return top->navigationStack();
+    }
+    return nullptr;
+}
+
+void QSNWebViewClick::reopenArticleForNewSession()
+{
+    qh::NavigationStack *stack = selectedTabStack();
+    if (!stack || !_model)
+        return;
+    qh::PageRegistry &registry = qh::PageRegistry::instance();
+    if (!registry.has(kArticlePageClass)) {
+        qCInfo(lcApp) << "the article page is not available; it is not reopened after the login";
+        return;
+    }
+    const QUrl url = _model->url();
+    const QString docid = _model->docid();
+    qh::Page *page = registry.create(kArticlePageClass);
+    if (!page)
+        return;
+    page->setProperty("docid", docid);
+    page->setProperty("url", url);
+    stack->popPage(false);
+    stack->pushPage(page, false);
+}
