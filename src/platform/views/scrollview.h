@@ -35,9 +35,11 @@ class Timer;
 // that act "on release" (pull-to-refresh, load-more) act on that notice.
 //
 // Input: a press anywhere inside (on a cell, a label, a button) that moves
-// more than a few points becomes a drag of the nearest scroll view that can
-// move that way; the child's own press is then cancelled. Touch arrives as
-// mouse input. Deceleration and animations run on qh::Clock frames.
+// more than a few points becomes a drag of the innermost scroll view (or
+// pan gesture) that can move that way — the gesture layer's one rule, see
+// platform/views/gestures.h; the child's own press is then cancelled. Touch
+// arrives as mouse input. The wheel and the keys are described at
+// kWheelRestMs. Deceleration and animations run on qh::Clock frames.
 class ScrollView : public QWidget
 {
     Q_OBJECT
