@@ -1,4 +1,5 @@
 #include "platform/base/appconfig.h"
+#include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     // Text fields in the window raise the keyboard events the input sheets follow.
     qh::KeyboardEvents::install();
+    // Leaving the active state reaches the observers as it does on a phone.
+    qh::AppStateEvents::install();
 
     if (!options.profileDir.isEmpty())
         qh::Profile::setRoot(options.profileDir);
