@@ -392,7 +392,17 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 void TRKCacheDisk::clearTimeoutDiskFile()
 {
     const double now = referenceDateNow();
-    QVariantMap list = getTimeoutList();
+    bool readable = true;
+    QVariantMap list = getTimeoutList(&readable);
+    if (!readable) {
+        // The list is written again below as empty; the unreadable one is
+        // kept beside the folder (never inside it, where it would count as
+        // an entry) for whoever looks into why.
+        const QString kept = _cacheDiskPath + QStringLiteral(".damaged-") + attributeListName;
+        QFile::remove(kept);
+        if (QFile::rename(listPath(_cacheDiskPath), kept))
+            qCWarning(lcCache) << "disk cache expiry list unreadable; kept as" << kept;
+    }
     QStringList expired;
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
         // Texts and numbers both hold the time; anything else reads as 0

@@ -2,6 +2,7 @@
 
 #include "qsnadvertiseviewcontroller.h"
 #include "qsnappinitdata.h"
+#include "qsnavigationcontroller.h"
 #include "qsnconfigusenotification.h"
 #include "qsnconfiguseshare.h"
 #include "qsnfeacholddata.h"

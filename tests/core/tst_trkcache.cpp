@@ -209,6 +209,11 @@ private Q_SLOTS:
         QFile list(folderPath(QStringLiteral("T/TRKCacheAttributeList")));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QVERIFY(QJsonDocument::fromJson(list.readAll()).isObject());
+        // What could not be read is kept, outside the folder.
+        QFile kept(folderPath(QStringLiteral("T.damaged-TRKCacheAttributeList")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArrayLiteral("{not json"));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(1));
     }
 
     // The list is a file in the profile; a member naming a path must not
