@@ -213,6 +213,11 @@ bool isPlainNumberType(int id)
 
 const Table &tableFor(const QMetaObject *mo)
 {
+    // Rows of one reply are all of one class: skip the lock for a repeat.
+    thread_local const QMetaObject *lastClass = nullptr;
+    thread_local const Table *lastTable = nullptr;
+    if (mo == lastClass)
+        return *lastTable;
     static QMutex mutex;
     static std::unordered_map<const QMetaObject *, std::unique_ptr<Table>> tables;
     QMutexLocker lock(&mutex);
@@ -239,6 +244,9 @@ const Table &tableFor(const QMetaObject *mo)
             slot->entries.append(e);
         }
     }
+    // Tables are never freed, so the pointer stays good.
+    lastClass = mo;
+    lastTable = slot.get();
     return *slot;
 }
 
