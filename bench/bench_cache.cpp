@@ -1,11 +1,15 @@
 // The two cache tiers against the plain Qt work underneath them.
 //
 //   disk write:  TRKCacheDisk::setData of a 64 KiB entry (queued, atomic
-//                file, expiry list rewrite), waited for  vs  QFile write
-//   disk read:   TRKCacheDisk::dataForKey from the file (memory tier empty,
-//                answer delivered on the main thread)    vs  QFile read
+//                file, expiry list member), waited for, with 10, 1,000 and
+//                10,000 keys already in the list   vs  QSaveFile write
+//   disk read:   TRKCacheDisk::dataForKey from the file (the memory tier
+//                does not hold it; answer delivered on the main thread)
+//                                                   vs  QFile read
+//   disk exists: TRKCacheDisk::isDataExistOnDiskForKey (synchronous)
+//                                                   vs  QFileInfo::exists
 //   memory:      TRKCacheMemory set + get at its 35-entry limit, so every
-//                insert sweeps                            vs  QHash set + get
+//                insert sweeps                      vs  QHash set + get
 //
 // Each pair runs in the same process; the ratios are printed at the end.
 #include "core/trkcachedisk.h"
@@ -15,55 +19,81 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
 const QByteArray payload(64 * 1024, 'q');
 const QString key = QStringLiteral("bench_entry");
 
+// A tier on a folder of its own whose expiry list already holds `keys`
+// members, so the write cost can be seen against the list's size.
+TRKCacheDisk *diskWithKeys(int keys)
+{
+    static std::map<int, std::unique_ptr<TRKCacheDisk>> tiers;
+    auto &slot = tiers[keys];
+    if (!slot) {
+        slot = std::make_unique<TRKCacheDisk>(QStringLiteral("BenchCache%1").arg(keys));
+        QVariantMap list;
+        for (int i = 0; i < keys; ++i)
+            list.insert(QStringLiteral("key_%1").arg(i), QString::asprintf("%f", TRKCacheDisk::referenceDateNow()));
+        slot->cacheTimeListForData(list);
+    }
+    return slot.get();
+}
+
 TRKCacheDisk *disk()
 {
-    static TRKCacheDisk *tier = new TRKCacheDisk(QStringLiteral("BenchCache"));
-    return tier;
+    return diskWithKeys(10);
 }
 
 void BM_DiskCacheWrite(benchmark::State &state)
 {
+    TRKCacheDisk *tier = diskWithKeys(int(state.range(0)));
     for (auto _ : state) {
-        disk()->setData(payload, key);
-        // Existence runs on the tier's queue after the write: the write is done.
-        benchmark::DoNotOptimize(disk()->isDataExistOnDiskForKey(key));
+        tier->setData(payload, key);
+        // Existence runs after the write queued before it: the write is done.
+        benchmark::DoNotOptimize(tier->isDataExistOnDiskForKey(key));
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_DiskCacheWrite);
+BENCHMARK(BM_DiskCacheWrite)->Arg(10)->Arg(1000)->Arg(10000);
 
-void BM_QFileWrite(benchmark::State &state)
+void BM_QSaveFileWrite(benchmark::State &state)
 {
     const QString path = disk()->trk_filePathWithKey(QStringLiteral("plain_entry"));
     for (auto _ : state) {
-        QFile file(path);
+        QSaveFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(payload);
-        file.close();
+        benchmark::DoNotOptimize(file.commit());
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_QFileWrite);
+BENCHMARK(BM_QSaveFileWrite);
 
 void BM_DiskCacheRead(benchmark::State &state)
 {
     disk()->setData(payload, key);
-    TRKCacheMemory *memory = TRKCacheMemory::sharedMemory();
+    (void)disk()->isDataExistOnDiskForKey(key);
+    // Every read asks a memory tier first and keeps what it read there; a
+    // tier of its own, with the entry taken out while the clock is stopped,
+    // makes each timed read go to the file.
+    TRKCacheMemory memory;
+    disk()->setMemoryCache(&memory);
     for (auto _ : state) {
-        memory->removeAllData();
+        state.PauseTiming();
+        memory.removeDataForKey(key);
+        state.ResumeTiming();
         bool answered = false;
         qsizetype size = 0;
         disk()->dataForKey(key, [&](const QByteArray &data, const QString &) {
@@ -74,6 +104,7 @@ void BM_DiskCacheRead(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         benchmark::DoNotOptimize(size);
     }
+    disk()->setMemoryCache(TRKCacheMemory::sharedMemory());
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 BENCHMARK(BM_DiskCacheRead);
@@ -90,6 +121,22 @@ void BM_QFileRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 BENCHMARK(BM_QFileRead);
+
+void BM_DiskCacheExists(benchmark::State &state)
+{
+    disk()->setData(payload, key);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(disk()->isDataExistOnDiskForKey(key));
+}
+BENCHMARK(BM_DiskCacheExists);
+
+void BM_QFileInfoExists(benchmark::State &state)
+{
+    const QString path = disk()->trk_filePathWithKey(key);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QFileInfo::exists(path));
+}
+BENCHMARK(BM_QFileInfoExists);
 
 QStringList memoryKeys()
 {
@@ -166,10 +213,13 @@ int main(int argc, char **argv)
         const auto b = reporter.times.find(baseline);
         if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
             return;
-        std::printf("ratio %-22s / %-16s = %.2f\n", subject, baseline, s->second / b->second);
+        std::printf("ratio %-24s / %-18s = %.2f\n", subject, baseline, s->second / b->second);
     };
-    ratio("BM_DiskCacheWrite", "BM_QFileWrite");
+    ratio("BM_DiskCacheWrite/10", "BM_QSaveFileWrite");
+    ratio("BM_DiskCacheWrite/1000", "BM_QSaveFileWrite");
+    ratio("BM_DiskCacheWrite/10000", "BM_QSaveFileWrite");
     ratio("BM_DiskCacheRead", "BM_QFileRead");
+    ratio("BM_DiskCacheExists", "BM_QFileInfoExists");
     ratio("BM_MemoryCacheSweep", "BM_QHashSetGet");
     benchmark::Shutdown();
     qh::Profile::setRoot({});

@@ -68,6 +68,23 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 void BM_FeedDecode(benchmark::State &state)
 {
     for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes());
+        const QJsonArray rows = doc.object().value(QStringLiteral("data")).toArray();
+        QList<QSNDefaultResultPtr> records;
+        records.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            records.append(TRKModel::createFromJSON<QSNDefaultResult>(row));
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_FeedDecode)->Unit(benchmark::kMillisecond);
+
+// The same through the parsed QVariant tree, as replies handed to
+// TRKModel::GET's callers are mapped.
+void BM_FeedDecodeVariant(benchmark::State &state)
+{
+    for (auto _ : state) {
         const QVariantList rows = TRKModel::parseJSON(bytes()).toMap().value(QStringLiteral("data")).toList();
         QList<QSNDefaultResultPtr> records;
         records.reserve(rows.size());
@@ -77,7 +94,7 @@ void BM_FeedDecode(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_FeedDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedDecodeVariant)->Unit(benchmark::kMillisecond);
 
 // Keeps the per-iteration time of every run so the ratio can be printed.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -105,9 +122,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto parse = reporter.perIteration.find("BM_ParseOnly");
-    const auto decode = reporter.perIteration.find("BM_FeedDecode");
-    if (parse != reporter.perIteration.end() && decode != reporter.perIteration.end() && parse->second > 0)
-        std::printf("feed decode / parse only: %.2fx (1,000 items, %d bytes)\n", decode->second / parse->second,
-                    int(bytes().size()));
+    for (const char *name : {"BM_FeedDecode", "BM_FeedDecodeVariant"}) {
+        const auto decode = reporter.perIteration.find(name);
+        if (parse != reporter.perIteration.end() && decode != reporter.perIteration.end() && parse->second > 0)
+            std::printf("%s / parse only: %.2fx (1,000 items, %d bytes)\n", name, decode->second / parse->second,
+                        int(bytes().size()));
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "account/accountpages.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
     // Text fields in the window raise the keyboard events the input sheets follow.
     qh::KeyboardEvents::install();
     registerAccountPages();
+    // Leaving the active state reaches the observers as it does on a phone.
+    qh::AppStateEvents::install();
 
     if (!options.profileDir.isEmpty())
         qh::Profile::setRoot(options.profileDir);

@@ -1,5 +1,7 @@
 #include "qscommon.h"
 
+#include "replynumber.h"
+
 #include "platform/base/clock.h"
 
 #include <QDateTime>
@@ -223,32 +225,10 @@ QString QSCommon::TurnToTime(const QString &text)
 
 float QSCommon::floatValue(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0.0f;
-    const double value = m.captured(1).toDouble();
-    if (!std::isfinite(value))
-        return 0.0f;
-    // Out of float range saturates, as the platform's reading does.
-    if (value > double(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::max();
-    if (value < -double(std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::max();
-    return float(value);
+    return ReplyNumber::floatFromText(text);
 }
 
 qint64 QSCommon::integerValue(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d+)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0;
-    bool ok = false;
-    const qint64 value = m.captured(2).toLongLong(&ok);
-    const bool negative = m.captured(1) == QLatin1String("-");
-    if (!ok)
-        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return negative ? -value : value;
+    return ReplyNumber::integerFromText(text);
 }

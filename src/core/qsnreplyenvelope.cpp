@@ -1,5 +1,6 @@
 #include "qsnreplyenvelope.h"
 
+#include "replynumber.h"
 #include "trkmodel.h"
 
 #include <QLocale>
@@ -35,35 +36,7 @@ bool readsAsZero(const QVariant &value)
 
 qint64 integerValue(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return value.toLongLong();
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const quint64 u = value.toULongLong();
-        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isnan(d))
-            return 0;
-        if (d >= 9.2233720368547758e18)
-            return std::numeric_limits<qint64>::max();
-        if (d <= -9.2233720368547758e18)
-            return std::numeric_limits<qint64>::min();
-        return qint64(d);
-    }
-    case QMetaType::QString:
-        return TRKModel::integerReading(value.toString());
-    default:
-        return 0;
-    }
+    return ReplyNumber::integerValue(value);
 }
 
 QString textValue(const QVariant &value)

@@ -11,11 +11,47 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include <array>
 #include <mutex>
 
 namespace {
 constexpr quint32 archiveMagic = 0x54524b4f; // "TRKO"
-constexpr quint32 archiveVersion = 1;
+// 1: the object right after the header. 2: the header also holds the
+// object's length and CRC-32, so a damaged file reads as a miss instead of
+// as a silently altered object. Both are read.
+constexpr quint32 archiveVersionPlain = 1;
+constexpr quint32 archiveVersion = 2;
+constexpr int archiveHeaderSize = 16;
+
+quint32 crc32(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : bytes)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QVariant readObject(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_4);
+    QVariant object;
+    in >> object;
+    // A truncated or altered file must read as nothing, not as half an object.
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return {};
+    return object;
+}
 
 // Characters that may stand in a URL unescaped, less ".", ":" and "/",
 // which would make a key into a path or a hidden file.
@@ -228,30 +264,45 @@ QVariant TRKCache::JSONObjectWithDataWithData(const QByteArray &data)
 
 QByteArray TRKCache::archivedObject(const QVariant &object)
 {
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << object;
+        if (out.status() != QDataStream::Ok)
+            return {};
+    }
     QByteArray bytes;
+    bytes.reserve(archiveHeaderSize + payload.size());
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << archiveMagic << archiveVersion << object;
+    out << archiveMagic << archiveVersion << quint32(payload.size()) << crc32(payload);
     if (out.status() != QDataStream::Ok)
         return {};
+    bytes.append(payload);
     return bytes;
 }
 
 QVariant TRKCache::unarchivedObject(const QByteArray &data)
 {
-    if (data.isEmpty())
+    if (data.size() < 8)
         return {};
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0;
     quint32 version = 0;
     in >> magic >> version;
-    if (in.status() != QDataStream::Ok || magic != archiveMagic || version != archiveVersion)
+    if (in.status() != QDataStream::Ok || magic != archiveMagic)
         return {};
-    QVariant object;
-    in >> object;
-    // A truncated or altered file must read as nothing, not as half an object.
-    if (in.status() != QDataStream::Ok || !in.atEnd())
+    if (version == archiveVersionPlain)
+        return readObject(data.mid(8));
+    if (version != archiveVersion || data.size() < archiveHeaderSize)
         return {};
-    return object;
+    quint32 length = 0;
+    quint32 checksum = 0;
+    in >> length >> checksum;
+    const QByteArray payload = data.mid(archiveHeaderSize);
+    if (in.status() != QDataStream::Ok || quint64(length) != quint64(payload.size()) || crc32(payload) != checksum)
+        return {};
+    return readObject(payload);
 }

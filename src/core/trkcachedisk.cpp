@@ -13,26 +13,109 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <mutex>
+
+#include <cctype>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // 1 January 2001 00:00:00 UTC in Unix seconds.
 constexpr double referenceDateOffset = 978307200.0;
 // The longest file name the usual file systems hold, in bytes.
 constexpr int maxFileNameBytes = 255;
+// How many torn members the list reader drops from its end before it
+// gives the list up as unreadable.
+constexpr int maxRepairSteps = 4;
 
+// Writes `bytes` as the file `path` all or nothing: a new owner-only file
+// beside it (made exclusively, so nothing planted there is opened), synced,
+// then renamed over the old name. A rename replaces a symbolic link or a
+// special file standing at `path` instead of writing through it; a folder
+// there makes the write fail.
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing{};
+    if (::lstat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temp = target.left(slash + 1) + QByteArrayLiteral(".trk-write-XXXXXX");
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
         return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= n;
     }
-    return file.commit();
+    ok = ok && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+// The whole content of `path` when it is a regular file (never through a
+// symbolic link; a FIFO or device is not waited on); null bytes otherwise.
+QByteArray readRegularFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        // A file that shrank while it was read keeps what was there.
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// One member of the list as the pretty writer puts it: 4 blanks, the key
+// and the time as JSON texts.
+QByteArray listMember(const QString &key, const QString &time)
+{
+    QByteArray member = QJsonDocument(QJsonObject{{key, time}}).toJson(QJsonDocument::Compact);
+    // {"key":"time"} -> "key": "time"
+    member = member.mid(1, member.size() - 2);
+    const qsizetype colon = member.lastIndexOf("\":\"");
+    if (colon >= 0)
+        member.replace(colon, 3, "\": \"");
+    return QByteArrayLiteral("    ") + member;
+}
+
+QJsonObject parseList(const QByteArray &bytes, bool *ok)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    *ok = error.error == QJsonParseError::NoError && doc.isObject();
+    return *ok ? doc.object() : QJsonObject();
 }
 } // namespace
 
@@ -141,7 +224,7 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
             block(QByteArray(), QString());
         return;
     }
-    _diskIoQueue->async([this, key, block = std::move(block)] {
+    auto read = [this, key, block = std::move(block)] {
         QByteArray bytes;
         const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
         // The memory tier may hold something else under the same key (an
@@ -149,19 +232,18 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
         if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
             bytes = cached.toByteArray();
         } else if (refusalForKey(key).isEmpty()) {
-            QFile file(trk_filePathWithKey(key));
-            if (file.exists() && file.open(QIODevice::ReadOnly)) {
-                const QByteArray read = file.readAll();
-                if (!read.isEmpty()) {
-                    bytes = read;
-                    if (_memoryCache)
-                        _memoryCache->setObject(bytes, key);
-                }
-            }
+            bytes = readRegularFile(trk_filePathWithKey(key));
+            if (!bytes.isEmpty() && _memoryCache)
+                _memoryCache->setObject(bytes, key);
         }
         if (block)
             trkDispatchMain([block, bytes, key] { block(bytes, key); });
-    });
+    };
+    // With nothing queued before it the read runs at once and only its
+    // answer waits for the main loop; otherwise it waits its turn behind
+    // the writes and removals queued earlier.
+    if (!_diskIoQueue->runIfIdle(read))
+        _diskIoQueue->async(std::move(read));
 }
 
 void TRKCacheDisk::removeDataForKey(const QString &key)
@@ -226,31 +308,77 @@ QVariantMap TRKCacheDisk::getTimeoutList(bool *ok) const
 {
     if (ok)
         *ok = true;
-    QFile file(listPath(_cacheDiskPath));
-    if (!file.exists())
+    const QString path = listPath(_cacheDiskPath);
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes = readRegularFile(path);
+    if (!S_ISREG(info.st_mode)) {
         if (ok)
             *ok = false;
         return {};
     }
-    const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return {};
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    bool parsed = false;
+    QJsonObject list = parseList(bytes, &parsed);
+    // Members are appended one write at a time; a write cut short by a
+    // crash leaves a torn last member, which is dropped.
+    for (int step = 0; !parsed && step < maxRepairSteps; ++step) {
+        const qsizetype cut = bytes.lastIndexOf(",\n");
+        if (cut < 0)
+            break;
+        bytes.truncate(cut);
+        list = parseList(bytes + QByteArrayLiteral("\n}\n"), &parsed);
+        if (parsed)
+            qCWarning(lcCache) << "disk cache expiry list had a torn end; kept what was whole";
+    }
+    if (!parsed) {
         if (ok)
             *ok = false;
         return {};
     }
-    return doc.object().toVariantMap();
+    return list.toVariantMap();
 }
 
 void TRKCacheDisk::addTimeoutListForKey(const QString &key)
 {
+    const QString time = QString::asprintf("%f", referenceDateNow());
+    const QString path = listPath(_cacheDiskPath);
+    // The list grows by one member per write, written in place of its
+    // closing brace with a single write, so a write costs the same however
+    // many keys the list holds. The sweep at creation writes it whole again.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool appended = false;
+    if (fd >= 0) {
+        struct stat info{};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            const off_t tailStart = info.st_size > 256 ? info.st_size - 256 : 0;
+            QByteArray tail(qsizetype(info.st_size - tailStart), '\0');
+            const ssize_t got = ::pread(fd, tail.data(), size_t(tail.size()), tailStart);
+            qsizetype brace = got == tail.size() ? tail.lastIndexOf('}') : -1;
+            bool onlyBlanksAfter = brace >= 0;
+            for (qsizetype i = brace + 1; onlyBlanksAfter && i < tail.size(); ++i)
+                onlyBlanksAfter = std::isspace(static_cast<unsigned char>(tail.at(i))) != 0;
+            qsizetype before = brace - 1;
+            while (before >= 0 && std::isspace(static_cast<unsigned char>(tail.at(before))))
+                --before;
+            if (onlyBlanksAfter && before >= 0) {
+                const bool empty = tail.at(before) == '{';
+                const QByteArray out = (empty ? QByteArrayLiteral("\n") : QByteArrayLiteral(",\n"))
+                    + listMember(key, time) + QByteArrayLiteral("\n}\n");
+                const off_t at = tailStart + before + 1;
+                appended = ::pwrite(fd, out.constData(), size_t(out.size()), at) == out.size();
+            }
+        }
+        ::close(fd);
+    }
+    if (appended)
+        return;
+    // No list, or one this tier did not write: write it whole (an
+    // unreadable one then holds only this key).
     QVariantMap list = getTimeoutList();
-    list.insert(key, QString::asprintf("%f", referenceDateNow()));
+    list.insert(key, time);
     cacheTimeListForData(list);
 }
 
@@ -264,7 +392,17 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 void TRKCacheDisk::clearTimeoutDiskFile()
 {
     const double now = referenceDateNow();
-    QVariantMap list = getTimeoutList();
+    bool readable = true;
+    QVariantMap list = getTimeoutList(&readable);
+    if (!readable) {
+        // The list is written again below as empty; the unreadable one is
+        // kept beside the folder (never inside it, where it would count as
+        // an entry) for whoever looks into why.
+        const QString kept = _cacheDiskPath + QStringLiteral(".damaged-") + attributeListName;
+        QFile::remove(kept);
+        if (QFile::rename(listPath(_cacheDiskPath), kept))
+            qCWarning(lcCache) << "disk cache expiry list unreadable; kept as" << kept;
+    }
     QStringList expired;
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
         // Texts and numbers both hold the time; anything else reads as 0
@@ -279,5 +417,10 @@ void TRKCacheDisk::clearTimeoutDiskFile()
             QFile::remove(trk_filePathWithKey(key));
         list.remove(key);
     }
+    // Half-written files of a run that ended mid-write.
+    const QStringList leftovers = QDir(_cacheDiskPath).entryList({QStringLiteral(".trk-write-*")},
+                                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers)
+        QFile::remove(_cacheDiskPath + QLatin1Char('/') + name);
     cacheTimeListForData(list);
 }

@@ -1,7 +1,5 @@
 #include "trkcachememory.h"
 
-#include "trkserialqueue.h"
-
 #include "platform/base/notificationcenter.h"
 
 #include <QCoreApplication>
@@ -19,7 +17,6 @@ TRKCacheMemory *TRKCacheMemory::sharedMemory()
 
 TRKCacheMemory::TRKCacheMemory(QObject *parent)
     : QObject(parent)
-    , _memoryIoQueue(std::make_unique<TRKSerialQueue>(QStringLiteral("TRKCacheMemoryIOQueue")))
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -32,11 +29,7 @@ TRKCacheMemory::TRKCacheMemory(QObject *parent)
     }
 }
 
-TRKCacheMemory::~TRKCacheMemory()
-{
-    // Queued blocks still use the other members: let them finish first.
-    _memoryIoQueue.reset();
-}
+TRKCacheMemory::~TRKCacheMemory() = default;
 
 void TRKCacheMemory::observeApplicationEvents()
 {
@@ -57,7 +50,8 @@ void TRKCacheMemory::setObject(const QVariant &object, const QString &key, bool 
 {
     if (key.isEmpty() || !object.isValid())
         return;
-    _memoryIoQueue->async([this, object, key, isEvitable, costLimit] {
+    {
+        QMutexLocker lock(&_mutex);
         // The replaced entry's reads stay in the total on purpose: the
         // threshold reflects how much the tier has been read overall.
         if (_objects.contains(key)) {
@@ -67,66 +61,58 @@ void TRKCacheMemory::setObject(const QVariant &object, const QString &key, bool 
         cacheObjectManagerWithcostLimit(costLimit);
         _objects.insert(key, object);
         _cacheNode.insert(key, TRKMemoryCacheNode{key, 1, isEvitable});
-    });
+    }
 }
 
 QVariant TRKCacheMemory::objectForKey(const QString &key)
 {
     if (key.isEmpty())
         return {};
-    QVariant found;
-    _memoryIoQueue->sync([&] {
-        const auto it = _objects.constFind(key);
-        if (it == _objects.cend())
-            return;
-        found = *it;
-        ++_cacheNode[key]._accessedCount;
-        ++_totalAccessed;
-    });
-    return found;
+    QMutexLocker lock(&_mutex);
+    const auto it = _objects.constFind(key);
+    if (it == _objects.cend())
+        return {};
+    ++_cacheNode[key]._accessedCount;
+    ++_totalAccessed;
+    return *it;
 }
 
 bool TRKCacheMemory::containsDataForKey(const QString &key)
 {
     if (key.isEmpty())
         return false;
-    bool contains = false;
-    _memoryIoQueue->sync([&] { contains = _objects.contains(key); });
-    return contains;
+    QMutexLocker lock(&_mutex);
+    return _objects.contains(key);
 }
 
 void TRKCacheMemory::removeDataForKey(const QString &key)
 {
     if (key.isEmpty())
         return;
-    _memoryIoQueue->async([this, key] {
-        setTotalAccessed(key);
-        _objects.remove(key);
-        _cacheNode.remove(key);
-    });
+    QMutexLocker lock(&_mutex);
+    setTotalAccessed(key);
+    _objects.remove(key);
+    _cacheNode.remove(key);
 }
 
 void TRKCacheMemory::removeAllData()
 {
-    _memoryIoQueue->async([this] {
-        _objects.clear();
-        _cacheNode.clear();
-        _totalAccessed = 0;
-    });
+    QMutexLocker lock(&_mutex);
+    _objects.clear();
+    _cacheNode.clear();
+    _totalAccessed = 0;
 }
 
 quint64 TRKCacheMemory::totalAccessed()
 {
-    quint64 total = 0;
-    _memoryIoQueue->sync([&] { total = _totalAccessed; });
-    return total;
+    QMutexLocker lock(&_mutex);
+    return _totalAccessed;
 }
 
 int TRKCacheMemory::count()
 {
-    int n = 0;
-    _memoryIoQueue->sync([&] { n = int(_objects.size()); });
-    return n;
+    QMutexLocker lock(&_mutex);
+    return int(_objects.size());
 }
 
 void TRKCacheMemory::setTotalAccessed(const QString &key)

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <atomic>
-#include <memory>
-
-class TRKSerialQueue;
 
 // Bookkeeping of one memory-tier entry.
 struct TRKMemoryCacheNode
@@ -23,9 +21,9 @@ struct TRKMemoryCacheNode
 // The in-memory tier of the two-tier cache: objects under text keys, at
 // most `memoryCacheCostLimit` entries (35), evicting the entries read least
 // often. Emptied on a memory warning, when the app resigns the active
-// state and when it quits. Every access to its maps runs on its own serial
-// queue: inserts and removals are queued and return at once, reads wait
-// for everything queued before them.
+// state and when it quits. One mutex guards its maps, so every operation
+// takes effect at once, in the order it was called: a read made after an
+// insert from any thread sees the insert.
 class TRKCacheMemory : public QObject
 {
     Q_OBJECT
@@ -46,7 +44,6 @@ public:
 
     [[nodiscard]] quint64 memoryCacheCostLimit() const { return _memoryCacheCostLimit; }
     void setMemoryCacheCostLimit(quint64 limit) { _memoryCacheCostLimit = limit; }
-    [[nodiscard]] TRKSerialQueue *memoryIoQueue() const { return _memoryIoQueue.get(); }
 
     // Successful reads since the tier was last emptied, less the counts of
     // entries removed by key (never below zero).
@@ -54,7 +51,7 @@ public:
     [[nodiscard]] int count();
 
 private:
-    // Both run only inside blocks on the queue.
+    // Both run only with the mutex held.
     void setTotalAccessed(const QString &key);
     void cacheObjectManagerWithcostLimit(quint64 limit);
     void observeApplicationEvents();
@@ -63,5 +60,5 @@ private:
     QHash<QString, TRKMemoryCacheNode> _cacheNode;
     quint64 _totalAccessed = 0;
     std::atomic<quint64> _memoryCacheCostLimit{35};
-    std::unique_ptr<TRKSerialQueue> _memoryIoQueue;
+    mutable QMutex _mutex;
 };

@@ -1,17 +1,24 @@
 #include "trkmodel.h"
 
 #include "qsnnetworkrequest.h"
+#include "replynumber.h"
 
 #include "platform/base/logging.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QVarLengthArray>
 #include <QLocale>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <string_view>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -163,7 +170,10 @@ struct Entry
     QString name;
     QString atts;
     Plan plan;
-    int index = -1;
+    QMetaProperty prop;
+    // Number and boolean properties (not enums) whose value can be read and
+    // written straight through the meta-call with a plain buffer.
+    bool plainNumber = false;
 };
 
 struct Table
@@ -171,10 +181,43 @@ struct Table
     QStringList names;
     QStringList atts;
     QList<Entry> entries;
+    // Property name to its place in `entries`, so a mapping visits only the
+    // keys a reply holds.
+    QHash<QString, int> byName;
+    // Entries of number properties: a mapping sets those its reply lacks to 0.
+    QList<int> numberEntries;
 };
+
+bool isPlainNumberType(int id)
+{
+    switch (id) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const Table &tableFor(const QMetaObject *mo)
 {
+    // Rows of one reply are all of one class: skip the lock for a repeat.
+    thread_local const QMetaObject *lastClass = nullptr;
+    thread_local const Table *lastTable = nullptr;
+    if (mo == lastClass)
+        return *lastTable;
     static QMutex mutex;
     static std::unordered_map<const QMetaObject *, std::unique_ptr<Table>> tables;
     QMutexLocker lock(&mutex);
@@ -191,13 +234,49 @@ const Table &tableFor(const QMetaObject *mo)
             e.name = QString::fromLatin1(prop.name());
             e.atts = atts;
             e.plan = planFor(atts);
-            e.index = i;
+            e.prop = prop;
+            e.plainNumber = !prop.isEnumType() && isPlainNumberType(prop.metaType().id());
             slot->names.append(e.name);
             slot->atts.append(atts);
+            slot->byName.insert(e.name, int(slot->entries.size()));
+            if (e.plan.cls == PClass::Number)
+                slot->numberEntries.append(int(slot->entries.size()));
             slot->entries.append(e);
         }
     }
+    // Tables are never freed, so the pointer stays good.
+    lastClass = mo;
+    lastTable = slot.get();
     return *slot;
+}
+
+// Sets a property from a value of exactly its type through the meta-call,
+// without boxing it into a QVariant.
+bool writeRaw(QObject *obj, const QMetaProperty &prop, const void *value)
+{
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {const_cast<void *>(value), nullptr, &status, &flags};
+    QMetaObject::metacall(obj, QMetaObject::WriteProperty, prop.propertyIndex(), argv);
+    return status != 0;
+}
+
+// Whether a plain number property holds all-zero bytes now (0, false, +0.0).
+bool holdsZero(QObject *obj, const Entry &e)
+{
+    alignas(16) unsigned char buffer[16] = {};
+    const qsizetype size = e.prop.metaType().sizeOf();
+    if (size <= 0 || size > qsizetype(sizeof buffer))
+        return false;
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {buffer, nullptr, &status, &flags};
+    QMetaObject::metacall(obj, QMetaObject::ReadProperty, e.prop.propertyIndex(), argv);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (buffer[i] != 0)
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,60 +369,50 @@ T clampTo(const Num &n)
     return T(n.d);
 }
 
+template <typename T>
+bool writeTyped(QObject *obj, const QMetaProperty &prop, T value)
+{
+    return writeRaw(obj, prop, &value);
+}
+
 // Writes a number into a number or boolean property, saturating where the
 // property is narrower than the value.
 bool writeNumber(QObject *obj, const QMetaProperty &prop, const Num &n)
 {
-    QVariant out;
-    const int id = prop.metaType().id();
-    switch (id) {
+    if (prop.isEnumType())
+        return prop.write(obj, QVariant::fromValue(clampTo<int>(n)));
+    switch (prop.metaType().id()) {
     case QMetaType::Bool:
-        out = QVariant(n.isInt ? n.i != 0 : n.d != 0.0);
-        break;
+        return writeTyped<bool>(obj, prop, n.isInt ? n.i != 0 : n.d != 0.0);
     case QMetaType::Int:
-        out = QVariant::fromValue(clampTo<int>(n));
-        break;
+        return writeTyped<int>(obj, prop, clampTo<int>(n));
     case QMetaType::UInt:
-        out = QVariant::fromValue(clampTo<uint>(n));
-        break;
+        return writeTyped<uint>(obj, prop, clampTo<uint>(n));
     case QMetaType::LongLong:
+        return writeTyped<qlonglong>(obj, prop, clampTo<qlonglong>(n));
     case QMetaType::Long:
-        out = QVariant::fromValue(clampTo<qint64>(n));
-        out.convert(prop.metaType());
-        break;
+        return writeTyped<long>(obj, prop, clampTo<long>(n));
     case QMetaType::ULongLong:
+        return writeTyped<qulonglong>(obj, prop, clampTo<qulonglong>(n));
     case QMetaType::ULong:
-        out = QVariant::fromValue(clampTo<quint64>(n));
-        out.convert(prop.metaType());
-        break;
+        return writeTyped<ulong>(obj, prop, clampTo<ulong>(n));
     case QMetaType::Short:
-        out = QVariant::fromValue(clampTo<short>(n));
-        break;
+        return writeTyped<short>(obj, prop, clampTo<short>(n));
     case QMetaType::UShort:
-        out = QVariant::fromValue(clampTo<ushort>(n));
-        break;
+        return writeTyped<ushort>(obj, prop, clampTo<ushort>(n));
     case QMetaType::Char:
+        return writeTyped<char>(obj, prop, char(clampTo<signed char>(n)));
     case QMetaType::SChar:
-        out = QVariant::fromValue(clampTo<signed char>(n));
-        out.convert(prop.metaType());
-        break;
+        return writeTyped<signed char>(obj, prop, clampTo<signed char>(n));
     case QMetaType::UChar:
-        out = QVariant::fromValue(clampTo<uchar>(n));
-        break;
+        return writeTyped<uchar>(obj, prop, clampTo<uchar>(n));
     case QMetaType::Double:
-        out = QVariant(n.isInt ? double(n.i) : n.d);
-        break;
+        return writeTyped<double>(obj, prop, n.isInt ? double(n.i) : n.d);
     case QMetaType::Float:
-        out = QVariant::fromValue(n.isInt ? float(n.i) : float(n.d));
-        break;
+        return writeTyped<float>(obj, prop, n.isInt ? float(n.i) : ReplyNumber::floatFromDouble(n.d));
     default:
-        if (prop.isEnumType()) {
-            out = QVariant::fromValue(clampTo<int>(n));
-            break;
-        }
         return false;
     }
-    return prop.write(obj, out);
 }
 
 bool isScalarProperty(const QMetaProperty &prop)
@@ -395,7 +464,11 @@ bool isInstance(const QVariant &value, const Plan &plan)
 
 bool writeAs(QObject *obj, const QMetaProperty &prop, QVariant value)
 {
-    if (value.metaType() != prop.metaType() && !value.convert(prop.metaType()))
+    if (value.metaType() == prop.metaType())
+        return writeRaw(obj, prop, value.constData());
+    if (prop.metaType() == QMetaType::fromType<QVariant>())
+        return writeRaw(obj, prop, &value);
+    if (!value.convert(prop.metaType()))
         return false;
     return prop.write(obj, value);
 }
@@ -404,12 +477,17 @@ bool writeAs(QObject *obj, const QMetaProperty &prop, QVariant value)
 // at most one fragment mark.
 QUrl urlFromText(const QString &text)
 {
-    static const QString allowed = QStringLiteral(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@!$&'()*+,;=%");
+    static const auto allowed = [] {
+        std::array<bool, 128> table{};
+        for (const char c : std::string_view(
+                 "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~:/?#[]@!$&'()*+,;=%"))
+            table[size_t(c)] = true;
+        return table;
+    }();
     int hashes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() > 127 || !allowed.contains(c))
+        if (c.unicode() > 127 || !allowed[c.unicode()])
             return {};
         if (c == QLatin1Char('#') && ++hashes > 1)
             return {};
@@ -536,16 +614,78 @@ void TRKModel::mappingWithDictionary(const QVariant &dictionary)
     qCDebug(lcApp) << "dictionary != [NSDictionary class]";
 }
 
+namespace {
+
+// Every number property the reply did not visit reads 0 after a mapping
+// (a re-mapping resets it); writing is skipped where it already holds 0.
+void zeroUnvisitedNumbers(QObject *obj, const Table &table, const QVarLengthArray<bool, 128> &visited)
+{
+    for (const int i : table.numberEntries) {
+        if (visited[i])
+            continue;
+        const Entry &e = table.entries.at(i);
+        if (e.plainNumber && holdsZero(obj, e))
+            continue;
+        writeNumber(obj, e.prop, Num{});
+    }
+}
+
+} // namespace
+
 void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
 {
     const Table &table = tableFor(metaObject());
     m_propertyAttributes = table.atts;
-    const QMetaObject *mo = metaObject();
-    for (const Entry &e : table.entries) {
-        const auto it = dictionary.constFind(e.name);
-        const QVariant value = it == dictionary.constEnd() ? QVariant() : *it;
-        apply(this, mo->property(e.index), e.plan, value, e.name);
+    QVarLengthArray<bool, 128> visited(table.entries.size());
+    std::fill(visited.begin(), visited.end(), false);
+    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
+        const auto found = table.byName.constFind(it.key());
+        if (found == table.byName.cend())
+            continue;
+        const Entry &e = table.entries.at(*found);
+        visited[*found] = true;
+        apply(this, e.prop, e.plan, it.value(), e.name);
     }
+    zeroUnvisitedNumbers(this, table, visited);
+}
+
+void TRKModel::mappingWithJSON(const QJsonValue &dictionary)
+{
+    if (dictionary.isNull() || dictionary.isUndefined()) {
+        qCDebug(lcApp) << "dictionary is nil";
+        return;
+    }
+    if (!dictionary.isObject()) {
+        qCDebug(lcApp) << "dictionary != [NSDictionary class]";
+        return;
+    }
+    mappingValueWithJSONObject(dictionary.toObject());
+}
+
+void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
+{
+    const Table &table = tableFor(metaObject());
+    m_propertyAttributes = table.atts;
+    QVarLengthArray<bool, 128> visited(table.entries.size());
+    std::fill(visited.begin(), visited.end(), false);
+    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
+        const auto found = table.byName.constFind(it.key());
+        if (found == table.byName.cend())
+            continue;
+        const Entry &e = table.entries.at(*found);
+        visited[*found] = true;
+        // The same value a parsed QVariant tree would hold, made for this
+        // one key only.
+        apply(this, e.prop, e.plan, it.value().toVariant(), e.name);
+    }
+    zeroUnvisitedNumbers(this, table, visited);
+}
+
+TRKModel &TRKModel::initWithJSON(const QJsonValue &dictionary)
+{
+    m_propertyAttributes.clear();
+    mappingWithJSON(dictionary);
+    return *this;
 }
 
 void TRKModel::adpterValue(const QVariant &value, const QString &key, const QString &propertyAtts)
@@ -693,83 +833,12 @@ bool TRKModel::setValueForKey(QObject *object, const QString &key, const QVarian
 
 qint64 TRKModel::integerReading(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    quint64 value = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    bool saturated = false;
-    for (; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
-        const unsigned digit = c.unicode() - '0';
-        if (saturated || value > (limit - digit) / 10) {
-            saturated = true;
-            continue;
-        }
-        value = value * 10 + digit;
-    }
-    if (saturated)
-        value = limit;
-    if (negative)
-        return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
-    return qint64(value);
+    return ReplyNumber::integerFromText(text);
 }
 
 float TRKModel::floatReading(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    const qsizetype start = i;
-    const auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ++i;
-    bool digits = false;
-    while (isDigit(i)) {
-        ++i;
-        digits = true;
-    }
-    if (i < n && text.at(i) == QLatin1Char('.')) {
-        ++i;
-        while (isDigit(i)) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0.0f;
-    qsizetype end = i;
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        qsizetype k = i + 1;
-        if (k < n && (text.at(k) == QLatin1Char('+') || text.at(k) == QLatin1Char('-')))
-            ++k;
-        if (isDigit(k)) {
-            while (isDigit(k))
-                ++k;
-            end = k;
-        }
-    }
-    QString number = text.mid(start, end - start);
-    if (number.endsWith(QLatin1Char('.')))
-        number.chop(1);
-    bool ok = false;
-    const double d = QLocale::c().toDouble(number, &ok);
-    if (!ok) {
-        // Out of range for a double: saturate like the platform does.
-        return number.startsWith(QLatin1Char('-')) ? -std::numeric_limits<float>::infinity()
-                                                    : std::numeric_limits<float>::infinity();
-    }
-    return float(d);
+    return ReplyNumber::floatFromText(text);
 }
 
 QVariant TRKModel::parseJSON(const QByteArray &bytes)
@@ -798,7 +867,9 @@ void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlo
         [failure](QNetworkReply *, const QSNNetworkError &error) {
             if (failure)
                 failure(QSNNetworkRequest::handleError(error));
-        });
+        },
+        // A reply that comes after the model is gone runs neither block.
+        this);
 }
 
 void TRKModel::POSTFile(const QString &, const QVariantMap &, const QString &, const QString &, SuccessBlock,

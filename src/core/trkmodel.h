@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
@@ -75,6 +77,20 @@ public:
     {
         auto model = QSharedPointer<T>::create();
         model->initWithDictionary(dictionary);
+        return model;
+    }
+
+    // The same mapping straight from parsed JSON (no QVariant tree of the
+    // whole reply): the same records as the QVariant entries give.
+    TRKModel &initWithJSON(const QJsonValue &dictionary);
+    void mappingWithJSON(const QJsonValue &dictionary);
+    void mappingValueWithJSONObject(const QJsonObject &dictionary);
+
+    template <typename T>
+    [[nodiscard]] static QSharedPointer<T> createFromJSON(const QJsonValue &dictionary)
+    {
+        auto model = QSharedPointer<T>::create();
+        model->initWithJSON(dictionary);
         return model;
     }
 

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <pthread.h>
 
@@ -48,6 +50,8 @@ void TRKSerialQueue::sync(const std::function<void()> &block)
         block();
         return;
     }
+    if (runIfIdle(block))
+        return;
     // The state is shared with the block, so the worker may still be
     // leaving the lock while this thread has already returned.
     struct Done
@@ -67,6 +71,29 @@ void TRKSerialQueue::sync(const std::function<void()> &block)
     state->wake.wait(lock, [&] { return state->done; });
 }
 
+bool TRKSerialQueue::runIfIdle(const std::function<void()> &block)
+{
+    if (!block)
+        return true;
+    if (isCurrent()) {
+        block();
+        return true;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_busy || !m_blocks.empty() || m_stopping)
+            return false;
+        m_busy = true;
+    }
+    block();
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy = false;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
 bool TRKSerialQueue::isCurrent() const
 {
     return std::this_thread::get_id() == m_worker.get_id();
@@ -78,22 +105,81 @@ void TRKSerialQueue::run()
         std::function<void()> block;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_blocks.empty(); });
+            m_wake.wait(lock, [this] { return !m_busy && (m_stopping || !m_blocks.empty()); });
             if (m_blocks.empty())
                 return; // stopping and drained
             block = std::move(m_blocks.front());
             m_blocks.pop_front();
+            m_busy = true;
         }
         block();
+        block = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_wake.notify_all();
     }
 }
+
+namespace {
+
+// Whether completions may still be handed to the main thread. Guarded by a
+// mutex that the application's destruction also takes, so a worker never
+// posts to an application object that is being torn down.
+std::mutex &dispatchMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::atomic<bool> &quitting()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+QCoreApplication *watchedApp = nullptr;
+
+void stopDispatching()
+{
+    std::lock_guard lock(dispatchMutex());
+    quitting() = true;
+}
+
+void appGone()
+{
+    std::lock_guard lock(dispatchMutex());
+    quitting() = true;
+    watchedApp = nullptr;
+}
+
+} // namespace
 
 void trkDispatchMain(std::function<void()> block)
 {
     if (!block)
         return;
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
-    else
-        block(); // no event loop to hand it to (command-line tools)
+    std::lock_guard lock(dispatchMutex());
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (app != watchedApp) {
+        // A new application object (tests make one per process, but keep
+        // it right if there is another): follow its quit and its end.
+        watchedApp = app;
+        quitting() = false;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { stopDispatching(); },
+                         Qt::DirectConnection);
+        qAddPostRoutine(appGone);
+    }
+    if (quitting() || QCoreApplication::closingDown())
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [block = std::move(block)] {
+            if (!quitting())
+                block();
+        },
+        Qt::QueuedConnection);
 }

@@ -30,6 +30,10 @@ public:
     // Called from a block already running on this queue, it runs the block
     // in place: waiting would wait on itself forever.
     void sync(const std::function<void()> &block);
+    // Runs the block at once on the calling thread when nothing is queued or
+    // running, holding the queue off meanwhile; false (block not run) when
+    // the queue has work, so order is kept by queueing instead.
+    bool runIfIdle(const std::function<void()> &block);
 
     // Whether the calling thread is this queue's worker.
     [[nodiscard]] bool isCurrent() const;
@@ -42,8 +46,12 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_blocks;
     bool m_stopping = false;
+    // A block is running, on the worker or in place.
+    bool m_busy = false;
     std::thread m_worker;
 };
 
-// Runs `block` on the main thread, later (from the main thread too).
+// Runs `block` on the main thread, later (from the main thread too). Once
+// the application is quitting (or there is none) the block is dropped: it
+// must never run on another thread or after the application object is gone.
 void trkDispatchMain(std::function<void()> block);

@@ -4,6 +4,7 @@
 #include "qsnadvertiseviewcontroller.h"
 
 #include "core/qsnnetworkrequest.h"
+#include "core/replynumber.h"
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -132,7 +133,7 @@ void QSAdvertiseModel::pictureStep()
     if (advert.contains(QStringLiteral("link")))
         openLink = advert.value(QStringLiteral("link")).toString();
     if (advert.contains(QStringLiteral("docid")))
-        docid = advert.value(QStringLiteral("docid")).toString();
+        docid = ReplyNumber::idText(advert.value(QStringLiteral("docid")));
 
     const QByteArray stash = qh::UserDefaults::standard()->value(kImageDataKey).toByteArray();
     if (!stash.isEmpty()) {

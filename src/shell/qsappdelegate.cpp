@@ -4,6 +4,7 @@
 
 #include "qsnadvertiseviewcontroller.h"
 #include "qsnappinitdata.h"
+#include "qsnavigationcontroller.h"
 #include "qsnconfigusenotification.h"
 #include "qsnconfiguseshare.h"
 #include "qsnfeacholddata.h"
@@ -57,7 +58,8 @@ bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &la
 
     // 2. The first screen.
     QSNWelcomeViewController *welcome = QSNWelcomeViewController::firstStartManager();
-    if (welcome->isFristStart()) {
+    const bool advertFirst = !welcome->isFristStart();
+    if (!advertFirst) {
         welcome->showFristStartView();
         m_window->setRootPage(welcome);
     } else {
@@ -92,6 +94,20 @@ bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &la
     m_window->insertBackView(m_screenshotView);
     m_screenshotView->followTranslationOf(QSNTabBarController::shareTabBar());
     m_screenshotView->hide();
+
+    // The advertisement's request is on its way now. The tab bar and the
+    // page of its first tab are built meanwhile, so that closing the
+    // advertisement (at once when its reply fails) only has to show them.
+    if (advertFirst) {
+        QSNTabBarController *tabBar = QSNTabBarController::shareTabBar();
+        tabBar->setContainerGeometry(m_window->rect());
+        if (QSNavigationController *first = tabBar->selectedViewController()) {
+            first->loadViewIfNeeded();
+            if (qh::Page *page = first->rootPage())
+                page->loadViewIfNeeded();
+        }
+        tabBar->ensurePolished();
+    }
 
     // 12. Start-up data; nothing to do with its outcome here.
     QSNAppInitData::initDataManager()->requestInitDataSuccessBlock({}, {});

@@ -59,13 +59,15 @@ struct ModelOutcome
     bool done = false;
     QVariant parsed;
     QString failure;
+    // The model lives as long as the outcome: a reply after it is gone
+    // runs nothing.
+    std::unique_ptr<TRKModel> model = std::make_unique<TRKModel>();
 };
 
 std::shared_ptr<ModelOutcome> modelGet(const QString &url, const QVariantMap &parameters = {})
 {
     auto out = std::make_shared<ModelOutcome>();
-    TRKModel model;
-    model.GET(
+    out->model->GET(
         url, parameters,
         [out](const QVariant &parsed) {
             out->done = true;
@@ -139,6 +141,7 @@ private Q_SLOTS:
     void errorCodeReachesTheCaller();
     void timeoutAfterCounting();
     void skippedWhenContextIsGone();
+    void modelGoneBeforeReplyRunsNothing();
     void handleError_data();
     void handleError();
     void modelReplies_data();
@@ -340,6 +343,22 @@ void TestRequest::skippedWhenContextIsGone()
     delete page;
     QTest::qWait(600);
     QVERIFY(!out->done);
+}
+
+void TestRequest::modelGoneBeforeReplyRunsNothing()
+{
+    m_server->setFault(QStringLiteral("Discover&a=index"), Fault::delay(300));
+    int calls = 0;
+    auto *model = new TRKModel;
+    model->GET(
+        content("Discover&a=index"), {}, [&calls](const QVariant &) { ++calls; },
+        [&calls](const QString &) { ++calls; });
+    delete model;
+    QTest::qWait(600);
+    QCOMPARE(calls, 0);
+    // The same request with the model alive is answered.
+    auto live = modelGet(content("Discover&a=index"));
+    QTRY_VERIFY_WITH_TIMEOUT(live->done, 5000);
 }
 
 void TestRequest::handleError_data()

@@ -1,20 +1,29 @@
 #include "core/trkcache.h"
 #include "core/trkcachedisk.h"
 #include "core/trkcachememory.h"
+#include "core/trkserialqueue.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
 #include "support/testsupport.h"
 
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 using qh::test::TempProfile;
 
@@ -200,6 +209,11 @@ private Q_SLOTS:
         QFile list(folderPath(QStringLiteral("T/TRKCacheAttributeList")));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QVERIFY(QJsonDocument::fromJson(list.readAll()).isObject());
+        // What could not be read is kept, outside the folder.
+        QFile kept(folderPath(QStringLiteral("T.damaged-TRKCacheAttributeList")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArrayLiteral("{not json"));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(1));
     }
 
     // The list is a file in the profile; a member naming a path must not
@@ -218,6 +232,89 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(folderPath(QStringLiteral("T"))));
         QVERIFY(!QFile::exists(folderPath(QStringLiteral("T/plain"))));
         QVERIFY(disk.getTimeoutList().isEmpty());
+    }
+
+    // A planted link or special file where an entry goes: writes replace it
+    // (never write through it or widen what it points at), reads never
+    // follow it or wait on it.
+    void entriesAreOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file outside") << "link";
+        QTest::newRow("FIFO") << "fifo";
+    }
+
+    void entriesAreOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const QString outside = folderPath(QStringLiteral("outside"));
+        writeFile(outside, QByteArrayLiteral("secret"));
+        QVERIFY(QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                    | QFile::ReadOther));
+        const QString entry = disk.trk_filePathWithKey(QStringLiteral("K"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(outside, entry));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        const Answer planted = readData(disk, QStringLiteral("K"));
+        QCOMPARE(planted.calls, 1);
+        QVERIFY(!planted.value.isValid());
+        QVERIFY(clock.elapsed() < 3000);
+
+        QVERIFY(disk.setData(QByteArrayLiteral("fresh"), QStringLiteral("K")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QFile out(outside);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArrayLiteral("secret"));
+        QVERIFY(QFileInfo(outside).permissions() & QFile::ReadOther);
+        const QFileInfo written(entry);
+        QVERIFY(!written.isSymLink());
+        QVERIFY(written.isFile());
+        QCOMPARE(written.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        QCOMPARE(readData(disk, QStringLiteral("K")).value.toByteArray(), QByteArrayLiteral("fresh"));
+    }
+
+    // Writes add one member each to the list; it stays one JSON object, the
+    // latest time of a key wins, and a member cut off by a crash is dropped
+    // while the whole ones before it still expire.
+    void listGrowsByMembersAndSurvivesATornEnd()
+    {
+        TempProfile profile;
+        const QString listFile = folderPath(QStringLiteral("T/TRKCacheAttributeList"));
+        {
+            TRKCacheDisk disk(QStringLiteral("T"));
+            for (int i = 0; i < 50; ++i)
+                QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("k%1").arg(i)));
+            QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("k49"))); // written, with their time
+            qh::Clock::instance()->advance(1000);
+            QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("k\"quoted\\")));
+            QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("k0")));
+            QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("k0")));
+            bool ok = false;
+            const QVariantMap list = disk.getTimeoutList(&ok);
+            QVERIFY(ok);
+            QCOMPARE(list.size(), 51);
+            QVERIFY(list.value(QStringLiteral("k0")).toDouble() > list.value(QStringLiteral("k1")).toDouble());
+            QVERIFY(list.contains(QStringLiteral("k\"quoted\\")));
+        }
+        QFile f(listFile);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(",\n    \"torn\": \"12"); // no end: the write was cut short
+        f.close();
+        qh::Clock::instance()->advance(qint64(TRKCacheDisk::defaultTimeoutInterval) * 1000);
+        TRKCacheDisk next(QStringLiteral("T"));
+        QVERIFY(!next.isDataExistOnDiskForKey(QStringLiteral("k1")));
+        QVERIFY(!next.isDataExistOnDiskForKey(QStringLiteral("k0")));
+        bool ok = false;
+        QVERIFY(next.getTimeoutList(&ok).isEmpty());
+        QVERIFY(ok);
+        QCOMPARE(next.diskCacheFileCount(), quint64(1)); // the list alone
     }
 
     void refusedKeys_data()
@@ -251,10 +348,15 @@ private Q_SLOTS:
         QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
         QCOMPARE(disk.diskCacheFileCount(), quint64(2));
 
-        // Fill the folder to exactly one megabyte, list included; the list
-        // keeps its length because the clock stands still.
-        const qint64 listSize = QFileInfo(folderPath(QStringLiteral("T/TRKCacheAttributeList"))).size();
-        QVERIFY(disk.setData(QByteArray(1048576 - listSize, 'x'), QStringLiteral("K")));
+        // Fill the folder to exactly one megabyte, list included; each write
+        // adds the same member to the list because the clock stands still.
+        const QString listFile = folderPath(QStringLiteral("T/TRKCacheAttributeList"));
+        const qint64 listBefore = QFileInfo(listFile).size();
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(2));
+        const qint64 listSize = QFileInfo(listFile).size();
+        const qint64 growth = listSize - listBefore;
+        QVERIFY(disk.setData(QByteArray(1048576 - listSize - growth, 'x'), QStringLiteral("K")));
         QCOMPARE(disk.diskCacheSize(), 1.0f);
 
         disk.removeAllData();
@@ -456,6 +558,38 @@ private Q_SLOTS:
         QVERIFY(!a.value.isValid());
     }
 
+    // Any one damaged byte of an object archive reads as a miss, never as an
+    // altered object; archives of the earlier format still read.
+    void archiveChecksum_data()
+    {
+        QTest::addColumn<int>("position");
+        const QByteArray archive = TRKCache::archivedObject(QVariantMap{{QStringLiteral("t"), QStringLiteral("abc")}});
+        for (int i = 0; i < archive.size(); ++i)
+            QTest::addRow("byte %d", i) << i;
+    }
+
+    void archiveChecksum()
+    {
+        QFETCH(int, position);
+        const QVariantMap object{{QStringLiteral("t"), QStringLiteral("abc")}};
+        QByteArray archive = TRKCache::archivedObject(object);
+        QCOMPARE(TRKCache::unarchivedObject(archive).toMap(), object);
+        for (const char flip : {char(0x01), char(0x80), char(0xff)}) {
+            QByteArray damaged = archive;
+            damaged[position] = char(damaged[position] ^ flip);
+            QVERIFY(!TRKCache::unarchivedObject(damaged).isValid());
+        }
+    }
+
+    void archivesOfTheEarlierFormatRead()
+    {
+        QByteArray old;
+        QDataStream out(&old, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x54524b4f) << quint32(1) << QVariant(QVariantList{1, QStringLiteral("二")});
+        QCOMPARE(TRKCache::unarchivedObject(old).toList(), (QVariantList{1, QStringLiteral("二")}));
+    }
+
     void jsonConversions()
     {
         const QVariantMap reply{{QStringLiteral("errcode"), 0},
@@ -487,6 +621,27 @@ private Q_SLOTS:
         const Answer a = readData(next, QStringLiteral("QSNFeachFollowDatasKey"));
         QVERIFY(a.value.toByteArray().size() > 0);
         QCOMPARE(TRKCache::JSONObjectWithDataWithData(a.value.toByteArray()).toMap(), reply);
+    }
+
+    // Kept last: it runs the event loop to its end, after which no cache
+    // completion is delivered any more in this process.
+    void zzCompletionsQueuedAtQuitAreDropped()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("Q"));
+        QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        auto ran = std::make_shared<std::atomic<int>>(0);
+        QTimer::singleShot(0, [&] {
+            // Work queued ahead holds the read back until the loop has ended.
+            disk.diskIoQueue()->async([] { QThread::msleep(100); });
+            disk.dataForKey(QStringLiteral("K"), [ran](const QByteArray &, const QString &) { ++*ran; });
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        QCOMPARE(ran->load(), 0);
     }
 };
 

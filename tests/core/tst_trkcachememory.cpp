@@ -1,9 +1,14 @@
 #include "core/trkcachememory.h"
 #include "core/trkserialqueue.h"
 
+#include "platform/base/appstateevents.h"
 #include "platform/base/notificationcenter.h"
 
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 // Each test uses a tier of its own, so the shared one used by the rest of
 // the app never leaks counts into these.
@@ -153,6 +158,64 @@ private Q_SLOTS:
         qh::NotificationCenter::defaultCenter()->post(event);
         QCOMPARE(tier.count(), 0);
         QCOMPARE(tier.totalAccessed(), quint64(0));
+    }
+
+    // The application's own state changes post the events the tier empties
+    // itself on: leaving the active state does, coming back does not.
+    void applicationStatesEmptyTheTier_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("active to inactive") << int(Qt::ApplicationActive) << int(Qt::ApplicationInactive) << true;
+        QTest::newRow("active to hidden") << int(Qt::ApplicationActive) << int(Qt::ApplicationHidden) << true;
+        QTest::newRow("inactive to active") << int(Qt::ApplicationInactive) << int(Qt::ApplicationActive) << false;
+        QTest::newRow("hidden to inactive") << int(Qt::ApplicationHidden) << int(Qt::ApplicationInactive) << false;
+    }
+
+    void applicationStatesEmptyTheTier()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, emptied);
+        TRKCacheMemory tier;
+        fill(tier, 3);
+        qh::AppStateEvents::post(Qt::ApplicationState(from), Qt::ApplicationState(to));
+        QCOMPARE(tier.count(), emptied ? 0 : 3);
+        qh::AppStateEvents::postMemoryWarning();
+        QCOMPARE(tier.count(), 0);
+    }
+
+    // Callers on several threads at once (the main thread and the disk
+    // tier's worker): both maps stay in step and reads see whole entries.
+    void concurrentCallers()
+    {
+        TRKCacheMemory tier;
+        std::atomic<int> badReads{0};
+        auto work = [&](int seed) {
+            for (int i = 0; i < 3000; ++i) {
+                const QString k = key((seed * 7 + i) % 60);
+                tier.setObject(QByteArray(16, char('a' + seed)), k);
+                const QVariant v = tier.objectForKey(k);
+                if (v.isValid() && v.toByteArray().size() != 16)
+                    ++badReads;
+                if (i % 50 == 0)
+                    tier.removeDataForKey(k);
+                if (i % 700 == 0)
+                    tier.removeAllData();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(work, t);
+        work(4);
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(badReads.load(), 0);
+        int found = 0;
+        for (int i = 0; i < 60; ++i)
+            found += tier.containsDataForKey(key(i)) ? 1 : 0;
+        QCOMPARE(found, tier.count());
     }
 
     // Blocks run one at a time in order; a synchronous call made from a

@@ -1,8 +1,10 @@
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/replynumber.h"
 #include "core/trkmodel.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaProperty>
 #include <QTest>
 
@@ -25,6 +27,7 @@ class MappingFixture : public TRKModel
     Q_PROPERTY(QVariantMap dict MEMBER dict)
     Q_PROPERTY(QDateTime date MEMBER date)
     Q_PROPERTY(QVariant anything MEMBER anything)
+    Q_PROPERTY(float speed MEMBER speed)
     Q_PROPERTY(QString fixed READ fixed)
 public:
     using TRKModel::TRKModel;
@@ -43,6 +46,7 @@ public:
     QVariantMap dict;
     QDateTime date;
     QVariant anything;
+    float speed = 0;
 };
 
 class MappingSubFixture : public MappingFixture
@@ -63,6 +67,23 @@ QVariant json(const char *text)
     if (error.error != QJsonParseError::NoError)
         qFatal("bad fixture JSON: %s", text);
     return doc.toVariant();
+}
+
+QJsonValue jsonValue(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// Every property of `a` and `b` (their own and inherited), compared by value.
+QString firstDifference(const QObject &a, const QObject &b)
+{
+    const QMetaObject *mo = a.metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.read(&a) != p.read(&b))
+            return QString::fromLatin1(p.name());
+    }
+    return {};
 }
 
 } // namespace
@@ -92,11 +113,14 @@ private Q_SLOTS:
     void recordFromRow();
     void recordSurvivesMalformedRows_data();
     void recordSurvivesMalformedRows();
+    void jsonEntryMatchesVariantEntry();
 
     void envelopes_data();
     void envelopes();
     void replyValues_data();
     void replyValues();
+    void idTexts_data();
+    void idTexts();
 };
 
 void TestTRKModel::attributeTexts()
@@ -120,7 +144,7 @@ void TestTRKModel::propertyNamesAreOwnAndWritable()
     MappingFixture m;
     const QStringList names = m.propertyNames();
     QCOMPARE(names.first(), QStringLiteral("imgstyle"));
-    QCOMPARE(names.last(), QStringLiteral("anything"));
+    QCOMPARE(names.last(), QStringLiteral("speed"));
     QVERIFY(!names.contains(QStringLiteral("fixed")));      // read-only
     QVERIFY(!names.contains(QStringLiteral("objectName"))); // declared by a base class
     QCOMPARE(m.propertyAttributes().size(), names.size());
@@ -195,6 +219,11 @@ void TestTRKModel::numberReadings_data()
     QTest::newRow("saturates high") << "99999999999999999999" << std::numeric_limits<qint64>::max() << 1e20f;
     QTest::newRow("saturates low") << "-99999999999999999999" << std::numeric_limits<qint64>::min() << -1e20f;
     QTest::newRow("lone point") << "." << qint64(0) << 0.0f;
+    // Too small for any float is zero, not an overflow.
+    QTest::newRow("underflow") << "1e-400" << qint64(1) << 0.0f;
+    QTest::newRow("negative underflow") << "-1e-400" << qint64(-1) << -0.0f;
+    QTest::newRow("overflow") << "1e400" << qint64(1) << std::numeric_limits<float>::infinity();
+    QTest::newRow("past float range") << "-3e39" << qint64(-3) << -std::numeric_limits<float>::infinity();
 }
 
 void TestTRKModel::numberReadings()
@@ -237,6 +266,13 @@ void TestTRKModel::conversion_data()
     QTest::newRow("single precision reading") << none << QByteArray(R"({"lat":"0.1"})") << "lat"
                                               << QVariant(double(0.1f));
     QTest::newRow("number on double unchanged") << none << QByteArray(R"({"lat":0.1})") << "lat" << QVariant(0.1);
+    QTest::newRow("huge number on float") << none << QByteArray(R"({"speed":1e300})") << "speed"
+                                          << QVariant(std::numeric_limits<float>::infinity());
+    QTest::newRow("huge negative text on float") << none << QByteArray(R"({"speed":"-1e300"})") << "speed"
+                                                 << QVariant(-std::numeric_limits<float>::infinity());
+    QTest::newRow("tiny text on float") << none << QByteArray(R"({"speed":"1e-400"})") << "speed" << QVariant(0.0f);
+    QTest::newRow("long integer on text") << none << QByteArray(R"({"title":9007199254740993})") << "title"
+                                          << QVariant(QStringLiteral("9007199254740993"));
     // texts
     QTest::newRow("number on text") << none << QByteArray(R"({"title":42})") << "title" << QVariant(QStringLiteral("42"));
     QTest::newRow("fraction on text has no digits after the point") << none << QByteArray(R"({"title":12.5})") << "title"
@@ -280,16 +316,23 @@ void TestTRKModel::conversion()
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
 
-    MappingFixture m;
-    m.initWithDictionary(json(before.constData()));
-    m.mappingWithDictionary(json(after.constData()));
-    const QVariant actual = m.property(property.toLatin1().constData());
-    if (expected.metaType() == QMetaType::fromType<TRKMutableArray>())
-        QVERIFY(actual.value<TRKMutableArray>().isEmpty());
-    else if (!expected.isValid())
-        QVERIFY(!actual.value<QVariant>().isValid());
-    else
-        QCOMPARE(actual, expected);
+    // The parsed-tree entry and the JSON entry give the same result.
+    MappingFixture viaVariant;
+    viaVariant.initWithDictionary(json(before.constData()));
+    viaVariant.mappingWithDictionary(json(after.constData()));
+    MappingFixture viaJson;
+    viaJson.initWithJSON(jsonValue(before.constData()));
+    viaJson.mappingWithJSON(jsonValue(after.constData()));
+    for (const MappingFixture *m : {&viaVariant, &viaJson}) {
+        const QVariant actual = m->property(property.toLatin1().constData());
+        if (expected.metaType() == QMetaType::fromType<TRKMutableArray>())
+            QVERIFY(actual.value<TRKMutableArray>().isEmpty());
+        else if (!expected.isValid())
+            QVERIFY(!actual.value<QVariant>().isValid());
+        else
+            QCOMPARE(actual, expected);
+    }
+    QCOMPARE(firstDifference(viaVariant, viaJson), QString());
 }
 
 void TestTRKModel::remappingKeepsObjectsResetsNumbers()
@@ -423,6 +466,7 @@ void TestTRKModel::recordSurvivesMalformedRows_data()
     QTest::newRow("huge numbers") << QByteArray(R"({"pvcount":1e308,"replycount":-1e308,"docid":1e308,"favored":1e308})");
     QTest::newRow("deep nesting") << QByteArray(R"({"title":[[[[[[[[{"a":[[[]]]}]]]]]]]],"summary":{"b":{"c":{}}}})");
     QTest::newRow("empty key and odd names") << QByteArray(R"({"":1,"id ":"x","Docid":"y"})");
+    QTest::newRow("url without scheme and odd marks") << QByteArray(R"({"url":"a b","shareicon":"http://x/%zz","img":"h://a#b#c"})");
 }
 
 void TestTRKModel::recordSurvivesMalformedRows()
@@ -435,6 +479,43 @@ void TestTRKModel::recordSurvivesMalformedRows()
     QVERIFY(r.url().isEmpty());
     QVERIFY(r.title().isEmpty());
     QCOMPARE(r.imgstyle(), 0);
+
+    QSNDefaultResult fromJson;
+    fromJson.initWithJSON(jsonValue(row.constData()));
+    QCOMPARE(firstDifference(r, fromJson), QString());
+}
+
+// A feed row of every kind the service sends, mapped through both entries
+// onto new and onto live records.
+void TestTRKModel::jsonEntryMatchesVariantEntry()
+{
+    const char *rows[] = {
+        R"({"docid":100001,"title":"青禾新闻标题","summary":"摘要","imgstyle":"2","imglist":["http://127.0.0.1/1.png"],
+            "uid":"20001","headimgurl":"http://127.0.0.1/a.png","url":"http://127.0.0.1/article.html?id=1",
+            "flag":"doc","ptime":1450000000,"pvcount":3,"favorcount":"7","replycount":17,"favored":true,
+            "followed":"0","shareicon":null,"unknownKey":"ignored"})",
+        R"({"docid":"12345678901234567890","id":1.5,"authuid":"-9","mtime":2.5,"stat":true,"url":""})",
+        R"({})",
+    };
+    QSNDefaultResult live;
+    live.initWithDictionary(json(rows[0]));
+    QSNDefaultResult liveJson;
+    liveJson.initWithJSON(jsonValue(rows[0]));
+    for (const char *row : rows) {
+        QSNDefaultResult fresh;
+        fresh.initWithDictionary(json(row));
+        QSNDefaultResult freshJson;
+        freshJson.initWithJSON(jsonValue(row));
+        QCOMPARE(firstDifference(fresh, freshJson), QString());
+        live.mappingWithDictionary(json(row));
+        liveJson.mappingWithJSON(jsonValue(row));
+        QCOMPARE(firstDifference(live, liveJson), QString());
+        QCOMPARE(freshJson.propertyAttributes(), fresh.propertyAttributes());
+    }
+    QCOMPARE(liveJson.title(), QStringLiteral("青禾新闻标题")); // kept by the re-mappings
+    QCOMPARE(liveJson.pvcount(), 0);                           // reset by them
+    QCOMPARE(TRKModel::createFromJSON<QSNDefaultResult>(jsonValue(rows[1]))->docid(),
+             QStringLiteral("12345678901234567890"));
 }
 
 // --- reply envelopes ---
@@ -519,6 +600,27 @@ void TestTRKModel::replyValues()
     QFETCH(QString, text);
     QCOMPARE(QSNReplyEnvelope::integerValue(value), integer);
     QCOMPARE(QSNReplyEnvelope::textValue(value), text);
+}
+
+void TestTRKModel::idTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text as it stands") << QVariant(QStringLiteral("0012345678901234567890")) << "0012345678901234567890";
+    QTest::newRow("exact integer") << json("[9007199254740993]").toList().at(0) << "9007199254740993";
+    QTest::newRow("largest integer") << json("[9223372036854775807]").toList().at(0) << "9223372036854775807";
+    QTest::newRow("whole double written out") << QVariant(1e20) << "100000000000000000000";
+    QTest::newRow("fraction") << QVariant(12.5) << "12.5";
+    QTest::newRow("boolean") << QVariant(true) << "1";
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << "";
+    QTest::newRow("list") << QVariant(QVariantList{1}) << "";
+}
+
+void TestTRKModel::idTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(ReplyNumber::idText(value), text);
 }
 
 QTEST_APPLESS_MAIN(TestTRKModel)

@@ -1,0 +1,189 @@
+// Cold start: the app from process start to the first paint of its tab
+// bar, against a bare QApplication + QMainWindow program to its first paint
+// (coldstart_bare). Both run as fresh processes on the offscreen platform;
+// the ratio of the two is printed at the end.
+//
+// The app runs as this same program started with --child-app (it links
+// every library the app links), on a new profile whose welcome pages were
+// already seen, so the launch advertisement is asked for; the service
+// address refuses connections, so the advertisement closes at once.
+//
+// --child-bare-webengine runs the bare program with the web engine loaded
+// and its scheme registered, which shows what the engine alone costs.
+#include "platform/base/appconfig.h"
+#include "platform/base/profile.h"
+#include "platform/base/userdefaults.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/views/tabbar.h"
+#include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/webview.h"
+#include "shell/qsappdelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+class EndAtFirstPaint : public QObject
+{
+public:
+    explicit EndAtFirstPaint(bool tabBarOnly)
+        : m_tabBarOnly(tabBarOnly)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && (!m_tabBarOnly || qobject_cast<qh::TabBar *>(watched)))
+            std::_Exit(0);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_tabBarOnly;
+};
+
+int childApp(int argc, char **argv, const QString &profile, const QString &port)
+{
+    qh::WebView::registerSchemes();
+    QApplication app(argc, argv);
+    qh::KeyboardEvents::install();
+    qh::Profile::setRoot(profile);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    for (const char *key : {"service/content", "service/account", "service/appweb", "service/probe"})
+        qh::AppConfig::instance().setValue(QString::fromLatin1(key), base);
+    // Welcome pages already seen: this start asks for the advertisement.
+    qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+    EndAtFirstPaint end(true);
+    app.installEventFilter(&end);
+    qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
+    QSAppDelegate delegate;
+    phone->setDelegate(&delegate);
+    phone->launch({}, {});
+    return app.exec();
+}
+
+int childBareWithWebEngine(int argc, char **argv)
+{
+    qh::WebView::registerSchemes();
+    QApplication app(argc, argv);
+    EndAtFirstPaint end(false);
+    app.installEventFilter(&end);
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("青禾")));
+    window.resize(375, 667);
+    window.show();
+    return app.exec();
+}
+
+QString &selfPath()
+{
+    static QString path;
+    return path;
+}
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort(); // closed again when `server` goes
+}
+
+void runChild(benchmark::State &state, const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    for (auto _ : state) {
+        QTemporaryDir profile;
+        QStringList args = arguments;
+        args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        child.start(program, args);
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the child did not reach its first paint");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
+void BM_ColdStartBare(benchmark::State &state)
+{
+    runChild(state, QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {});
+}
+BENCHMARK(BM_ColdStartBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_ColdStartBareWithWebEngine(benchmark::State &state)
+{
+    runChild(state, selfPath(), {QStringLiteral("--child-bare-webengine")});
+}
+BENCHMARK(BM_ColdStartBareWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_ColdStartApp(benchmark::State &state)
+{
+    runChild(state, selfPath(),
+             {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(closedPort())});
+}
+BENCHMARK(BM_ColdStartApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child-app") == 0)
+        return childApp(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 2 && std::strcmp(argv[1], "--child-bare-webengine") == 0)
+        return childBareWithWebEngine(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    selfPath() = QCoreApplication::applicationFilePath();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto ratio = [&](const char *subject, const char *baseline) {
+        const auto s = reporter.times.find(subject);
+        const auto b = reporter.times.find(baseline);
+        if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            return;
+        std::printf("ratio %-48s / %-22s = %.2f\n", subject, baseline, s->second / b->second);
+    };
+    ratio("BM_ColdStartApp/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");
+    ratio("BM_ColdStartBareWithWebEngine/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");
+    return 0;
+}
