@@ -9,6 +9,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
+#include "reading/readingpages.h"
 #include "shell/qsappdelegate.h"
 
 #include <QApplication>
@@ -70,6 +71,9 @@ int main(int argc, char *argv[])
     }
     if (!channel.listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
+
+    // Pages made by class name (articles from links, notifications, adverts).
+    registerReadingPages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

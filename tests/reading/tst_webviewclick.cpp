@@ -1,11 +1,16 @@
-// The follow and favourite requests of the web command object, against the
-// development server on loopback.
+// The web command object: the follow and favourite requests against the
+// development server on loopback, and, without a browser, what each
+// address a page sends means, the page script object's texts and the
+// configured hosts.
+#include "reading/actions/qsnjavascript.h"
+#include "reading/actions/qsnwebhosts.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "readingtestsupport.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnupdatedatas.h"
+#include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
@@ -48,6 +53,17 @@ private Q_SLOTS:
     void favourite_data();
     void favourite();
     void favouriteWithoutTokenSendsNothing();
+    void commandTable_data();
+    void commandTable();
+    void epaperScriptRule_data();
+    void epaperScriptRule();
+    void configuredHosts_data();
+    void configuredHosts();
+    void scriptTexts();
+    void scriptValuesEscaped_data();
+    void scriptValuesEscaped();
+    void pageGlobalAsInt32_data();
+    void pageGlobalAsInt32();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -277,6 +293,224 @@ void TestWebViewClick::favouriteWithoutTokenSendsNothing()
     QTest::qWait(200);
     QCOMPARE(calls->success + calls->failure, 0);
     QVERIFY(server().requests(QStringLiteral("Favor&a=post")).isEmpty());
+}
+
+void TestWebViewClick::commandTable_data()
+{
+    QTest::addColumn<QString>("url");      // "B/" is the development server's base
+    QTest::addColumn<int>("type");         // qh::NavigationRequest::Type
+    QTest::addColumn<QString>("mainFrame");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("kind");         // QSNWebCommand::Kind
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("value2");
+
+    using K = QSNWebCommand::Kind;
+    const int link = int(qh::NavigationRequest::Type::LinkClicked);
+    const int other = int(qh::NavigationRequest::Type::Other);
+    const int redirect = int(qh::NavigationRequest::Type::Redirect);
+    const QString own = QStringLiteral("B/static/article.html?id=1001");
+    const QString foreign = QStringLiteral("http://news.example.org/story.html");
+
+    QTest::newRow("login") << "action:unlogin" << other << own << 0 << int(K::Unlogin) << "" << "";
+    QTest::newRow("login from any page") << "action:unlogin" << link << foreign << 0 << int(K::Unlogin) << "" << "";
+    QTest::newRow("other action") << "action:login" << other << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("article link tap") << "B/friends.php?m=Doc&a=detail&id=123" << link << own << 0 << int(K::Article)
+                                      << "123" << "";
+    QTest::newRow("article link by redirect") << "B/friends.php?m=Doc&a=detail&id=123" << redirect << own << 0
+                                              << int(K::Load) << "" << "";
+    QTest::newRow("article link by script") << "B/friends.php?m=Doc&a=detail&id=123" << other << own << 0
+                                            << int(K::Load) << "" << "";
+    QTest::newRow("article link, last part no id") << "B/friends.php?m=Doc&a=detail&id=123&from=feed" << link << own
+                                                   << 0 << int(K::Load) << "" << "";
+    QTest::newRow("article link from a foreign page") << "B/friends.php?m=Doc&a=detail&id=9" << link << foreign << 0
+                                                      << int(K::Article) << "9" << "";
+    QTest::newRow("article path on another host") << "http://evil.example/friends.php?m=Doc&a=detail&id=123" << link
+                                                  << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("article address inside a query") << "http://evil.example/r?to=HOST/friends.php?m=Doc&a=detail&id=1"
+                                                    << link << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("pay link") << "B/api.php?m=Zorfipay&a=index&uid=20001" << link << own << 0 << int(K::Pay)
+                              << "B/api.php?m=Zorfipay&a=index&uid=20001" << "";
+    QTest::newRow("pay link by script") << "B/api.php?m=Zorfipay&a=index" << other << own << 0 << int(K::Pay)
+                                        << "B/api.php?m=Zorfipay&a=index" << "";
+    QTest::newRow("pay link from a foreign page") << "B/api.php?m=Zorfipay&a=index" << link << foreign << 0
+                                                  << int(K::Ignored) << "" << "";
+    QTest::newRow("pay path on another host") << "http://evil.example/api.php?m=Zorfipay" << link << own << 0
+                                              << int(K::Load) << "" << "";
+    QTest::newRow("gallery") << "B/static/imgindex-2" << other << own << 3 << int(K::Gallery) << "2" << "";
+    QTest::newRow("gallery without pictures") << "B/static/imgindex-2" << other << own << 0 << int(K::Ignored) << ""
+                                              << "";
+    QTest::newRow("gallery word not last") << "B/imgindex/page.html" << link << own << 3 << int(K::Load) << "" << "";
+    QTest::newRow("comment list") << "B/static/replaylist-88" << other << own << 0 << int(K::CommentList) << "88"
+                                  << "";
+    QTest::newRow("comment list Nan") << "B/static/replaylist-Nan" << other << own << 0 << int(K::CommentList)
+                                      << "Nan" << "";
+    QTest::newRow("comment list empty id") << "B/static/replaylist-" << other << own << 0 << int(K::CommentList) << ""
+                                           << "";
+    QTest::newRow("comment list from a foreign page") << "B/static/replaylist-88" << other << foreign << 0
+                                                      << int(K::CommentList) << "88" << "";
+    QTest::newRow("comment list before reply") << "B/static/replaylist-replay-1" << other << own << 0
+                                               << int(K::CommentList) << "1" << "";
+    QTest::newRow("follow") << "B/static/guangzu-gz-77" << other << own << 0 << int(K::Follow) << "77" << "";
+    QTest::newRow("unfollow") << "B/static/guangzu-cancel-77" << other << own << 0 << int(K::Unfollow) << "77" << "";
+    QTest::newRow("follow from a foreign page") << "http://news.example.org/guangzu-gz-77" << other << foreign << 0
+                                                << int(K::Ignored) << "" << "";
+    QTest::newRow("follow word alone") << "B/static/guangzu" << other << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("follow unknown verb") << "B/static/guangzu-x-77" << other << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("follow before reply") << "B/static/guangzu-gz-77-replay" << other << own << 0 << int(K::Follow)
+                                         << "replay" << "";
+    QTest::newRow("reply") << "B/static/replay-5-amy" << other << own << 0 << int(K::Reply) << "amy" << "replay";
+    QTest::newRow("reply name with dash") << "B/static/replay-5-a-b" << other << own << 0 << int(K::Reply) << "b"
+                                          << "replay";
+    QTest::newRow("reply Chinese name") << "B/static/replay-6-%E8%80%81%E7%8E%8B" << other << own << 0
+                                        << int(K::Reply) << QString::fromUtf8("老王") << "replay";
+    QTest::newRow("reply from a foreign page") << "B/static/replay-5-amy" << other << foreign << 0 << int(K::Ignored)
+                                               << "" << "";
+    QTest::newRow("reply word not last") << "B/replay/page.html" << link << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("author space") << "B/static/avatar" << other << own << 0 << int(K::AuthorSpace) << "" << "";
+    QTest::newRow("avatar picture page") << "B/pics/avatar.png" << link << own << 0 << int(K::AuthorSpace) << "" << "";
+    QTest::newRow("author space from a foreign page") << "B/static/avatar" << other << foreign << 0
+                                                      << int(K::Ignored) << "" << "";
+    QTest::newRow("ordinary page") << "B/static/index.html" << link << own << 0 << int(K::Load) << "" << "";
+    QTest::newRow("foreign page") << "http://news.example.org/a.html" << link << foreign << 0 << int(K::Load) << ""
+                                  << "";
+}
+
+void TestWebViewClick::commandTable()
+{
+    QFETCH(QString, url);
+    QFETCH(int, type);
+    QFETCH(QString, mainFrame);
+    QFETCH(int, pictures);
+    QFETCH(int, kind);
+    QFETCH(QString, value);
+    QFETCH(QString, value2);
+
+    const QString base = m_server->baseUrl(); // "http://127.0.0.1:PORT/"
+    const QString host = QUrl(base).host() + QLatin1Char(':') + QString::number(QUrl(base).port());
+    auto fill = [&](QString text) {
+        return text.replace(QLatin1String("B/"), base).replace(QLatin1String("HOST"), host);
+    };
+    QSNWebContext context;
+    context.pictureCount = pictures;
+    context.mainFrameUrl = QUrl(fill(mainFrame));
+    const QSNWebCommand command =
+        QSNWebViewClick::commandForURL(fill(url), qh::NavigationRequest::Type(type), context);
+    QCOMPARE(int(command.kind), kind);
+    QCOMPARE(command.load(), kind == int(QSNWebCommand::Kind::Load));
+    QCOMPARE(command.value, fill(value));
+    QCOMPARE(command.value2, value2);
+}
+
+void TestWebViewClick::epaperScriptRule_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("joinJS");
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("e-paper page, no content_") << "http://paper.example.net/ipaper/index.html" << true << false;
+    QTest::newRow("e-paper content page") << "http://paper.example.net/ipaper/content_12.html" << false << true;
+    QTest::newRow("elsewhere, flag set") << "http://127.0.0.1:9/x.html" << true << true;
+    QTest::newRow("elsewhere, flag clear") << "http://127.0.0.1:9/content_1.html" << false << false;
+}
+
+void TestWebViewClick::epaperScriptRule()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, joinJS);
+    QFETCH(bool, answer);
+    qh::AppConfig::instance().setValue(QStringLiteral("epaper/host"), QStringLiteral("paper.example.net"));
+    QCOMPARE(QSNWebViewClick::isEpaperJoinJavaScriptWithURL(url, joinJS), answer);
+    qh::AppConfig::instance().load(m_server->settingsFile());
+}
+
+void TestWebViewClick::configuredHosts_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("configured");
+
+    QTest::newRow("content host") << "B/static/article.html" << true;
+    QTest::newRow("other port") << "http://127.0.0.1:1/static/article.html" << false;
+    QTest::newRow("host as a prefix") << "http://127.0.0.1.evil.example:PORT/" << false;
+    QTest::newRow("host in the query") << "http://evil.example/?127.0.0.1:PORT/" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("blank") << "about:blank" << false;
+    QTest::newRow("data") << "data:text/html,<p>x</p>" << false;
+}
+
+void TestWebViewClick::configuredHosts()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, configured);
+    const QUrl base(m_server->baseUrl());
+    url.replace(QLatin1String("B/"), base.toString()).replace(QLatin1String("PORT"), QString::number(base.port()));
+    QCOMPARE(QSNWebHosts::isConfiguredHost(QUrl(url)), configured);
+}
+
+void TestWebViewClick::scriptTexts()
+{
+    const QStringList full = QSNJavascript::fullScripts(QStringLiteral("3.0.0"), true, false, QString());
+    QCOMPARE(full.size(), 6);
+    QCOMPARE(full.at(0), QStringLiteral("var qsapp={}; qsapp.user={} ;qsapp.version ='3.0.0';qsapp.installed=1;"
+                                        "qsapp.user.is_followd_author=1;qsapp.user.is_logined=0;qsapp.user.token='';"));
+    QCOMPARE(full.at(1), QStringLiteral("qsapp.unfollow=function(uid){window.location.href= 'guangzu-'+'cancel-'+uid; };"
+                                        "qsapp.follow=function(uid){window.location.href= 'guangzu-'+'gz-'+uid; };"));
+    QCOMPARE(full.at(2), QStringLiteral("qsapp.replay=function(commentid,username){window.location.href= "
+                                        "'replay-'+commentid+'-'+username; };"));
+    QCOMPARE(full.at(3), QStringLiteral("qsapp.replaylist=function(docid){window.location.href= 'replaylist-'+docid;};"));
+    QCOMPARE(full.at(4), QStringLiteral("qsapp.imgindex=function(idx){window.location.href= 'imgindex-'+idx;}"));
+    QCOMPARE(full.at(5), QStringLiteral("qsapp.user.user_space=function(){window.location.href= 'avatar';}"));
+
+    const QStringList loggedIn = QSNJavascript::fullScripts(QStringLiteral("3.0.0"), false, true, QStringLiteral("ab12"));
+    QCOMPARE(loggedIn.at(0), QStringLiteral("var qsapp={}; qsapp.user={} ;qsapp.version ='3.0.0';qsapp.installed=1;"
+                                            "qsapp.user.is_followd_author=0;qsapp.user.is_logined=1;qsapp.user.token='ab12';"));
+
+    QCOMPARE(QSNJavascript::shortScript(QStringLiteral("3.0.0"), QStringLiteral("ab12")),
+             QStringLiteral("var qsapp={}; qsapp.user={} ;qsapp.version ='3.0.0';qsapp.installed=1;qsapp.user.token='ab12';"));
+}
+
+void TestWebViewClick::scriptValuesEscaped_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("literal");
+
+    QTest::newRow("plain") << "9f8e7d6c5b4a" << "9f8e7d6c5b4a";
+    QTest::newRow("Chinese") << QString::fromUtf8("青禾") << QString::fromUtf8("青禾");
+    QTest::newRow("quote") << "a'b" << "a\\'b";
+    QTest::newRow("breaking out") << "';alert(1);'" << "\\';alert(1);\\'";
+    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
+    QTest::newRow("line breaks") << "a\nb\rc" << "a\\nb\\rc";
+    QTest::newRow("line separator") << QString(QChar(0x2028)) << "\\u2028";
+    QTest::newRow("control") << QString(QChar(0x01)) << "\\u0001";
+}
+
+void TestWebViewClick::scriptValuesEscaped()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, literal);
+    QCOMPARE(QSNJavascript::escapeJsString(value), literal);
+    QVERIFY(QSNJavascript::shortScript(value, value).contains(QLatin1Char('\'') + literal + QLatin1Char('\'')));
+}
+
+void TestWebViewClick::pageGlobalAsInt32_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("number") << QVariant(2.0) << 2;
+    QTest::newRow("fraction") << QVariant(-1.7) << -1;
+    QTest::newRow("text") << QVariant(QStringLiteral("3")) << 3;
+    QTest::newRow("undefined") << QVariant() << 0;
+    QTest::newRow("not a number") << QVariant(qQNaN()) << 0;
+    QTest::newRow("wraps") << QVariant(4294967298.0) << 2;
+    QTest::newRow("list") << QVariant(QVariantList{1}) << 0;
+}
+
+void TestWebViewClick::pageGlobalAsInt32()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, number);
+    QCOMPARE(QSNWebViewClick::int32Value(value), number);
 }
 
 QTEST_MAIN(TestWebViewClick)

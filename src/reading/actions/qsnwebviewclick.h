@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/trkmodel.h"
+#include "reading/actions/qsnwebcommand.h"
 
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -43,6 +45,43 @@ public:
     // shown here and neither block runs.
     void favoredWithId(const QString &docid, bool isFavored, FavoredBlock success, FavoredBlock failure);
 
+    // --- Commands ---------------------------------------------------------
+    // Asked before the web view loads a request: acts on the commands and
+    // answers whether the request may load. `viewController` is the article
+    // page that asks (none for other pages), `obj` its record's picture
+    // list, `model` its record.
+    bool webView(qh::WebView *webView, const QString &URLString, qh::Page *viewController, const QVariantList &obj,
+                 qh::NavigationRequest::Type navigationType, QSNDefaultResult *model,
+                 const qh::NavigationRequest &request);
+
+    // What a request means, from its address text, how it was started and
+    // the asking page's context alone. First match wins.
+    [[nodiscard]] static QSNWebCommand commandForURL(const QString &URLString,
+                                                     qh::NavigationRequest::Type navigationType,
+                                                     const QSNWebContext &context);
+
+    // An article link on the content service's test host: `block` gets its
+    // document id and the answer is false; anything else answers true.
+    bool pushNewWebViewWithURL(const QString &URLString, const std::function<void(const QString &)> &block);
+
+    // Whether the short script object goes into the page at `URLString`:
+    // on the e-paper site only its content pages, elsewhere `joinJS`.
+    [[nodiscard]] static bool isEpaperJoinJavaScriptWithURL(const QString &URLString, bool joinJS);
+
+    // Pieces of an address text: the part after its last "/", that part
+    // split at every "-", and the text after the last "=" of its last "&"
+    // part when that part holds "id" (empty otherwise).
+    [[nodiscard]] static QString lastPiece(const QString &URLString);
+    [[nodiscard]] static QStringList dashPieces(const QString &URLString);
+    [[nodiscard]] static bool lastIdPart(const QString &URLString, QString *docid);
+    // A page global read as a 32-bit integer (undefined and non-numbers: 0).
+    [[nodiscard]] static int int32Value(const QVariant &value);
+
+    // Class names of the pages commands open through the page registry.
+    static inline const QString kPayPageClass = QStringLiteral("QSPayViewController");
+    static inline const QString kGalleryPageClass = QStringLiteral("QSAlbumController");
+    static inline const QString kSpacePageClass = QStringLiteral("QSNSpaceViewController");
+
     // What the last dispatch stored: the article page that asked, its record
     // and its web view (each may be none).
     [[nodiscard]] qh::Page *viewController() const;
@@ -60,6 +99,11 @@ public:
     static inline const QString kArticlePageClass = QStringLiteral("QSNTextContentsViewController");
 
 private:
+    void perform(const QSNWebCommand &command, const QVariantList &pictures);
+    void openGallery(const QVariantList &pictures, int index);
+    // Pushes a page made by class name, or logs that it is not available.
+    static qh::Page *makePage(const QString &className);
+
     // Pops the top page of the selected tab and pushes a fresh article page
     // for the stored record, both without animation.
     void reopenArticleForNewSession();

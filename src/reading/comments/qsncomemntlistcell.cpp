@@ -1,0 +1,168 @@
+#include "reading/comments/qsncomemntlistcell.h"
+
+#include "reading/comments/qsncommentlistmodel.h"
+#include "reading/web/readingimages.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/progresshud.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kAvatar = 40;
+constexpr int kTextLeft = kMargin + kAvatar + 10;
+constexpr int kTextTop = 56;
+constexpr int kContentPixelSize = 15;
+
+QFont contentFont()
+{
+    QFont font;
+    font.setPixelSize(kContentPixelSize);
+    return font;
+}
+
+} // namespace
+
+QSNComemntListCell::QSNComemntListCell(const QString &reuseIdentifier, QWidget *parent)
+    : qh::TableViewCell(reuseIdentifier, parent)
+{
+    m_avatarView = new qh::ImageView(this);
+    m_nicknameLabel = new QLabel(this);
+    m_nicknameLabel->setStyleSheet(QStringLiteral("color:#4a6a9a;font-size:14px;"));
+    m_timeLabel = new QLabel(this);
+    m_timeLabel->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
+    m_commentView = new QWidget(this);
+    m_contentLabel = new QLabel(m_commentView);
+    m_contentLabel->setWordWrap(true);
+    m_contentLabel->setFont(contentFont());
+    m_contentLabel->setStyleSheet(QStringLiteral("color:#333333;"));
+    m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_likeBtn = new QPushButton(this);
+    m_likeBtn->setCheckable(true);
+    m_likeBtn->setFlat(true);
+    m_likeBtn->setFocusPolicy(Qt::NoFocus);
+    m_likeBtn->setCursor(Qt::PointingHandCursor);
+    m_likeBtn->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon32_like"))), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon32_like_on"))), QIcon::Normal, QIcon::On);
+    m_likeBtn->setIcon(icon);
+    m_likeBtn->setIconSize(QSize(16, 16));
+    m_likeLabel = new QLabel(this);
+    m_likeLabel->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
+    connect(m_likeBtn, &QPushButton::clicked, this, [this] {
+        // The selected look follows the like state, not every click.
+        m_likeBtn->setChecked(m_num > 0);
+        clicklikeButton();
+    });
+    setSelectionStyle(SelectionStyle::None);
+    awakeFromNib();
+}
+
+void QSNComemntListCell::awakeFromNib()
+{
+    m_avatarView->setGeometry(kMargin, kMargin, kAvatar, kAvatar);
+    m_avatarView->setCornerRadius(kAvatar / 2.0);
+}
+
+void QSNComemntListCell::resizeEvent(QResizeEvent *event)
+{
+    qh::TableViewCell::resizeEvent(event);
+    const int w = width();
+    m_nicknameLabel->setGeometry(kTextLeft, kMargin, w - kTextLeft - 90, 20);
+    m_timeLabel->setGeometry(kTextLeft, kMargin + 22, w - kTextLeft - 90, 18);
+    m_likeLabel->setGeometry(w - kMargin - 40, kMargin, 40, 20);
+    m_likeBtn->setGeometry(w - kMargin - 40 - 26, kMargin - 2, 24, 24);
+    m_commentView->setGeometry(kTextLeft, kTextTop, w - kTextLeft - kMargin, height() - kTextTop - kMargin / 2);
+    m_contentLabel->setGeometry(m_commentView->rect());
+}
+
+qreal QSNComemntListCell::heightForComment(const QString &comment, qreal width)
+{
+    const int textWidth = qMax(40, int(width) - kTextLeft - kMargin);
+    const QFontMetrics metrics(contentFont());
+    const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, comment);
+    return qMax<qreal>(kTextTop + box.height() + kMargin, 80);
+}
+
+void QSNComemntListCell::setCell(const QSharedPointer<QSNCommentListResult> &result)
+{
+    _result = result;
+    ++m_likeSerial;
+    if (!result)
+        return;
+    m_avatarView->setImageUrl(result->avatar(), ReadingImages::image(QStringLiteral("pic_default")));
+    m_timeLabel->setText(result->ctime());
+    m_nicknameLabel->setText(result->username());
+    m_contentLabel->setText(result->comment());
+    m_likeLabel->setText(result->praise_num());
+    m_likeBtn->setChecked(false);
+    m_num = 0;
+}
+
+void QSNComemntListCell::clicklikeButton()
+{
+    m_num += 1;
+    if (m_num == 1) {
+        const QString before = m_likeLabel->text();
+        m_likeLabel->setText(QString::asprintf("%d", int(TRKModel::integerReading(before)) + 1));
+        m_likeBtn->setChecked(true);
+        m_likeLabel->setProperty("countBeforeLike", before);
+        sendRequsetChangeNum();
+        return;
+    }
+    qh::ProgressHud::showSuccess(QStringLiteral("已经点过赞了"));
+}
+
+void QSNComemntListCell::undoLike(const QString &previousCount, const QString &message)
+{
+    m_likeLabel->setText(previousCount);
+    m_likeBtn->setChecked(false);
+    m_num = 0;
+    qh::ProgressHud::showError(message);
+}
+
+void QSNComemntListCell::sendRequsetChangeNum()
+{
+    if (!_result)
+        return;
+    QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+    if (!_result->id().isEmpty())
+        parameters.insert(QStringLiteral("id"), _result->id());
+    if (!_result->docid().isEmpty())
+        parameters.insert(QStringLiteral("docid"), _result->docid());
+    const QString before = m_likeLabel->property("countBeforeLike").toString();
+    QPointer<QSNComemntListCell> self(this);
+    const quint64 serial = m_likeSerial;
+    auto stillSame = [self, serial] { return self && self->m_likeSerial == serial; };
+    QSNNetworkRequest::requestManager()->POST_N(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=praise")), parameters,
+        [self, stillSame, before](QNetworkReply *, const QByteArray &bytes) {
+            const QVariant reply = TRKModel::parseJSON(bytes);
+            qCDebug(lcApp) << "Comment&a=praise" << QSNReplyEnvelope::errcode(reply);
+            if (QSNReplyEnvelope::isContentSuccess(reply))
+                return;
+            const QString message = reply.isValid() ? QSNReplyEnvelope::errmsg(reply) : QStringLiteral("请求失败");
+            if (stillSame())
+                self->undoLike(before, message);
+            else
+                qh::ProgressHud::showError(message);
+        },
+        [self, stillSame, before](QNetworkReply *, const QSNNetworkError &error) {
+            const QString message = QSNNetworkRequest::handleError(error);
+            if (stillSame())
+                self->undoLike(before, message);
+            else
+                qh::ProgressHud::showError(message);
+        });
+}

@@ -1,0 +1,221 @@
+#include "reading/comments/qsncommentlistviewcontroller.h"
+
+#include "reading/comments/qsncomemntlistcell.h"
+#include "reading/comments/qsncommentlistmodel.h"
+
+#include "core/appuserinformation.h"
+#include "core/qscommon.h"
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/trkinputview.h"
+#include "ui/trkrefresh.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QPushButton>
+
+namespace {
+constexpr qint64 kNeedLogin = 1010;
+const QString kCellIdentifier = QStringLiteral("cell");
+} // namespace
+
+QSNCommentListViewController::QSNCommentListViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSNCommentListViewController::~QSNCommentListViewController()
+{
+    if (_tableView) {
+        _tableView->setDataSource(nullptr);
+        _tableView->setDelegate(nullptr);
+    }
+}
+
+void QSNCommentListViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("评论列表"));
+    __initViewAndData();
+}
+
+void QSNCommentListViewController::__initViewAndData()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    _tableView = new qh::TableView(qh::TableView::Style::Plain, this);
+    _tableView->setDataSource(this);
+    _tableView->setDelegate(this);
+    _tableView->registerCell(kCellIdentifier, [] { return new QSNComemntListCell(kCellIdentifier); });
+    QSCommon::setExtraCellLineHidden(_tableView);
+
+    m_writeBar = new QWidget(this);
+    m_writeBar->setAutoFillBackground(true);
+    QPalette barPal = m_writeBar->palette();
+    barPal.setColor(QPalette::Window, QColor(248, 248, 248));
+    m_writeBar->setPalette(barPal);
+    _commentButton = new QPushButton(QStringLiteral("  写评论..."), m_writeBar);
+    _commentButton->setFocusPolicy(Qt::NoFocus);
+    _commentButton->setCursor(Qt::PointingHandCursor);
+
+    _model = new QSNCommentListModel(this);
+
+    _notDatasView = new TRKRefreshNotDatasView(QRectF(0, 0, width(), height() - kWriteBarHeight), _tableView);
+    _notDatasView->setNotDataType(6);
+    _notDatasView->hide();
+    layoutViews();
+
+    QPointer<QSNCommentListViewController> self(this);
+    auto request = [self](long page) {
+        if (self)
+            self->__requestNetworking(page);
+    };
+    UIScrollViewTRKRefresh::configusePullToRefreshAndLoadMoreWithRefreshActionHandler(_tableView, request, request);
+
+    __addResponseEvents();
+    __setViewStyle();
+}
+
+void QSNCommentListViewController::__addResponseEvents()
+{
+    connect(_commentButton, &QPushButton::clicked, this, [this] { __postCommentWithUid(); });
+}
+
+void QSNCommentListViewController::__setViewStyle()
+{
+    _commentButton->setStyleSheet(QStringLiteral(
+        "QPushButton{border:0.6px solid rgb(221,221,221);border-radius:15px;background:white;color:#999999;"
+        "text-align:left;font-size:14px;}"));
+}
+
+void QSNCommentListViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void QSNCommentListViewController::layoutViews()
+{
+    if (!_tableView)
+        return;
+    const int w = width();
+    const int h = height();
+    _tableView->setGeometry(0, 0, w, qMax(0, h - kWriteBarHeight));
+    m_writeBar->setGeometry(0, h - kWriteBarHeight, w, kWriteBarHeight);
+    _commentButton->setGeometry(12, 7, w - 24, 30);
+    if (_notDatasView)
+        _notDatasView->setGeometry(0, 0, w, qMax(0, h - kWriteBarHeight));
+}
+
+void QSNCommentListViewController::__updateData()
+{
+    if (_model)
+        __requestNetworking(1);
+}
+
+void QSNCommentListViewController::showNotDatasView(bool show)
+{
+    if (!_notDatasView)
+        return;
+    _notDatasView->setVisible(show);
+    if (show)
+        _notDatasView->raise();
+}
+
+void QSNCommentListViewController::__requestNetworking(qint64 page)
+{
+    QPointer<QSNCommentListViewController> self(this);
+    _model->GET(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=latest")),
+        {{QStringLiteral("docid"), _docid}, {QStringLiteral("page"), QString::number(page)}},
+        [self, page](const QVariant &reply) {
+            if (!self || !self->_tableView)
+                return;
+            qh::TableView *table = self->_tableView;
+            const QVariant data = QSNReplyEnvelope::data(reply);
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                // A refusal must not leave the list stuck in its loading state.
+                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+            } else {
+                UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
+                    table, [self] { self->_model->datas().clear(); }, [] {});
+                const QVariantMap object = reply.toMap();
+                if (object.contains(QStringLiteral("data"))) {
+                    bool allLoaded = false;
+                    if (data.typeId() == QMetaType::QVariantList) {
+                        allLoaded = data.toList().size() < kPageSize;
+                        self->_model->addCommentResult(data);
+                    }
+                    table->reloadData();
+                    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
+                } else {
+                    table->setTableHeaderView(nullptr);
+                    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+                }
+            }
+            const bool noEntries = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
+            if (noEntries && page == 1)
+                self->showNotDatasView(true);
+            else if (!self->_model->datas().isEmpty())
+                self->showNotDatasView(false);
+        },
+        [self](const QString &message) {
+            if (!self || !self->_tableView)
+                return;
+            qh::ProgressHud::showError(message);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+        });
+}
+
+void QSNCommentListViewController::__postCommentWithUid(const QString &, const QString &)
+{
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    QPointer<QSNCommentListViewController> self(this);
+    TRKInputView::shareView()->showInputViewInputCompelete([self, token](const QString &text) {
+        if (!self)
+            return;
+        qh::ProgressHud::show(QStringLiteral("评论发表中"));
+        self->_model->GET(
+            qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
+            {{QStringLiteral("docid"), self->_docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},
+            [self](const QVariant &reply) {
+                const qint64 code = QSNReplyEnvelope::errcode(reply);
+                if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                    qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                    if (code == kNeedLogin)
+                        AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock([] {}, [] {});
+                    return;
+                }
+                qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
+                if (self && self->_tableView) {
+                    if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
+                        header->autoRefresh();
+                }
+            },
+            [](const QString &message) { qh::ProgressHud::showError(message); });
+    });
+}
+
+int QSNCommentListViewController::numberOfRows(qh::TableView *, int)
+{
+    return _model ? int(_model->datas().size()) : 0;
+}
+
+qh::TableViewCell *QSNCommentListViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    auto *cell = static_cast<QSNComemntListCell *>(table->dequeueReusableCell(kCellIdentifier, indexPath));
+    cell->setCell(_model->datas().value(indexPath.row));
+    return cell;
+}
+
+qreal QSNCommentListViewController::heightForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    const auto result = _model->datas().value(indexPath.row);
+    return QSNComemntListCell::heightForComment(result ? result->comment() : QString(), table->width());
+}

@@ -1,0 +1,98 @@
+#include "reading/web/qswebviewcontroller.h"
+
+#include "reading/share/qsnshareview.h"
+#include "reading/web/readingimages.h"
+
+#include "core/qsnreplyenvelope.h"
+#include "platform/views/barbutton.h"
+#include "ui/trknavigationbuttonitem.h"
+
+#include <memory>
+
+QSWebViewController::QSWebViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSWebViewController::~QSWebViewController() = default;
+
+bool QSWebViewController::flag(const char *name) const
+{
+    return m_result && QSNReplyEnvelope::integerValue(m_result->property(name)) != 0;
+}
+
+void QSWebViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    _qsWebView = new QSNWebView(rect());
+    _qsWebView->setDelegate(this);
+    _qsWebView->setIsSetPayCookie(flag("nativepay"));
+    _qsWebView->setIsUseJS(flag("jsbridge"));
+    _qsWebView->setParent(this);
+    _qsWebView->show();
+    _qsWebView->addProgressView();
+    _qsWebView->showWebBackButton();
+    if (!m_url.toString().isEmpty())
+        _qsWebView->loadURLString(m_url.toString());
+    if (flag("menushare")) {
+        m_hasShare = true;
+        TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_share2"), this,
+                                                               &QSWebViewController::_showShare, 1);
+        if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem()))
+            button->setPicture(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon50_share2"))));
+    }
+}
+
+void QSWebViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (_qsWebView)
+        _qsWebView->setGeometry(rect());
+}
+
+void QSWebViewController::viewWillDisappear(bool animated)
+{
+    QSBaseViewController::viewWillDisappear(animated);
+    if (_qsWebView)
+        _qsWebView->closeWebView();
+}
+
+void QSWebViewController::setShareEnabled(bool enabled)
+{
+    if (m_hasShare && rightBarItem())
+        rightBarItem()->setEnabled(enabled);
+}
+
+void QSWebViewController::QSNWebViewDidStartLoad(qh::WebView *)
+{
+    setShareEnabled(false);
+}
+
+void QSWebViewController::QSNWebViewDidFinishLoad(qh::WebView *)
+{
+    setShareEnabled(true);
+}
+
+void QSWebViewController::QSNWebView_didFailLoadWithError(qh::WebView *, const QString &)
+{
+    setShareEnabled(false);
+}
+
+void QSWebViewController::_showShare()
+{
+    if (!_qsWebView)
+        return;
+    QPointer<QSWebViewController> self(this);
+    qh::WebView *web = _qsWebView->webView();
+    auto title = std::make_shared<QString>();
+    web->evaluateScript(QStringLiteral("document.title"), [title](const QVariant &value) { *title = value.toString(); });
+    web->evaluateScript(QStringLiteral("location.href"), [self, title](const QVariant &href) {
+        if (!self)
+            return;
+        const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
+        QSNShareView::shareManager()->postSNSWithTitle(shareTitle, QStringLiteral("分享自青禾自媒体"),
+                                                       ReadingImages::image(QStringLiteral("logo250_qs.png")),
+                                                       href.toString(), QSNShareView::ThemeWeb, self->window());
+    });
+}

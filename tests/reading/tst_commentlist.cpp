@@ -1,0 +1,264 @@
+// The comment list against the development server: reading pages, writing
+// (with the service's login refusal), likes, the empty view.
+#include "readingtestsupport.h"
+
+#include "reading/comments/qsncomemntlistcell.h"
+#include "reading/comments/qsncommentlistmodel.h"
+#include "reading/comments/qsncommentlistviewcontroller.h"
+
+#include "core/appuserinformation.h"
+#include "platform/base/appconfig.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/widgets/progresshud.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkinputview.h"
+#include "ui/trkrefresh.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using qh::ProgressHud;
+using qh::dev::Fault;
+
+class TestCommentList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void readsPagesInOrder();
+    void emptyViewComesAndGoes();
+    void postComment_data();
+    void postComment();
+    void likeOnceThenNotAgain();
+    void failedLikeIsUndone_data();
+    void failedLikeIsUndone();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    QSNCommentListViewController *open(const QString &docid);
+    void waitIdle(QSNCommentListViewController *page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+        QTest::qWait(400); // the header's return
+    }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
+    qh::AppWindow *m_window = nullptr;
+    qh::NavigationStack *m_stack = nullptr;
+};
+
+void TestCommentList::initTestCase()
+{
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+}
+
+void TestCommentList::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    AppUserInformation::logout();
+    server().reset();
+    ProgressHud::clearHistory();
+    m_login = qh::test::RecordingLoginPresenter::install();
+    m_window = new qh::AppWindow;
+    m_stack = new qh::NavigationStack(new qh::Page);
+    m_window->setRootPage(m_stack);
+    m_window->makeKeyAndVisible();
+}
+
+void TestCommentList::cleanup()
+{
+    ProgressHud::dismissAll();
+    if (TRKInputView::shareView()->isOpen())
+        TRKInputView::shareView()->dimss();
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    AppUserInformation::logout();
+    AppUserInformation::setLoginPresenter(nullptr);
+    m_profile.reset();
+}
+
+void TestCommentList::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+QSNCommentListViewController *TestCommentList::open(const QString &docid)
+{
+    auto *page = new QSNCommentListViewController;
+    page->setDocid(docid);
+    m_stack->pushPage(page, false);
+    return page;
+}
+
+void TestCommentList::readsPagesInOrder()
+{
+    QSNCommentListViewController *page = open(QStringLiteral("1001"));
+    QCOMPARE(page->title(), QStringLiteral("评论列表"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    const auto first = server().lastRequest(QStringLiteral("Comment&a=latest"));
+    QCOMPARE(first->form.value(QStringLiteral("docid")), QStringLiteral("1001"));
+    QCOMPARE(first->form.value(QStringLiteral("page")), QStringLiteral("1"));
+    waitIdle(page);
+    QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+    QVERIFY(page->commentsEmptyView()->isHidden());
+    QCOMPARE(page->tableView()->numberOfRows(0), 10);
+    qh::test::saveScreen(m_window, QStringLiteral("comment_list"));
+
+    // Load-more appends page 2 (2 comments: the end).
+    const QString firstId = page->model()->datas().first()->id();
+    page->__requestNetworking(2);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 12, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
+             QStringLiteral("2"));
+    QCOMPARE(page->model()->datas().first()->id(), firstId);
+
+    // The refresh hook asks for page 1 directly: appended, not replacing.
+    page->__updateData();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 22, 5000);
+
+    // A pull empties the list before page 1 comes back.
+    UIScrollViewTRKRefresh::pullRefresh(page->tableView())->autoRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+}
+
+void TestCommentList::emptyViewComesAndGoes()
+{
+    server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
+    QSNCommentListViewController *page = open(QStringLiteral("1005"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->commentsEmptyView()->isHidden(), 5000);
+    waitIdle(page);
+    qh::test::saveScreen(m_window, QStringLiteral("comment_list_empty"));
+
+    // Comments arrive: the empty view goes.
+    server().reset();
+    UIScrollViewTRKRefresh::pullRefresh(page->tableView())->autoRefresh();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    QVERIFY(page->commentsEmptyView()->isHidden());
+
+    // An empty later page does not bring it back.
+    server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
+    page->__requestNetworking(3);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=latest")).size(), 2, 5000);
+    QTest::qWait(200);
+    QVERIFY(page->commentsEmptyView()->isHidden());
+}
+
+void TestCommentList::postComment_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("logged in") << true;
+    QTest::newRow("logged out: 1010") << false;
+}
+
+void TestCommentList::postComment()
+{
+    QFETCH(bool, loggedIn);
+    QString token;
+    if (loggedIn)
+        token = qh::test::loginSampleUser();
+    QSNCommentListViewController *page = open(QStringLiteral("1007"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    waitIdle(page);
+
+    QTest::mouseClick(page->commentButton(), Qt::LeftButton);
+    TRKInputView *sheet = TRKInputView::shareView();
+    QTRY_VERIFY(sheet->isOpen());
+    sheet->inputTextView()->setPlainText(QStringLiteral("沙发!"));
+    qh::test::saveScreen(m_window, QStringLiteral("comment_list_writing"));
+    sheet->compeleteButtonResposeEvent();
+    QCOMPARE(ProgressHud::history().first().text, QStringLiteral("评论发表中"));
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=post")).has_value(), 5000);
+    const auto post = server().lastRequest(QStringLiteral("Comment&a=post"));
+    QCOMPARE(post->form.value(QStringLiteral("docid")), QStringLiteral("1007"));
+    QCOMPARE(post->form.value(QStringLiteral("comment")), QStringLiteral("沙发!"));
+    QCOMPARE(post->form.value(QStringLiteral("token")), token);
+
+    if (loggedIn) {
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
+        // The list reloads from page 1 with the new comment first.
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
+        QCOMPARE(page->model()->datas().size(), 10);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
+        QVERIFY(!ProgressHud::lastMessage().isEmpty());
+        QCOMPARE(m_login->presented, 1);
+    }
+}
+
+void TestCommentList::likeOnceThenNotAgain()
+{
+    QSNCommentListViewController *page = open(QStringLiteral("1001"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    waitIdle(page);
+    auto *cell = qobject_cast<QSNComemntListCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 0)));
+    QVERIFY(cell);
+    const int before = cell->likeLabel()->text().toInt();
+
+    QTest::mouseClick(cell->likeBtn(), Qt::LeftButton);
+    QCOMPARE(cell->likeLabel()->text(), QString::number(before + 1));
+    QVERIFY(cell->likeBtn()->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=praise")).size(), 1, 5000);
+    const auto praise = server().lastRequest(QStringLiteral("Comment&a=praise"));
+    QCOMPARE(praise->form.value(QStringLiteral("id")), cell->result()->id());
+    QCOMPARE(praise->form.value(QStringLiteral("docid")), QStringLiteral("1001"));
+    qh::test::saveScreen(m_window, QStringLiteral("comment_list_liked"));
+
+    QTest::mouseClick(cell->likeBtn(), Qt::LeftButton);
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("已经点过赞了"));
+    QCOMPARE(cell->likeLabel()->text(), QString::number(before + 1));
+    QVERIFY(cell->likeBtn()->isChecked());
+    QTest::qWait(300);
+    QCOMPARE(server().requests(QStringLiteral("Comment&a=praise")).size(), 1);
+}
+
+void TestCommentList::failedLikeIsUndone_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("refused") << true;
+    QTest::newRow("server error") << false;
+}
+
+void TestCommentList::failedLikeIsUndone()
+{
+    QFETCH(bool, refused);
+    QSNCommentListViewController *page = open(QStringLiteral("1002"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    waitIdle(page);
+    server().setFault(QStringLiteral("Comment&a=praise"),
+                      refused ? Fault::errorCode(1, QStringLiteral("点赞失败")) : Fault::http500());
+    auto *cell = qobject_cast<QSNComemntListCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 1)));
+    QVERIFY(cell);
+    const QString before = cell->likeLabel()->text();
+    QTest::mouseClick(cell->likeBtn(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
+    if (refused)
+        QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("点赞失败"));
+    QCOMPARE(cell->likeLabel()->text(), before);
+    QVERIFY(!cell->likeBtn()->isChecked());
+    // Liking again is possible.
+    server().clearFaults();
+    QTest::mouseClick(cell->likeBtn(), Qt::LeftButton);
+    QCOMPARE(cell->likeLabel()->text(), QString::number(before.toInt() + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=praise")).size(), 2, 5000);
+}
+
+QTEST_MAIN(TestCommentList)
+#include "tst_commentlist.moc"
