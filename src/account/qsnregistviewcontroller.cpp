@@ -10,7 +10,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
-#include "shell/taprecognizer.h"
+#include "platform/views/gestures.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -86,7 +86,7 @@ void QSNRegistViewController::_initViewAndData()
     _YZMLabel->setStyleSheet(QStringLiteral("QLabel{color:rgb(238,85,88);font-size:13px;border:1px solid rgb(238,85,88);"
                                             "border-radius:3px;}"));
     _YZMLabel->setProperty("userInteractionEnabled", true);
-    TapRecognizer::attach(_YZMLabel, [this] {
+    qh::TapGesture::attach(_YZMLabel, [this] {
         if (_YZMLabel->property("userInteractionEnabled").toBool())
             getVerificationCode();
     });

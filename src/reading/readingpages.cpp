@@ -2,6 +2,7 @@
 
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/comments/qsncommentlistviewcontroller.h"
+#include "reading/share/readingsharepages.h"
 #include "reading/web/qswebviewcontroller.h"
 
 #include "platform/views/pageregistry.h"
@@ -12,4 +13,5 @@ void registerReadingPages()
     registry.registerPage<QSNTextContentsViewController>(QSNTextContentsViewController::kClassName);
     registry.registerPage<QSNCommentListViewController>(QSNCommentListViewController::kClassName);
     registry.registerPage<QSWebViewController>(QSWebViewController::kClassName);
+    registerReadingSharePages();
 }

@@ -10,7 +10,7 @@
 #include "account/qsnverificationcode.h"
 #include "account/qsregisterviewcontroller.h"
 #include "platform/base/clock.h"
-#include "shell/taprecognizer.h"
+#include "platform/views/gestures.h"
 #include "support/testsupport.h"
 #include "ui/ykeyboard.h"
 
@@ -151,7 +151,7 @@ private Q_SLOTS:
         auto *step1 = qobject_cast<QSNRegistViewController *>(stack()->topPage());
         QVERIFY(step1);
         QCOMPARE(step1->title(), QStringLiteral("注册账号"));
-        TapRecognizer *tap = step1->_YZMLabel->findChild<TapRecognizer *>();
+        qh::TapGesture *tap = step1->_YZMLabel->findChild<qh::TapGesture *>();
         QVERIFY(tap);
 
         // A short number: the code field gets the focus, no countdown starts.

@@ -288,6 +288,14 @@ void QSNShareView::postSNSWithTitle(const QString &title, const QString &subTitl
     Q_EMIT shown();
 }
 
+QSNShareView::~QSNShareView()
+{
+    // A slide still running when the window takes the panel down ends here,
+    // while this object is still a share view, and leaves it as it is.
+    m_hiding = false;
+    qh::Animate::stopAll(m_shareMenuView);
+}
+
 void QSNShareView::dimss()
 {
     if (m_hiding || !isShown())

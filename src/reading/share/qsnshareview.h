@@ -28,6 +28,7 @@ class QSNShareView : public QWidget
 {
     Q_OBJECT
 public:
+    ~QSNShareView() override;
     // Selects the analytics events of a pick; any other value records none.
     enum Theme {
         ThemeNone = 0,    // settings page (recommend the app)
