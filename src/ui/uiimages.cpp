@@ -135,7 +135,7 @@ const QHash<QString, Art> &arts()
              p.drawEllipse(QRectF(QPointF(0, 0), s));
          }}},
         {QStringLiteral("icon50_back"), {QSize(25, 25), [](QPainter &p, const QSizeF &s) {
-             p.setPen(QPen(qh::brandColor(), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
              p.drawLine(QPointF(s.width() * 0.62, s.height() * 0.18), QPointF(s.width() * 0.3, s.height() * 0.5));
              p.drawLine(QPointF(s.width() * 0.3, s.height() * 0.5), QPointF(s.width() * 0.62, s.height() * 0.82));
          }}},
