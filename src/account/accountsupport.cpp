@@ -1,6 +1,9 @@
 #include "accountsupport.h"
 
+#include "core/appuserinformation.h"
+#include "core/qscommon.h"
 #include "core/qsnuserdocid.h"
+#include "platform/widgets/progresshud.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/pageregistry.h"
@@ -365,3 +368,20 @@ QString QSAccount::serviceUrl(const QString &path)
 {
     return qh::AppConfig::instance().accountBase() + path;
 }
+
+namespace QSAccount {
+void finishRegistration(qh::Page *page, const QVariant &decoded)
+{
+    QVariantMap reply = decoded.toMap();
+    QSCommon::null(reply);
+    if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
+        qh::ProgressHud::showError(errorText(reply), page->window());
+        return;
+    }
+    AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
+    // Shown once the page has gone, so leaving it does not close the message.
+    QWidget *hudWindow = page->window();
+    popToRoot(page);
+    qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
+}
+} // namespace QSAccount

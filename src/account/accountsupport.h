@@ -94,4 +94,7 @@ namespace QSAccount {
 // The account service address of a path as the service names it
 // ("/api/home/login").
 [[nodiscard]] QString serviceUrl(const QString &path);
+// The registration reply: on success stores the new session, returns to the
+// root page and shows the service's message; otherwise shows its error.
+void finishRegistration(qh::Page *page, const QVariant &decoded);
 } // namespace QSAccount

@@ -1,8 +1,6 @@
 #include "qsregisterviewcontroller.h"
 
 #include "accountsupport.h"
-#include "core/appuserinformation.h"
-#include "core/qscommon.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
@@ -314,19 +312,7 @@ void QSRegisterViewController::reg()
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
     post(
         QStringLiteral("/api/user/register"), parameters, this,
-        [this](const QVariant &decoded) {
-            QVariantMap reply = decoded.toMap();
-            QSCommon::null(reply);
-            if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
-                qh::ProgressHud::showError(QSAccount::errorText(reply), window());
-                return;
-            }
-            AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
-            // Shown once the page has gone, so leaving it does not close the message.
-            QWidget *hudWindow = window();
-            QSAccount::popToRoot(this);
-            qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
-        },
+        [this](const QVariant &decoded) { QSAccount::finishRegistration(this, decoded); },
         [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }
 

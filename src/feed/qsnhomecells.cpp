@@ -92,9 +92,50 @@ void placeCollectionArea(QWidget *area, qreal w, qreal h)
     }
 }
 
-QString number(qint64 value)
+// The author strip's avatar, name and time, made in that order.
+void makeStrip(QWidget *parent, qh::ImageView *&avatar, RowTextView *&nickname, RowTextView *&time)
 {
-    return QString::number(value);
+    avatar = makeAvatar(parent);
+    nickname = makeText(parent, 14, kNameColour);
+    time = makeText(parent, 11, kGrey);
+}
+
+// The bar's reads, star and (when asked for) star count, made in that order.
+void makeBar(QWidget *parent, RowTextView *&reads, RowImageButton *&like, RowTextView **likes = nullptr)
+{
+    reads = makeText(parent, 12, kGrey);
+    like = makeLikeButton(parent);
+    if (likes)
+        *likes = makeText(parent, 12, kGrey);
+}
+
+// The follow button opens the row to the list; the star toggles the favourite.
+void wireButtons(QSNTableViewCell *cell, RowImageButton *like)
+{
+    QObject::connect(cell->followButton(), &QAbstractButton::clicked, cell, &QSNTableViewCell::addFollowButtonEvents);
+    QObject::connect(like, &QAbstractButton::clicked, cell, &QSNTableViewCell::__collction);
+}
+
+void fillTitle(RowTextView *title, const QSNDefaultResult &record)
+{
+    title->setColor(QSNTableViewCell::titleColor(record.docid()));
+    title->setText(record.title());
+}
+
+struct TextHeights
+{
+    qreal title;
+    qreal summary;
+};
+
+// Title at 54 and the summary under it, both across the row; their heights.
+TextHeights placeTitleAndSummary(qreal w, const QSNDefaultResultPtr &result, RowTextView *title, RowTextView *summary)
+{
+    const qreal th = QSNTableViewCell::titleBlockHeight(result ? result->title() : QString(), w);
+    const qreal sh = QSNTableViewCell::summaryBlockHeight(result ? result->summary() : QString(), w);
+    title->setGeometry(13, 54, int(w - 26), int(th));
+    summary->setGeometry(13, int(58 + th), int(w - 26), int(sh));
+    return {th, sh};
 }
 
 } // namespace
@@ -105,15 +146,11 @@ QSNHomeDefaultCell::QSNHomeDefaultCell(const QString &reuseIdentifier, QWidget *
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     titleLabel = makeText(content, 17.5, kNameColour, 2);
     digestLabel = makeText(content, 13, kSummaryColour, 3);
     imageView = makePicture(content, QStringLiteral("pic_default"));
-    readNumLabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
-    likeNumberLabel = makeText(content, 12, kGrey);
+    makeBar(content, readNumLabel, likeButton, &likeNumberLabel);
     setFollowButton(makeFollowButton(content));
     resize(int(UIMetrics::screenWidth()), 330);
     awakeFromNib();
@@ -121,14 +158,10 @@ QSNHomeDefaultCell::QSNHomeDefaultCell(const QString &reuseIdentifier, QWidget *
 
 void QSNHomeDefaultCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButtons);
+    prepareRow(avatarView, likeButton, &collectionButtons);
     titleLabel->setWrapMode(QTextOption::WrapAnywhere);
     imageView->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    connect(followButton(), &QAbstractButton::clicked, this, &QSNTableViewCell::addFollowButtonEvents);
-    connect(likeButton, &QAbstractButton::clicked, this, &QSNTableViewCell::__collction);
+    wireButtons(this, likeButton);
 }
 
 void QSNHomeDefaultCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -139,14 +172,9 @@ void QSNHomeDefaultCell::setCellData(const QSNDefaultResultPtr &result, const qh
     const QSNDefaultResult &r = *result;
     fillAuthor(avatarView, nicknameLabel, timeLabel, r);
     showPicture(imageView, r, -1, QStringLiteral("pic_default"));
-    titleLabel->setColor(titleColor(r.docid()));
-    titleLabel->setText(r.title());
+    fillTitle(titleLabel, r);
     digestLabel->setText(r.summary());
-    likeNumberLabel->setText(number(r.favorcount()));
-    setIndexPath(indexPath);
-    fillFollowButton(followButton(), r.followed());
-    readNumLabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
-    setCollectionButton(likeButton, r.favored());
+    fillBar(r, indexPath, readNumLabel, likeButton, likeNumberLabel);
     layoutRow();
 }
 
@@ -160,13 +188,8 @@ void QSNHomeDefaultCell::layoutRow()
 {
     const qreal w = rowWidth(this);
     placeStrip(w, nicknameLabel, timeLabel, followButton());
-    const QString title = m_result ? m_result->title() : QString();
-    const QString summary = m_result ? m_result->summary() : QString();
-    const qreal th = titleBlockHeight(title, w);
-    const qreal sh = summaryBlockHeight(summary, w);
+    const auto [th, sh] = placeTitleAndSummary(w, m_result, titleLabel, digestLabel);
     const qreal picture = (w - 26) * 9 / 16;
-    titleLabel->setGeometry(13, 54, int(w - 26), int(th));
-    digestLabel->setGeometry(13, int(58 + th), int(w - 26), int(sh));
     imageView->setGeometry(QRectF(13, 66 + th + sh, w - 26, picture).toRect());
     placeBar(w, 66 + th + sh + picture, 47, readNumLabel, likeButton, likeNumberLabel);
     placeCollectionArea(collectionButtons, w, height());
@@ -178,16 +201,12 @@ QSNHomeImagesCell::QSNHomeImagesCell(const QString &reuseIdentifier, QWidget *pa
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     titleLabel = makeText(content, 17.5, kNameColour, 2);
     imageView1 = makePicture(content, QStringLiteral("pic_default_s"));
     imageView2 = makePicture(content, QStringLiteral("pic_default_s"));
     imageView3 = makePicture(content, QStringLiteral("pic_default_s"));
-    readNumLabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
-    likeNumber = makeText(content, 12, kGrey);
+    makeBar(content, readNumLabel, likeButton, &likeNumber);
     setFollowButton(makeFollowButton(content));
     resize(int(UIMetrics::screenWidth()), 256);
     awakeFromNib();
@@ -195,15 +214,11 @@ QSNHomeImagesCell::QSNHomeImagesCell(const QString &reuseIdentifier, QWidget *pa
 
 void QSNHomeImagesCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButtons);
+    prepareRow(avatarView, likeButton, &collectionButtons);
     titleLabel->setWrapMode(QTextOption::WrapAnywhere);
     for (qh::ImageView *view : {imageView1, imageView2, imageView3})
         view->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    connect(followButton(), &QAbstractButton::clicked, this, &QSNTableViewCell::addFollowButtonEvents);
-    connect(likeButton, &QAbstractButton::clicked, this, &QSNTableViewCell::__collction);
+    wireButtons(this, likeButton);
 }
 
 void QSNHomeImagesCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -218,13 +233,8 @@ void QSNHomeImagesCell::setCellData(const QSNDefaultResultPtr &result, const qh:
     showPicture(imageView1, r, 0, QStringLiteral("pic_default_s"));
     showPicture(imageView2, r, 1, QStringLiteral("pic_default_s"));
     showPicture(imageView3, r, -1, QStringLiteral("pic_default_s"));
-    titleLabel->setColor(titleColor(r.docid()));
-    titleLabel->setText(r.title());
-    likeNumber->setText(number(r.favorcount()));
-    setIndexPath(indexPath);
-    fillFollowButton(followButton(), r.followed());
-    readNumLabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
-    setCollectionButton(likeButton, r.favored());
+    fillTitle(titleLabel, r);
+    fillBar(r, indexPath, readNumLabel, likeButton, likeNumber);
     layoutRow();
 }
 
@@ -255,15 +265,11 @@ QSNHomeImageCell::QSNHomeImageCell(const QString &reuseIdentifier, QWidget *pare
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     titleLabel = makeText(content, 17.5, kNameColour, 3);
     descLabel = makeText(content, 13, kSummaryColour, 3);
     imageView = makePicture(content, QStringLiteral("pic_default_s"));
-    readNumLabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
-    likeNumber = makeText(content, 12, kGrey);
+    makeBar(content, readNumLabel, likeButton, &likeNumber);
     setFollowButton(makeFollowButton(content));
     resize(int(UIMetrics::screenWidth()), 220);
     awakeFromNib();
@@ -271,14 +277,10 @@ QSNHomeImageCell::QSNHomeImageCell(const QString &reuseIdentifier, QWidget *pare
 
 void QSNHomeImageCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButtons);
+    prepareRow(avatarView, likeButton, &collectionButtons);
     titleLabel->setWrapMode(QTextOption::WrapAnywhere);
     imageView->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    connect(followButton(), &QAbstractButton::clicked, this, &QSNTableViewCell::addFollowButtonEvents);
-    connect(likeButton, &QAbstractButton::clicked, this, &QSNTableViewCell::__collction);
+    wireButtons(this, likeButton);
 }
 
 QImage QSNHomeImageCell::imageWithImage(const QImage &image, const QSize &size)
@@ -299,14 +301,9 @@ void QSNHomeImageCell::setCellData(const QSNDefaultResultPtr &result, const qh::
     const QSNDefaultResult &r = *result;
     fillAuthor(avatarView, nicknameLabel, timeLabel, r);
     showPicture(imageView, r, -1, QStringLiteral("pic_default_s"));
-    titleLabel->setColor(titleColor(r.docid()));
-    titleLabel->setText(r.title());
+    fillTitle(titleLabel, r);
     descLabel->setText(r.summary());
-    likeNumber->setText(number(r.favorcount()));
-    setIndexPath(indexPath);
-    fillFollowButton(followButton(), r.followed());
-    readNumLabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
-    setCollectionButton(likeButton, r.favored());
+    fillBar(r, indexPath, readNumLabel, likeButton, likeNumber);
     layoutRow();
 }
 
@@ -337,14 +334,10 @@ QSNHomeNoneImageCell::QSNHomeNoneImageCell(const QString &reuseIdentifier, QWidg
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     titleLabel = makeText(content, 17.5, kNameColour, 2);
     descLabel = makeText(content, 13, kSummaryColour, 3);
-    readNumLabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
-    likeNumber = makeText(content, 12, kGrey);
+    makeBar(content, readNumLabel, likeButton, &likeNumber);
     setFollowButton(makeFollowButton(content));
     resize(int(UIMetrics::screenWidth()), 174);
     awakeFromNib();
@@ -352,12 +345,8 @@ QSNHomeNoneImageCell::QSNHomeNoneImageCell(const QString &reuseIdentifier, QWidg
 
 void QSNHomeNoneImageCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButtons);
-    connect(followButton(), &QAbstractButton::clicked, this, &QSNTableViewCell::addFollowButtonEvents);
-    connect(likeButton, &QAbstractButton::clicked, this, &QSNTableViewCell::__collction);
+    prepareRow(avatarView, likeButton, &collectionButtons);
+    wireButtons(this, likeButton);
 }
 
 void QSNHomeNoneImageCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -367,14 +356,9 @@ void QSNHomeNoneImageCell::setCellData(const QSNDefaultResultPtr &result, const 
         return;
     const QSNDefaultResult &r = *result;
     fillAuthor(avatarView, nicknameLabel, timeLabel, r);
-    titleLabel->setColor(titleColor(r.docid()));
-    titleLabel->setText(r.title());
+    fillTitle(titleLabel, r);
     descLabel->setText(r.summary());
-    likeNumber->setText(number(r.favorcount()));
-    setIndexPath(indexPath);
-    fillFollowButton(followButton(), r.followed());
-    readNumLabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
-    setCollectionButton(likeButton, r.favored());
+    fillBar(r, indexPath, readNumLabel, likeButton, likeNumber);
     layoutRow();
 }
 
@@ -388,10 +372,7 @@ void QSNHomeNoneImageCell::layoutRow()
 {
     const qreal w = rowWidth(this);
     placeStrip(w, nicknameLabel, timeLabel, followButton());
-    const qreal th = titleBlockHeight(m_result ? m_result->title() : QString(), w);
-    const qreal sh = summaryBlockHeight(m_result ? m_result->summary() : QString(), w);
-    titleLabel->setGeometry(13, 54, int(w - 26), int(th));
-    descLabel->setGeometry(13, int(58 + th), int(w - 26), int(sh));
+    const auto [th, sh] = placeTitleAndSummary(w, m_result, titleLabel, descLabel);
     placeBar(w, 58 + th + sh, 44, readNumLabel, likeButton, likeNumber);
     placeCollectionArea(collectionButtons, w, height());
 }
@@ -402,9 +383,7 @@ QSNActivityCell::QSNActivityCell(const QString &reuseIdentifier, QWidget *parent
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     contentImageView = makePicture(content, QStringLiteral("pic_default"));
     contentImageView->setContentMode(qh::ImageView::ContentMode::AspectFill);
     activityLabel = makeText(content, 11, Qt::white);
@@ -417,19 +396,15 @@ QSNActivityCell::QSNActivityCell(const QString &reuseIdentifier, QWidget *parent
     titleLabel = makeText(content, 17.5, kNameColour);
     hdTimeLabel = makeText(content, 12, kSummaryColour);
     hdAddressLabel = makeText(content, 12, kSummaryColour);
-    readNumLabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
+    makeBar(content, readNumLabel, likeButton);
     resize(int(UIMetrics::screenWidth()), 367);
     awakeFromNib();
 }
 
 void QSNActivityCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
+    prepareRow(avatarView, likeButton, &collectionButton);
     avatarView->setBorder(1, Qt::white);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButton);
 }
 
 void QSNActivityCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -484,15 +459,11 @@ QSNHomeCustomizeCell::QSNHomeCustomizeCell(const QString &reuseIdentifier, QWidg
     : QSNTableViewCell(reuseIdentifier, parent)
 {
     QWidget *content = contentView();
-    avatarView = makeAvatar(content);
-    nicknameLabel = makeText(content, 14, kNameColour);
-    timeLabel = makeText(content, 11, kGrey);
+    makeStrip(content, avatarView, nicknameLabel, timeLabel);
     titleLabel = makeText(content, 17.5, kNameColour, 2);
     descLabel = makeText(content, 13, kSummaryColour, 3);
     profileLabel = makeText(content, 12, kGrey);
-    readNumlabel = makeText(content, 12, kGrey);
-    likeButton = makeLikeButton(content);
-    likeNumber = makeText(content, 12, kGrey);
+    makeBar(content, readNumlabel, likeButton, &likeNumber);
     setFollowButton(makeFollowButton(content));
     resize(int(UIMetrics::screenWidth()), 174);
     awakeFromNib();
@@ -500,10 +471,7 @@ QSNHomeCustomizeCell::QSNHomeCustomizeCell(const QString &reuseIdentifier, QWidg
 
 void QSNHomeCustomizeCell::awakeFromNib()
 {
-    imageViewCircle(avatarView);
-    setButtonEdge(likeButton);
-    addSpaceButton();
-    addCollectionArea(height(), &collectionButtons);
+    prepareRow(avatarView, likeButton, &collectionButtons);
 }
 
 void QSNHomeCustomizeCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -513,15 +481,13 @@ void QSNHomeCustomizeCell::setCellData(const QSNDefaultResultPtr &result, const 
         return;
     const QSNDefaultResult &r = *result;
     fillAuthor(avatarView, nicknameLabel, timeLabel, r);
-    titleLabel->setColor(titleColor(r.docid()));
-    titleLabel->setText(r.title());
+    fillTitle(titleLabel, r);
     descLabel->setText(r.summary());
     readNumlabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
     setIndexPath(indexPath);
     if (!m_wired) {
         m_wired = true;
-        connect(followButton(), &QAbstractButton::clicked, this, &QSNTableViewCell::addFollowButtonEvents);
-        connect(likeButton, &QAbstractButton::clicked, this, &QSNTableViewCell::__collction);
+        wireButtons(this, likeButton);
     }
     layoutRow();
 }
@@ -536,10 +502,7 @@ void QSNHomeCustomizeCell::layoutRow()
 {
     const qreal w = rowWidth(this);
     placeStrip(w, nicknameLabel, timeLabel, followButton());
-    const qreal th = titleBlockHeight(m_result ? m_result->title() : QString(), w);
-    const qreal sh = summaryBlockHeight(m_result ? m_result->summary() : QString(), w);
-    titleLabel->setGeometry(13, 54, int(w - 26), int(th));
-    descLabel->setGeometry(13, int(58 + th), int(w - 26), int(sh));
+    const auto [th, sh] = placeTitleAndSummary(w, m_result, titleLabel, descLabel);
     profileLabel->setGeometry(0, 0, 0, 0);
     placeBar(w, 58 + th + sh, 44, readNumlabel, likeButton, likeNumber);
     placeCollectionArea(collectionButtons, w, height());

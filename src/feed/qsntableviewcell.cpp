@@ -364,6 +364,24 @@ void QSNTableViewCell::addCollectionArea(qreal cellHeight, RowImageButton **hold
         *holder = button;
 }
 
+void QSNTableViewCell::prepareRow(qh::ImageView *avatar, RowImageButton *like, RowImageButton **collection)
+{
+    imageViewCircle(avatar);
+    setButtonEdge(like);
+    addSpaceButton();
+    addCollectionArea(height(), collection);
+}
+
+void QSNTableViewCell::fillBar(const QSNDefaultResult &record, const qh::IndexPath &indexPath, RowTextView *reads,
+                               RowImageButton *like, RowTextView *likes)
+{
+    likes->setText(QString::number(record.favorcount()));
+    setIndexPath(indexPath);
+    fillFollowButton(followButton(), record.followed());
+    reads->setText(QStringLiteral("阅读 %1").arg(record.pvcount()));
+    setCollectionButton(like, record.favored());
+}
+
 void QSNTableViewCell::fillAuthor(qh::ImageView *avatar, RowTextView *nickname, RowTextView *time,
                                   const QSNDefaultResult &record)
 {

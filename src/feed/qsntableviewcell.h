@@ -139,6 +139,12 @@ protected:
     // Common filling of the author strip.
     void fillAuthor(qh::ImageView *avatar, RowTextView *nickname, RowTextView *time, const QSNDefaultResult &record);
     static void fillFollowButton(RowImageButton *button, bool followed);
+    // What every feed row does once made: round avatar, inset star, and the
+    // two tap areas.
+    void prepareRow(qh::ImageView *avatar, RowImageButton *like, RowImageButton **collection);
+    // The bar's filling: star count, row, follow state, reads and star state.
+    void fillBar(const QSNDefaultResult &record, const qh::IndexPath &indexPath, RowTextView *reads,
+                 RowImageButton *like, RowTextView *likes);
     // The picture named by the last address of "imglist" (placeholder when none).
     static void showPicture(qh::ImageView *view, const QSNDefaultResult &record, int index, const QString &placeholder);
 
