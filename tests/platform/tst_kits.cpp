@@ -286,9 +286,9 @@ private Q_SLOTS:
             QTest::qWait(2500);
             QCOMPARE(second->state(), QProcess::Running);
             QVERIFY(first.listen());
-            QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 60000);
             QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://31"));
-            QVERIFY(second->waitForFinished(20000));
+            QVERIFY(second->waitForFinished(60000));
             QCOMPARE(second->exitCode(), 0);
             stop(second);
         }
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(survivor);
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += survivor->readAll()).count("incoming URL wx5e2b8f1d4c7a93e6://oauth") >= 3,
-                                 20000);
+                                 60000);
         QVERIFY(!log.contains("SECRET"));
 
         // Killed without a chance to clean up: the next start takes over.

@@ -117,6 +117,24 @@ private Q_SLOTS:
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
+    // A view deleted with scripts still pending (its owner going away with
+    // it) answers none of them.
+    void pendingScriptsDieWithTheView()
+    {
+        Pages pages;
+        auto *view = new WebView;
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        int answers = 0;
+        for (int i = 0; i < 5; ++i)
+            view->evaluateScript(QStringLiteral("1 + 1"), [&answers](const QVariant &) { ++answers; });
+        view->readGlobal(QStringLiteral("imglist"), [&answers](const QVariant &) { ++answers; });
+        delete view;
+        QTest::qWait(300);
+        QCOMPARE(answers, 0);
+    }
+
     void commandUrlsAndLinksReachTheOwnerAndCanBeRefused()
     {
         Pages pages;

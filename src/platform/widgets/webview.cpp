@@ -160,6 +160,10 @@ WebView::WebView(QWidget *parent)
 
 WebView::~WebView()
 {
+    // Deleting the page answers its pending scripts; their owners are being
+    // torn down with us and must not hear them.
+    m_destroying = true;
+    m_page->disconnect(this);
     // The page must go before the view (and long before the profile).
     m_page->setDecision({});
     setPage(nullptr);
@@ -226,7 +230,7 @@ void WebView::evaluateScript(const QString &script, ScriptResult done)
 {
     QPointer<WebView> self(this);
     m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, done](const QVariant &result) {
-        if (self && done)
+        if (self && !self->m_destroying && done)
             done(result);
     });
 }

@@ -115,6 +115,7 @@ private:
     NavigationRequest m_lastRequest;
     bool m_loading = false;
     int m_progress = 0;
+    bool m_destroying = false;
 };
 
 } // namespace qh
