@@ -154,7 +154,7 @@ inline Key newKey()
     return Key(EVP_EC_gen("prime256v1"), KeyDeleter());
 }
 
-struct CertSpec
+struct CertRecipe
 {
     QByteArray commonName;
     QList<QByteArray> dnsNames; // subjectAltName DNS entries
@@ -176,28 +176,28 @@ inline void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
 
 // A certificate for `key`, signed by `issuerKey` as `issuer` (itself when
 // both are null).
-inline Cert makeCert(const CertSpec &spec, const Key &key, const Cert &issuer = {}, const Key &issuerKey = {})
+inline Cert makeCert(const CertRecipe &recipe, const Key &key, const Cert &issuer = {}, const Key &issuerKey = {})
 {
     static long serial = 1000;
     X509 *x = X509_new();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), ++serial);
-    X509_gmtime_adj(X509_getm_notBefore(x), long(spec.notBeforeSecs));
-    X509_gmtime_adj(X509_getm_notAfter(x), long(spec.notAfterSecs));
+    X509_gmtime_adj(X509_getm_notBefore(x), long(recipe.notBeforeSecs));
+    X509_gmtime_adj(X509_getm_notAfter(x), long(recipe.notAfterSecs));
     X509_set_pubkey(x, key.get());
     X509_NAME *name = X509_get_subject_name(x);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char *>(spec.commonName.constData()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char *>(recipe.commonName.constData()), -1, -1, 0);
     X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer.get()) : name);
     X509 *signer = issuer ? issuer.get() : x;
-    addExtension(x, signer, NID_basic_constraints, spec.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
+    addExtension(x, signer, NID_basic_constraints, recipe.isCa ? "critical,CA:TRUE" : "critical,CA:FALSE");
     addExtension(x, signer, NID_subject_key_identifier, "hash");
-    if (spec.isCa)
+    if (recipe.isCa)
         addExtension(x, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     QByteArrayList alt;
-    for (const QByteArray &dns : spec.dnsNames)
+    for (const QByteArray &dns : recipe.dnsNames)
         alt << "DNS:" + dns;
-    for (const QByteArray &ip : spec.ipNames)
+    for (const QByteArray &ip : recipe.ipNames)
         alt << "IP:" + ip;
     if (!alt.isEmpty())
         addExtension(x, signer, NID_subject_alt_name, alt.join(',').constData());
