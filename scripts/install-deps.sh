@@ -11,8 +11,10 @@ packages=(
   qt6-speech-dev qt6-speech-flite-plugin
   qt6-httpserver-dev qt6-websockets-dev
   qt6-multimedia-dev
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  nginx-light libnginx-mod-rtmp
   qt6-qpa-plugins libqt6svg6
-  libssl-dev libzxing-dev libbenchmark-dev
+  libssl-dev openssl libzxing-dev libbenchmark-dev
   fonts-wqy-microhei
 )
 
