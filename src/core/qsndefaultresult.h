@@ -101,22 +101,22 @@ public:
     void setSource(const QString &v) { m_source = v; }
     [[nodiscard]] QString outlink() const { return m_outlink; }
     void setOutlink(const QString &v) { m_outlink = v; }
-    [[nodiscard]] QUrl sourceurl() const { return m_sourceurl; }
-    void setSourceurl(const QUrl &v) { m_sourceurl = v; }
-    [[nodiscard]] QUrl shareurl() const { return m_shareurl; }
-    void setShareurl(const QUrl &v) { m_shareurl = v; }
+    [[nodiscard]] QUrl sourceurl() const { return m_sourceurl.url(); }
+    void setSourceurl(const QUrl &v) { m_sourceurl.setUrl(v); }
+    [[nodiscard]] QUrl shareurl() const { return m_shareurl.url(); }
+    void setShareurl(const QUrl &v) { m_shareurl.setUrl(v); }
     [[nodiscard]] qint64 imgcount() const { return m_imgcount; }
     void setImgcount(qint64 v) { m_imgcount = v; }
-    [[nodiscard]] QUrl simgurl() const { return m_simgurl; }
-    void setSimgurl(const QUrl &v) { m_simgurl = v; }
+    [[nodiscard]] QUrl simgurl() const { return m_simgurl.url(); }
+    void setSimgurl(const QUrl &v) { m_simgurl.setUrl(v); }
     [[nodiscard]] QString imgnote() const { return m_imgnote; }
     void setImgnote(const QString &v) { m_imgnote = v; }
-    [[nodiscard]] QUrl bimgurl() const { return m_bimgurl; }
-    void setBimgurl(const QUrl &v) { m_bimgurl = v; }
-    [[nodiscard]] QUrl mimgurl() const { return m_mimgurl; }
-    void setMimgurl(const QUrl &v) { m_mimgurl = v; }
-    [[nodiscard]] QUrl imgurl() const { return m_imgurl; }
-    void setImgurl(const QUrl &v) { m_imgurl = v; }
+    [[nodiscard]] QUrl bimgurl() const { return m_bimgurl.url(); }
+    void setBimgurl(const QUrl &v) { m_bimgurl.setUrl(v); }
+    [[nodiscard]] QUrl mimgurl() const { return m_mimgurl.url(); }
+    void setMimgurl(const QUrl &v) { m_mimgurl.setUrl(v); }
+    [[nodiscard]] QUrl imgurl() const { return m_imgurl.url(); }
+    void setImgurl(const QUrl &v) { m_imgurl.setUrl(v); }
     [[nodiscard]] qint64 replycount() const { return m_replycount; }
     void setReplycount(qint64 v) { m_replycount = v; }
     [[nodiscard]] QString replystat() const { return m_replystat; }
@@ -171,8 +171,8 @@ public:
     void setNickname(const QString &v) { m_nickname = v; }
     [[nodiscard]] QString headicon() const { return m_headicon; }
     void setHeadicon(const QString &v) { m_headicon = v; }
-    [[nodiscard]] QUrl headimgurl() const { return m_headimgurl; }
-    void setHeadimgurl(const QUrl &v) { m_headimgurl = v; }
+    [[nodiscard]] QUrl headimgurl() const { return m_headimgurl.url(); }
+    void setHeadimgurl(const QUrl &v) { m_headimgurl.setUrl(v); }
     [[nodiscard]] QString profile() const { return m_profile; }
     void setProfile(const QString &v) { m_profile = v; }
     [[nodiscard]] QString profession() const { return m_profession; }
@@ -191,24 +191,27 @@ public:
     void setFlag(const QString &v) { m_flag = v; }
     [[nodiscard]] QString ptime() const { return m_ptime; }
     void setPtime(const QString &v) { m_ptime = v; }
-    [[nodiscard]] QUrl url() const { return m_url; }
-    void setUrl(const QUrl &v) { m_url = v; }
+    [[nodiscard]] QUrl url() const { return m_url.url(); }
+    void setUrl(const QUrl &v) { m_url.setUrl(v); }
     [[nodiscard]] QString uid() const { return m_uid; }
     void setUid(const QString &v) { m_uid = v; }
-    [[nodiscard]] QUrl img() const { return m_img; }
-    void setImg(const QUrl &v) { m_img = v; }
+    [[nodiscard]] QUrl img() const { return m_img.url(); }
+    void setImg(const QUrl &v) { m_img.setUrl(v); }
     [[nodiscard]] QString id() const { return m_id; }
     void setId(const QString &v) { m_id = v; }
     [[nodiscard]] QString replyneed() const { return m_replyneed; }
     void setReplyneed(const QString &v) { m_replyneed = v; }
-    [[nodiscard]] QUrl shareicon() const { return m_shareicon; }
-    void setShareicon(const QUrl &v) { m_shareicon = v; }
+    [[nodiscard]] QUrl shareicon() const { return m_shareicon.url(); }
+    void setShareicon(const QUrl &v) { m_shareicon.setUrl(v); }
     [[nodiscard]] QString author_nickname() const { return m_author_nickname; }
     void setAuthor_nickname(const QString &v) { m_author_nickname = v; }
-    [[nodiscard]] QUrl author_headimgurl() const { return m_author_headimgurl; }
-    void setAuthor_headimgurl(const QUrl &v) { m_author_headimgurl = v; }
+    [[nodiscard]] QUrl author_headimgurl() const { return m_author_headimgurl.url(); }
+    void setAuthor_headimgurl(const QUrl &v) { m_author_headimgurl.setUrl(v); }
     [[nodiscard]] QString jointime() const { return m_jointime; }
     void setJointime(const QString &v) { m_jointime = v; }
+
+protected:
+    TRKUrlField *urlField(int propertyIndex) override;
 
 private:
     QString m_title;
@@ -222,14 +225,14 @@ private:
     QString m_author;
     QString m_source;
     QString m_outlink;
-    QUrl m_sourceurl;
-    QUrl m_shareurl;
+    TRKUrlField m_sourceurl;
+    TRKUrlField m_shareurl;
     qint64 m_imgcount = 0;
-    QUrl m_simgurl;
+    TRKUrlField m_simgurl;
     QString m_imgnote;
-    QUrl m_bimgurl;
-    QUrl m_mimgurl;
-    QUrl m_imgurl;
+    TRKUrlField m_bimgurl;
+    TRKUrlField m_mimgurl;
+    TRKUrlField m_imgurl;
     qint64 m_replycount = 0;
     QString m_replystat;
     qint64 m_subcount = 0;
@@ -257,7 +260,7 @@ private:
     qint64 m_authuid = 0;
     QString m_nickname;
     QString m_headicon;
-    QUrl m_headimgurl;
+    TRKUrlField m_headimgurl;
     QString m_profile;
     QString m_profession;
     QString m_fansnum;
@@ -267,14 +270,14 @@ private:
     QString m_verify_flag;
     QString m_flag;
     QString m_ptime;
-    QUrl m_url;
+    TRKUrlField m_url;
     QString m_uid;
-    QUrl m_img;
+    TRKUrlField m_img;
     QString m_id;
     QString m_replyneed;
-    QUrl m_shareicon;
+    TRKUrlField m_shareicon;
     QString m_author_nickname;
-    QUrl m_author_headimgurl;
+    TRKUrlField m_author_headimgurl;
     QString m_jointime;
 };
 

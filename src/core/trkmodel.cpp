@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -174,6 +175,10 @@ struct Entry
     // Number and boolean properties (not enums) whose value can be read and
     // written straight through the meta-call with a plain buffer.
     bool plainNumber = false;
+    // A text property: a reply text is stored as it is.
+    bool plainString = false;
+    // A URL property: a reply text is turned into a URL.
+    bool url = false;
 };
 
 struct Table
@@ -186,6 +191,12 @@ struct Table
     QHash<QString, int> byName;
     // Entries of number properties: a mapping sets those its reply lacks to 0.
     QList<int> numberEntries;
+    // Of those, the entries a just-made record of the class does not hold 0
+    // in; learnt from the first such record (constructors give the same
+    // values every time), so mappings of new records skip reading back
+    // every number the reply lacks.
+    mutable std::atomic<bool> freshKnown{false};
+    mutable QList<int> freshNonZero;
 };
 
 bool isPlainNumberType(int id)
@@ -236,6 +247,8 @@ const Table &tableFor(const QMetaObject *mo)
             e.plan = planFor(atts);
             e.prop = prop;
             e.plainNumber = !prop.isEnumType() && isPlainNumberType(prop.metaType().id());
+            e.plainString = e.plan.cls == PClass::String && prop.metaType().id() == QMetaType::QString;
+            e.url = e.plan.cls == PClass::URL && prop.metaType().id() == QMetaType::QUrl;
             slot->names.append(e.name);
             slot->atts.append(atts);
             slot->byName.insert(e.name, int(slot->entries.size()));
@@ -455,9 +468,9 @@ bool writeAs(QObject *obj, const QMetaProperty &prop, QVariant value)
     return prop.write(obj, value);
 }
 
-// An NSURL-style check: only characters a URL may hold, escapes complete,
-// at most one fragment mark.
-QUrl urlFromText(const QString &text)
+} // namespace
+
+QUrl TRKModel::urlFromReplyText(const QString &text)
 {
     static const auto allowed = [] {
         std::array<bool, 128> table{};
@@ -482,6 +495,8 @@ QUrl urlFromText(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() ? url : QUrl();
 }
+
+namespace {
 
 QString numberText(const QVariant &value)
 {
@@ -536,7 +551,7 @@ void apply(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QVar
     }
     if (plan.nsurl) {
         if (value.metaType().id() == QMetaType::QString)
-            writeAs(obj, prop, QVariant(urlFromText(value.toString())));
+            writeAs(obj, prop, QVariant(TRKModel::urlFromReplyText(value.toString())));
         return;
     }
     if (plan.nsdate) {
@@ -598,11 +613,35 @@ void TRKModel::mappingWithDictionary(const QVariant &dictionary)
 
 namespace {
 
+// The number entries a mapping of `obj` must set to 0 when its reply lacks
+// them: for a record just made, those its constructor left non-zero.
+const QList<int> *freshNumbersToZero(QObject *obj, const Table &table, bool fresh)
+{
+    if (!fresh)
+        return nullptr;
+    if (!table.freshKnown.load(std::memory_order_acquire)) {
+        QList<int> nonZero;
+        for (const int i : table.numberEntries) {
+            const Entry &e = table.entries.at(i);
+            if (!e.plainNumber || !holdsZero(obj, e))
+                nonZero.append(i);
+        }
+        static QMutex mutex;
+        QMutexLocker lock(&mutex);
+        if (!table.freshKnown.load(std::memory_order_relaxed)) {
+            table.freshNonZero = nonZero;
+            table.freshKnown.store(true, std::memory_order_release);
+        }
+    }
+    return &table.freshNonZero;
+}
+
 // Every number property the reply did not visit reads 0 after a mapping
 // (a re-mapping resets it); writing is skipped where it already holds 0.
-void zeroUnvisitedNumbers(QObject *obj, const Table &table, const QVarLengthArray<bool, 128> &visited)
+void zeroUnvisitedNumbers(QObject *obj, const Table &table, const QVarLengthArray<bool, 128> &visited,
+                          const QList<int> *candidates)
 {
-    for (const int i : table.numberEntries) {
+    for (const int i : candidates ? *candidates : table.numberEntries) {
         if (visited[i])
             continue;
         const Entry &e = table.entries.at(i);
@@ -618,6 +657,7 @@ void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
 {
     const Table &table = tableFor(metaObject());
     m_propertyAttributes = table.atts;
+    const QList<int> *toZero = freshNumbersToZero(this, table, std::exchange(m_fresh, false));
     QVarLengthArray<bool, 128> visited(table.entries.size());
     std::fill(visited.begin(), visited.end(), false);
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
@@ -626,9 +666,15 @@ void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
             continue;
         const Entry &e = table.entries.at(*found);
         visited[*found] = true;
+        if (e.url && it.value().metaType().id() == QMetaType::QString) {
+            if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
+                field->setReplyText(it.value().toString());
+                continue;
+            }
+        }
         apply(this, e.prop, e.plan, it.value(), e.name);
     }
-    zeroUnvisitedNumbers(this, table, visited);
+    zeroUnvisitedNumbers(this, table, visited, toZero);
 }
 
 void TRKModel::mappingWithJSON(const QJsonValue &dictionary)
@@ -648,6 +694,7 @@ void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
 {
     const Table &table = tableFor(metaObject());
     m_propertyAttributes = table.atts;
+    const QList<int> *toZero = freshNumbersToZero(this, table, std::exchange(m_fresh, false));
     QVarLengthArray<bool, 128> visited(table.entries.size());
     std::fill(visited.begin(), visited.end(), false);
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
@@ -656,11 +703,27 @@ void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
             continue;
         const Entry &e = table.entries.at(*found);
         visited[*found] = true;
-        // The same value a parsed QVariant tree would hold, made for this
-        // one key only.
-        apply(this, e.prop, e.plan, it.value().toVariant(), e.name);
+        // A reference into the parsed reply: no copy of the value is made
+        // unless the general rules need one.
+        const QJsonValueConstRef value = it.value();
+        // Texts into text and URL properties, the bulk of every row, go in
+        // without a QVariant; everything else takes the general rules.
+        if (value.isString()) {
+            if (e.plainString) {
+                const QString text = value.toString();
+                writeRaw(this, e.prop, &text);
+                continue;
+            }
+            if (e.url) {
+                if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
+                    field->setReplyText(value.toString());
+                    continue;
+                }
+            }
+        }
+        apply(this, e.prop, e.plan, value.toVariant(), e.name);
     }
-    zeroUnvisitedNumbers(this, table, visited);
+    zeroUnvisitedNumbers(this, table, visited, toZero);
 }
 
 TRKModel &TRKModel::initWithJSON(const QJsonValue &dictionary)
@@ -668,6 +731,11 @@ TRKModel &TRKModel::initWithJSON(const QJsonValue &dictionary)
     m_propertyAttributes.clear();
     mappingWithJSON(dictionary);
     return *this;
+}
+
+TRKUrlField *TRKModel::urlField(int)
+{
+    return nullptr;
 }
 
 void TRKModel::adpterValue(const QVariant &value, const QString &key, const QString &propertyAtts)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -51,6 +52,28 @@ public:
     [[nodiscard]] QString localeIdentifier() const { return QStringLiteral("en_US_POSIX"); }
 };
 
+class TRKModel;
+
+// A URL field of a record. The mapping hands it the reply's text, which is
+// checked and parsed when the field is first read: most rows of a feed are
+// never asked for their addresses, and parsing them all up front cost more
+// than the rest of the mapping. Reading gives exactly the URL that parsing
+// at mapping time would have stored (an empty one for a malformed text).
+// Not for reading from two threads at once, like the record holding it.
+class TRKUrlField
+{
+public:
+    TRKUrlField() = default;
+    [[nodiscard]] const QUrl &url() const;
+    void setUrl(const QUrl &url);
+    void setReplyText(const QString &text);
+
+private:
+    mutable QUrl m_url;
+    mutable QString m_text;
+    mutable bool m_pending = false;
+};
+
 // Base class of every reply model and record. Subclasses declare their
 // fields as Q_PROPERTYs named after the reply keys; the mapping fills the
 // writable properties a class declares itself (not those of its base
@@ -76,7 +99,9 @@ public:
     [[nodiscard]] static QSharedPointer<T> create(const QVariant &dictionary)
     {
         auto model = QSharedPointer<T>::create();
+        static_cast<TRKModel *>(model.data())->m_fresh = true;
         model->initWithDictionary(dictionary);
+        static_cast<TRKModel *>(model.data())->m_fresh = false;
         return model;
     }
 
@@ -90,7 +115,9 @@ public:
     [[nodiscard]] static QSharedPointer<T> createFromJSON(const QJsonValue &dictionary)
     {
         auto model = QSharedPointer<T>::create();
+        static_cast<TRKModel *>(model.data())->m_fresh = true;
         model->initWithJSON(dictionary);
+        static_cast<TRKModel *>(model.data())->m_fresh = false;
         return model;
     }
 
@@ -145,6 +172,43 @@ public:
     // invalid variant when the bytes are not JSON.
     [[nodiscard]] static QVariant parseJSON(const QByteArray &bytes);
 
+    // The URL a reply text stands for: only characters a URL may hold,
+    // escapes complete, at most one fragment mark, then a strict parse;
+    // an empty URL otherwise.
+    [[nodiscard]] static QUrl urlFromReplyText(const QString &text);
+
+protected:
+    // The lazily parsed field behind the QUrl property at `propertyIndex`,
+    // for classes that keep their URL properties in TRKUrlField members;
+    // nullptr (the default) maps the property through its setter.
+    virtual TRKUrlField *urlField(int propertyIndex);
+
 private:
     QStringList m_propertyAttributes;
+    // Set by create()/createFromJSON() on a record just made: its number
+    // properties still hold what the constructor gave them.
+    bool m_fresh = false;
 };
+
+inline const QUrl &TRKUrlField::url() const
+{
+    if (m_pending) {
+        m_url = TRKModel::urlFromReplyText(m_text);
+        m_text = QString();
+        m_pending = false;
+    }
+    return m_url;
+}
+
+inline void TRKUrlField::setUrl(const QUrl &url)
+{
+    m_url = url;
+    m_text = QString();
+    m_pending = false;
+}
+
+inline void TRKUrlField::setReplyText(const QString &text)
+{
+    m_text = text;
+    m_pending = true;
+}

@@ -88,6 +88,20 @@ QString firstDifference(const QObject &a, const QObject &b)
 
 } // namespace
 
+// A record whose constructor leaves a number that is not 0.
+class DefaultsFixture : public TRKModel
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 count MEMBER count)
+    Q_PROPERTY(qint64 zero MEMBER zero)
+    Q_PROPERTY(QUrl link MEMBER link)
+public:
+    using TRKModel::TRKModel;
+    qint64 count = 7;
+    qint64 zero = 0;
+    QUrl link;
+};
+
 class TestTRKModel : public QObject
 {
     Q_OBJECT
@@ -114,6 +128,8 @@ private Q_SLOTS:
     void recordSurvivesMalformedRows_data();
     void recordSurvivesMalformedRows();
     void jsonEntryMatchesVariantEntry();
+    void newRecordsResetNumbersTheReplyLacks();
+    void urlFieldsReadAsParsedAtMapping();
 
     void envelopes_data();
     void envelopes();
@@ -516,6 +532,51 @@ void TestTRKModel::jsonEntryMatchesVariantEntry()
     QCOMPARE(liveJson.pvcount(), 0);                           // reset by them
     QCOMPARE(TRKModel::createFromJSON<QSNDefaultResult>(jsonValue(rows[1]))->docid(),
              QStringLiteral("12345678901234567890"));
+}
+
+void TestTRKModel::newRecordsResetNumbersTheReplyLacks()
+{
+    // The second round goes by what the first learnt of the class.
+    for (int round = 0; round < 2; ++round) {
+        const auto viaJson = TRKModel::createFromJSON<DefaultsFixture>(jsonValue(R"({"zero":3})"));
+        QCOMPARE(viaJson->count, 0);
+        QCOMPARE(viaJson->zero, 3);
+        const auto viaVariant = TRKModel::create<DefaultsFixture>(json(R"({"link":"http://a.example/"})"));
+        QCOMPARE(viaVariant->count, 0);
+        QCOMPARE(viaVariant->link, QUrl(QStringLiteral("http://a.example/")));
+        // Nothing mapped (not a dictionary): the record stays as made, and a
+        // later mapping still resets what the reply lacks.
+        const auto untouched = TRKModel::createFromJSON<DefaultsFixture>(QJsonValue(3));
+        QCOMPARE(untouched->count, 7);
+        untouched->zero = 5;
+        untouched->mappingWithJSON(jsonValue(R"({})"));
+        QCOMPARE(untouched->count, 0);
+        QCOMPARE(untouched->zero, 0);
+    }
+}
+
+// Feed records keep their addresses as text until asked; what they give
+// then is what parsing at mapping time gave, and a later write wins.
+void TestTRKModel::urlFieldsReadAsParsedAtMapping()
+{
+    const QStringList texts = {QStringLiteral("http://127.0.0.1/a.png"), QStringLiteral("a b"),
+                               QStringLiteral("http://x/%zz"), QStringLiteral("h://a#b#c"), QString(),
+                               QStringLiteral("http://例子.example/")};
+    for (const QString &text : texts) {
+        const QJsonObject row{{QStringLiteral("url"), text}, {QStringLiteral("headimgurl"), text}};
+        const auto record = TRKModel::createFromJSON<QSNDefaultResult>(row);
+        QCOMPARE(record->url(), TRKModel::urlFromReplyText(text));
+        QCOMPARE(record->property("headimgurl").toUrl(), TRKModel::urlFromReplyText(text));
+        const auto viaVariant = TRKModel::create<QSNDefaultResult>(row.toVariantMap());
+        QCOMPARE(viaVariant->url(), record->url());
+    }
+    const auto record = TRKModel::createFromJSON<QSNDefaultResult>(
+        QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/1")}});
+    record->setUrl(QUrl(QStringLiteral("http://127.0.0.1/2")));
+    QCOMPARE(record->url(), QUrl(QStringLiteral("http://127.0.0.1/2")));
+    record->mappingWithJSON(QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/3")}});
+    record->mappingWithJSON(QJsonObject{{QStringLiteral("url"), QJsonValue::Null}});
+    QCOMPARE(record->url(), QUrl(QStringLiteral("http://127.0.0.1/3")));
 }
 
 // --- reply envelopes ---
