@@ -125,7 +125,6 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qh::WebView::registerSchemes();
     QApplication app(argc, argv);
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());

@@ -8,8 +8,8 @@
 // already seen, so the launch advertisement is asked for; the service
 // address refuses connections, so the advertisement closes at once.
 //
-// --child-bare-webengine runs the bare program with the web engine loaded
-// and its scheme registered, which shows what the engine alone costs.
+// --child-bare-webengine runs the bare program with the web engine module
+// loaded, which shows what the app pays when its first web page loads it.
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
@@ -61,7 +61,7 @@ private:
 
 int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
-    qh::WebView::registerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::KeyboardEvents::install();
     qh::Profile::setRoot(profile);
@@ -82,8 +82,11 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
 
 int childBareWithWebEngine(int argc, char **argv)
 {
-    qh::WebView::registerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // What the app pays when its first web page loads the engine.
+    if (!qh::WebView::engineAvailable())
+        return 1;
     EndAtFirstPaint end(false);
     app.installEventFilter(&end);
     QMainWindow window;

@@ -34,8 +34,9 @@ int main(int argc, char *argv[])
         return 3;
     }
 
-    // The web engine learns the app's own URL schemes before it starts.
-    qh::WebView::registerSchemes();
+    // The web engine is loaded with the first web page; it shares the
+    // application's GL context, which must be asked for before it exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qinghe"));

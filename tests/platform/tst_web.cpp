@@ -278,9 +278,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // The command scheme must be known before the application exists.
-    WebView::registerSchemes();
     WebView::setOffTheRecord(true);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWeb tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <memory>
 

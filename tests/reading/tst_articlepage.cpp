@@ -560,7 +560,6 @@ void TestArticlePage::advertPage()
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qh::WebView::registerSchemes();
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestArticlePage test;

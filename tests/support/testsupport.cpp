@@ -4,9 +4,20 @@
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+
+namespace {
+// Pages with web views load the web engine after the application exists;
+// the engine shares its GL context, which must be asked for before that.
+void shareGlContexts()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+Q_CONSTRUCTOR_FUNCTION(shareGlContexts)
+} // namespace
 
 namespace qh::test {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEnginePage>
 
 #include <functional>
 
@@ -19,10 +19,10 @@ struct NavigationRequest
     [[nodiscard]] bool isLinkClick() const { return type == Type::LinkClicked; }
 };
 
-// Our page: every navigation goes through the owner's decision before it
-// happens, and the page's alert and confirm panels become our own alerts
-// (or the owner's handlers).
-class WebPage : public QWebEnginePage
+// The page side of a web view: every navigation goes through the owner's
+// decision before it happens, and the page's alert and confirm panels
+// become our own alerts (or the owner's handlers).
+class WebPage : public QObject
 {
     Q_OBJECT
 public:
@@ -30,7 +30,7 @@ public:
     using AlertHandler = std::function<void(const QString &message)>;
     using ConfirmHandler = std::function<bool(const QString &message)>;
 
-    explicit WebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    explicit WebPage(QObject *parent = nullptr);
 
     // Returns false to refuse the navigation. Without a decision every
     // navigation to a web address goes ahead and command URLs are refused.
@@ -38,18 +38,14 @@ public:
     void setAlertHandler(AlertHandler handler) { m_alert = std::move(handler); }
     void setConfirmHandler(ConfirmHandler handler) { m_confirm = std::move(handler); }
 
-    [[nodiscard]] static NavigationRequest::Type typeOf(QWebEnginePage::NavigationType type);
+    // What the engine asks of the page.
+    bool acceptNavigationRequest(const NavigationRequest &request);
+    void javaScriptAlert(const QString &message);
+    bool javaScriptConfirm(const QString &message);
 
 Q_SIGNALS:
     // Every request with the decision taken on it.
     void navigationRequested(const qh::NavigationRequest &request, bool accepted);
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
-    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                  int lineNumber, const QString &sourceID) override;
 
 private:
     Decision m_decision;

@@ -4,16 +4,12 @@
 #include "platform/base/profile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
 #include <QRegularExpression>
-#include <QWebEngineCookieStore>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QVBoxLayout>
 
 namespace qh {
 
@@ -22,23 +18,60 @@ namespace {
 const QByteArray CommandScheme = QByteArrayLiteral("action");
 
 bool g_offTheRecord = false;
-QPointer<QWebEngineProfile> g_profile;
-QList<QNetworkCookie> g_cookies;
 
-// Command URLs are answered by their owners, never loaded; one that got
-// through the decision still goes nowhere.
-class CommandSchemeHandler : public QWebEngineUrlSchemeHandler
+// Where the engine module may be: named by the environment, beside an
+// installed app (lib/qinghe next to bin), beside the program, or where the
+// build put it.
+QStringList moduleCandidates()
 {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
-};
+    QStringList out;
+    const QString named = qEnvironmentVariable("QH_WEBENGINE_MODULE");
+    if (!named.isEmpty())
+        out << named;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString file = QStringLiteral("libqh_webengine.so");
+#ifdef QH_WEBENGINE_INSTALL_DIR
+    out << QDir(appDir).filePath(QStringLiteral(QH_WEBENGINE_INSTALL_DIR "/") + file);
+#endif
+    out << QDir(appDir).filePath(file);
+#ifdef QH_WEBENGINE_MODULE_PATH
+    out << QStringLiteral(QH_WEBENGINE_MODULE_PATH);
+#endif
+    return out;
+}
 
-bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
+WebEngine *loadEngine()
 {
-    auto bare = [](QString d) { return d.startsWith(QLatin1Char('.')) ? d.mid(1) : d; };
-    return a.name() == b.name() && bare(a.domain()) == bare(b.domain())
-        && (a.path().isEmpty() ? QStringLiteral("/") : a.path()) == (b.path().isEmpty() ? QStringLiteral("/") : b.path());
+    static WebEngine *engine = [] () -> WebEngine * {
+        for (const QString &path : moduleCandidates()) {
+            if (!QFileInfo::exists(path))
+                continue;
+            // Kept loaded for the rest of the run: the engine's threads and
+            // the pages outlive any one caller.
+            auto *library = new QLibrary(path);
+            const auto entry = reinterpret_cast<QhWebEngineEntry>(library->resolve(QH_WEB_ENGINE_ENTRY));
+            if (!entry) {
+                qCWarning(lcWeb) << "web engine module not usable:" << path << library->errorString();
+                delete library;
+                continue;
+            }
+            WebEngine *loaded = entry();
+            WebEngine::Setup setup;
+            setup.commandSchemes = {CommandScheme};
+            setup.offTheRecord = g_offTheRecord;
+            if (!g_offTheRecord) {
+                setup.storagePath = Profile::dataDir() + QStringLiteral("/web");
+                setup.cachePath = Profile::cachesDir() + QStringLiteral("/web");
+                Profile::ensureDir(setup.storagePath);
+            }
+            loaded->setUp(setup);
+            qCInfo(lcWeb) << "web engine loaded from" << path;
+            return loaded;
+        }
+        qCWarning(lcWeb) << "no web engine module found; web pages cannot be shown";
+        return nullptr;
+    }();
+    return engine;
 }
 
 QUrl originFor(const QString &domain)
@@ -52,15 +85,6 @@ QUrl originFor(const QString &domain)
 
 } // namespace
 
-void WebView::registerSchemes()
-{
-    if (QWebEngineUrlScheme::schemeByName(CommandScheme).name() == CommandScheme)
-        return;
-    QWebEngineUrlScheme scheme(CommandScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 QStringList WebView::commandSchemes()
 {
     return {QString::fromLatin1(CommandScheme)};
@@ -71,91 +95,27 @@ void WebView::setOffTheRecord(bool offTheRecord)
     g_offTheRecord = offTheRecord;
 }
 
-QWebEngineProfile *WebView::sharedProfile()
+bool WebView::engineAvailable()
 {
-    if (g_profile)
-        return g_profile;
-    QWebEngineProfile *profile;
-    if (g_offTheRecord) {
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-    } else {
-        profile = new QWebEngineProfile(QStringLiteral("qinghe"), QCoreApplication::instance());
-        Profile::ensureDir(Profile::dataDir() + QStringLiteral("/web"));
-        profile->setPersistentStoragePath(Profile::dataDir() + QStringLiteral("/web"));
-        profile->setCachePath(Profile::cachesDir() + QStringLiteral("/web"));
-    }
-    profile->installUrlSchemeHandler(CommandScheme, new CommandSchemeHandler(profile));
-    QWebEngineCookieStore *store = profile->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile, [](const QNetworkCookie &cookie) {
-        for (qsizetype i = 0; i < g_cookies.size(); ++i) {
-            if (sameCookie(g_cookies.at(i), cookie)) {
-                g_cookies[i] = cookie;
-                return;
-            }
-        }
-        g_cookies.append(cookie);
-    });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile, [](const QNetworkCookie &cookie) {
-        g_cookies.removeIf([&](const QNetworkCookie &c) { return sameCookie(c, cookie) && c.value() == cookie.value(); });
-    });
-    QObject::connect(profile, &QObject::destroyed, [] { g_cookies.clear(); });
-    store->loadAllCookies();
-    g_profile = profile;
-    return profile;
+    return loadEngine() != nullptr;
 }
 
 WebView::WebView(QWidget *parent)
-    : QWebEngineView(parent)
+    : QWidget(parent)
 {
-    m_page = new WebPage(sharedProfile(), this);
-    setPage(m_page);
+    m_page = new WebPage(this);
     m_page->setDecision([this](const NavigationRequest &request) { return decide(request); });
-
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        // A command URL that was refused never loads; ignore what the engine
-        // says about it.
-        if (commandSchemes().contains(info.url().scheme().toLower()))
-            return;
-        QPointer<WebView> self(this);
-        auto delegate = [this]() -> WebViewDelegate * {
-            return m_delegate && (!m_delegateIsObject || m_delegateObject) ? m_delegate : nullptr;
-        };
-        switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
-            m_loading = true;
-            m_progress = 0;
-            if (WebViewDelegate *d = delegate())
-                d->webViewDidStartLoad(this);
-            if (self)
-                Q_EMIT didStartLoad();
-            break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
-            m_loading = false;
-            if (WebViewDelegate *d = delegate())
-                d->webViewDidFinishLoad(this);
-            if (self)
-                Q_EMIT didFinishLoad();
-            break;
-        case QWebEngineLoadingInfo::LoadFailedStatus: {
-            m_loading = false;
-            const QString error = info.errorString().isEmpty() ? QStringLiteral("网页加载失败") : info.errorString();
-            qCInfo(lcWeb) << "load failed" << info.url().toString(QUrl::RemoveQuery) << info.errorCode() << error;
-            if (WebViewDelegate *d = delegate())
-                d->webViewDidFailLoad(this, error);
-            if (self)
-                Q_EMIT didFailLoad(error);
-            break;
-        }
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-            // Stopped by a newer navigation or by stop(): not a failure.
-            m_loading = false;
-            break;
-        }
-    });
-    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
-        m_progress = qBound(0, percent, 100);
-        Q_EMIT progressChanged(m_progress);
-    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (WebEngine *engine = loadEngine()) {
+        m_engine.reset(engine->createView(this, this));
+        layout->addWidget(m_engine->widget());
+    } else {
+        auto *missing = new QLabel(QStringLiteral("网页无法显示"), this);
+        missing->setAlignment(Qt::AlignCenter);
+        layout->addWidget(missing);
+    }
 }
 
 WebView::~WebView()
@@ -163,11 +123,11 @@ WebView::~WebView()
     // Deleting the page answers its pending scripts; their owners are being
     // torn down with us and must not hear them.
     m_destroying = true;
-    m_page->disconnect(this);
-    // The page must go before the view (and long before the profile).
     m_page->setDecision({});
-    setPage(nullptr);
-    delete m_page;
+    if (m_engine)
+        m_engine->detach();
+    // The engine's page must go before the rest of us.
+    m_engine.reset();
 }
 
 void WebView::setDelegate(WebViewDelegate *delegate)
@@ -205,31 +165,132 @@ bool WebView::decide(const NavigationRequest &request)
     return accepted;
 }
 
+bool WebView::engineAcceptNavigation(const NavigationRequest &request)
+{
+    if (m_destroying)
+        return false;
+    return m_page->acceptNavigationRequest(request);
+}
+
+void WebView::engineAlert(const QString &message)
+{
+    if (!m_destroying)
+        m_page->javaScriptAlert(message);
+}
+
+bool WebView::engineConfirm(const QString &message)
+{
+    return !m_destroying && m_page->javaScriptConfirm(message);
+}
+
+void WebView::engineLoadStarted(const QUrl &url)
+{
+    // A command URL that was refused never loads; ignore what the engine
+    // says about it.
+    if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
+        return;
+    m_loading = true;
+    m_progress = 0;
+    QPointer<WebView> self(this);
+    if (m_delegate && (!m_delegateIsObject || m_delegateObject))
+        m_delegate->webViewDidStartLoad(this);
+    if (self)
+        Q_EMIT didStartLoad();
+}
+
+void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &errorText, int code)
+{
+    if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
+        return;
+    m_loading = false;
+    QPointer<WebView> self(this);
+    auto delegate = [this]() -> WebViewDelegate * {
+        return m_delegate && (!m_delegateIsObject || m_delegateObject) ? m_delegate : nullptr;
+    };
+    switch (end) {
+    case LoadEnd::Succeeded:
+        if (WebViewDelegate *d = delegate())
+            d->webViewDidFinishLoad(this);
+        if (self)
+            Q_EMIT didFinishLoad();
+        break;
+    case LoadEnd::Failed: {
+        const QString error = errorText.isEmpty() ? QStringLiteral("网页加载失败") : errorText;
+        qCInfo(lcWeb) << "load failed" << url.toString(QUrl::RemoveQuery) << code << error;
+        if (WebViewDelegate *d = delegate())
+            d->webViewDidFailLoad(this, error);
+        if (self)
+            Q_EMIT didFailLoad(error);
+        break;
+    }
+    case LoadEnd::Stopped:
+        // Stopped by a newer navigation or by stop(): not a failure.
+        break;
+    }
+}
+
+void WebView::engineProgress(int percent)
+{
+    if (m_destroying)
+        return;
+    m_progress = qBound(0, percent, 100);
+    Q_EMIT progressChanged(m_progress);
+}
+
 void WebView::loadUrl(const QUrl &url)
 {
-    load(url);
+    if (m_engine)
+        m_engine->load(url);
 }
 
 void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
-    setHtml(html, baseUrl);
+    if (m_engine)
+        m_engine->setHtml(html, baseUrl);
+}
+
+void WebView::reloadPage()
+{
+    if (m_engine)
+        m_engine->reload();
+}
+
+void WebView::stopLoading()
+{
+    if (m_engine)
+        m_engine->stop();
+}
+
+QUrl WebView::url() const
+{
+    return m_engine ? m_engine->url() : QUrl();
+}
+
+QString WebView::title() const
+{
+    return m_engine ? m_engine->title() : QString();
 }
 
 bool WebView::canGoBack() const
 {
-    return m_page->history()->canGoBack();
+    return m_engine && m_engine->canGoBack();
 }
 
 void WebView::goBack()
 {
     if (canGoBack())
-        m_page->history()->back();
+        m_engine->goBack();
 }
 
 void WebView::evaluateScript(const QString &script, ScriptResult done)
 {
+    if (!m_engine) {
+        if (done)
+            done(QVariant());
+        return;
+    }
     QPointer<WebView> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, done](const QVariant &result) {
+    m_engine->runScript(script, [self, done](const QVariant &result) {
         if (self && !self->m_destroying && done)
             done(result);
     });
@@ -253,16 +314,8 @@ void WebView::readGlobal(const QString &path, ScriptResult done)
 
 void WebView::addUserScript(const QString &name, const QString &source)
 {
-    QWebEngineScriptCollection &scripts = m_page->scripts();
-    for (const QWebEngineScript &old : scripts.find(name))
-        scripts.remove(old);
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    scripts.insert(script);
+    if (m_engine)
+        m_engine->addUserScript(name, source);
 }
 
 void WebView::setCookie(const QString &domain, const QString &path, const QString &name, const QString &value,
@@ -272,41 +325,33 @@ void WebView::setCookie(const QString &domain, const QString &path, const QStrin
         qCWarning(lcWeb) << "cookie without domain or name ignored";
         return;
     }
+    WebEngine *engine = loadEngine();
+    if (!engine)
+        return;
     QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
     cookie.setDomain(domain);
     cookie.setPath(path.isEmpty() ? QStringLiteral("/") : path);
     if (expires.isValid())
         cookie.setExpirationDate(expires);
-    sharedProfile()->cookieStore()->setCookie(cookie, originFor(domain));
+    engine->setCookie(cookie, originFor(domain));
 }
 
 void WebView::deleteCookie(const QString &domain, const QString &path, const QString &name)
 {
-    QNetworkCookie wanted(name.toUtf8());
-    wanted.setDomain(domain);
-    wanted.setPath(path.isEmpty() ? QStringLiteral("/") : path);
-    QWebEngineCookieStore *store = sharedProfile()->cookieStore();
-    bool found = false;
-    const QList<QNetworkCookie> known = g_cookies;
-    for (const QNetworkCookie &c : known) {
-        if (sameCookie(c, wanted)) {
-            store->deleteCookie(c, originFor(domain));
-            found = true;
-        }
-    }
-    if (!found)
-        store->deleteCookie(wanted, originFor(domain));
+    if (WebEngine *engine = loadEngine())
+        engine->deleteCookie(domain, path.isEmpty() ? QStringLiteral("/") : path, name, originFor(domain));
 }
 
 void WebView::deleteAllCookies()
 {
-    sharedProfile()->cookieStore()->deleteAllCookies();
+    if (WebEngine *engine = loadEngine())
+        engine->deleteAllCookies();
 }
 
 QList<QNetworkCookie> WebView::cookies()
 {
-    (void)sharedProfile();
-    return g_cookies;
+    WebEngine *engine = loadEngine();
+    return engine ? engine->cookies() : QList<QNetworkCookie>();
 }
 
 QList<QNetworkCookie> WebView::cookiesFor(const QString &domain)

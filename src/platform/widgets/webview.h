@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/webengine.h"
 #include "platform/widgets/webpage.h"
 
 #include <QDateTime>
@@ -7,11 +8,10 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <functional>
-
-class QWebEngineProfile;
+#include <memory>
 
 namespace qh {
 
@@ -36,9 +36,11 @@ public:
 // the app's one web profile.
 //
 // Command URLs of the app's own "action:" scheme ("action:login",
-// "action:back", ...) reach the decision like any link; registerSchemes()
-// must run before the QApplication is made.
-class WebView : public QWebEngineView
+// "action:back", ...) reach the decision like any link.
+//
+// The engine itself is loaded with the first web view (or the first cookie
+// call); until then the app has not paid for it.
+class WebView : public QWidget, private WebEngineViewHost
 {
     Q_OBJECT
 public:
@@ -47,15 +49,15 @@ public:
     explicit WebView(QWidget *parent = nullptr);
     ~WebView() override;
 
-    // Registers the app's URL schemes with the web engine. Call once in
-    // main() before QApplication exists.
-    static void registerSchemes();
+    // The app's command schemes, registered with the engine as it loads
+    // (before its first page).
     [[nodiscard]] static QStringList commandSchemes(); // {"action"}
 
-    // The app's one web profile, made on first use: kept under the profile
-    // folder, or in memory only after setOffTheRecord(true) (tests).
-    [[nodiscard]] static QWebEngineProfile *sharedProfile();
-    static void setOffTheRecord(bool offTheRecord); // before first use
+    // The app's one web profile is kept under the profile folder, or in
+    // memory only after setOffTheRecord(true) (tests); before first use.
+    static void setOffTheRecord(bool offTheRecord);
+    // Whether the engine module could be loaded (loads it when not yet).
+    [[nodiscard]] static bool engineAvailable();
 
     [[nodiscard]] WebPage *webPage() const { return m_page; }
 
@@ -67,8 +69,11 @@ public:
 
     void loadUrl(const QUrl &url);
     void loadHtml(const QString &html, const QUrl &baseUrl = {});
-    void reloadPage() { reload(); }
-    void stopLoading() { stop(); }
+    void reloadPage();
+    void stopLoading();
+    // The address and title of the page shown now.
+    [[nodiscard]] QUrl url() const;
+    [[nodiscard]] QString title() const;
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] int loadProgress() const { return m_progress; } // 0..100
     [[nodiscard]] bool canGoBack() const;
@@ -107,6 +112,15 @@ Q_SIGNALS:
 private:
     bool decide(const NavigationRequest &request);
 
+    // What the engine reports.
+    bool engineAcceptNavigation(const NavigationRequest &request) override;
+    void engineAlert(const QString &message) override;
+    bool engineConfirm(const QString &message) override;
+    void engineLoadStarted(const QUrl &url) override;
+    void engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error, int code) override;
+    void engineProgress(int percent) override;
+
+    std::unique_ptr<WebEngineView> m_engine; // nullptr when the module is missing
     WebPage *m_page = nullptr;
     WebViewDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;

@@ -1,0 +1,284 @@
+// The web engine module: the only code that touches Qt WebEngine. The app
+// loads it with its first web view (see platform/widgets/webview.cpp) and
+// talks to it through the abstract classes of platform/widgets/webengine.h.
+#include "platform/widgets/webengine.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace qh {
+namespace {
+
+Q_LOGGING_CATEGORY(lcEngine, "qinghe.web")
+
+// Command URLs are answered by their owners, never loaded; one that got
+// through the decision still goes nowhere.
+class CommandSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
+{
+    auto bare = [](QString d) { return d.startsWith(QLatin1Char('.')) ? d.mid(1) : d; };
+    return a.name() == b.name() && bare(a.domain()) == bare(b.domain())
+        && (a.path().isEmpty() ? QStringLiteral("/") : a.path()) == (b.path().isEmpty() ? QStringLiteral("/") : b.path());
+}
+
+NavigationRequest::Type typeOf(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return NavigationRequest::Type::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped:
+        return NavigationRequest::Type::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return NavigationRequest::Type::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return NavigationRequest::Type::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return NavigationRequest::Type::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return NavigationRequest::Type::Redirect;
+    case QWebEnginePage::NavigationTypeOther:
+        break;
+    }
+    return NavigationRequest::Type::Other;
+}
+
+class EnginePage : public QWebEnginePage
+{
+public:
+    EnginePage(QWebEngineProfile *profile, WebEngineViewHost *host, QObject *parent)
+        : QWebEnginePage(profile, parent)
+        , m_host(host)
+    {
+    }
+    void detach() { m_host = nullptr; }
+    [[nodiscard]] WebEngineViewHost *host() const { return m_host; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        return m_host && m_host->engineAcceptNavigation(NavigationRequest{url, typeOf(type), isMainFrame});
+    }
+    void javaScriptAlert(const QUrl &, const QString &msg) override
+    {
+        if (m_host)
+            m_host->engineAlert(msg);
+    }
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    {
+        return m_host && m_host->engineConfirm(msg);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override
+    {
+        qCDebug(lcEngine) << "page console" << int(level) << QUrl(sourceID).toString(QUrl::RemoveQuery)
+                          << lineNumber << message.left(300);
+    }
+
+private:
+    WebEngineViewHost *m_host;
+};
+
+class Engine;
+
+class EngineView : public WebEngineView
+{
+public:
+    EngineView(QWebEngineProfile *profile, QWidget *parent, WebEngineViewHost *host)
+        : m_view(new QWebEngineView(parent))
+        , m_page(new EnginePage(profile, host, m_view))
+    {
+        m_view->setPage(m_page);
+        EnginePage *page = m_page;
+        QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_page, [page](const QWebEngineLoadingInfo &info) {
+            WebEngineViewHost *h = page->host();
+            if (!h)
+                return;
+            switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus:
+                h->engineLoadStarted(info.url());
+                break;
+            case QWebEngineLoadingInfo::LoadSucceededStatus:
+                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Succeeded, {}, 0);
+                break;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Failed, info.errorString(),
+                                   info.errorCode());
+                break;
+            case QWebEngineLoadingInfo::LoadStoppedStatus:
+                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Stopped, {}, 0);
+                break;
+            }
+        });
+        QObject::connect(m_page, &QWebEnginePage::loadProgress, m_page, [page](int percent) {
+            if (WebEngineViewHost *h = page->host())
+                h->engineProgress(percent);
+        });
+    }
+
+    ~EngineView() override
+    {
+        detach();
+        // The page must go before the view (and long before the profile).
+        m_view->setPage(nullptr);
+        delete m_page;
+        delete m_view;
+    }
+
+    QWidget *widget() override { return m_view; }
+    void load(const QUrl &url) override { m_view->load(url); }
+    void setHtml(const QString &html, const QUrl &baseUrl) override { m_view->setHtml(html, baseUrl); }
+    void reload() override { m_view->reload(); }
+    void stop() override { m_view->stop(); }
+    bool canGoBack() const override { return m_page->history()->canGoBack(); }
+    void goBack() override { m_page->history()->back(); }
+    QUrl url() const override { return m_view->url(); }
+    QString title() const override { return m_view->title(); }
+    void runScript(const QString &script, ScriptResult done) override
+    {
+        m_page->runJavaScript(script, QWebEngineScript::MainWorld, [done](const QVariant &result) {
+            if (done)
+                done(result);
+        });
+    }
+    void addUserScript(const QString &name, const QString &source) override
+    {
+        QWebEngineScriptCollection &scripts = m_page->scripts();
+        for (const QWebEngineScript &old : scripts.find(name))
+            scripts.remove(old);
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        scripts.insert(script);
+    }
+    void detach() override
+    {
+        m_page->detach();
+        m_page->disconnect(m_page);
+    }
+
+private:
+    QWebEngineView *m_view;
+    EnginePage *m_page;
+};
+
+class Engine : public WebEngine
+{
+public:
+    void setUp(const Setup &setup) override
+    {
+        m_setup = setup;
+        for (const QByteArray &name : setup.commandSchemes) {
+            if (QWebEngineUrlScheme::schemeByName(name).name() == name)
+                continue;
+            QWebEngineUrlScheme scheme(name);
+            scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+            QWebEngineUrlScheme::registerScheme(scheme);
+        }
+    }
+
+    WebEngineView *createView(QWidget *parent, WebEngineViewHost *host) override
+    {
+        return new EngineView(profile(), parent, host);
+    }
+
+    void setCookie(const QNetworkCookie &cookie, const QUrl &origin) override
+    {
+        profile()->cookieStore()->setCookie(cookie, origin);
+    }
+
+    void deleteCookie(const QString &domain, const QString &path, const QString &name, const QUrl &origin) override
+    {
+        QNetworkCookie wanted(name.toUtf8());
+        wanted.setDomain(domain);
+        wanted.setPath(path);
+        QWebEngineCookieStore *store = profile()->cookieStore();
+        bool found = false;
+        const QList<QNetworkCookie> known = m_cookies;
+        for (const QNetworkCookie &c : known) {
+            if (sameCookie(c, wanted)) {
+                store->deleteCookie(c, origin);
+                found = true;
+            }
+        }
+        if (!found)
+            store->deleteCookie(wanted, origin);
+    }
+
+    void deleteAllCookies() override { profile()->cookieStore()->deleteAllCookies(); }
+
+    QList<QNetworkCookie> cookies() override
+    {
+        (void)profile();
+        return m_cookies;
+    }
+
+private:
+    // The app's one web profile, made on first need.
+    QWebEngineProfile *profile()
+    {
+        if (m_profile)
+            return m_profile;
+        QWebEngineProfile *profile;
+        if (m_setup.offTheRecord) {
+            profile = new QWebEngineProfile(QCoreApplication::instance());
+        } else {
+            profile = new QWebEngineProfile(QStringLiteral("qinghe"), QCoreApplication::instance());
+            profile->setPersistentStoragePath(m_setup.storagePath);
+            profile->setCachePath(m_setup.cachePath);
+        }
+        for (const QByteArray &name : m_setup.commandSchemes)
+            profile->installUrlSchemeHandler(name, new CommandSchemeHandler(profile));
+        QWebEngineCookieStore *store = profile->cookieStore();
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile, [this](const QNetworkCookie &cookie) {
+            for (qsizetype i = 0; i < m_cookies.size(); ++i) {
+                if (sameCookie(m_cookies.at(i), cookie)) {
+                    m_cookies[i] = cookie;
+                    return;
+                }
+            }
+            m_cookies.append(cookie);
+        });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile, [this](const QNetworkCookie &cookie) {
+            m_cookies.removeIf(
+                [&](const QNetworkCookie &c) { return sameCookie(c, cookie) && c.value() == cookie.value(); });
+        });
+        QObject::connect(profile, &QObject::destroyed, [this] { m_cookies.clear(); });
+        store->loadAllCookies();
+        m_profile = profile;
+        return profile;
+    }
+
+    Setup m_setup;
+    QPointer<QWebEngineProfile> m_profile;
+    QList<QNetworkCookie> m_cookies;
+};
+
+} // namespace
+} // namespace qh
+
+extern "C" Q_DECL_EXPORT qh::WebEngine *qh_web_engine()
+{
+    static qh::Engine engine;
+    return &engine;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/widgets/webpage.h"
+
+#include <QByteArrayList>
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+// The web engine lives in a module of its own (qh_webengine), loaded when
+// the first web view is made: the engine's libraries are most of what the
+// dynamic loader would otherwise map before the first screen. Everything
+// that crosses between the app and the module goes through these abstract
+// classes (virtual calls need no symbols of the other side).
+namespace qh {
+
+// What an engine view tells the web view hosting it.
+class WebEngineViewHost
+{
+public:
+    enum class LoadEnd { Succeeded, Failed, Stopped };
+
+    virtual bool engineAcceptNavigation(const NavigationRequest &request) = 0;
+    virtual void engineAlert(const QString &message) = 0;
+    virtual bool engineConfirm(const QString &message) = 0;
+    virtual void engineLoadStarted(const QUrl &url) = 0;
+    virtual void engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error, int code) = 0;
+    virtual void engineProgress(int percent) = 0;
+
+protected:
+    ~WebEngineViewHost() = default;
+};
+
+// One page shown in one engine widget.
+class WebEngineView
+{
+public:
+    using ScriptResult = std::function<void(const QVariant &result)>;
+
+    virtual ~WebEngineView() = default;
+    [[nodiscard]] virtual QWidget *widget() = 0;
+    virtual void load(const QUrl &url) = 0;
+    virtual void setHtml(const QString &html, const QUrl &baseUrl) = 0;
+    virtual void reload() = 0;
+    virtual void stop() = 0;
+    [[nodiscard]] virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
+    [[nodiscard]] virtual QUrl url() const = 0;
+    [[nodiscard]] virtual QString title() const = 0;
+    // `done` runs with the result unless the view is gone by then.
+    virtual void runScript(const QString &script, ScriptResult done) = 0;
+    virtual void addUserScript(const QString &name, const QString &source) = 0;
+    // Stops telling the host anything; the host is being destroyed.
+    virtual void detach() = 0;
+};
+
+// The module's one engine: schemes, the shared profile and its cookies.
+class WebEngine
+{
+public:
+    struct Setup
+    {
+        QByteArrayList commandSchemes;
+        bool offTheRecord = false;
+        QString storagePath; // persistent storage, when not off the record
+        QString cachePath;
+    };
+
+    virtual ~WebEngine() = default;
+    // Once, before anything else: registers the schemes and keeps where the
+    // profile goes (made on first need).
+    virtual void setUp(const Setup &setup) = 0;
+    [[nodiscard]] virtual WebEngineView *createView(QWidget *parent, WebEngineViewHost *host) = 0;
+    virtual void setCookie(const QNetworkCookie &cookie, const QUrl &origin) = 0;
+    virtual void deleteCookie(const QString &domain, const QString &path, const QString &name,
+                              const QUrl &origin) = 0;
+    virtual void deleteAllCookies() = 0;
+    [[nodiscard]] virtual QList<QNetworkCookie> cookies() = 0;
+};
+
+} // namespace qh
+
+// The module's entry point, found by name after loading it.
+extern "C" {
+using QhWebEngineEntry = qh::WebEngine *(*)();
+}
+#define QH_WEB_ENGINE_ENTRY "qh_web_engine"
