@@ -152,6 +152,7 @@ void TestReadAloud::buttonPlaceAndStacking()
     QFETCH(QString, screen);
     QFETCH(QRect, frame);
     QVERIFY(qh::ScreenMetrics::setSize(screen));
+    m_page->resize(qh::ScreenMetrics::size().toSize());
     speek()->speechNews(QStringLiteral("第一次朗读的内容"), m_page);
     QPushButton *first = speek()->speechBtn();
     speek()->speechNews(QStringLiteral("第二次朗读的内容"), m_page);
