@@ -2,6 +2,7 @@
 
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/comments/qsncommentlistviewcontroller.h"
+#include "reading/newspaper/readingnewspaperpages.h"
 #include "reading/share/readingsharepages.h"
 #include "reading/web/qswebviewcontroller.h"
 
@@ -14,4 +15,5 @@ void registerReadingPages()
     registry.registerPage<QSNCommentListViewController>(QSNCommentListViewController::kClassName);
     registry.registerPage<QSWebViewController>(QSWebViewController::kClassName);
     registerReadingSharePages();
+    registerReadingNewspaperPages();
 }
