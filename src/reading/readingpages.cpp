@@ -3,6 +3,7 @@
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/comments/qsncommentlistviewcontroller.h"
 #include "reading/share/readingsharepages.h"
+#include "reading/userlists/userlistpages.h"
 #include "reading/web/qswebviewcontroller.h"
 
 #include "platform/views/pageregistry.h"
@@ -14,4 +15,5 @@ void registerReadingPages()
     registry.registerPage<QSNCommentListViewController>(QSNCommentListViewController::kClassName);
     registry.registerPage<QSWebViewController>(QSWebViewController::kClassName);
     registerReadingSharePages();
+    registerReadingUserListPages();
 }
