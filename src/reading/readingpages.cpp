@@ -4,6 +4,7 @@
 #include "reading/comments/qsncommentlistviewcontroller.h"
 #include "reading/newspaper/readingnewspaperpages.h"
 #include "reading/share/readingsharepages.h"
+#include "reading/userlists/userlistpages.h"
 #include "reading/web/qswebviewcontroller.h"
 
 #include "platform/views/pageregistry.h"
@@ -16,4 +17,5 @@ void registerReadingPages()
     registry.registerPage<QSWebViewController>(QSWebViewController::kClassName);
     registerReadingSharePages();
     registerReadingNewspaperPages();
+    registerReadingUserListPages();
 }

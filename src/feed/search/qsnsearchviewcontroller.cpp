@@ -1,0 +1,376 @@
+#include "feed/search/qsnsearchviewcontroller.h"
+
+#include "feed/qsnfoundfeach.h"
+#include "feed/qsntableviewcell.h"
+#include "feed/search/qsnsearchfieldview.h"
+#include "feed/search/qsnsearchmodel.h"
+
+#include "community/cells/qsnauthorcell.h"
+#include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/viewcontrollerutils.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/actions/qsnwebviewclick.h"
+#include "shell/qsnarticleopener.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uimetrics.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+
+namespace {
+const QString kArticleCellIdentifier = QStringLiteral("cell");
+const QString kAuthorCellIdentifier = QStringLiteral("QSNAuthorCell");
+const QString kPlainCellIdentifier = QStringLiteral("QSNSearchPlainCell");
+const QString kSpacePageClass = QStringLiteral("QSNSpaceViewController");
+
+QString replyText(const QVariant &reply)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+QSNSearchViewController::QSNSearchViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSNSearchViewController::~QSNSearchViewController()
+{
+    if (m_searchTableView) {
+        m_searchTableView->detachDelegate();
+        for (QSNSeachViewCell *cell : m_searchTableView->findChildren<QSNSeachViewCell *>()) {
+            cell->setDataSource(nullptr);
+            cell->setDelegate(nullptr);
+        }
+    }
+}
+
+void QSNSearchViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    m_searchView = QSNSearchFieldView::loadView();
+    m_searchView->resize(int(UIMetrics::screenWidth()), 30);
+    setTitleView(m_searchView);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    __initViewAndData();
+    setLeftBarItem(nullptr);
+    m_searchView->searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void QSNSearchViewController::__initViewAndData()
+{
+    m_webViewClick = new QSNWebViewClick(this);
+    m_model = new QSNSearchModel(this);
+
+    const qreal W = width() > 0 ? width() : UIMetrics::screenWidth();
+    const qreal H = height() > 0 ? height() : qMax<qreal>(0, UIMetrics::screenHeight() - 64);
+    m_searchTableView = new QSNSeachView(QRectF(0, 0, W, H), {QStringLiteral("文章"), QStringLiteral("青禾号")}, this);
+    m_searchTableView->setDelegate(this);
+    m_searchTableView->hide();
+
+    m_notDatasView = new TRKRefreshNotDatasView(QRectF(0, 0, W, H), this);
+    m_notDatasView->setNotDataType(TRKRefreshNotDatasView::NothingFound);
+    m_notDatasView->hide();
+
+    QPointer<QSNSearchViewController> self(this);
+    m_searchView->setSearchViewResponseEventWithSearch(
+        [self](const QString &text) {
+            if (self)
+                self->submit(text);
+        },
+        [self] {
+            if (self && self->navigationStack())
+                self->navigationStack()->popPage(true);
+        });
+}
+
+void QSNSearchViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (m_searchTableView)
+        m_searchTableView->setGeometry(rect());
+}
+
+void QSNSearchViewController::submit(const QString &text)
+{
+    m_keyword = text;
+    m_hasKeyword = true;
+    m_stale[0] = m_stale[1] = false;
+    m_searchTableView->show();
+    // A new search starts its paging afresh: the footer's count would
+    // otherwise go on from the earlier keyword's pages.
+    if (m_aCell) {
+        if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_aCell))
+            footer->setPageNumber(2);
+    }
+    requestNetWorkWithPage(1, m_aCell, m_pageIndex);
+}
+
+QSNSeachViewCell *QSNSearchViewController::orderListSlideView(QSNSeachView *slideView, quint64 index)
+{
+    QSNSeachViewCell *cell = slideView->dequeueReusableCell();
+    if (!cell) {
+        const qreal W = slideView->width();
+        cell = new QSNSeachViewCell(qh::TableView::Style::Plain, slideView);
+        cell->setFrame(QRectF(W * index, 0, W, slideView->height()));
+        cell->registerCell(kAuthorCellIdentifier, [] { return new QSNAuthorCell(kAuthorCellIdentifier); });
+        cell->registerCell(kPlainCellIdentifier, [] { return new qh::TableViewCell(kPlainCellIdentifier); });
+        QPointer<QSNSearchViewController> self(this);
+        QPointer<QSNSeachViewCell> table(cell);
+        const qint64 kind = qint64(index);
+        auto handler = [self, table, kind](long page) {
+            if (self && table)
+                self->requestNetWorkWithPage(page, table, kind);
+        };
+        UIScrollViewTRKPullToRefresh::addPullToRefreshWithActionHandler_(cell, handler);
+        UIScrollViewTRKPullToRefresh::addLoadMoreWithTableView(cell, cell, handler);
+    }
+    cell->setDelegate(this);
+    cell->setDataSource(this);
+    cell->setSeparatorStyle(index == 0 ? qh::TableView::SeparatorStyle::None : qh::TableView::SeparatorStyle::SingleLine);
+    return cell;
+}
+
+void QSNSearchViewController::slideVisibleView(QSNSeachViewCell *cell, quint64 index)
+{
+    m_pageIndex = qint64(index);
+    m_aCell = cell;
+    if (index > 1 || !m_hasKeyword || m_keyword.isEmpty())
+        return;
+    if (m_model->persons().isEmpty() || m_stale[index]) {
+        m_stale[index] = false;
+        requestNetWorkWithPage(1, cell, qint64(index));
+    }
+}
+
+void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCell *cell, qint64 index)
+{
+    m_notDatasView->hide();
+    const QString url = qh::AppConfig::instance().contentUrl(index == 0 ? QStringLiteral("Doc&a=search")
+                                                                        : QStringLiteral("Zone&a=search"));
+    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+                                 {QStringLiteral("keyword"), m_keyword},
+                                 {QStringLiteral("page"), page}};
+    QPointer<QSNSearchViewController> self(this);
+    QPointer<QSNSeachViewCell> table(cell);
+    const QString sentKeyword = m_keyword;
+    m_model->GET(
+        url, parameters,
+        [self, table, page, index, sentKeyword](const QVariant &reply) {
+            if (!self)
+                return;
+            const QVariantMap object = reply.toMap();
+            qCDebug(lcApp).noquote() << "responseObject" << QSNReplyEnvelope::textValue(object.value(QStringLiteral("errcode")));
+            qCDebug(lcApp).noquote() << "responseObject" << replyText(reply);
+
+            TRKPullToRefresh *header = table ? UIScrollViewTRKPullToRefresh::pullToRefreshView(table) : nullptr;
+            TRKPullToLoadMore *footer = table ? UIScrollViewTRKPullToRefresh::loadMoreView(table) : nullptr;
+            const bool refreshing = header && header->refreshing();
+
+            // A late reply for a keyword or a page the reader has left: its
+            // rows belong to nothing on screen. The controls are set free so
+            // the table can load again, and the page asks afresh when it
+            // comes back into view.
+            if (sentKeyword != self->m_keyword || index != self->m_pageIndex) {
+                if (sentKeyword == self->m_keyword && index >= 0 && index <= 1)
+                    self->m_stale[index] = true;
+                if (refreshing)
+                    header->refreshFinish();
+                if (footer)
+                    footer->loadFinisWithisAllLoadFinish(false);
+                return;
+            }
+
+            QSNSearchModel::ResultList &list = self->m_model->listOfKind(index);
+            if (refreshing || page == 1)
+                list.clear();
+            const QVariant data = object.value(QStringLiteral("data"));
+            const bool isArray = data.typeId() == QMetaType::QVariantList;
+            bool allLoaded = true;
+            if (QSNReplyEnvelope::errcode(reply) == 0 && isArray) {
+                if (index == 0)
+                    self->m_model->addArticlesResult(data.toList());
+                else
+                    self->m_model->addCelebrityResult(data.toList());
+                self->m_pageIndex = index;
+                allLoaded = data.toList().size() < kPageSize;
+            }
+            // The table always redraws from its list, also when the list was
+            // just emptied, so no row beyond the list is ever asked for.
+            if (table)
+                table->reloadData();
+            if (refreshing)
+                header->refreshFinish();
+            if (footer)
+                footer->loadFinisWithisAllLoadFinish(allLoaded);
+            const bool noRecords = !isArray || data.toList().isEmpty();
+            if (page == 1 && noRecords && table) {
+                self->m_notDatasView->setParent(table);
+                self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
+                self->m_notDatasView->show();
+                self->m_notDatasView->raise();
+            }
+            qh::ProgressHud::dismiss();
+        },
+        [self, table](const QString &message) {
+            if (!self)
+                return;
+            qh::ProgressHud::showError(message);
+            // The lists stay as they were; the controls are set free so a
+            // pull or a scroll can try again.
+            if (!table)
+                return;
+            if (TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(table);
+                header && header->refreshing())
+                header->refreshFinish();
+            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
+                footer->loadfFail();
+        });
+}
+
+qint64 QSNSearchViewController::kindOf(const qh::TableView *table)
+{
+    const auto *cell = qobject_cast<const QSNSeachViewCell *>(table);
+    return cell && cell->index() == 0 ? 0 : 1;
+}
+
+int QSNSearchViewController::numberOfRows(qh::TableView *table, int)
+{
+    return int(m_model->listOfKind(kindOf(table)).size());
+}
+
+qreal QSNSearchViewController::heightForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    const qint64 kind = kindOf(table);
+    if (kind != 0)
+        return kAuthorRowHeight;
+    const QSNDefaultResultPtr record = m_model->articles().value(indexPath.row);
+    return record ? QSNTableViewCell::cellHeightWithCellType(record.data(), table->width()) : 0;
+}
+
+qh::TableViewCell *QSNSearchViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    const qint64 kind = kindOf(table);
+    const QSNDefaultResultPtr record = m_model->listOfKind(kind).value(indexPath.row);
+    if (!record)
+        return table->dequeueReusableCell(kPlainCellIdentifier, indexPath);
+
+    QPointer<QSNSearchViewController> self(this);
+    if (kind == 0) {
+        QSNTableViewCell *cell = QSNTableViewCell::__initCellWithType(record.data(), kArticleCellIdentifier, table);
+        if (!cell)
+            return table->dequeueReusableCell(kPlainCellIdentifier, indexPath);
+        cell->setViewController(this);
+        cell->setFollwButtonBlock([self](const qh::IndexPath &path, const QSNDefaultResultPtr &) {
+            if (!self)
+                return;
+            if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(self))
+                return;
+            self->__followWithIndexPath(path);
+            qh::Analytics::shared()->event(QStringLiteral("List_follow"));
+        });
+        cell->setCollectionButtonBlock([self](const qh::IndexPath &path, const QSNDefaultResultPtr &tapped) {
+            qh::Analytics::shared()->event(QStringLiteral("List_collection"));
+            if (self)
+                self->__changeCollectionDataSourceWithIndexPath(path, tapped);
+        });
+        cell->setCellData(record, indexPath);
+        return cell;
+    }
+
+    auto *cell = static_cast<QSNAuthorCell *>(table->dequeueReusableCell(kAuthorCellIdentifier, indexPath));
+    cell->setViewController(this);
+    cell->setCell(record);
+    QPointer<qh::TableView> guardedTable(table);
+    const int row = indexPath.row;
+    cell->setAuthorFollowButtonClickBlock([self, guardedTable, row, record] {
+        if (!self)
+            return;
+        // The row may have moved since the tap: the record is looked up again.
+        const qint64 at = self->m_model->persons().indexOf(record);
+        self->m_model->changeDataWithIndex(at >= 0 ? at : row);
+        if (guardedTable)
+            guardedTable->reloadData();
+    });
+    return cell;
+}
+
+void QSNSearchViewController::didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    table->deselectRow(indexPath, true);
+    const qint64 kind = kindOf(table);
+    const QSNDefaultResultPtr record = m_model->listOfKind(kind).value(indexPath.row);
+    if (!record)
+        return;
+    qh::NavigationStack *stack = navigationStack();
+    if (kind != 0) {
+        qh::PageRegistry &registry = qh::PageRegistry::instance();
+        qh::Page *page = registry.has(kSpacePageClass) ? registry.create(kSpacePageClass) : nullptr;
+        if (!page || !stack) {
+            qCInfo(lcApp) << "open space" << record->uid() << "- the author space page is not available";
+            delete page;
+            return;
+        }
+        if (!QMetaObject::invokeMethod(page, "initWithUID", Q_ARG(QString, record->uid())))
+            page->setProperty("uid", record->uid());
+        stack->pushPage(page, true);
+        return;
+    }
+    if (stack)
+        QSNArticleOpener::pushArticle(stack, record->docid(), QUrl(record->url()));
+}
+
+void QSNSearchViewController::__followWithIndexPath(const qh::IndexPath &indexPath)
+{
+    const QSNDefaultResultPtr record = m_model->articles().value(indexPath.row);
+    if (!record)
+        return;
+    qh::ProgressHud::show(QString());
+    const QString uid = record->uid();
+    QPointer<QSNSearchViewController> self(this);
+    m_webViewClick->__follorWitiIsFollor(
+        !record->followed(), uid,
+        [self, indexPath, uid] {
+            if (!self)
+                return;
+            const auto list = QSNFoundFeach::feachManager()->changeFoundDataSource(self->m_model->articles(), indexPath, uid);
+            self->m_model->articles() = list;
+            self->reloadPager();
+        },
+        [](const QString &) {
+            AppUserInformation::shareUserInformation()->isLoginWithViewController(Utils::currentViewController());
+            qh::ProgressHud::showError(QStringLiteral("操作失败"));
+        });
+}
+
+void QSNSearchViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,
+                                                                       const QSNDefaultResultPtr &record)
+{
+    const auto list = QSNFoundFeach::feachManager()->changeCollectionDataSource(m_model->articles(), indexPath, record);
+    m_model->articles() = list;
+    reloadPager();
+}
+
+void QSNSearchViewController::reloadPager()
+{
+    if (!m_searchTableView)
+        return;
+    // The empty view may sit in a table the reload throws away.
+    if (m_notDatasView && m_notDatasView->parentWidget() != this) {
+        m_notDatasView->hide();
+        m_notDatasView->setParent(this);
+    }
+    m_searchTableView->reloadData();
+}

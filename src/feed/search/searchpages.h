@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the search page known to the page registry by its class name.
+void registerSearchPages();

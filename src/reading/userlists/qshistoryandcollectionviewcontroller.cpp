@@ -1,0 +1,379 @@
+#include "reading/userlists/qshistoryandcollectionviewcontroller.h"
+
+#include "reading/userlists/qsnhistoryandcollectioncell.h"
+#include "reading/userlists/qsnhistoryandcollectionmodel.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnuserdocid.h"
+#include "core/trkcache.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/navigationstack.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
+#include "shell/qsnarticleopener.h"
+#include "ui/trknavigationbuttonitem.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/trkrefreshnotdatasview.h"
+
+#include <QUuid>
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("cell");
+
+// The device's identifier as the account pages send it: made once and kept.
+QString vendorIdentifier()
+{
+    TRKUDID *udid = TRKUDID::UDIDManager();
+    QString id = udid->UDID();
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        udid->setUDID(id);
+    }
+    return id;
+}
+} // namespace
+
+QSHistoryAndCollectionViewController::QSHistoryAndCollectionViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSHistoryAndCollectionViewController::~QSHistoryAndCollectionViewController()
+{
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+QString QSHistoryAndCollectionViewController::titleForKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("我的收藏");
+    case 1:
+        return QStringLiteral("浏览记录");
+    default:
+        return QStringLiteral("我的活动");
+    }
+}
+
+QString QSHistoryAndCollectionViewController::eventForKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("User_collection_visit");
+    case 1:
+        return QStringLiteral("User_history_visit");
+    default:
+        return QStringLiteral("User_activity_visit");
+    }
+}
+
+QString QSHistoryAndCollectionViewController::actionForKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("Favor&a=lists");
+    case 1:
+        return QStringLiteral("Doc&a=viewlog");
+    default:
+        return QStringLiteral("Activity&a=mylist");
+    }
+}
+
+QString QSHistoryAndCollectionViewController::cacheKeyForKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("QSNCollectionFollowDatasKey");
+    case 1:
+        return QStringLiteral("QSNHistoryFollowDatasKey");
+    default:
+        return QStringLiteral("QSActivityFollowDatasKey");
+    }
+}
+
+QStringList QSHistoryAndCollectionViewController::cacheKeys()
+{
+    return {cacheKeyForKind(0), cacheKeyForKind(1), cacheKeyForKind(2)};
+}
+
+long QSHistoryAndCollectionViewController::emptyTypeForKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return TRKRefreshNotDatasView::NoFavourites;
+    case 1:
+        return TRKRefreshNotDatasView::NoHistory;
+    default:
+        return TRKRefreshNotDatasView::NoActivities;
+    }
+}
+
+void QSHistoryAndCollectionViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    __initViewAndData();
+}
+
+void QSHistoryAndCollectionViewController::__initViewAndData()
+{
+    setTitle(titleForKind(m_index));
+    qh::Analytics::shared()->event(eventForKind(m_index));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_back"), this,
+                                                           &QSHistoryAndCollectionViewController::back, 0);
+
+    m_model = new QSNHistoryAndCollectionModel(this);
+    m_tableView = new qh::TableView(qh::TableView::Style::Plain, this);
+    m_tableView->setGeometry(rect());
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    m_tableView->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
+    m_tableView->registerCell(kCellIdentifier, [] { return new QSNHistoryAndCollectionCell(kCellIdentifier); });
+
+    m_notDatasView = new TRKRefreshNotDatasView(QRectF(0, 0, width(), m_tableView->height()), m_tableView);
+    m_notDatasView->setNotDataType(emptyTypeForKind(m_index));
+    m_notDatasView->hide();
+    m_cacheKey = cacheKeyForKind(m_index);
+
+    QPointer<QSHistoryAndCollectionViewController> self(this);
+    TRKCache::sharedCache()->dataForKey(m_cacheKey, [self](const QByteArray &data, const QString &) {
+        // The cached page only stands in until page 1 answers; once it has,
+        // the cache is older than what is shown.
+        if (!self || !self->m_tableView || self->m_freshFirstPage || data.isEmpty())
+            return;
+        const QVariantMap object = TRKCache::JSONObjectWithDataWithData(data).toMap();
+        if (!object.contains(QStringLiteral("data")))
+            return;
+        self->m_model->addResults(object.value(QStringLiteral("data")).toList());
+        self->showRows();
+    });
+
+    __requestNetworking(1);
+
+    UIScrollViewTRKPullToRefresh::addLoadMoreWithTableView(m_tableView, m_tableView, [self](long page) {
+        if (self)
+            self->__requestNetworking(page);
+    });
+}
+
+void QSHistoryAndCollectionViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(rect());
+    if (m_notDatasView)
+        m_notDatasView->setGeometry(0, 0, width(), height());
+}
+
+void QSHistoryAndCollectionViewController::__updateData()
+{
+    if (m_model)
+        __requestNetworking(1);
+}
+
+void QSHistoryAndCollectionViewController::back()
+{
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->popPage(true);
+}
+
+void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
+{
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    const QVariantMap parameters{{QStringLiteral("token"), token},
+                                 {QStringLiteral("deviceid"), vendorIdentifier()},
+                                 {QStringLiteral("page"), page},
+                                 {QStringLiteral("cid"), 1}};
+    const QString cacheKey = cacheKeyForKind(m_index);
+    QPointer<QSHistoryAndCollectionViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().contentUrl(actionForKind(m_index)), parameters,
+        [self, page, token, cacheKey](const QVariant &reply) {
+            if (!QSNReplyEnvelope::isDictionary(reply))
+                return;
+            // The cache is the user's: a reply that comes back after the
+            // session changed is not written under the next user's lists.
+            if (token == AppUserInformation::shareUserInformation()->GetToken()) {
+                TRKCache *cache = TRKCache::sharedCache();
+                cache->setDataToDiskWithData(TRKCache::dataWithJSONObjectWithObject(reply), cacheKey);
+                // A read keeps the disk entry in memory too, where it would
+                // shadow this newer reply on the next opening.
+                cache->removeMemoryCacheDataForKey(cacheKey);
+            }
+            if (!self || !self->m_tableView)
+                return;
+            qh::TableView *table = self->m_tableView;
+            if (page == 1) {
+                self->m_freshFirstPage = true;
+                self->m_model->datas().clear();
+            }
+            const QVariantMap object = reply.toMap();
+            const QVariant data = object.value(QStringLiteral("data"));
+            const bool isArray = data.typeId() == QMetaType::QVariantList;
+            if (object.contains(QStringLiteral("data"))) {
+                bool allLoaded = false;
+                if (isArray) {
+                    allLoaded = data.toList().size() <= kPageSize;
+                    self->m_model->addResults(data.toList());
+                }
+                self->loadFinish(table, allLoaded);
+                self->showRows();
+            } else {
+                table->setTableHeaderView(nullptr);
+                // The footer is set free so scrolling can try again.
+                if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
+                    footer->loadfFail();
+                self->showRows();
+            }
+            const bool noRows = !isArray || data.toList().isEmpty();
+            if (noRows && page == 1) {
+                self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
+                self->m_notDatasView->show();
+                self->m_notDatasView->raise();
+            } else if (!self->m_model->datas().isEmpty()) {
+                // A list that has rows again shows them, not the empty view.
+                self->m_notDatasView->hide();
+            }
+        },
+        [self](const QString &message) {
+            qCInfo(lcApp) << "list request failed:" << message;
+            if (!self || !self->m_tableView)
+                return;
+            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
+                footer->loadfFail();
+        });
+}
+
+int QSHistoryAndCollectionViewController::numberOfRows(qh::TableView *, int)
+{
+    return m_model ? int(m_model->datas().size()) : 0;
+}
+
+qreal QSHistoryAndCollectionViewController::heightForRow(qh::TableView *, const qh::IndexPath &)
+{
+    return kRowHeight;
+}
+
+bool QSHistoryAndCollectionViewController::canEditRow(const qh::IndexPath &) const
+{
+    return m_index == 0;
+}
+
+qh::TableViewCell *QSHistoryAndCollectionViewController::cellForRow(qh::TableView *table,
+                                                                    const qh::IndexPath &indexPath)
+{
+    auto *cell = static_cast<QSNHistoryAndCollectionCell *>(table->dequeueReusableCell(kCellIdentifier, indexPath));
+    const QSNDefaultResultPtr result = m_model->datas().value(indexPath.row);
+    cell->setResult(result);
+    if (canEditRow(indexPath) && result) {
+        QPointer<QSHistoryAndCollectionViewController> self(this);
+        cell->setDeletable(true, [self, result] {
+            if (self)
+                self->askToDelete(result);
+        });
+    } else {
+        cell->setDeletable(false);
+    }
+    return cell;
+}
+
+void QSHistoryAndCollectionViewController::didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    table->deselectRow(indexPath, false);
+    if (auto *cell = qobject_cast<QSNHistoryAndCollectionCell *>(table->cellForRow(indexPath));
+        cell && cell->isEditing()) {
+        // A tap on a row whose delete button shows only covers it again.
+        cell->setEditing(false, true);
+        return;
+    }
+    const QSNDefaultResultPtr result = m_model->datas().value(indexPath.row);
+    if (!result)
+        return;
+    if (qh::NavigationStack *stack = navigationStack())
+        QSNArticleOpener::pushArticle(stack, result->docid(), result->url());
+}
+
+void QSHistoryAndCollectionViewController::askToDelete(const QSNDefaultResultPtr &result)
+{
+    QPointer<QSHistoryAndCollectionViewController> self(this);
+    qh::AlertView::show(QStringLiteral("删除"), QStringLiteral("确定永久删除该收藏吗？"), QStringLiteral("取消"),
+                        {QStringLiteral("确定")}, [self, result](int buttonIndex) {
+                            if (!self || buttonIndex != 1 || !self->m_tableView)
+                                return;
+                            const int row = int(self->m_model->datas().indexOf(result));
+                            if (row < 0)
+                                return;
+                            self->m_model->datas().removeAt(row);
+                            self->cancelCollection(result, row);
+                            self->showRows();
+                        });
+}
+
+void QSHistoryAndCollectionViewController::putBack(const QSNDefaultResultPtr &result, int row)
+{
+    if (!m_model || !result || m_model->datas().contains(result))
+        return;
+    QList<QSNDefaultResultPtr> &rows = m_model->datas();
+    rows.insert(qBound(0, row < 0 ? int(rows.size()) : row, int(rows.size())), result);
+    m_notDatasView->hide();
+    showRows();
+}
+
+void QSHistoryAndCollectionViewController::showRows()
+{
+    if (!m_tableView)
+        return;
+    // Lines between rows once there are rows (none under an empty list).
+    if (!m_model->datas().isEmpty())
+        m_tableView->setSeparatorStyle(qh::TableView::SeparatorStyle::SingleLine);
+    m_tableView->reloadData();
+}
+
+void QSHistoryAndCollectionViewController::cancelCollection(const QSNDefaultResultPtr &result, int row)
+{
+    if (!result)
+        return;
+    const QString token = AppUserInformation::shareUserInformation()->token();
+    if (token.isEmpty() || result->docid().isEmpty()) {
+        // Nothing can be asked of the service: the favourite stays, on
+        // screen as on the service.
+        putBack(result, row);
+        qh::ProgressHud::showError(token.isEmpty() ? QStringLiteral("请先登录") : QStringLiteral("删除失败"));
+        return;
+    }
+    QPointer<QSHistoryAndCollectionViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Favor&a=cancel")),
+        {{QStringLiteral("token"), token}, {QStringLiteral("docid"), result->docid()}},
+        [self, result, row](const QVariant &reply) {
+            qCInfo(lcApp).noquote() << QSNReplyEnvelope::errmsg(reply);
+            if (!self)
+                return;
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                self->putBack(result, row);
+                const QString message = QSNReplyEnvelope::errmsg(reply);
+                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("删除失败") : message);
+                return;
+            }
+            if (self->m_model->datas().isEmpty())
+                self->__requestNetworking(1);
+        },
+        [self, result, row](const QString &message) {
+            qCInfo(lcApp) << "removing a favourite failed:" << message;
+            if (!self)
+                return;
+            self->putBack(result, row);
+            qh::ProgressHud::showError(message);
+        });
+}
