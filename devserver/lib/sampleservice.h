@@ -76,6 +76,17 @@ private:
     using Handler = std::function<Reply(const RecordedRequest &)>;
 
     void registerHandlers();
+
+    // Circles and author spaces with the circle-only authors
+    // (sampleservice_circles.cpp).
+    void registerCirclesHandlers();
+    void loadCircleWorld();
+    [[nodiscard]] const QJsonObject *circleAuthor(const QString &uid) const;
+    Reply circleGroup(const RecordedRequest &request);
+    Reply circleSpace(const RecordedRequest &request);
+    QList<QJsonObject> m_circleAuthors;
+    QList<QJsonObject> m_circleDocs;
+    bool m_circleWorldLoaded = false;
     void loadWorld();
     [[nodiscard]] QByteArray readData(const QString &relative) const;
     [[nodiscard]] QJsonValue readJson(const QString &relative) const;

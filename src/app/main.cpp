@@ -1,5 +1,6 @@
 #include "account/accountpages.h"
 #include "feed/search/searchpages.h"
+#include "community/communitypages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     // Pages made by class name (articles from links, notifications, adverts).
     registerReadingPages();
     registerSearchPages();
+    registerCommunityPages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "shell/qsbaseviewcontroller.h"
+#include "platform/views/tableview.h"
+
+#include <QPointer>
+#include <QSharedPointer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QSNCircleModel;
+class TRKModel;
+
+// The saved states of the circle columns, shared by the circles page and
+// its column pages; lives as long as the circles page.
+using QSNCircleStates = QSharedPointer<QVariantMap>;
+
+// One column of the circles page: the authors of one circle category, ten
+// to a page, with pull-to-refresh and load-more, a follow button on every
+// row and a tap that opens the author's space. The first column switches
+// to recommended authors when its category has none, and always loads
+// afresh; the other columns come back as they were left.
+class QSNCircleScrollContentViewController : public QSBaseViewController,
+                                             public qh::TableViewDataSource,
+                                             public qh::TableViewDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 10;
+    static constexpr int kRecommendRows = 6;
+    static constexpr qreal kRowHeight = 75;
+
+    // Keys of a column's saved state.
+    static inline const QString kLoadStatusKey = QStringLiteral("QSNCircleScrollDatasLoadStatus");
+    static inline const QString kDatasKey = QStringLiteral("QSNCircleScrollDatas");
+    static inline const QString kPageNumberKey = QStringLiteral("QSNCircleScrollDatasLoadPageNumber");
+    static inline const QString kIsNotFollowKey = QStringLiteral("QSNCircleScrollDatasIsNotFollow");
+    static inline const QString kOffsetKey = QStringLiteral("QSNCircleScrollConnoffsetKey");
+    // "QSNCircke<column>Key".
+    [[nodiscard]] static QString stateKey(qint64 index);
+
+    explicit QSNCircleScrollContentViewController(QWidget *parent = nullptr);
+    ~QSNCircleScrollContentViewController() override;
+
+    [[nodiscard]] qint64 index() const { return m_index; }
+    void setIndex(qint64 index) { m_index = index; }
+    void setDatas(const QSNCircleStates &datas) { m_datas = datas; }
+    [[nodiscard]] QSNCircleStates datas() const { return m_datas; }
+    void setReloadDataBlock(std::function<void()> block) { m_reloadDataBlock = std::move(block); }
+
+    // Rebuilds the page for its column: the saved state of a column other
+    // than the first, else page 1 from the service.
+    void reload();
+    // Keeps rows, load state, page number and position for the column.
+    void saveOldData();
+    void requestNetworkingWithNumber(qint64 page, bool isPull);
+    // The next recommendations (pages 1, 3, 5, ...).
+    void notFollowRequestWorking();
+
+    Q_INVOKABLE void __updateData() override;
+
+    int numberOfRows(qh::TableView *table, int section) override;
+    qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
+    qreal heightForRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
+    void didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
+
+    [[nodiscard]] qh::TableView *tableView() const { return m_tableView; }
+    [[nodiscard]] QSNCircleModel *model() const { return m_model.get(); }
+    [[nodiscard]] bool isAllLoadFinish() const { return m_isAllLoadFinish; }
+    [[nodiscard]] bool isNotFollowUser() const { return m_isNotFollowUser; }
+    [[nodiscard]] double notFollowPageNumber() const { return m_notFollowPageNumber; }
+    // Whether the rows came from a saved state (no request was sent).
+    [[nodiscard]] bool isRestored() const { return m_restored; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _resetDatasWithIndex(qint64 index);
+    void _cachePullRefresh();
+    void _configusePullRefresh();
+    void restore(const QVariantMap &state);
+    [[nodiscard]] bool isRecommendationMode() const { return m_isNotFollowUser && m_index == 0; }
+    // Ends a running refresh animation of the header, if any.
+    void endHeaderRefresh();
+
+    qint64 m_index = 0;
+    QSNCircleStates m_datas;
+    std::function<void()> m_reloadDataBlock;
+    QPointer<qh::TableView> m_tableView;
+    std::unique_ptr<QSNCircleModel> m_model;
+    TRKModel *m_requester = nullptr;
+    bool m_isAllLoadFinish = false;
+    bool m_isNotFollowUser = false;
+    double m_notFollowPageNumber = 0;
+    bool m_restored = false;
+    // Raised by every reload and every request that replaces the rows; a
+    // reply of an older generation belongs to rows no longer shown.
+    quint64 m_generation = 0;
+};

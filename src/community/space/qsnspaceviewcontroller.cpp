@@ -1,0 +1,410 @@
+#include "qsnspaceviewcontroller.h"
+
+#include "qsnexpandheader.h"
+#include "qsnspacemodel.h"
+
+#include "community/circles/communitypictures.h"
+#include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnupdatedatas.h"
+#include "core/qsnuserdocid.h"
+#include "feed/qsnfoundfeach.h"
+#include "feed/qsntableviewcell.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/base/theme.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/actions/qsnwebviewclick.h"
+#include "reading/share/qsnshareview.h"
+#include "reading/web/readingimages.h"
+#include "shell/qsnarticleopener.h"
+#include "shell/qsnnavigationbar.h"
+#include "ui/rowkit.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/uimetrics.h"
+
+#include <QLabel>
+#include <limits>
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("cell");
+const QString kBlankIdentifier = QStringLiteral("QSNSpaceBlankCell");
+constexpr qreal kSectionHeaderHeight = 13;
+} // namespace
+
+QSNSpaceViewController::QSNSpaceViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+    setStatusBarStyle(StatusBarStyle::LightContent);
+}
+
+QSNSpaceViewController::~QSNSpaceViewController()
+{
+    // The header stops following the list before the list goes.
+    delete m_header.data();
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+void QSNSpaceViewController::initWithUID(const QString &uid)
+{
+    m_uid = uid;
+}
+
+void QSNSpaceViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("青禾自媒体"));
+    qh::Analytics::shared()->event(QStringLiteral("Author_visit"));
+    m_shareImageView = new qh::ImageView(this);
+    m_shareImageView->setGeometry(0, 0, 0, 0);
+    m_shareImageView->hide();
+    __initViewAndData();
+    m_customeNavBarView = QSNNavigationBar::customeNavigationBarWithViewController(this);
+    m_customeNavBarView->setIsTheme(true);
+    m_customeNavBarView->show();
+    m_customeNavBarView->raise();
+    if (QWidget *spinner = m_customeNavBarView->spinnerView())
+        spinner->raise();
+}
+
+void QSNSpaceViewController::__initViewAndData()
+{
+    m_webViewClick = new QSNWebViewClick(this);
+    m_model = new QSNSpaceModel(this);
+
+    const qreal W = UIMetrics::screenWidth();
+    const qreal H = UIMetrics::screenHeight();
+    m_view = new QWidget(this);
+    m_view->setObjectName(QStringLiteral("QSNThemeView"));
+    m_view->setGeometry(QRectF(0, 0, W, H).toRect());
+    auto *table = new qh::TableView(qh::TableView::Style::Plain, m_view);
+    table->setObjectName(QStringLiteral("QSNSpaceTable"));
+    table->setGeometry(m_view->rect());
+    table->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
+    table->setBackgroundColor(Qt::white);
+    table->registerCell(kBlankIdentifier, [] { return new qh::TableViewCell(kBlankIdentifier); });
+    m_tableView = table;
+
+    m_header = QSNExpandHeader::expandWithScrollView(table, this);
+    m_header->setViewController(this);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    m_view->show();
+
+    connect(table, &qh::ScrollView::contentOffsetChanged, this, &QSNSpaceViewController::scrollViewDidScroll);
+    connect(table, &qh::ScrollView::didEndDragging, this, [this](bool willDecelerate) {
+        scrollViewDidEndDragging();
+        // A drag that stops without gliding is at rest at once.
+        if (!willDecelerate)
+            scrollViewDidEndDecelerating();
+    });
+    connect(table, &qh::ScrollView::didEndDecelerating, this, &QSNSpaceViewController::scrollViewDidEndDecelerating);
+
+    __requestNetworking(1);
+
+    QPointer<QSNSpaceViewController> self(this);
+    UIScrollViewTRKPullToRefresh::addLoadMoreWithTableView(table, table, [self](long page) {
+        if (self)
+            self->__requestNetworking(page);
+    });
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->property("tag").toInt() == TRKPullToLoadMore::kSeparatorTag) {
+            m_lineView = w;
+            break;
+        }
+    }
+    if (m_lineView)
+        m_lineView->hide();
+}
+
+void QSNSpaceViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (m_view) {
+        m_view->setGeometry(rect());
+        m_tableView->setGeometry(m_view->rect());
+    }
+}
+
+void QSNSpaceViewController::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->setNavigationBarHidden(true, false);
+    if (m_model && m_header)
+        m_header->setModel(m_model);
+}
+
+void QSNSpaceViewController::viewDidAppear(bool animated)
+{
+    QSBaseViewController::viewDidAppear(animated);
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->setNavigationBarHidden(true, false);
+}
+
+void QSNSpaceViewController::viewWillDisappear(bool animated)
+{
+    QSBaseViewController::viewWillDisappear(animated);
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->setNavigationBarHidden(false, false);
+}
+
+void QSNSpaceViewController::__requestNetworking(qint64 page)
+{
+    m_isRefreshing = true;
+    if (m_customeNavBarView)
+        m_customeNavBarView->isShowActivityIndicatorView(true);
+    QPointer<QSNSpaceViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=space")),
+        {{QStringLiteral("uid"), m_uid},
+         {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+         {QStringLiteral("page"), page}},
+        [self, page](const QVariant &reply) {
+            if (self)
+                self->handleReply(reply, page);
+        },
+        [self](const QString &message) {
+            qh::ProgressHud::showError(message);
+            if (!self)
+                return;
+            // Nothing is in flight any more: a later pull may ask again.
+            self->m_isRefreshing = false;
+            if (self->m_customeNavBarView)
+                self->m_customeNavBarView->isShowActivityIndicatorView(false);
+            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
+                footer->loadfFail();
+            Q_EMIT self->replyHandled();
+        });
+}
+
+void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page)
+{
+    m_isRefreshing = false;
+    if (!m_hasShareButton && m_customeNavBarView) {
+        QPointer<QSNSpaceViewController> self(this);
+        m_customeNavBarView->setRightButtonWithTarget(this, [self] {
+            if (self)
+                self->shareSpace();
+        }, QStringLiteral("icon50_share"));
+        if (qh::BarButton *button = m_customeNavBarView->rightButton()) {
+            if (button->picture().isNull())
+                button->setPicture(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("icon50_share"))));
+        }
+        m_hasShareButton = true;
+    }
+    if (m_lineView)
+        m_lineView->show();
+    if (page == 1)
+        m_model->datas.clear();
+
+    if (QSNReplyEnvelope::errcode(reply) > 0) {
+        // Only a space still on top closes; a reply that comes late must not
+        // pop whatever page the reader went on to.
+        qh::NavigationStack *stack = navigationStack();
+        if (stack && stack->topPage() == this)
+            stack->popPage(true);
+        qh::ProgressHud::showError(QStringLiteral("青禾号不存在"));
+    } else {
+        qh::ProgressHud::dismiss();
+        const QVariant data = QSNReplyEnvelope::data(reply);
+        const QVariantMap object = data.toMap();
+        const bool hasElements = (data.typeId() == QMetaType::QVariantMap && !object.isEmpty())
+                                 || (data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty());
+        if (!hasElements) {
+            pullToRefreshNotDatasWithTableView(m_tableView);
+            m_model->docnum.clear();
+        } else {
+            bool allLoaded = false;
+            const QVariant docs = object.value(QStringLiteral("docs"));
+            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView);
+            if (docs.typeId() == QMetaType::QVariantList) {
+                const QVariantList list = docs.toList();
+                if (list.isEmpty() && page == 1 && footer)
+                    footer->loadMoreNotMoreDatas();
+                if (list.size() < kPageSize)
+                    allLoaded = true;
+                m_model->addResults(list);
+            }
+            const QVariant author = object.value(QStringLiteral("author"));
+            if (author.isValid() && !author.isNull()) {
+                m_model->mappingWithDictionary(author);
+                if (m_header)
+                    m_header->setModel(m_model);
+                m_model->shareicon = QUrl(QSNReplyEnvelope::textValue(object.value(QStringLiteral("shareicon"))));
+                m_shareImageView->setImageUrl(m_model->shareicon);
+                if (m_customeNavBarView)
+                    m_customeNavBarView->setTitle(m_model->nickname);
+                setTitle(m_model->nickname);
+            }
+            loadFinish(m_tableView, allLoaded);
+            m_tableView->reloadData();
+        }
+    }
+    if (m_customeNavBarView)
+        m_customeNavBarView->isShowActivityIndicatorView(false);
+    Q_EMIT replyHandled();
+}
+
+int QSNSpaceViewController::numberOfRows(qh::TableView *, int)
+{
+    return m_model ? int(m_model->datas.size()) : 0;
+}
+
+qh::TableViewCell *QSNSpaceViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
+    QSNTableViewCell *cell = record ? QSNTableViewCell::__initCellWithType(record.data(), kCellIdentifier, table) : nullptr;
+    if (!cell)
+        return table->dequeueReusableCell(kBlankIdentifier, indexPath);
+    cell->setViewController(this);
+    cell->setIsHiddenFollowButton(true);
+    if (cell->followButton())
+        cell->followButton()->hide();
+    cell->setCellData(record, indexPath);
+    if (cell->followButton())
+        cell->followButton()->hide();
+    QPointer<QSNSpaceViewController> self(this);
+    cell->setFollwButtonBlock([self](const qh::IndexPath &path, const QSNDefaultResultPtr &) {
+        if (!self)
+            return;
+        if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(self))
+            return;
+        self->__followWithIndexPath(path);
+    });
+    cell->setCollectionButtonBlock([self](const qh::IndexPath &path, const QSNDefaultResultPtr &tapped) {
+        if (!self)
+            return;
+        const auto list = QSNFoundFeach::feachManager()->changeCollectionDataSource(self->m_model->datas, path, tapped);
+        self->m_model->datas = list;
+        self->m_tableView->reloadData();
+    });
+    return cell;
+}
+
+void QSNSpaceViewController::__followWithIndexPath(const qh::IndexPath &indexPath)
+{
+    const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
+    if (!record)
+        return;
+    qh::ProgressHud::show(QString());
+    const QString uid = record->uid();
+    QPointer<QSNSpaceViewController> self(this);
+    m_webViewClick->__follorWitiIsFollor(
+        !record->followed(), uid,
+        [self, indexPath, uid] {
+            qh::ProgressHud::dismiss();
+            if (!self)
+                return;
+            self->m_model->datas = QSNFoundFeach::feachManager()->changeFoundDataSource(self->m_model->datas, indexPath, uid);
+            self->m_tableView->reloadData();
+        },
+        [](const QString &) { qh::ProgressHud::showError(QStringLiteral("操作失败")); });
+    QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
+}
+
+qreal QSNSpaceViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
+{
+    const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
+    return record ? QSNTableViewCell::cellHeightWithCellType(record.data()) : 0;
+}
+
+qreal QSNSpaceViewController::heightForHeader(qh::TableView *, int)
+{
+    return kSectionHeaderHeight;
+}
+
+qreal QSNSpaceViewController::heightForFooter(qh::TableView *, int)
+{
+    return std::numeric_limits<double>::min();
+}
+
+QWidget *QSNSpaceViewController::viewForHeader(qh::TableView *, int)
+{
+    const qreal W = UIMetrics::screenWidth();
+    auto *view = new QWidget;
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, qh::grey(245));
+    view->setPalette(pal);
+    view->resize(qRound(W), 34);
+    auto *shadow = new QLabel(view);
+    shadow->setScaledContents(true);
+    shadow->setPixmap(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("line_shadow"))));
+    shadow->setGeometry(0, 0, qRound(W), 3);
+    return view;
+}
+
+void QSNSpaceViewController::didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    table->deselectRow(indexPath, true);
+    const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
+    if (!record)
+        return;
+    const QString docid = record->docid();
+    QSNUserDocid *marks = QSNUserDocid::userDocidManager();
+    if (marks->loadUserDocid(docid).isEmpty()) {
+        marks->saveUserDocid(docid);
+        table->reloadRows({indexPath});
+    }
+    qh::PageRegistry &registry = qh::PageRegistry::instance();
+    qh::NavigationStack *stack = QSNArticleOpener::selectedTabStack();
+    if (!stack)
+        stack = navigationStack();
+    if (!stack || !registry.has(kArticlePageClass)) {
+        qCInfo(lcApp) << "open article" << docid << "- the article page is not available";
+        return;
+    }
+    qh::Page *article = registry.create(kArticlePageClass);
+    if (!article)
+        return;
+    article->setProperty("statusKey", QStringLiteral("statusKey"));
+    article->setProperty("docid", docid);
+    stack->pushPage(article, true);
+}
+
+void QSNSpaceViewController::scrollViewDidScroll()
+{
+    if (m_customeNavBarView && m_tableView)
+        m_customeNavBarView->scrollViewDidScroll(m_tableView);
+}
+
+void QSNSpaceViewController::scrollViewDidEndDragging()
+{
+    if (!m_customeNavBarView || !m_tableView)
+        return;
+    QPointer<QSNSpaceViewController> self(this);
+    m_customeNavBarView->refreshWithScroll(m_tableView, m_isRefreshing, [self](bool arm) {
+        if (self)
+            self->m_willPullRefresh = arm;
+    });
+    m_customeNavBarView->scrollViewWillScrollEnd(m_tableView);
+}
+
+void QSNSpaceViewController::scrollViewDidEndDecelerating()
+{
+    if (!m_willPullRefresh)
+        return;
+    // The trigger fires once; the next qualifying pull arms it again.
+    m_willPullRefresh = false;
+    __requestNetworking(1);
+}
+
+void QSNSpaceViewController::shareSpace()
+{
+    QImage image = m_shareImageView && !m_shareImageView->showsPlaceholder() ? m_shareImageView->image() : QImage();
+    if (image.isNull())
+        image = ReadingImages::image(QStringLiteral("logo250_qs"));
+    QSNShareView::shareManager()->postSNSWithTitle(QStringLiteral("青禾号 - %1 ").arg(m_model->nickname), m_model->profile,
+                                                   image, m_model->url, 2);
+}

@@ -1,0 +1,392 @@
+// The author space against the development server: its entries, the
+// stretchy header, paging, the pull refresh, follow from the header, and
+// unknown authors.
+
+#include "community/cells/qsncirclenotfollwcell.h"
+#include "community/communitypages.h"
+#include "community/space/qsnexpandheader.h"
+#include "community/space/qsnspacemodel.h"
+#include "community/space/qsnspaceviewcontroller.h"
+#include "core/appuserinformation.h"
+#include "core/qsnupdatedatas.h"
+#include "core/qsnuserdocid.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/pageregistry.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/readingtestsupport.h"
+#include "reading/share/qsnshareview.h"
+#include "shell/qsnavigationcontroller.h"
+#include "shell/qsnnavigationbar.h"
+#include "shell/qsnspaceopener.h"
+#include "shell/qsntabbarcontroller.h"
+#include "shell/shelltestfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using Hud = qh::ProgressHud;
+
+class TestAuthorSpace : public QObject, public qh::test::ShellTestFixture
+{
+    Q_OBJECT
+
+private:
+    qh::AppWindow *m_window = nullptr;
+    std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
+
+    QSNTabBarController *tabs() { return QSNTabBarController::shareTabBar(); }
+    QSNavigationController *stack() { return tabs()->selectedViewController(); }
+    QSNSpaceViewController *topSpace() { return qobject_cast<QSNSpaceViewController *>(stack()->topPage()); }
+
+    // Opens the space of `uid` as feed rows do, and waits for its first reply.
+    QSNSpaceViewController *openSpace(const QString &uid)
+    {
+        if (!QSNSpaceOpener::pushSpace(uid))
+            return nullptr;
+        QSNSpaceViewController *space = topSpace();
+        // The first reply is in, the push has ended and the header shows it.
+        const bool ready = space && QTest::qWaitFor([this, space] {
+            return !space->isRefreshing() && !stack()->isTransitioning()
+                   && space->header()->headerView()->nameLabel->text() == space->model()->nickname;
+        }, 5000);
+        return ready ? space : nullptr;
+    }
+    static bool rows(QSNSpaceViewController *space, int count)
+    {
+        return QTest::qWaitFor([space, count] { return space->model()->datas.size() == count && !space->isRefreshing(); },
+                               5000);
+    }
+    // A drag of the list ending at `y` (content offset), let go at rest.
+    static void dragTo(QSNSpaceViewController *space, qreal y)
+    {
+        qh::TableView *table = space->tableView();
+        const QPointF start(180, 400);
+        table->beginDrag(start);
+        const qreal dy = table->contentOffset().y() - y;
+        for (int i = 1; i <= 10; ++i)
+            table->dragTo(start + QPointF(0, dy * i / 10.0));
+        QTest::qWait(150); // come to rest before letting go: no fling
+        table->endDrag();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startServer());
+        registerCommunityPages();
+        qh::PageRegistry::instance().registerPage(QSNSpaceViewController::kArticlePageClass, [] {
+            auto *p = new qh::Page;
+            p->setProperty("docid", QString());
+            p->setProperty("statusKey", QString());
+            return p;
+        });
+        m_window = new qh::AppWindow;
+        m_window->setRootPage(tabs());
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        stopServer();
+    }
+    void init()
+    {
+        beginTest(false);
+        m_login = qh::test::RecordingLoginPresenter::install();
+        AppUserInformation::logout();
+        Hud::clearHistory();
+        qh::Analytics::shared()->reset();
+        QSNUpdateDatas::updateManager()->reset();
+    }
+    void cleanup()
+    {
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
+            alert->dismiss();
+        if (QSNShareView::shareManager()->isShown())
+            QSNShareView::shareManager()->hide();
+        Hud::dismissAll();
+        stack()->popToRoot(false);
+        QTest::qWait(50);
+        AppUserInformation::logout();
+        AppUserInformation::setLoginPresenter(nullptr);
+        endTest();
+    }
+
+    void opensFromEveryEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("feed rows, search and celebrities") << "opener";
+        QTest::newRow("article page command") << "by name";
+        QTest::newRow("recommended authors") << "grid";
+    }
+    void opensFromEveryEntry()
+    {
+        QFETCH(QString, entry);
+        const QString uid = QStringLiteral("20002");
+        if (entry == QLatin1String("opener")) {
+            QVERIFY(QSNSpaceOpener::pushSpace(uid));
+        } else if (entry == QLatin1String("by name")) {
+            // What the article page's "avatar" command does.
+            qh::Page *page = qh::PageRegistry::instance().create(QSNSpaceViewController::kClassName);
+            QVERIFY(page);
+            QVERIFY(QMetaObject::invokeMethod(page, "initWithUID", Q_ARG(QString, uid)));
+            stack()->pushPage(page, false);
+        } else {
+            QSNCircleNotFollwCell cell;
+            auto record = QSNDefaultResultPtr::create();
+            record->initWithDictionary(QVariantMap{{"uid", uid}, {"nickname", "城市观察员"}});
+            cell.setDatas({record});
+            cell.didSelectItem(cell.collectionView, {0, 0});
+        }
+        QSNSpaceViewController *space = topSpace();
+        QVERIFY(space);
+        QCOMPARE(space->uid(), uid);
+        QTRY_VERIFY_WITH_TIMEOUT(!space->model()->nickname.isEmpty(), 5000);
+        const auto request = server().lastRequest(QStringLiteral("Zone&a=space"));
+        QCOMPARE(request->form.value("uid"), uid);
+        QCOMPARE(request->form.value("page"), QStringLiteral("1"));
+        QCOMPARE(request->form.value("token"), QString());
+        QCOMPARE(space->title(), QStringLiteral("城市观察员"));
+        QCOMPARE(space->customeNavBarView()->title(), QStringLiteral("城市观察员"));
+        QVERIFY(stack()->isNavigationBarHidden());
+        bool visited = false;
+        for (const auto &e : qh::Analytics::shared()->events())
+            visited = visited || e.id == QStringLiteral("Author_visit");
+        QVERIFY(visited);
+    }
+
+    void headerShowsTheAuthorAndPagesTheArticles()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("21001"));
+        QVERIFY(space);
+        QVERIFY(rows(space, 10));
+        QSNExpandHeader *header = space->header();
+        QTRY_VERIFY_WITH_TIMEOUT(header->isBlurred(), 5000);
+        QSNSpaceHeaderView *view = header->headerView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("山野行者"), 3000);
+        QCOMPARE(view->docNumStr, QStringLiteral("25篇"));
+        QCOMPARE(view->followNumStr, QStringLiteral("1200次"));
+        QCOMPARE(view->praiseNumStr, QStringLiteral("80个"));
+        QVERIFY(view->docNum->text().contains(QStringLiteral("Arial")));
+        QVERIFY(!view->peopleLabel->isHidden());
+        QCOMPARE(view->peopleLabel->text(), QStringLiteral("认证达人"));
+        QCOMPARE(view->followBtn->text(), QStringLiteral("+ 关注"));
+        QCOMPARE(space->tableView()->contentInset().top, 320.0);
+        QCOMPARE(space->tableView()->contentOffset().y(), -320.0);
+        QVERIFY(space->customeNavBarView()->rightButton());
+        QTest::qWait(300);
+        qh::test::saveScreen(m_window, QStringLiteral("authorspace_page"));
+
+        TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView());
+        footer->actionLoadMoreHandler()(2);
+        QVERIFY(rows(space, 20));
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=space"))->form.value("page"), QStringLiteral("2"));
+        QVERIFY(!footer->isDatasAllLoadFinish());
+        footer->actionLoadMoreHandler()(3);
+        QVERIFY(rows(space, 25));
+        QVERIFY(footer->isDatasAllLoadFinish());
+    }
+
+    void pullingTheHeaderRefreshesOnce()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("21001"));
+        QVERIFY(space);
+        QVERIFY(rows(space, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(space->header()->isBlurred(), 5000);
+        // Scrolled up a little the picture stays; pulled 100 points beyond
+        // rest it stretches to the top.
+        space->tableView()->setContentOffset(QPointF(0, -300));
+        QCOMPARE(space->tableView()->contentFrame(space->header()->expandView()), QRectF(0, -320, 375, 320));
+        space->tableView()->setContentOffset(QPointF(0, -420));
+        QCOMPARE(space->tableView()->contentFrame(space->header()->expandView()), QRectF(0, -420, 375, 420));
+        qh::test::saveScreen(m_window, QStringLiteral("authorspace_pulled"));
+        space->tableView()->setContentOffset(QPointF(0, -320));
+
+        const qsizetype before = server().requests(QStringLiteral("Zone&a=space")).size();
+        dragTo(space, -420);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=space")).size(), before + 1, 5000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=space"))->form.value("page"), QStringLiteral("1"));
+        QVERIFY(!space->willPullRefresh()); // fired once
+        QVERIFY(rows(space, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->contentOffset().y() <= -319, 3000);
+        // A drag that ends scrolled up by 100 points arms nothing.
+        space->tableView()->setContentOffset(QPointF(0, -220));
+        dragTo(space, -220);
+        QTest::qWait(600);
+        QCOMPARE(server().requests(QStringLiteral("Zone&a=space")).size(), before + 1);
+
+        // Released while a request is in flight: disarmed, nothing more sent.
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(800));
+        const qsizetype inFlight = server().requests(QStringLiteral("Zone&a=space")).size() + 1;
+        space->__requestNetworking(1);
+        QVERIFY(space->isRefreshing());
+        space->tableView()->setContentOffset(QPointF(0, -320));
+        dragTo(space, -420);
+        QTest::qWait(300);
+        QVERIFY(!space->willPullRefresh());
+        QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(server().requests(QStringLiteral("Zone&a=space")).size(), inFlight);
+    }
+
+    void followFromTheHeader()
+    {
+        const QString token = qh::test::loginSampleUser();
+        QVERIFY(!token.isEmpty());
+        QSNSpaceViewController *space = openSpace(QStringLiteral("20003"));
+        QVERIFY(space);
+        QSNSpaceHeaderView *view = space->header()->headerView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("美食小当家"), 3000);
+        QTest::mouseClick(view->followBtn, Qt::LeftButton);
+        QVERIFY(view->followBtn->isChecked()); // at once, before the reply
+        QCOMPARE(view->followBtn->text(), QStringLiteral("已关注"));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value("uid"), QStringLiteral("20003"));
+        QVERIFY(QSNUpdateDatas::updateManager()->isUpdateDatas());
+        QCOMPARE(qh::Analytics::shared()->events().last().id, QStringLiteral("Author_follow"));
+
+        // Unfollowing asks first; "取消" keeps the follow.
+        QTest::mouseClick(view->followBtn, Qt::LeftButton);
+        qh::AlertView *alert = qh::AlertView::lastShown();
+        QVERIFY(alert);
+        QCOMPARE(alert->message(), QStringLiteral("确定不再关注美食小当家"));
+        alert->pressButton(QStringLiteral("取消"));
+        QVERIFY(view->followBtn->isChecked());
+        QTest::mouseClick(view->followBtn, Qt::LeftButton);
+        qh::AlertView::lastShown()->pressButton(QStringLiteral("确定"));
+        QVERIFY(!view->followBtn->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=unfollow")).has_value(), 5000);
+    }
+
+    void followWhenLoggedOutGoesOnAfterLogin()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("20004"));
+        QVERIFY(space);
+        QSNSpaceHeaderView *view = space->header()->headerView();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->nameLabel->text().isEmpty(), 3000);
+        QTest::mouseClick(view->followBtn, Qt::LeftButton);
+        QCOMPARE(m_login->presented, 1);
+        QVERIFY(!view->followBtn->isChecked());
+        QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+        QVERIFY(m_login->loginBlock);
+        m_login->loginBlock();
+        QVERIFY(view->followBtn->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
+    }
+
+    void unknownAuthorCloses()
+    {
+        const int depth = stack()->count();
+        QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("nobody")));
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->count(), depth, 3000);
+        QCOMPARE(Hud::lastKind(), Hud::Kind::Error);
+    }
+
+    void lateErrorLeavesTheNextPageAlone()
+    {
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(600));
+        QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("nobody")));
+        QPointer<QSNSpaceViewController> space(topSpace());
+        QVERIFY(space);
+        auto *next = new qh::Page;
+        stack()->pushPage(next, false);
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 5000);
+        QTest::qWait(400);
+        QCOMPARE(stack()->topPage(), next);
+        QVERIFY(space);
+    }
+
+    void transportFailureEndsTheRequest()
+    {
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::http500());
+        QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("20001")));
+        QSNSpaceViewController *space = topSpace();
+        QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
+        QCOMPARE(Hud::lastKind(), Hud::Kind::Error);
+        QVERIFY(!Hud::lastMessage().isEmpty());
+        QCOMPARE(stack()->topPage(), space);
+        // Not JSON counts as an empty reply: no message, the space stays.
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::notJson());
+        Hud::clearHistory();
+        space->__requestNetworking(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
+        QCOMPARE(stack()->topPage(), space);
+        QVERIFY(space->model()->datas.isEmpty());
+    }
+
+    void emptyFirstPageShowsNoData()
+    {
+        server().setReply(QStringLiteral("Zone&a=space"),
+                          R"({"errcode":0,"data":{"author":{"uid":"7","nickname":"新作者"},"docs":[]}})");
+        QSNSpaceViewController *space = openSpace(QStringLiteral("7"));
+        QVERIFY(space);
+        QTRY_COMPARE_WITH_TIMEOUT(space->title(), QStringLiteral("新作者"), 3000);
+        QVERIFY(space->model()->datas.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->tableFooterView()
+                                     == UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView())->notDatasView(),
+                                 3000);
+        QSNSpaceHeaderView *view = space->header()->headerView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, QStringLiteral("0篇"), 3000);
+        QVERIFY(view->peopleLabel->isHidden());
+    }
+
+    void rowTapMarksReadAndOpensTheArticle()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("20002"));
+        QVERIFY(space);
+        QVERIFY(rows(space, 4));
+        const QString docid = space->model()->datas.first()->docid();
+        QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(docid).isEmpty());
+        space->tableView()->tapRow({0, 0});
+        QVERIFY(!QSNUserDocid::userDocidManager()->loadUserDocid(docid).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(stack()->topPage() != space, 3000);
+        QCOMPARE(stack()->topPage()->property("docid").toString(), docid);
+        QCOMPARE(stack()->topPage()->property("statusKey").toString(), QStringLiteral("statusKey"));
+    }
+
+    void summaryOpensTheHeader()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("21001"));
+        QVERIFY(space);
+        QSNExpandHeader *header = space->header();
+        QTRY_VERIFY_WITH_TIMEOUT(header->tapLabel() != nullptr, 3000);
+        header->tapLabel()->tap();
+        QCOMPARE(header->expandHeight(), 340.0);
+        QCOMPARE(space->tableView()->contentOffset().y(), -340.0);
+        QCOMPARE(space->tableView()->contentInset().top, 340.0);
+        QCOMPARE(header->headerView()->summaryHeight(), 58.0);
+        QVERIFY(header->tapLabel() == nullptr);
+    }
+
+    void shareUsesTheLogoUntilTheIconLoads()
+    {
+        server().setFault(QStringLiteral("/static/images/share.png"), qh::dev::Fault::delay(2000));
+        QSNSpaceViewController *space = openSpace(QStringLiteral("20001"));
+        QVERIFY(space);
+        QTRY_VERIFY_WITH_TIMEOUT(!space->model()->nickname.isEmpty(), 3000);
+        space->shareSpace();
+        QVERIFY(QSNShareView::shareManager()->isShown());
+    }
+
+    void closingEndsTheHeadersObservation()
+    {
+        QSNSpaceViewController *space = openSpace(QStringLiteral("20001"));
+        QVERIFY(space);
+        QPointer<QSNExpandHeader> header(space->header());
+        QVERIFY(header->isObserving());
+        stack()->popPage(false);
+        QTRY_VERIFY_WITH_TIMEOUT(header.isNull(), 3000);
+    }
+};
+
+QTEST_MAIN(TestAuthorSpace)
+#include "tst_authorspace.moc"

@@ -1,0 +1,453 @@
+// The circles page against the development server: its sliding columns and
+// title strip, the category columns with paging, recommendations, saved
+// states, follows and late replies.
+
+#include "community/circles/qsncircleheaderview.h"
+#include "community/circles/qsncirclemembers.h"
+#include "community/circles/qsncirclemodel.h"
+#include "community/circles/qsncirclescrollcontentviewcontroller.h"
+#include "community/circles/qsncirclescrollview.h"
+#include "community/circles/qsncircleviewcontroller.h"
+#include "community/cells/qsnauthorcell.h"
+#include "community/cells/qsncirclenotfollwcell.h"
+#include "community/communitypages.h"
+#include "community/space/qsnspaceviewcontroller.h"
+#include "core/appuserinformation.h"
+#include "core/qsncircleheadermodel.h"
+#include "platform/base/theme.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/pageregistry.h"
+#include "platform/views/scrollview.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/readingtestsupport.h"
+#include "shell/qsnavigationcontroller.h"
+#include "shell/qsntabbarcontroller.h"
+#include "shell/shelltestfixture.h"
+#include "support/testsupport.h"
+#include "ui/rowkit.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using Column = QSNCircleScrollContentViewController;
+
+// A "Zone&a=group" reply with `count` authors, uids from `first` on.
+QByteArray groupReply(int count, int first = 30001)
+{
+    QJsonArray users;
+    for (int i = 0; i < count; ++i) {
+        users.append(QJsonObject{{"uid", QString::number(first + i)},
+                                 {"nickname", QStringLiteral("作者%1").arg(i + 1)},
+                                 {"profile", QStringLiteral("简介")},
+                                 {"headimgurl", ""},
+                                 {"followed", false}});
+    }
+    return QJsonDocument(QJsonObject{{"errcode", 0}, {"errmsg", "成功"}, {"data", QJsonObject{{"users", users}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QStringList nicknames(const Column *column)
+{
+    QStringList out;
+    for (const auto &r : column->model()->datas)
+        out << r->nickname();
+    return out;
+}
+
+} // namespace
+
+class TestCircles : public QObject, public qh::test::ShellTestFixture
+{
+    Q_OBJECT
+
+private:
+    qh::AppWindow *m_window = nullptr;
+    std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
+
+    QSNTabBarController *tabs() { return QSNTabBarController::shareTabBar(); }
+    QSNavigationController *stack() { return tabs()->selectedViewController(); }
+
+    // A circles page pushed on the selected tab, built from the categories.
+    QSNCircleViewController *openCircles()
+    {
+        auto *page = new QSNCircleViewController;
+        stack()->pushPage(page, false);
+        if (!QTest::qWaitFor([page] { return page->circleScrollView() != nullptr; }, 5000))
+            return nullptr;
+        return page;
+    }
+    static Column *column(QSNCircleViewController *page, int index)
+    {
+        return page->circleScrollView()->visibleCellForIndex(quint64(index));
+    }
+    static bool loaded(Column *c, int rows)
+    {
+        return QTest::qWaitFor([c, rows] { return c && c->model() && c->model()->datas.size() == rows; }, 5000);
+    }
+    // Jumps to a column through its title button.
+    static Column *jumpTo(QSNCircleViewController *page, int index)
+    {
+        QSNCircleHeaderView *bar = page->circleScrollView()->slideTitleView();
+        bar->clickBtn(bar->titleButtonWithTag(QSNCircleHeaderView::kTagBase + index));
+        return column(page, index);
+    }
+    // A column on its own, for the paging rules.
+    std::unique_ptr<Column> standaloneColumn(int index)
+    {
+        auto c = std::make_unique<Column>();
+        c->resize(375, 547);
+        c->setDatas(QSNCircleStates::create());
+        c->setIndex(index);
+        c->loadViewIfNeeded();
+        return c;
+    }
+    bool categoriesLoaded()
+    {
+        bool done = false;
+        QSNCircleHeaderModel::headTitlesManager()->GetTitlesWithSuccess([&done](const QVariant &) { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startServer());
+        registerCommunityPages();
+        m_window = new qh::AppWindow;
+        m_window->setRootPage(tabs());
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanupTestCase()
+    {
+        delete m_window;
+        stopServer();
+    }
+    void init()
+    {
+        beginTest(false);
+        m_login = qh::test::RecordingLoginPresenter::install();
+        AppUserInformation::logout();
+        qh::ProgressHud::clearHistory();
+    }
+    void cleanup()
+    {
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
+            alert->dismiss();
+        stack()->popToRoot(false);
+        QTest::qWait(50);
+        AppUserInformation::logout();
+        AppUserInformation::setLoginPresenter(nullptr);
+        endTest();
+    }
+
+    void buildsColumnsUnderTheTitleStrip()
+    {
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("圈子"));
+        QSNCircleScrollView *slides = page->circleScrollView();
+        QCOMPARE(slides->totaiPageNumber(), 6);
+        QSNCircleHeaderView *bar = slides->slideTitleView();
+        QCOMPARE(bar->bntArray().size(), 6);
+        QCOMPARE(bar->coverBntArray().size(), 6);
+        QCOMPARE(bar->bntArray().first()->text(), QStringLiteral("推荐"));
+        QCOMPARE(bar->titleButtonWithTag(12333)->titleColor(), QColor(255, 0, 0));
+        QCOMPARE(bar->titleButtonWithTag(12334)->titleColor(), qh::grey(128));
+        // At rest on page 0 the next page is built and loaded too.
+        QCOMPARE(slides->visibleCells().size(), 2);
+        Column *first = column(page, 0);
+        QVERIFY(loaded(first, 4));
+        QVERIFY(loaded(column(page, 1), 1));
+        const auto request = server().lastRequest(QStringLiteral("Zone&a=group"));
+        QVERIFY(request);
+        QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), 2);
+        QCOMPARE(first->tableView()->numberOfRows(0), 4);
+        QTest::qWait(400);
+        qh::test::saveScreen(m_window, QStringLiteral("circles_page"));
+
+        // The menu over the screen; a grid button jumps there and closes it.
+        QTest::mouseClick(bar->menuButton(), Qt::LeftButton);
+        QVERIFY(bar->isMenuShown());
+        QCOMPARE(bar->coverView()->geometry(), QRect(0, 65, 375, 2 * 44 + 56));
+        QTest::qWait(100);
+        qh::test::saveScreen(m_window, QStringLiteral("circles_menu"));
+        QTest::mouseClick(bar->coverBntArray().at(5), Qt::LeftButton);
+        QVERIFY(!bar->isMenuShown());
+        QCOMPARE(slides->mainScrollview()->contentOffset().x(), 5 * 375.0);
+        QCOMPARE(bar->titleButtonWithTag(12338)->titleColor(), QColor(255, 0, 0));
+        QCOMPARE(bar->headerScrollView()->contentOffset().x() >= 0, true);
+        QVERIFY(bar->isClickTitleButton);
+        // On the last page only that page is in range.
+        QCOMPARE(slides->visibleCells().size(), 1);
+        Column *last = column(page, 5);
+        QVERIFY(loaded(last, 10));
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=group"))->form.value("cid"), QStringLiteral("6"));
+        QTest::qWait(400);
+        qh::test::saveScreen(m_window, QStringLiteral("circles_category"));
+    }
+
+    void titleButtonsTouchArea()
+    {
+        QSNButton button;
+        button.resize(30, 32);
+        QVERIFY(button.pointInside(QPointF(-6, 16)));   // 44 wide around the centre
+        QVERIFY(!button.pointInside(QPointF(-8, 16)));
+        QVERIFY(button.pointInside(QPointF(15, -27)));  // 88 tall
+        QVERIFY(!button.pointInside(QPointF(15, -29)));
+    }
+
+    void pagingEnds_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("allLoaded");
+        QTest::newRow("ten leave more") << 10 << false;
+        QTest::newRow("nine end") << 9 << true;
+    }
+    void pagingEnds()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, allLoaded);
+        QVERIFY(categoriesLoaded());
+        server().setReply(QStringLiteral("Zone&a=group"), groupReply(count));
+        auto c = standaloneColumn(3);
+        c->reload();
+        QVERIFY(loaded(c.get(), count));
+        QCOMPARE(c->isAllLoadFinish(), allLoaded);
+        const auto request = server().lastRequest(QStringLiteral("Zone&a=group"));
+        QCOMPARE(request->form.value("page"), QStringLiteral("1"));
+        QCOMPARE(request->form.value("cid"), QStringLiteral("4"));
+    }
+
+    void pullReplacesAndLoadMoreAppends()
+    {
+        QVERIFY(categoriesLoaded());
+        auto c = standaloneColumn(5); // "达人": 23 members
+        c->reload();
+        QVERIFY(loaded(c.get(), 10));
+        TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(c->tableView());
+        QVERIFY(footer);
+        footer->actionLoadMoreHandler()(2);
+        QVERIFY(loaded(c.get(), 20));
+        QVERIFY(!c->isAllLoadFinish());
+        footer->actionLoadMoreHandler()(3);
+        QVERIFY(loaded(c.get(), 23));
+        QVERIFY(c->isAllLoadFinish());
+        // A pull on page 1 replaces the rows.
+        UIScrollViewTRKPullToRefresh::pullToRefreshView(c->tableView())->actionPullHandler()(1);
+        QVERIFY(loaded(c.get(), 10));
+        QCOMPARE(c->model()->datas.first()->nickname(), QStringLiteral("山野行者"));
+        // An empty page in a column that is not the first ends the list.
+        server().setReply(QStringLiteral("Zone&a=group"), groupReply(0));
+        footer->actionLoadMoreHandler()(2);
+        QVERIFY(QTest::qWaitFor([&] { return footer->isDatasAllLoadFinish(); }, 5000));
+        QCOMPARE(c->model()->datas.size(), 10);
+    }
+
+    void lateRepliesAreDropped()
+    {
+        QVERIFY(categoriesLoaded());
+        auto c = standaloneColumn(5);
+        server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
+        c->reload(); // column 5, answered late
+        QTest::qWait(100);
+        server().clearFaults();
+        c->setIndex(2); // moved to column 2 before the reply came
+        c->reload();
+        QVERIFY(loaded(c.get(), 1));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 2, 3000);
+        QTest::qWait(900); // the reply for column 5 has come and gone
+        QCOMPARE(nicknames(c.get()), QStringList{QStringLiteral("美食小当家")});
+
+        // An older refresh of the same column is dropped as well.
+        server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
+        c->requestNetworkingWithNumber(1, true);
+        QTest::qWait(100);
+        server().clearFaults();
+        server().setReply(QStringLiteral("Zone&a=group"), groupReply(3));
+        c->requestNetworkingWithNumber(1, true);
+        QVERIFY(loaded(c.get(), 3));
+        QTest::qWait(900);
+        QCOMPARE(c->model()->datas.size(), 3);
+    }
+
+    void missingCategorySendsNothing()
+    {
+        QVERIFY(categoriesLoaded());
+        auto c = standaloneColumn(2);
+        QSNCircleHeaderModel::headTitlesManager()->setDatas({});
+        QSNCircleHeaderModel::headTitlesManager()->setTitles({});
+        c->reload();
+        QTest::qWait(200);
+        QVERIFY(server().requests(QStringLiteral("Zone&a=group")).isEmpty());
+        TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(c->tableView());
+        QVERIFY(!header->refreshing());
+        QVERIFY(c->isAllLoadFinish() == false);
+        QVERIFY(categoriesLoaded());
+    }
+
+    void firstColumnRecommends()
+    {
+        server().setReply(QStringLiteral("Zone&a=group"), groupReply(0));
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *first = column(page, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isNotFollowUser() && !first->model()->datas.isEmpty(), 5000);
+        auto recommend = server().lastRequest(QStringLiteral("Zone&a=recommendUser"));
+        QCOMPARE(recommend->form.value("rows"), QStringLiteral("6"));
+        QCOMPARE(recommend->form.value("page"), QStringLiteral("1"));
+        QCOMPARE(first->tableView()->numberOfRows(0), 1);
+        auto *cell = qobject_cast<QSNCircleNotFollwCell *>(first->tableView()->cellForRow({0, 0}));
+        QVERIFY(cell);
+        QCOMPARE(cell->datas().size(), first->model()->datas.size());
+        QTest::qWait(400);
+        qh::test::saveScreen(m_window, QStringLiteral("circles_recommend"));
+
+        // The reload button, a pull and a load-more each ask the next odd page.
+        const int before = int(server().requests(QStringLiteral("Zone&a=recommendUser")).size());
+        QTest::mouseClick(cell->reloadButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=recommendUser")).size(), before + 1, 5000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=recommendUser"))->form.value("page"), QStringLiteral("3"));
+        UIScrollViewTRKPullToRefresh::pullToRefreshView(first->tableView())->actionPullHandler()(1);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=recommendUser")).size(), before + 2, 5000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=recommendUser"))->form.value("page"), QStringLiteral("5"));
+        // A row tap opens nothing here.
+        const int pages = stack()->count();
+        first->tableView()->tapRow({0, 0});
+        QTest::qWait(100);
+        QCOMPARE(stack()->count(), pages);
+    }
+
+    void leftColumnsComeBackAsTheyWere()
+    {
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = jumpTo(page, 5);
+        QVERIFY(loaded(c, 10));
+        UIScrollViewTRKPullToRefresh::loadMoreView(c->tableView())->actionLoadMoreHandler()(2);
+        QVERIFY(loaded(c, 20));
+        c->tableView()->setContentOffset(QPointF(0, 300));
+        const qsizetype requests = server().requests(QStringLiteral("Zone&a=group")).size();
+        // Away to the first column (page 5 leaves the range), then back.
+        jumpTo(page, 0);
+        QVERIFY(page->datas()->contains(QStringLiteral("QSNCircke5Key")));
+        const QVariantMap saved = page->datas()->value(QStringLiteral("QSNCircke5Key")).toMap();
+        QCOMPARE(saved.value(Column::kOffsetKey).toByteArray(), QByteArray("{0, 300}"));
+        QTest::qWait(300);
+        const qsizetype afterFirst = server().requests(QStringLiteral("Zone&a=group")).size();
+        QVERIFY(afterFirst > requests); // column 0 always loads again
+        Column *back = jumpTo(page, 5);
+        QVERIFY(back->isRestored());
+        QCOMPARE(back->model()->datas.size(), 20);
+        QCOMPARE(back->tableView()->contentOffset(), QPointF(0, 300));
+        QCOMPARE(UIScrollViewTRKPullToRefresh::loadMoreView(back->tableView())->pageNumber(),
+                 saved.value(Column::kPageNumberKey).toULongLong());
+        QTest::qWait(300);
+        QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), afterFirst);
+    }
+
+    void followFlipsTheRowOrReloadsAll()
+    {
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        // Column 2: only the row's flag flips.
+        Column *c = jumpTo(page, 2);
+        QVERIFY(loaded(c, 1));
+        auto *cell = qobject_cast<QSNAuthorCell *>(c->tableView()->cellForRow({0, 0}));
+        QVERIFY(cell);
+        QTest::mouseClick(cell->followButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(c->model()->datas.first()->followed(), 5000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value("uid"), QStringLiteral("20003"));
+        QCOMPARE(column(page, 2), c);
+
+        // Column 0: the whole container is rebuilt.
+        Column *first = jumpTo(page, 0);
+        QVERIFY(loaded(first, 4));
+        QPointer<Column> old(first);
+        auto *firstCell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
+        QTest::mouseClick(firstCell->followButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 5000);
+        Column *rebuilt = column(page, 0);
+        QVERIFY(loaded(rebuilt, 4));
+        QVERIFY(rebuilt->model()->datas.first()->followed()); // the server's follow state
+    }
+
+    void rowTapOpensTheAuthorSpace()
+    {
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = column(page, 0);
+        QVERIFY(loaded(c, 4));
+        c->tableView()->tapRow({0, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSNSpaceViewController *>(stack()->topPage()), 3000);
+        QCOMPARE(qobject_cast<QSNSpaceViewController *>(stack()->topPage())->uid(), QStringLiteral("20002"));
+    }
+
+    void searchButtonOpensSearchByName()
+    {
+        qh::PageRegistry::instance().registerPage(QSNCircleViewController::kSearchPageClass, [] {
+            auto *p = new qh::Page;
+            p->setObjectName(QStringLiteral("search stand-in"));
+            return p;
+        });
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        page->__seatchFuntion();
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->topPage()->objectName(), QStringLiteral("search stand-in"), 3000);
+        qh::PageRegistry::instance().unregisterPage(QSNCircleViewController::kSearchPageClass);
+    }
+
+    void oneCategoryBuildsOnePage()
+    {
+        server().setReply(QStringLiteral("Zone&a=index"),
+                          R"({"errcode":0,"data":[{"cateid":"1","name":"推荐","users":[]}]})");
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        QCOMPARE(page->circleScrollView()->visibleCells().size(), 1);
+        QCOMPARE(page->circleScrollView()->prePageIndex(), quint64(0));
+        server().setReply(QStringLiteral("Zone&a=index"), R"({"errcode":0,"data":[]})");
+        QSNCircleViewController *empty = openCircles();
+        QVERIFY(empty);
+        QVERIFY(empty->circleScrollView()->visibleCells().isEmpty());
+        QCOMPARE(empty->circleScrollView()->slideTitleView()->coverView()->height(), 56);
+    }
+
+    void memberViews()
+    {
+        QSNCircleArray store;
+        store.setObject(QStringLiteral("a"), 3);
+        store.setObject(QStringLiteral("b"), 3);
+        QCOMPARE(store.getDatasWithIndex(3).toString(), QStringLiteral("b"));
+        QVERIFY(!store.getDatasWithIndex(4).isValid());
+
+        QSNCircleModel model;
+        model.addResults(QVariantList{QVariantMap{{"uid", "1"}, {"followed", false}}, QVariantMap{{"uid", "2"}}});
+        model.removeDataWithIndex(0, 0);
+        QCOMPARE(model.datas.size(), 1);
+        QCOMPARE(model.circlePageResultWithIndex(2), model.circlePageResultWithIndex(2));
+        model.circlePageResultRemoveObject(2);
+        QVERIFY(model.datasDict.isEmpty());
+
+        QSNCircleResult author;
+        author.initWithDictionary(QVariantMap{{"nickname", "青禾号"}, {"followed", 1}, {"fanNum", 12}});
+        QSNCircleCell cell;
+        cell.setModel(&author);
+        QCOMPARE(cell.GZButton->text(), QStringLiteral("+关注"));
+        QVERIFY(cell.GZButton->isChecked());
+        QSNCircleView tile(QRect(0, 0, 125, 170));
+        tile.setModel(&author);
+        QCOMPARE(tile.gzLabel->text(), QStringLiteral("12人关注"));
+    }
+};
+
+QTEST_MAIN(TestCircles)
+#include "tst_circles.moc"
