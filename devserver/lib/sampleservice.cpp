@@ -338,19 +338,7 @@ void SampleService::loadWorld()
         m_docs.append(entry.toObject());
     m_seedComments = readJson(QStringLiteral("world/comments.json")).toArray();
 
-    m_messages.clear();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QJsonValue &entry : readJson(QStringLiteral("world/messages.json")).toArray()) {
-        const QJsonObject o = entry.toObject();
-        Message m;
-        m.id = QString::number(m_messages.size() + 1);
-        m.from = o.value(QStringLiteral("from")).toString();
-        m.to = o.value(QStringLiteral("to")).toString();
-        m.text = o.value(QStringLiteral("text")).toString();
-        m.ctime = now - o.value(QStringLiteral("minutesAgo")).toInt() * 60;
-        m.read = o.value(QStringLiteral("read")).toBool();
-        m_messages.append(m);
-    }
+    loadChatWorld();
 }
 
 const SampleService::User *SampleService::findUser(const QString &uid) const

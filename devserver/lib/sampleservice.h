@@ -144,6 +144,8 @@ private:
     Reply chatConversations(const RecordedRequest &request);
     Reply block(const RecordedRequest &request);
     Reply blockList(const RecordedRequest &request);
+    // Private messages: sample conversations and blocks (sampleservice_chat.cpp).
+    void loadChatWorld();
 
     QString m_dataDir;
     QString m_base;

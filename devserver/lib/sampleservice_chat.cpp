@@ -2,6 +2,8 @@
 #include "sampleservice.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -12,6 +14,34 @@ namespace {
 const QString kLoginFirst = QStringLiteral("请先登录");
 
 } // namespace
+
+void SampleService::loadChatWorld()
+{
+    // Kept in sending order: the conversation list takes a thread's last
+    // entry as its newest message.
+    m_messages.clear();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QJsonValue &entry : readJson(QStringLiteral("world/messages.json")).toArray()) {
+        const QJsonObject o = entry.toObject();
+        Message m;
+        m.id = QString::number(m_messages.size() + 1);
+        m.from = o.value(QStringLiteral("from")).toString();
+        m.to = o.value(QStringLiteral("to")).toString();
+        m.text = o.value(QStringLiteral("text")).toString();
+        m.ctime = now - o.value(QStringLiteral("minutesAgo")).toInt() * 60;
+        m.read = o.value(QStringLiteral("read")).toBool();
+        m.state = o.value(QStringLiteral("state")).toInt(1);
+        m_messages.append(m);
+    }
+    // Users who blocked someone before the run began (an author who blocked
+    // the sample reader, so the chat shows its blocked notice).
+    for (const QJsonValue &entry : readJson(QStringLiteral("world/blocks.json")).toArray()) {
+        const QJsonObject o = entry.toObject();
+        const QString uid = o.value(QStringLiteral("uid")).toString();
+        for (const QJsonValue &blocked : o.value(QStringLiteral("blocked")).toArray())
+            m_blocks[uid].insert(blocked.toString());
+    }
+}
 
 Reply SampleService::chatSend(const RecordedRequest &request)
 {

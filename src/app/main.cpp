@@ -1,6 +1,7 @@
 #include "account/accountpages.h"
 #include "feed/search/searchpages.h"
 #include "community/communitypages.h"
+#include "community/messages/communitymessagepages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
     registerReadingPages();
     registerSearchPages();
     registerCommunityPages();
+    registerCommunityMessagePages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

@@ -1,0 +1,177 @@
+#include "community/messages/qsmessagerlistviewcontroller.h"
+
+#include "community/messages/qsnmessagecells.h"
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "community/messages/qsnshieldindlistviewcontroller.h"
+
+#include "core/qscommon.h"
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "ui/trknavigationbuttonitem.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("QSNMessageListCell");
+} // namespace
+
+QSMessagerListViewController::QSMessagerListViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSMessagerListViewController::~QSMessagerListViewController()
+{
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+void QSMessagerListViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("私信"));
+    _initViewAndData();
+}
+
+void QSMessagerListViewController::_initViewAndData()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_tableView = new qh::TableView(qh::TableView::Style::Plain, this);
+    m_tableView->setGeometry(rect());
+    m_tableView->registerCell(kCellIdentifier, [] {
+        auto *cell = new QSNMessageListCell(kCellIdentifier);
+        cell->setBackgroundColor(Qt::transparent);
+        return cell;
+    });
+
+    m_notDatasView = new TRKRefreshNotDatasView(
+        QRectF(0, 0, qh::ScreenMetrics::width(), m_tableView->height()), this);
+    m_notDatasView->setNotDataType(7);
+    m_notDatasView->hide();
+
+    m_model = new QSMessagerListModel(this);
+    m_tableView->setDelegate(this);
+    m_tableView->setDataSource(this);
+    QSCommon::setExtraCellLineHidden(m_tableView);
+
+    QPointer<QSMessagerListViewController> self(this);
+    auto request = [self](long page) {
+        if (self)
+            self->__requestNetworking(page);
+    };
+    UIScrollViewTRKRefresh::configusePullToRefreshAndLoadMoreWithRefreshActionHandler(m_tableView, request, request);
+}
+
+void QSMessagerListViewController::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    TRKNavigationButtonItem::buttonItemTitle(QStringLiteral("屏蔽列表"), this,
+                                             &QSMessagerListViewController::_showShieldindList, 1);
+}
+
+void QSMessagerListViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(rect());
+    if (m_notDatasView)
+        m_notDatasView->setGeometry(0, 0, width(), height());
+}
+
+void QSMessagerListViewController::showEmptyView(bool show)
+{
+    if (!m_notDatasView)
+        return;
+    if (show) {
+        m_notDatasView->setGeometry(0, 0, width(), m_tableView->height());
+        m_notDatasView->show();
+        m_notDatasView->raise();
+    } else {
+        m_notDatasView->hide();
+    }
+}
+
+void QSMessagerListViewController::__requestNetworking(qint64 page)
+{
+    QPointer<QSMessagerListViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("msgList")), {{QStringLiteral("page"), QString::number(page)}},
+        [self, page](const QVariant &reply) {
+            if (!self || !self->m_tableView)
+                return;
+            qh::TableView *table = self->m_tableView;
+            const QVariant data = QSNReplyEnvelope::data(reply);
+            const bool empty = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
+            self->showEmptyView(empty && page == 1);
+            UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
+                table, [self] { self->m_model->datas().clear(); }, [] {});
+            if (QSNReplyEnvelope::errcode(reply) == 0)
+                self->m_model->setResult(data);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, empty && page == 1);
+            table->reloadData();
+        },
+        [self](const QString &) {
+            if (!self || !self->m_tableView)
+                return;
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+        });
+}
+
+qreal QSMessagerListViewController::rowHeight()
+{
+    const float h = float(qh::ScreenMetrics::height());
+    const float k = h > 480 ? h / 568.0f : 1.0f;
+    return qreal(75.0f * k);
+}
+
+int QSMessagerListViewController::numberOfRows(qh::TableView *, int)
+{
+    return int(m_model->datas().size());
+}
+
+qh::TableViewCell *QSMessagerListViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    auto *cell = static_cast<QSNMessageListCell *>(table->dequeueReusableCell(kCellIdentifier, indexPath));
+    cell->setCellResult(m_model->datas().value(indexPath.row));
+    return cell;
+}
+
+qreal QSMessagerListViewController::heightForRow(qh::TableView *, const qh::IndexPath &)
+{
+    return rowHeight();
+}
+
+void QSMessagerListViewController::didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    if (auto *cell = qobject_cast<QSNMessageListCell *>(table->cellForRow(indexPath)))
+        cell->badgeNumberLabel->hide();
+    table->deselectRow(indexPath, true);
+    const QSMessagerListResultPtr record = m_model->datas().value(indexPath.row);
+    if (!record)
+        return;
+    auto *chat = new QSNMyMessageViewCotroller;
+    chat->setUid(record->touid());
+    chat->setNickname(record->username());
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->pushPage(chat, true);
+    else
+        delete chat;
+}
+
+void QSMessagerListViewController::_showShieldindList()
+{
+    auto *page = new QSNShieldindListViewController;
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->pushPage(page, true);
+    else
+        delete page;
+}

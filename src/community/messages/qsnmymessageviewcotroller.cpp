@@ -1,0 +1,508 @@
+#include "community/messages/qsnmymessageviewcotroller.h"
+
+#include "community/messages/messageimages.h"
+#include "community/messages/qsnchatcell.h"
+#include "community/messages/qsnmymessageviews.h"
+
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/notificationcenter.h"
+#include "platform/base/theme.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/gestures.h"
+#include "platform/views/navigationbar.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/widgets/actionsheet.h"
+#include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/rowkit.h"
+#include "ui/trknavigationbuttonitem.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMessages)
+
+namespace {
+const QString kLeftCell = QStringLiteral("QSNLeftChatCell");
+const QString kRightCell = QStringLiteral("QSNRightChatCell");
+const QColor kPlaceholderColor(153, 153, 153);
+
+void setBarPicture(QWidget *item, const QString &imageName)
+{
+    if (auto *button = qobject_cast<qh::BarButton *>(item))
+        button->setPicture(QPixmap::fromImage(MessageImages::image(imageName)));
+}
+
+void setInputText(QPlainTextEdit *input, const QString &text, const QColor &color)
+{
+    QPalette pal = input->palette();
+    pal.setColor(QPalette::Text, color);
+    input->setPalette(pal);
+    input->setPlainText(text);
+}
+} // namespace
+
+QSNMyMessageViewCotroller::QSNMyMessageViewCotroller(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+    auto *center = qh::NotificationCenter::defaultCenter();
+    center->addObserver(this, qh::KeyboardEvent::WillShow,
+                        [this](const qh::Notification &n) { showOpenKeyboard(n); });
+    center->addObserver(this, qh::KeyboardEvent::WillHide,
+                        [this](const qh::Notification &n) { showCloseKeyboard(n); });
+}
+
+QSNMyMessageViewCotroller::~QSNMyMessageViewCotroller()
+{
+    qh::NotificationCenter::defaultCenter()->removeObserver(this);
+    if (m_sheet)
+        m_sheet->dismiss();
+    if (qh::TableView *table = tableView()) {
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
+    }
+}
+
+qh::TableView *QSNMyMessageViewCotroller::tableView() const
+{
+    return m_view ? m_view->tableView : nullptr;
+}
+
+QSNSendMyMessagerView *QSNMyMessageViewCotroller::sendView() const
+{
+    return m_view ? m_view->sendView : nullptr;
+}
+
+QPlainTextEdit *QSNMyMessageViewCotroller::inputView() const
+{
+    return m_view ? m_view->sendView->intputTextView : nullptr;
+}
+
+QPushButton *QSNMyMessageViewCotroller::sendButton() const
+{
+    return m_view ? m_view->sendView->sendButton : nullptr;
+}
+
+void QSNMyMessageViewCotroller::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    setTitle(m_nickname);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    m_pageNumber = 0;
+    m_isLoading = false;
+    _initViewAndData();
+
+    TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_more_red"), this,
+                                                           &QSNMyMessageViewCotroller::__showShareButtonClickEvent, 1);
+    setBarPicture(rightBarItem(), QStringLiteral("icon50_more_red"));
+    TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_back_red"), this,
+                                                           &QSNMyMessageViewCotroller::dismiss, 0);
+    setBarPicture(leftBarItem(), QStringLiteral("icon50_back_red"));
+}
+
+void QSNMyMessageViewCotroller::_initViewAndData()
+{
+    const qreal w = qh::ScreenMetrics::width();
+    const qreal h = qh::ScreenMetrics::height();
+
+    m_shirldindView = QSNMyMessagerHeadView::loadView();
+    m_shirldindView->setParent(this);
+    m_shirldindView->setGeometry(0, 0, int(w), 40);
+    m_shirldindView->hide();
+
+    m_model = new QSNMyMessageModel(this);
+
+    m_view = new QSNMyMessageView(QRectF(0, 0, w, h - 64), this);
+    m_view->setAutoFillBackground(true);
+    QPalette pal = m_view->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_view->setPalette(pal);
+
+    qh::TableView *table = m_view->tableView;
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
+    table->setBackgroundColor(QColor(242, 242, 242));
+    table->setAllowsSelection(false);
+    // The pull for older messages must work while the messages fit the table.
+    table->setAlwaysBounceVertical(true);
+    table->registerCell(kLeftCell, [] { return new QSNLeftChatCell(kLeftCell); });
+    table->registerCell(kRightCell, [] { return new QSNRightChatCell(kRightCell); });
+    connect(table, &qh::ScrollView::didEndDragging, this, &QSNMyMessageViewCotroller::scrollViewDidEndDragging);
+
+    QPlainTextEdit *input = inputView();
+    input->installEventFilter(this);
+    setInputText(input, kPlaceholder, kPlaceholderColor);
+    m_view->show();
+
+    _configusePullToRefresh();
+
+    connect(sendButton(), &QPushButton::clicked, this, [this] { _sendMessager(); });
+
+    m_tableViewFrame = table->frame();
+}
+
+void QSNMyMessageViewCotroller::_configusePullToRefresh()
+{
+    m_msssagerLoadView = QSNMsssagerLoadView::loadView();
+    m_msssagerLoadView->setParent(m_view);
+    m_msssagerLoadView->setGeometry(0, 0, int(qh::ScreenMetrics::width()), 30);
+    m_msssagerLoadView->hide();
+    m_msssagerLoadView->raise();
+    qh::ProgressHud::show(QStringLiteral("加载中"));
+    m_pageNumber = 1;
+    _requestNetworking(m_pageNumber);
+}
+
+void QSNMyMessageViewCotroller::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    setStatusBarStyle(StatusBarStyle::Default);
+    qh::NavigationStack *stack = navigationStack();
+    if (!stack || !stack->navigationBar())
+        return;
+    qh::NavigationBar *bar = stack->navigationBar();
+    if (!m_barLookSaved) {
+        m_barTitleFont = bar->titleLabel()->font();
+        m_barLookSaved = true;
+    }
+    bar->titleLabel()->setFont(RowText::font(17.5));
+    bar->setTitleColor(Qt::black);
+    bar->setBackgroundColor(Qt::white);
+}
+
+void QSNMyMessageViewCotroller::viewWillDisappear(bool animated)
+{
+    QSBaseViewController::viewWillDisappear(animated);
+    setStatusBarStyle(StatusBarStyle::LightContent);
+    qh::NavigationStack *stack = navigationStack();
+    if (!stack || !stack->navigationBar())
+        return;
+    qh::NavigationBar *bar = stack->navigationBar();
+    // Back to the look every other page has.
+    if (m_barLookSaved)
+        bar->titleLabel()->setFont(m_barTitleFont);
+    bar->setTitleColor(Qt::white);
+    bar->setBackgroundColor(qh::brandColor());
+}
+
+void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
+{
+    m_isLoading = true;
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("chatList")),
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("page"), QString::number(page)}},
+        [self, page](const QVariant &reply) {
+            if (!self)
+                return;
+            qh::ProgressHud::dismiss();
+            self->m_isLoading = false;
+            self->m_msssagerLoadView->messagerFinishLoadData();
+            if (page == 1 && !self->m_model->datas().isEmpty())
+                self->m_model->datas().clear();
+            self->m_model->setMessageResults(reply);
+            qh::TableView *table = self->tableView();
+            table->reloadData();
+            table->setContentInset(qh::EdgeInsets());
+            if (page == 1)
+                self->setTableContentSize();
+            self->isShieldindUser();
+        },
+        [self](const QString &) {
+            if (!self)
+                return;
+            self->tableView()->reloadData();
+            self->m_isLoading = false;
+            self->m_msssagerLoadView->messagerFinishLoadData();
+            qh::ProgressHud::dismiss();
+        });
+}
+
+void QSNMyMessageViewCotroller::setTableContentSize()
+{
+    qh::TableView *table = tableView();
+    const qreal contentHeight = table->contentSize().height();
+    const qreal tableHeight = table->frame().height();
+    if (contentHeight > tableHeight)
+        table->setContentOffset(QPointF(0, contentHeight - tableHeight), false);
+}
+
+QRectF QSNMyMessageViewCotroller::restingTableFrame() const
+{
+    if (m_model && m_model->myblock() == 1)
+        return m_tableViewFrame.adjusted(0, 40, 0, 0);
+    return m_tableViewFrame;
+}
+
+void QSNMyMessageViewCotroller::isShieldindUser()
+{
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    // After the current work, as the table's reload settles first.
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_view)
+            return;
+        qh::TableView *table = self->tableView();
+        if (self->m_model->myblock() == 1) {
+            self->m_shirldindView->setParent(self->m_view);
+            self->m_shirldindView->setGeometry(0, 0, int(qh::ScreenMetrics::width()), 40);
+            self->m_shirldindView->show();
+            self->m_shirldindView->raise();
+            QRectF frame = self->m_tableViewFrame;
+            frame.setY(40);
+            frame.setHeight(self->m_tableViewFrame.height() - 40 - self->m_keyboardHeight);
+            table->setFrame(frame);
+        } else if (self->m_model->myblock() == 0) {
+            self->m_shirldindView->hide();
+            self->m_shirldindView->setParent(self);
+            QRectF frame = self->m_tableViewFrame;
+            frame.setHeight(self->m_tableViewFrame.height() - self->m_keyboardHeight);
+            table->setFrame(frame);
+        }
+    });
+    if (m_model->hisblock() == 1) {
+        QPlainTextEdit *input = inputView();
+        input->clearFocus();
+        setInputText(input, kHisBlockNotice, kPlaceholderColor);
+        input->setReadOnly(true);
+        input->setFocusPolicy(Qt::NoFocus);
+        // The notice is not a message: nothing may be sent from here on.
+        m_sendLocked = true;
+        sendButton()->setEnabled(false);
+    }
+}
+
+void QSNMyMessageViewCotroller::scrollViewDidEndDragging(bool willDecelerate)
+{
+    Q_UNUSED(willDecelerate)
+    qh::TableView *table = tableView();
+    const qreal y = table->contentOffset().y();
+    if (!(y < 0 && -y > kPullDistance) || m_isLoading)
+        return;
+    m_msssagerLoadView->messagerStartLoadData();
+    ++m_pageNumber;
+    _requestNetworking(m_pageNumber);
+    table->setContentInset(qh::EdgeInsets(0, 0, 40, 0));
+}
+
+void QSNMyMessageViewCotroller::reloadFirstPage()
+{
+    _requestNetworking(1);
+}
+
+void QSNMyMessageViewCotroller::_sendMessager()
+{
+    if (m_sendLocked)
+        return;
+    QPlainTextEdit *input = inputView();
+    const QString text = input->toPlainText();
+    if (text.isEmpty() || text == kPlaceholder) {
+        qh::ProgressHud::showError(QStringLiteral("请您输入内容"));
+        return;
+    }
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}},
+        [self](const QVariant &reply) {
+            if (!self)
+                return;
+            self->reloadFirstPage();
+            QPlainTextEdit *input = self->inputView();
+            if (!self->m_sendLocked) {
+                setInputText(input, QString(), Qt::black);
+                if (!input->hasFocus())
+                    self->textViewDidEndEditing();
+            }
+            if (QSNReplyEnvelope::errcode(reply) != 0)
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+        },
+        [](const QString &) {});
+}
+
+void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const QString &text)
+{
+    qh::ProgressHud::show(QStringLiteral("重发中"));
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("id"), messageId}, {QStringLiteral("text"), text}},
+        [self](const QVariant &reply) {
+            qCDebug(lcMessages).noquote() << "responseObject" << QSNReplyEnvelope::errmsg(reply);
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                return;
+            }
+            if (self)
+                self->reloadFirstPage();
+            else
+                qh::ProgressHud::dismiss();
+        },
+        [](const QString &message) { qh::ProgressHud::showError(message); });
+}
+
+void QSNMyMessageViewCotroller::__showShareButtonClickEvent()
+{
+    _endTextViewEdit();
+    if (m_sheet && m_sheet->isVisible())
+        return;
+    const QString title = m_model->myblock() == 0 ? QStringLiteral("屏蔽") : QStringLiteral("取消屏蔽");
+    auto *sheet = new qh::ActionSheet(QString(), QStringLiteral("取消"), {title}, qh::ActionSheet::CancelFirst);
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    sheet->setHandler([self](int index) {
+        if (self)
+            self->actionSheet(index);
+    });
+    m_sheet = sheet;
+    sheet->show(window());
+}
+
+void QSNMyMessageViewCotroller::actionSheet(int buttonIndex)
+{
+    if (buttonIndex != 1)
+        return;
+    qh::ProgressHud::show(QStringLiteral("操作中"));
+    const QString isblock = m_model->myblock() == 0 ? QStringLiteral("1") : QStringLiteral("0");
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("isblock"), isblock}},
+        [self](const QVariant &reply) {
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                return;
+            }
+            qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
+            if (!self)
+                return;
+            const QVariantMap data = QSNReplyEnvelope::data(reply).toMap();
+            self->m_model->setMyblock(QSNReplyEnvelope::integerValue(data.value(QStringLiteral("isblock"))));
+            self->isShieldindUser();
+        },
+        [](const QString &message) { qh::ProgressHud::showError(message); });
+}
+
+void QSNMyMessageViewCotroller::dismiss()
+{
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->popPage(true);
+}
+
+void QSNMyMessageViewCotroller::_endTextViewEdit()
+{
+    if (QPlainTextEdit *input = inputView())
+        input->clearFocus();
+}
+
+int QSNMyMessageViewCotroller::numberOfRows(qh::TableView *, int)
+{
+    return m_model ? int(m_model->datas().size()) : 0;
+}
+
+qh::TableViewCell *QSNMyMessageViewCotroller::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    const QSNMyMessageResultPtr record = m_model->datas().value(indexPath.row);
+    // Only the user's own messages are drawn on the right; any other
+    // "msgfrom" shows as the other party's, so every row has a bubble.
+    const bool mine = record && record->msgfrom() == 0;
+    auto *cell = static_cast<QSNChatCell *>(table->dequeueReusableCell(mine ? kRightCell : kLeftCell, indexPath));
+    cell->setCellData(record);
+    QPointer<QSNMyMessageViewCotroller> self(this);
+    cell->setChatCellMsgStateButtonBlock([self, record] {
+        if (!record)
+            return;
+        qCDebug(lcMessages).noquote() << "result.id" << record->id();
+        if (self)
+            self->_msgResendWithId(record->id(), record->text());
+    });
+    return cell;
+}
+
+qreal QSNMyMessageViewCotroller::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
+{
+    const QSNMyMessageResultPtr record = m_model->datas().value(indexPath.row);
+    return record ? QSNChatCell::cellHieght(*record).height() : 60;
+}
+
+bool QSNMyMessageViewCotroller::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_view && watched == inputView()) {
+        if (event->type() == QEvent::FocusIn)
+            textViewDidBeginEditing();
+        else if (event->type() == QEvent::FocusOut)
+            textViewDidEndEditing();
+    }
+    return QSBaseViewController::eventFilter(watched, event);
+}
+
+void QSNMyMessageViewCotroller::textViewDidBeginEditing()
+{
+    QPlainTextEdit *input = inputView();
+    if (input->toPlainText() == kPlaceholder)
+        setInputText(input, QString(), Qt::black);
+    if (!m_tap)
+        m_tap = qh::TapGesture::attach(tableView(), [this] { _endTextViewEdit(); });
+}
+
+void QSNMyMessageViewCotroller::textViewDidEndEditing()
+{
+    QPlainTextEdit *input = inputView();
+    if (input->toPlainText().isEmpty())
+        setInputText(input, kPlaceholder, kPlaceholderColor);
+    if (m_tap)
+        m_tap->deleteLater();
+    m_tap = nullptr;
+}
+
+void QSNMyMessageViewCotroller::showOpenKeyboard(const qh::Notification &notification)
+{
+    // Inputs of other pages (one pushed over this chat) move nothing here.
+    if (!m_view || !isAppearing())
+        return;
+    const QRect end = notification.userInfo.value(qh::KeyboardEvent::KeyFrameEnd).toRect();
+    const double duration = notification.userInfo.value(qh::KeyboardEvent::KeyDuration).toDouble();
+    m_keyboardHeight = end.height();
+    QSNSendMyMessagerView *bar = sendView();
+    QRect to = bar->geometry();
+    to.moveTop(int(qh::ScreenMetrics::height() - 64 - 44 - m_keyboardHeight));
+    auto *animation = new QPropertyAnimation(bar, "geometry", bar);
+    animation->setDuration(int(duration * 1000));
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+
+    // Unlike the bare frame, the table keeps below the blocked notice.
+    QRectF frame = restingTableFrame();
+    frame.setHeight(frame.height() - m_keyboardHeight);
+    tableView()->setFrame(frame);
+    const int rows = int(m_model->datas().size());
+    if (rows > 0)
+        tableView()->scrollToRow(qh::IndexPath{0, rows - 1}, qh::TableView::ScrollPosition::Bottom, false);
+}
+
+void QSNMyMessageViewCotroller::showCloseKeyboard(const qh::Notification &notification)
+{
+    if (!m_view || !isAppearing())
+        return;
+    const double duration = notification.userInfo.value(qh::KeyboardEvent::KeyDuration).toDouble();
+    m_keyboardHeight = 0;
+    const qreal w = qh::ScreenMetrics::width();
+    QRectF frame(0, 0, w, qh::ScreenMetrics::height() - 108);
+    if (m_model->myblock() == 1)
+        frame.adjust(0, 40, 0, 0);
+    tableView()->setFrame(frame);
+    QSNSendMyMessagerView *bar = sendView();
+    auto *animation = new QPropertyAnimation(bar, "geometry", bar);
+    animation->setDuration(int(duration * 1000));
+    animation->setEndValue(QRect(0, m_view->height() - 44, int(w), 44));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,151 @@
+#include "community/messages/qsnshieldindlistviewcontroller.h"
+
+#include "community/messages/qsnmessagecells.h"
+
+#include "core/qscommon.h"
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QLabel>
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("cell");
+} // namespace
+
+QSNShieldindListViewController::QSNShieldindListViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSNShieldindListViewController::~QSNShieldindListViewController()
+{
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+void QSNShieldindListViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("屏蔽列表"));
+    _initViewAndData();
+}
+
+void QSNShieldindListViewController::_initViewAndData()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_tableView = new qh::TableView(qh::TableView::Style::Plain, this);
+    m_tableView->setGeometry(rect());
+    m_tableView->registerCell(kCellIdentifier, [] { return new QSNShieldindListCell(kCellIdentifier); });
+    QSCommon::setExtraCellLineHidden(m_tableView);
+    m_tableView->setDelegate(this);
+    m_tableView->setDataSource(this);
+    m_model = new QSNShieldindListModel(this);
+
+    QPointer<QSNShieldindListViewController> self(this);
+    auto request = [self](long page) {
+        if (self)
+            self->_requestNetworking(page);
+    };
+    UIScrollViewTRKRefresh::configusePullToRefreshAndLoadMoreWithRefreshActionHandler(m_tableView, request, request);
+}
+
+void QSNShieldindListViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (m_tableView)
+        m_tableView->setGeometry(rect());
+}
+
+void QSNShieldindListViewController::_requestNetworking(qint64)
+{
+    QPointer<QSNShieldindListViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("blocklist")), {},
+        [self](const QVariant &reply) {
+            if (!self || !self->m_tableView)
+                return;
+            qh::TableView *table = self->m_tableView;
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, false);
+                table->reloadData();
+                return;
+            }
+            // The reply is always the whole list, so a load-more replaces
+            // the rows as a refresh does (appending would list users twice),
+            // and after it there is never more to load.
+            self->m_model->datas().clear();
+            self->m_model->setResults(reply);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, true);
+            table->reloadData();
+        },
+        [self](const QString &) {
+            if (!self || !self->m_tableView)
+                return;
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+        });
+}
+
+int QSNShieldindListViewController::numberOfRows(qh::TableView *, int)
+{
+    return int(m_model->datas().size());
+}
+
+qh::TableViewCell *QSNShieldindListViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    auto *cell = static_cast<QSNShieldindListCell *>(table->dequeueReusableCell(kCellIdentifier, indexPath));
+    const QSNShieldindListResultPtr record = m_model->datas().value(indexPath.row);
+    if (record) {
+        cell->avatarView->setImageUrl(record->avatar());
+        cell->nicknameLabel->setText(record->username());
+    }
+    cell->indexPaht = indexPath;
+    QPointer<QSNShieldindListViewController> self(this);
+    cell->setShieldindListButtonBlock([self](const qh::IndexPath &ip) {
+        if (self)
+            self->_removeShieldWithIndexPath(ip);
+    });
+    return cell;
+}
+
+qreal QSNShieldindListViewController::heightForRow(qh::TableView *, const qh::IndexPath &)
+{
+    return kRowHeight;
+}
+
+void QSNShieldindListViewController::_removeShieldWithIndexPath(const qh::IndexPath &indexPath)
+{
+    const QSNShieldindListResultPtr record = m_model->datas().value(indexPath.row);
+    if (!record)
+        return;
+    qh::ProgressHud::show(QStringLiteral("解除中"));
+    // The rows may change before the reply (a refresh, another unblock), so
+    // the row to remove is found again by the user's id, not by its index.
+    const QString touid = record->touid();
+    QPointer<QSNShieldindListViewController> self(this);
+    m_model->GET(
+        qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
+        {{QStringLiteral("touid"), touid}, {QStringLiteral("isblock"), QStringLiteral("0")}},
+        [self, touid](const QVariant &reply) {
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                return;
+            }
+            qh::ProgressHud::showSuccess(QStringLiteral("解除成功"));
+            if (!self || !self->m_tableView)
+                return;
+            auto &rows = self->m_model->datas();
+            rows.removeIf([&touid](const QSNShieldindListResultPtr &r) { return r && r->touid() == touid; });
+            self->m_tableView->reloadData();
+        },
+        [](const QString &message) { qh::ProgressHud::showError(message); });
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "community/messages/qsnmessagemodels.h"
+#include "platform/views/tableview.h"
+#include "shell/qsbaseviewcontroller.h"
+
+#include <QPointer>
+
+// "屏蔽列表": the users the logged-in user blocked from private messages,
+// each with a button that unblocks them.
+class QSNShieldindListViewController : public QSBaseViewController,
+                                       public qh::TableViewDataSource,
+                                       public qh::TableViewDelegate
+{
+    Q_OBJECT
+public:
+    static inline const QString kClassName = QStringLiteral("QSNShieldindListViewController");
+    static constexpr qreal kRowHeight = 65;
+
+    explicit QSNShieldindListViewController(QWidget *parent = nullptr);
+    ~QSNShieldindListViewController() override;
+
+    void _requestNetworking(qint64 page);
+    void _removeShieldWithIndexPath(const qh::IndexPath &indexPath);
+
+    [[nodiscard]] qh::TableView *tableView() const { return m_tableView; }
+    [[nodiscard]] QSNShieldindListModel *model() const { return m_model; }
+
+    int numberOfRows(qh::TableView *table, int section) override;
+    qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
+    qreal heightForRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _initViewAndData();
+
+    QPointer<qh::TableView> m_tableView;
+    QSNShieldindListModel *m_model = nullptr;
+};

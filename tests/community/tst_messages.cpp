@@ -1,0 +1,773 @@
+// Private messages against the development server: the conversation list,
+// the chat (paging, sending, resending, blocking), the bubbles' sizes and
+// phone numbers, and the block list.
+#include "reading/readingtestsupport.h"
+
+#include "community/messages/communitymessagepages.h"
+#include "community/messages/qsmessagerlistviewcontroller.h"
+#include "community/messages/qsnchatcell.h"
+#include "community/messages/qsnmessagecells.h"
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "community/messages/qsnmymessageviews.h"
+#include "community/messages/qsnshieldindlistviewcontroller.h"
+
+#include "core/appuserinformation.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/widgets/actionsheet.h"
+#include "platform/widgets/progresshud.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using qh::ProgressHud;
+using qh::dev::Fault;
+
+namespace {
+
+QSNMyMessageResultPtr message(const QString &text, qint64 msgfrom = 1, qint64 state = 1)
+{
+    return TRKModel::create<QSNMyMessageResult>(QVariantMap{{"id", "7"}, {"text", text}, {"msgfrom", msgfrom},
+                                                            {"state", state}});
+}
+
+QStringList texts(const QSNMyMessageModel *model)
+{
+    QStringList out;
+    for (const auto &r : model->datas())
+        out << r->text();
+    return out;
+}
+
+} // namespace
+
+class TestMessages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    // Bubbles.
+    void bubbleSizes_data();
+    void bubbleSizes();
+    void avatarAndRowScaleWithTheScreen_data();
+    void avatarAndRowScaleWithTheScreen();
+    void failedMarkBySide();
+    void phoneNumberSheetCallsAndCopies();
+
+    // Conversation list.
+    void listShowsConversationsAndOpensTheChat();
+    void emptyFirstPageShowsNoticeUntilAPageComes();
+
+    // Chat.
+    void chatPagesOlderMessagesOnPull();
+    void sendSuccessReloadsTheConversation();
+    void sendFailures();
+    void blockSendResendUnblockRoundTrip();
+    void blockedByTheOtherSideLocksTheInput();
+    void oddRepliesStillDraw();
+
+    // Block list.
+    void blockListUnblocksByUser();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    QSNMyMessageViewCotroller *openChat(const QString &uid, const QString &nickname);
+    QSNShieldindListViewController *openBlockList();
+    void waitForChat(QSNMyMessageViewCotroller *page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTest::qWait(20); // the queued block layout
+    }
+    // A drag of the chat's list downwards by `distance` points, released.
+    void pullDown(qh::TableView *table, qreal distance);
+    int requestCount(const QString &route) { return int(server().requests(route).size()); }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    qh::AppWindow *m_window = nullptr;
+    qh::NavigationStack *m_stack = nullptr;
+};
+
+void TestMessages::initTestCase()
+{
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+    registerCommunityMessagePages();
+}
+
+void TestMessages::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    server().reset();
+    qh::ScreenMetrics::reset();
+    ProgressHud::clearHistory();
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    m_window = new qh::AppWindow;
+    m_stack = new qh::NavigationStack(new qh::Page);
+    m_window->setRootPage(m_stack);
+    m_window->makeKeyAndVisible();
+}
+
+void TestMessages::cleanup()
+{
+    ProgressHud::dismissAll();
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    AppUserInformation::logout();
+    qh::ScreenMetrics::reset();
+    m_profile.reset();
+}
+
+void TestMessages::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+QSNMyMessageViewCotroller *TestMessages::openChat(const QString &uid, const QString &nickname)
+{
+    auto *page = new QSNMyMessageViewCotroller;
+    page->setUid(uid);
+    page->setNickname(nickname);
+    m_stack->pushPage(page, false);
+    return page;
+}
+
+QSNShieldindListViewController *TestMessages::openBlockList()
+{
+    auto *page = new QSNShieldindListViewController;
+    m_stack->pushPage(page, false);
+    return page;
+}
+
+void TestMessages::pullDown(qh::TableView *table, qreal distance)
+{
+    // The finger moves on until the content stands `distance` points past
+    // its top (the rubber band follows it by less than its path).
+    const QPointF from(100, 100);
+    table->beginDrag(from);
+    const qreal top = table->minimumOffset().y();
+    for (int step = 1; step < 2000 && table->contentOffset().y() > top - distance; ++step)
+        table->dragTo(from + QPointF(0, step));
+    table->endDrag({});
+}
+
+// --- Bubbles ---------------------------------------------------------------------------
+
+void TestMessages::bubbleSizes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("short") << "好" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("latin") << "See you at 9:30." << true;
+    QTest::newRow("chinese long") << QString("周六上午九点半在一楼大厅签到，开放日会参观印刷车间、编辑部和报史馆，"
+                                             "请带好身份证件，中午报社提供简餐。")
+                                  << false;
+    QTest::newRow("link") << "报名链接 http://127.0.0.1/openday/register?from=app&channel=message" << false;
+}
+
+void TestMessages::bubbleSizes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, oneLine);
+    const qreal w = qh::ScreenMetrics::width();
+    const auto record = message(text);
+    const QSizeF t = QSNChatCell::chatTextHieght(*record);
+    QVERIFY(t.width() <= w / 1.8);
+    // The measure is the label's own font laid out in that width.
+    const QFontMetricsF fm(::TRKLabel::textFont());
+    if (oneLine) {
+        QVERIFY(t.height() <= std::ceil(fm.height()) + 1);
+        QVERIFY(qAbs(t.width() - std::ceil(fm.horizontalAdvance(text))) <= 1);
+    } else {
+        QVERIFY(t.height() >= 2 * fm.height() - 1);
+        QVERIFY(t.width() > w / 1.8 - fm.maxWidth() - 2);
+    }
+    const QSizeF row = QSNChatCell::cellHieght(*record);
+    QCOMPARE(row.width(), t.width());
+    QCOMPARE(row.height(), t.height() + 10 < 40 ? 60.0 : t.height() + 40);
+
+    for (qint64 from : {1, 0}) {
+        QWidget host;
+        host.resize(int(w), int(row.height()));
+        QSNChatCell *cell = from == 1 ? static_cast<QSNChatCell *>(new QSNLeftChatCell("L", &host))
+                                      : static_cast<QSNChatCell *>(new QSNRightChatCell("R", &host));
+        cell->setGeometry(0, 0, int(w), int(row.height()));
+        cell->setCellData(message(text, from));
+        const QRectF bubble = cell->bubbleFrame();
+        QCOMPARE(bubble.width(), t.width() < 40 ? 60.0 : t.width() + 30);
+        QCOMPARE(bubble.height(), t.height() + 20 < 25 ? 25.0 : t.height() + 20);
+        if (from == 1) {
+            QCOMPARE(bubble.left(), cell->avatarFrame().right() + 5);
+            QCOMPARE(cell->labelFrame().topLeft(), QPointF(20, 10));
+        } else {
+            // Whatever its width, the right bubble ends 5 points before the avatar.
+            QCOMPARE(bubble.right(), cell->avatarFrame().left() - 5);
+            QCOMPARE(cell->labelFrame().topLeft(), QPointF(12, 10));
+        }
+        QCOMPARE(cell->chatTextLabel->text(), text);
+        // The bubble holds the text and stays inside the row.
+        QVERIFY(bubble.bottom() <= row.height());
+        QVERIFY(bubble.left() >= 0 && bubble.right() <= w);
+    }
+}
+
+void TestMessages::avatarAndRowScaleWithTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<qreal>("avatar");
+    QTest::addColumn<qreal>("listRow");
+    QTest::newRow("320x480") << "320x480" << 30.0 << 75.0;
+    QTest::newRow("320x568") << "320x568" << 30.0 << 75.0;
+    QTest::newRow("375x667") << "375x667" << 35.229 << 88.072;
+}
+
+void TestMessages::avatarAndRowScaleWithTheScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(qreal, avatar);
+    QFETCH(qreal, listRow);
+    QVERIFY(qh::ScreenMetrics::setSize(screen));
+    QVERIFY(qAbs(QSNChatCell::avatarSide() - avatar) < 0.01);
+    QVERIFY(qAbs(QSMessagerListViewController::rowHeight() - listRow) < 0.01);
+    QSNRightChatCell cell("R");
+    cell.setCellData(message("嗯", 0));
+    QCOMPARE(cell.avatarFrame().right(), qh::ScreenMetrics::width() - 10);
+    QCOMPARE(QSNShieldindListViewController::kRowHeight, 65.0);
+}
+
+void TestMessages::failedMarkBySide()
+{
+    QSNLeftChatCell left("L");
+    left.resize(375, 60);
+    left.setCellData(message("没送到", 1, 0));
+    QVERIFY(!left.msgStateView->isHidden());
+    QCOMPARE(left.stateFrame().left(), left.bubbleFrame().right() + 10);
+    QCOMPARE(left.stateFrame().center().y(), left.bubbleFrame().center().y());
+    QCOMPARE(left.stateFrame().size(), QSizeF(20, 20));
+
+    QSNRightChatCell right("R");
+    right.resize(375, 60);
+    right.setCellData(message("没送到", 0, 0));
+    QVERIFY(!right.msgStateView->isHidden());
+    QCOMPARE(right.stateFrame().left(), right.bubbleFrame().left() - 25);
+
+    // A tap on the mark runs the page's block; nothing without one.
+    int runs = 0;
+    right.setChatCellMsgStateButtonBlock([&runs] { ++runs; });
+    right.msgStateView->click();
+    QCOMPARE(runs, 1);
+
+    // A reused cell: 1 hides the mark, an unknown state leaves it as it was.
+    right.setCellData(message("送到了", 0, 1));
+    QVERIFY(right.msgStateView->isHidden());
+    right.setCellData(message("未知", 0, 5));
+    QVERIFY(right.msgStateView->isHidden());
+    right.setCellData(message("没送到", 0, 0));
+    right.setCellData(message("未知", 0, 5));
+    QVERIFY(!right.msgStateView->isHidden());
+}
+
+void TestMessages::phoneNumberSheetCallsAndCopies()
+{
+    QWidget host;
+    host.resize(375, 120);
+    auto *cell = new QSNLeftChatCell("L", &host);
+    cell->setGeometry(0, 0, 375, 120);
+    cell->setCellData(message("打 13912345678 或看 http://www.qinghe.cn/a", 1));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    host.grab(); // the label lays its text out and finds its links when it draws
+    ::TRKLabel *label = cell->chatTextLabel;
+    QTRY_VERIFY(label->hasFrame());
+
+    QPointF phoneAt(-1, -1), linkAt(-1, -1);
+    for (qreal y = 2; y < label->height(); y += 4) {
+        for (qreal x = 1; x < label->width(); x += 2) {
+            if (const TRKLinkRecord *r = label->getLinkWithPoint({x, y})) {
+                if (r->kind == TRKLinkRecord::PhoneNumber && phoneAt.x() < 0)
+                    phoneAt = {x, y};
+                if (r->kind == TRKLinkRecord::Link && linkAt.x() < 0)
+                    linkAt = {x, y};
+            }
+        }
+    }
+    QVERIFY(phoneAt.x() >= 0);
+    QVERIFY(linkAt.x() >= 0);
+
+    // A link does nothing.
+    label->handleTap(linkAt);
+    QVERIFY(!cell->phoneSheet());
+
+    auto *phone = qh::PhoneApplication::sharedApplication();
+    const int opened = int(phone->openedURLs().size());
+    label->handleTap(phoneAt);
+    qh::ActionSheet *sheet = cell->phoneSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->title(), QString("13912345678\n可能是一个电话号码，你可以"));
+    QCOMPARE(sheet->buttonTitles(), QStringList({"取消", "呼叫", "复制"}));
+    qh::test::saveScreen(&host, "messages_phone_sheet_cell");
+    QVERIFY(sheet->pressButton("呼叫"));
+    QCOMPARE(phone->openedURLs().size(), opened + 1);
+    QCOMPARE(phone->openedURLs().last(), QUrl("tel://13912345678"));
+
+    QGuiApplication::clipboard()->setText("before");
+    label->handleTap(phoneAt);
+    QVERIFY(cell->phoneSheet()->pressButton("复制"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("13912345678"));
+
+    QGuiApplication::clipboard()->setText("kept");
+    label->handleTap(phoneAt);
+    QVERIFY(cell->phoneSheet()->pressButton("取消"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
+    QCOMPARE(phone->openedURLs().size(), opened + 1);
+}
+
+// --- Conversation list ---------------------------------------------------------------------
+
+void TestMessages::listShowsConversationsAndOpensTheChat()
+{
+    QVERIFY(qh::PageRegistry::instance().has("QSMessagerListViewController"));
+    auto *page = static_cast<QSMessagerListViewController *>(
+        qh::PageRegistry::instance().create("QSMessagerListViewController"));
+    m_stack->pushPage(page, false);
+    QCOMPARE(page->title(), QString("私信"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
+    QCOMPARE(server().lastRequest("SingleChat&a=msgList")->form.value("page"), QString("1"));
+    QVERIFY(page->messagesEmptyView()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    QTest::qWait(400);
+
+    // Newest first: the second sample user's message five minutes ago.
+    const auto &rows = page->model()->datas();
+    QCOMPARE(rows.at(0)->touid(), QString("10002"));
+    QCOMPARE(rows.at(0)->isnew(), 0);
+    QCOMPARE(rows.at(1)->touid(), QString("20003"));
+    QVERIFY(rows.at(1)->isnew() > 0);
+    auto *read = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 0}));
+    auto *unread = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 1}));
+    QVERIFY(read && unread);
+    QVERIFY(read->badgeNumberLabel->isHidden());
+    QVERIFY(!unread->badgeNumberLabel->isHidden());
+    QCOMPARE(unread->nicknameLabel->text(), QString("美食小当家"));
+    QCOMPARE(unread->timeLabel->text(), QString("30分钟前"));
+    QCOMPARE(page->tableView()->rectForRow({0, 0}).height(), QSMessagerListViewController::rowHeight());
+    QVERIFY(qobject_cast<qh::BarButton *>(page->rightBarItem()));
+    qh::test::saveScreen(m_window, "messages_list");
+
+    // A load-more appends; an empty later page neither ends the list nor
+    // shows the empty view.
+    page->__requestNetworking(2);
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest("SingleChat&a=msgList")->form.value("page") == "2", 5000);
+    QTest::qWait(100);
+    QCOMPARE(page->model()->datas().size(), 4);
+    QVERIFY(page->messagesEmptyView()->isHidden());
+
+    // A tap hides the mark at once and opens the chat with that user.
+    unread = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 1}));
+    QVERIFY(unread && !unread->badgeNumberLabel->isHidden());
+    page->tableView()->tapRow({0, 1});
+    QVERIFY(unread->badgeNumberLabel->isHidden());
+    QCOMPARE(rows.at(1)->isnew(), 1); // the record keeps it
+    auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(m_stack->topPage());
+    QVERIFY(chat);
+    QCOMPARE(chat->uid(), QString("20003"));
+    QCOMPARE(chat->title(), QString("美食小当家"));
+    waitForChat(chat);
+    QCOMPARE(server().lastRequest("SingleChat&a=chatList")->form.value("touid"), QString("20003"));
+    m_stack->popPage(false);
+
+    // The bar button opens the block list.
+    page->_showShieldindList();
+    QVERIFY(qobject_cast<QSNShieldindListViewController *>(m_stack->topPage()));
+}
+
+void TestMessages::emptyFirstPageShowsNoticeUntilAPageComes()
+{
+    server().setReply("SingleChat&a=msgList", R"({"errcode":0,"errmsg":"","data":[]})");
+    auto *page = new QSMessagerListViewController;
+    m_stack->pushPage(page, false);
+    QTRY_VERIFY_WITH_TIMEOUT(page->messagesEmptyView() && page->messagesEmptyView()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    QTest::qWait(400);
+    qh::test::saveScreen(m_window, "messages_list_empty");
+
+    // The real conversations on the next pull remove the notice.
+    server().reset();
+    qh::test::loginSampleUser();
+    page->tableView()->pullAndRelease(Qt::TopEdge);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
+    QVERIFY(page->messagesEmptyView()->isHidden());
+
+    // A refusal adds nothing but is no empty list to keep.
+    server().setFault("SingleChat&a=msgList", Fault::http500());
+    page->tableView()->pullAndRelease(Qt::TopEdge);
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    QCOMPARE(page->model()->datas().size(), 4);
+}
+
+// --- Chat ------------------------------------------------------------------------------------
+
+void TestMessages::chatPagesOlderMessagesOnPull()
+{
+    QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
+    QCOMPARE(page->title(), QString("清和晚报"));
+    QCOMPARE(page->pageNumber(), 1);
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 10);
+    const auto first = server().lastRequest("SingleChat&a=chatList");
+    QCOMPARE(first->form.value("touid"), QString("20001"));
+    QCOMPARE(first->form.value("page"), QString("1"));
+    // The newest message is the last row, and the list shows it.
+    QCOMPARE(page->model()->datas().last()->text(), QString("有新闻线索欢迎随时私信我们,或致电 13951234567。"));
+    qh::TableView *table = page->tableView();
+    QVERIFY(table->contentSize().height() > table->height());
+    QCOMPARE(table->contentOffset().y(), table->contentSize().height() - table->height());
+    // Both sides are drawn.
+    bool left = false, right = false;
+    for (qh::TableViewCell *c : table->visibleCells()) {
+        left |= qobject_cast<QSNLeftChatCell *>(c) != nullptr;
+        right |= qobject_cast<QSNRightChatCell *>(c) != nullptr;
+    }
+    QVERIFY(left && right);
+
+    // A short pull asks for nothing.
+    const int before = requestCount("SingleChat&a=chatList");
+    table->setContentOffset({0, 0});
+    pullDown(table, 30);
+    QTest::qWait(50);
+    QCOMPARE(requestCount("SingleChat&a=chatList"), before);
+
+    // A pull past 40 points loads page 2 above the rows shown, in order.
+    const QStringList shown = texts(page->model());
+    server().setFault("SingleChat&a=chatList", Fault::delay(300));
+    pullDown(table, 80);
+    QVERIFY(page->isLoading());
+    QVERIFY(page->msssagerLoadView()->isVisible());
+    QCOMPARE(table->contentInset().bottom, 40.0);
+    // A second pull while it loads asks for nothing.
+    pullDown(table, 80);
+    waitForChat(page);
+    QCOMPARE(requestCount("SingleChat&a=chatList"), before + 1);
+    QCOMPARE(server().lastRequest("SingleChat&a=chatList")->form.value("page"), QString("2"));
+    QCOMPARE(page->pageNumber(), 2);
+    QCOMPARE(page->model()->datas().size(), 14);
+    QCOMPARE(texts(page->model()).mid(4), shown);
+    QCOMPARE(page->model()->datas().first()->text(), QString("你好,欢迎订阅清和晚报!"));
+    QVERIFY(page->msssagerLoadView()->isHidden());
+    QCOMPARE(table->contentInset().bottom, 0.0);
+
+    // Page 3 is empty: nothing changes, the counter still rises.
+    server().setFault("SingleChat&a=chatList", Fault());
+    table->setContentOffset({0, 0});
+    pullDown(table, 80);
+    waitForChat(page);
+    QCOMPARE(server().lastRequest("SingleChat&a=chatList")->form.value("page"), QString("3"));
+    QCOMPARE(page->model()->datas().size(), 14);
+    QCOMPARE(page->pageNumber(), 3);
+
+    // A failed pull stops the strip and keeps the rows.
+    server().setFault("SingleChat&a=chatList", Fault::http500());
+    table->setContentOffset({0, 0});
+    pullDown(table, 80);
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 14);
+    QVERIFY(page->msssagerLoadView()->isHidden());
+    QVERIFY(!ProgressHud::isVisibleNow(m_window));
+}
+
+void TestMessages::sendSuccessReloadsTheConversation()
+{
+    QSNMyMessageViewCotroller *page = openChat("10002", "江南小记者");
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 1);
+    QPlainTextEdit *input = page->inputView();
+    QCOMPARE(input->toPlainText(), QString("说点什么"));
+
+    // The placeholder is no message.
+    page->sendButton()->click();
+    QCOMPARE(ProgressHud::lastMessage(), QString("请您输入内容"));
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+    QCOMPARE(requestCount("SingleChat&a=send"), 0);
+
+    page->textViewDidBeginEditing();
+    QCOMPARE(input->toPlainText(), QString());
+    page->sendButton()->click();
+    QCOMPARE(requestCount("SingleChat&a=send"), 0);
+
+    input->setPlainText("好啊,几点?");
+    const int loads = requestCount("SingleChat&a=chatList");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, 5000);
+    const auto sent = server().lastRequest("SingleChat&a=send");
+    QCOMPARE(sent->form.value("touid"), QString("10002"));
+    QCOMPARE(sent->form.value("text"), QString("好啊,几点?"));
+    QVERIFY(!sent->form.contains("id"));
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=chatList"), loads + 1, 5000);
+    waitForChat(page);
+    QCOMPARE(server().lastRequest("SingleChat&a=chatList")->form.value("page"), QString("1"));
+    QCOMPARE(page->model()->datas().size(), 2);
+    const auto mine = page->model()->datas().last();
+    QCOMPARE(mine->text(), QString("好啊,几点?"));
+    QCOMPARE(mine->msgfrom(), 0);
+    QCOMPARE(mine->state(), 1);
+    QVERIFY(input->toPlainText().isEmpty() || input->toPlainText() == "说点什么");
+    QVERIFY(qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 1})));
+    QVERIFY(qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 1}))->msgStateView->isHidden());
+}
+
+void TestMessages::sendFailures()
+{
+    QSNMyMessageViewCotroller *page = openChat("10002", "江南小记者");
+    waitForChat(page);
+    QPlainTextEdit *input = page->inputView();
+
+    // A transport failure does nothing: the text stays, nothing reloads.
+    server().setFault("SingleChat&a=send", Fault::http500());
+    page->textViewDidBeginEditing();
+    input->setPlainText("第一条");
+    const int loads = requestCount("SingleChat&a=chatList");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, 5000);
+    QTest::qWait(200);
+    QCOMPARE(input->toPlainText(), QString("第一条"));
+    QCOMPARE(requestCount("SingleChat&a=chatList"), loads);
+
+    // A refusal shows its text; the input is cleared and page 1 reloads anyway.
+    server().setFault("SingleChat&a=send", Fault::errorCode(3, "发送太频繁"));
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=chatList"), loads + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("发送太频繁"), 5000);
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+    QVERIFY(input->toPlainText() != "第一条");
+}
+
+void TestMessages::blockSendResendUnblockRoundTrip()
+{
+    QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
+    waitForChat(page);
+    QCOMPARE(page->model()->myblock(), 0);
+    QVERIFY(page->shirldindView()->isHidden());
+    const QRectF resting = page->tableViewFrame();
+    QCOMPARE(page->tableView()->frame(), resting);
+
+    // Cancel sends nothing.
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet());
+    QCOMPARE(page->blockSheet()->buttonTitles(), QStringList({"取消", "屏蔽"}));
+    QVERIFY(page->blockSheet()->pressButton("取消"));
+    QTest::qWait(50);
+    QCOMPARE(requestCount("SingleChat&a=block"), 0);
+
+    // Block: the service's text as success, the notice, the table lower.
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet()->pressButton("屏蔽"));
+    QCOMPARE(ProgressHud::lastMessage(), QString("操作中"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("屏蔽成功"), 5000);
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Success);
+    auto req = server().lastRequest("SingleChat&a=block");
+    QCOMPARE(req->form.value("touid"), QString("20001"));
+    QCOMPARE(req->form.value("isblock"), QString("1"));
+    QCOMPARE(page->model()->myblock(), 1);
+    QTRY_VERIFY(page->shirldindView()->isVisible());
+    QCOMPARE(page->shirldindView()->geometry(), QRect(0, 0, 375, 40));
+    QCOMPARE(page->tableView()->frame(), QRectF(resting.x(), 40, resting.width(), resting.height() - 40));
+
+    // A message sent now is kept undelivered with its mark.
+    page->textViewDidBeginEditing();
+    page->inputView()->setPlainText("周六见");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("你已屏蔽对方,请先取消屏蔽"), 5000);
+    waitForChat(page);
+    const auto failed = page->model()->datas().last();
+    QCOMPARE(failed->text(), QString("周六见"));
+    QCOMPARE(failed->state(), 0);
+    QTest::qWait(50);
+    auto *cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, int(page->model()->datas().size()) - 1}));
+    QVERIFY(cell);
+    QVERIFY(!cell->msgStateView->isHidden());
+    ProgressHud::dismissAll();
+    page->inputView()->clearFocus();
+    page->textViewDidEndEditing();
+    qh::test::saveScreen(m_window, "messages_chat_failed");
+
+    // A resend while still blocked: the refusal, nothing else.
+    const int loads = requestCount("SingleChat&a=chatList");
+    cell->msgStateView->click();
+    QCOMPARE(ProgressHud::lastMessage(), QString("重发中"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("你已屏蔽对方,请先取消屏蔽"), 5000);
+    req = server().lastRequest("SingleChat&a=send");
+    QCOMPARE(req->form.value("id"), failed->id());
+    QCOMPARE(req->form.value("text"), QString("周六见"));
+    QCOMPARE(req->form.value("touid"), QString("20001"));
+    QCOMPARE(requestCount("SingleChat&a=chatList"), loads);
+
+    // Unblock: the sheet offers it, the notice goes.
+    page->__showShareButtonClickEvent();
+    QCOMPARE(page->blockSheet()->buttonTitles(), QStringList({"取消", "取消屏蔽"}));
+    QVERIFY(page->blockSheet()->pressButton("取消屏蔽"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("已取消屏蔽"), 5000);
+    QCOMPARE(server().lastRequest("SingleChat&a=block")->form.value("isblock"), QString("0"));
+    QTRY_VERIFY(page->shirldindView()->isHidden());
+    QCOMPARE(page->tableView()->frame(), resting);
+
+    // The resend now delivers it and the mark goes.
+    cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, int(page->model()->datas().size()) - 1}));
+    QVERIFY(cell);
+    cell->msgStateView->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=chatList"), loads + 1, 5000);
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().last()->state(), 1);
+    QCOMPARE(page->model()->datas().last()->id(), failed->id());
+
+    // Block and resend failures show the request layer's text.
+    server().setFault("SingleChat&a=block", Fault::http500());
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet()->pressButton("屏蔽"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
+    QCOMPARE(page->model()->myblock(), 0);
+    server().setFault("SingleChat&a=block", Fault::errorCode(5, "操作失败"));
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet()->pressButton("屏蔽"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("操作失败"), 5000);
+    QCOMPARE(page->model()->myblock(), 0);
+}
+
+void TestMessages::blockedByTheOtherSideLocksTheInput()
+{
+    QSNMyMessageViewCotroller *page = openChat("20002", "城市观察员");
+    waitForChat(page);
+    QCOMPARE(page->model()->hisblock(), 1);
+    QCOMPARE(page->model()->myblock(), 0);
+    QPlainTextEdit *input = page->inputView();
+    QCOMPARE(input->toPlainText(), QString("对方已将你屏蔽"));
+    QVERIFY(input->isReadOnly());
+    QVERIFY(!page->sendButton()->isEnabled());
+    // Neither the button nor the action sends the notice.
+    page->_sendMessager();
+    QTest::qWait(100);
+    QCOMPARE(requestCount("SingleChat&a=send"), 0);
+    // The undelivered sample message shows its mark on the right.
+    auto *cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 0}));
+    QVERIFY(cell);
+    QVERIFY(!cell->msgStateView->isHidden());
+    qh::test::saveScreen(m_window, "messages_chat_blocked_by_other");
+
+    // A later reply without the block does not undo it.
+    server().setReply("SingleChat&a=chatList",
+                      R"({"errcode":0,"errmsg":"","data":{"myblock":0,"hisblock":0,"msglist":[]}})");
+    page->_requestNetworking(1);
+    waitForChat(page);
+    QVERIFY(input->isReadOnly());
+    QVERIFY(!page->sendButton()->isEnabled());
+}
+
+void TestMessages::oddRepliesStillDraw()
+{
+    server().setReply("SingleChat&a=chatList", R"({"errcode":0,"errmsg":"","data":{"myblock":2,"hisblock":0,
+        "msglist":[{"id":"1","msgfrom":7,"text":"来自未知的一方","state":1},
+                   {"id":"2","msgfrom":0,"state":1},
+                   {"id":"3","msgfrom":1,"text":"旧客户端","state":9}]}})");
+    QSNMyMessageViewCotroller *page = openChat("20004", "科技前沿");
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 3);
+    // An unknown side is drawn as the other party's bubble.
+    QVERIFY(qobject_cast<QSNLeftChatCell *>(page->tableView()->cellForRow({0, 0})));
+    // No text: the smallest bubble.
+    auto *empty = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 1}));
+    QVERIFY(empty);
+    QCOMPARE(empty->bubbleFrame().size(), QSizeF(60, 25));
+    QCOMPARE(page->tableView()->rectForRow({0, 1}).height(), 60.0);
+    // myblock 2 leaves the layout as it was.
+    QVERIFY(page->shirldindView()->isHidden());
+    QCOMPARE(page->tableView()->frame(), page->tableViewFrame());
+
+    // A reply without "data" clears the block states; page 1 empties the list.
+    server().setReply("SingleChat&a=chatList", R"({"errcode":1,"errmsg":"x"})");
+    page->_requestNetworking(1);
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 0);
+    QCOMPARE(page->model()->myblock(), 0);
+}
+
+// --- Block list ------------------------------------------------------------------------------
+
+void TestMessages::blockListUnblocksByUser()
+{
+    for (const char *uid : {"20001", "20003", "20004"}) {
+        QSNMyMessageModel model;
+        bool done = false;
+        model.GET(qh::AppConfig::instance().messageUrl("block"), {{"touid", uid}, {"isblock", "1"}},
+                  [&done](const QVariant &) { done = true; }, [&done](const QString &) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    }
+    QSNShieldindListViewController *page = openBlockList();
+    QCOMPARE(page->title(), QString("屏蔽列表"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    QTest::qWait(400);
+    auto *cell = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
+    QVERIFY(cell);
+    QCOMPARE(cell->nicknameLabel->text(), QString("清和晚报"));
+    QCOMPARE(page->tableView()->rectForRow({0, 2}).height(), 65.0);
+    qh::test::saveScreen(m_window, "messages_blocklist");
+
+    // A refusal keeps the row.
+    server().setFault("SingleChat&a=block", Fault::errorCode(2, "解除失败"));
+    cell->removePBButton->click();
+    QCOMPARE(ProgressHud::lastMessage(), QString("解除中"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("解除失败"), 5000);
+    QCOMPARE(page->model()->datas().size(), 3);
+
+    // While the reply is on its way the rows change: the user who was
+    // unblocked goes, not whatever row now sits at that index.
+    server().setFault("SingleChat&a=block", Fault::delay(300));
+    auto *second = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 1}));
+    second->removePBButton->click();
+    page->model()->datas().removeFirst(); // as if a refresh had dropped 20001
+    page->tableView()->reloadData();
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("解除成功"), 5000);
+    QCOMPARE(server().lastRequest("SingleChat&a=block")->form.value("touid"), QString("20003"));
+    QCOMPARE(server().lastRequest("SingleChat&a=block")->form.value("isblock"), QString("0"));
+    QCOMPARE(page->model()->datas().size(), 1);
+    QCOMPARE(page->model()->datas().first()->touid(), QString("20004"));
+
+    // A pull-down replaces the rows with the service's list.
+    server().setFault("SingleChat&a=block", Fault());
+    page->tableView()->pullAndRelease(Qt::TopEdge);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+
+    // Unblocking the last users leaves an empty table.
+    for (int i = 0; i < 2; ++i) {
+        auto *c = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
+        QVERIFY(c);
+        const int before = int(page->model()->datas().size());
+        c->removePBButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(int(page->model()->datas().size()), before - 1, 5000);
+    }
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+}
+
+QTEST_MAIN(TestMessages)
+#include "tst_messages.moc"
