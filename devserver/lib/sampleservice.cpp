@@ -613,6 +613,7 @@ void SampleService::registerHandlers()
             return content(QJsonValue::Null, QStringLiteral("反馈内容不能为空"), 1);
         return fromDataFile(r, QStringLiteral("content/Feedback_receive.json"), Envelope::Content);
     });
+    registerFeedHandlers();
 }
 
 } // namespace qh::dev

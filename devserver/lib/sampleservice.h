@@ -76,6 +76,9 @@ private:
     using Handler = std::function<Reply(const RecordedRequest &)>;
 
     void registerHandlers();
+    // Discovery and topics (sampleservice_feed.cpp).
+    void registerFeedHandlers();
+    Reply topicDetail(const RecordedRequest &request);
     void loadWorld();
     [[nodiscard]] QByteArray readData(const QString &relative) const;
     [[nodiscard]] QJsonValue readJson(const QString &relative) const;

@@ -1,4 +1,5 @@
 #include "account/accountpages.h"
+#include "feed/feedpages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
         args.append(QString::fromLocal8Bit(argv[i]));
     const qh::LaunchOptions options = qh::LaunchOptions::parse(args);
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "qinghe: %s\nusage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [URL...]\n",
+        std::fprintf(stderr, "qinghe: %s\nusage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [--quit-after-first-paint] [URL...]\n",
                      qPrintable(options.error));
         return 2;
     }
@@ -74,6 +75,8 @@ int main(int argc, char *argv[])
 
     // Pages made by class name (articles from links, notifications, adverts).
     registerReadingPages();
+    registerFeedPages();
+    qh::FirstPaint::setQuitOnReport(options.quitAfterFirstPaint);
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);
