@@ -602,6 +602,7 @@ void SampleService::registerHandlers()
         return fromDataFile(r, QStringLiteral("content/Feedback_receive.json"), Envelope::Content);
     });
     registerCirclesHandlers();
+    registerFeedHandlers();
 }
 
 } // namespace qh::dev

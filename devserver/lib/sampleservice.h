@@ -87,6 +87,9 @@ private:
     QList<QJsonObject> m_circleAuthors;
     QList<QJsonObject> m_circleDocs;
     bool m_circleWorldLoaded = false;
+    // Discovery and topics (sampleservice_feed.cpp).
+    void registerFeedHandlers();
+    Reply topicDetail(const RecordedRequest &request);
     void loadWorld();
     [[nodiscard]] QByteArray readData(const QString &relative) const;
     [[nodiscard]] QJsonValue readJson(const QString &relative) const;

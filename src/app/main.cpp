@@ -2,6 +2,7 @@
 #include "feed/search/searchpages.h"
 #include "community/communitypages.h"
 #include "community/messages/communitymessagepages.h"
+#include "feed/feedpages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -26,7 +27,7 @@ int main(int argc, char *argv[])
         args.append(QString::fromLocal8Bit(argv[i]));
     const qh::LaunchOptions options = qh::LaunchOptions::parse(args);
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "qinghe: %s\nusage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [URL...]\n",
+        std::fprintf(stderr, "qinghe: %s\nusage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [--quit-after-first-paint] [URL...]\n",
                      qPrintable(options.error));
         return 2;
     }
@@ -81,6 +82,8 @@ int main(int argc, char *argv[])
     registerSearchPages();
     registerCommunityPages();
     registerCommunityMessagePages();
+    registerFeedPages();
+    qh::FirstPaint::setQuitOnReport(options.quitAfterFirstPaint);
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

@@ -1,11 +1,27 @@
 #include "launchoptions.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtGlobal>
+
+#include <cstdio>
 
 namespace qh {
 
+namespace {
+QElapsedTimer &sinceStart()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+bool g_quitOnFirstPaint = false;
+bool g_firstPaintReported = false;
+} // namespace
+
 LaunchOptions LaunchOptions::parse(const QStringList &arguments)
 {
+    sinceStart().start();
     LaunchOptions o;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
@@ -25,6 +41,8 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
             next(payload);
             if (!payload.isEmpty())
                 o.notifications.append(payload);
+        } else if (arg == QLatin1String("--quit-after-first-paint")) {
+            o.quitAfterFirstPaint = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
             o.error = QStringLiteral("unknown option %1").arg(arg);
         } else if (arg.contains(QLatin1String("://")) || arg.contains(QLatin1Char(':'))) {
@@ -44,5 +62,31 @@ bool LaunchOptions::displayAvailable()
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+namespace FirstPaint {
+
+void setQuitOnReport(bool quit)
+{
+    g_quitOnFirstPaint = quit;
+}
+
+bool reported()
+{
+    return g_firstPaintReported;
+}
+
+void report()
+{
+    if (g_firstPaintReported)
+        return;
+    g_firstPaintReported = true;
+    const qint64 ms = sinceStart().isValid() ? sinceStart().elapsed() : -1;
+    std::fprintf(stderr, "qinghe: first rows painted after %lld ms\n", static_cast<long long>(ms));
+    std::fflush(stderr);
+    if (g_quitOnFirstPaint && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+}
+
+} // namespace FirstPaint
 
 } // namespace qh

@@ -6,9 +6,11 @@
 namespace qh {
 
 // What `qinghe` was started with:
-//   qinghe [--config FILE] [--profile DIR] [--notify JSON] [URL...]
+//   qinghe [--config FILE] [--profile DIR] [--notify JSON]
+//          [--quit-after-first-paint] [URL...]
 struct LaunchOptions
 {
+    bool quitAfterFirstPaint = false; // end once the first tab's rows are painted
     QString configFile;
     QString profileDir;
     QStringList urls;          // incoming URLs, delivered once the shell exists
@@ -21,5 +23,15 @@ struct LaunchOptions
     // display server is reachable.
     static bool displayAvailable();
 };
+
+// The moment the first tab first paints rows of content: written once to
+// stderr as "qinghe: first rows painted after N ms" (counted from the
+// start of argument parsing), and, with --quit-after-first-paint, the app
+// then ends. Later reports are ignored.
+namespace FirstPaint {
+void setQuitOnReport(bool quit);
+void report();
+[[nodiscard]] bool reported();
+} // namespace FirstPaint
 
 } // namespace qh

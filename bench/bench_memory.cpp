@@ -1,0 +1,207 @@
+// Memory of the running app on "首页": resident memory after 10 s idle
+// (goal <= 80 MB), and its growth after scrolling a 1,000-row feed from end
+// to end ten times (goal <= 5 %). The app runs in a child process started
+// from this program (--child), which measures itself through
+// /proc/self/status and prints both figures; the development server runs
+// here, in the parent, serving one discovery page of 1,000 rows.
+#include "devserver.h"
+
+#include "account/accountpages.h"
+#include "feed/discovery/qsnfoundviewcontroller.h"
+#include "feed/feedpages.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/profile.h"
+#include "platform/base/userdefaults.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/views/navigationstack.h"
+#include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/webview.h"
+#include "reading/readingpages.h"
+#include "shell/qsappdelegate.h"
+#include "shell/qsntabbarcontroller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kIdleMs = 10000;
+constexpr int kPasses = 10;
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QSNFoundViewController *discoveryPage()
+{
+    qh::NavigationStack *stack = QSNTabBarController::shareTabBar()->selectedViewController();
+    return stack ? qobject_cast<QSNFoundViewController *>(stack->pages().value(0)) : nullptr;
+}
+
+int child(int argc, char **argv, const QString &profile, const QString &settings)
+{
+    qh::WebView::registerSchemes();
+    QApplication app(argc, argv);
+    qh::KeyboardEvents::install();
+    registerAccountPages();
+    qh::Profile::setRoot(profile);
+    qh::AppConfig::instance().load(settings);
+    qh::UserDefaults::standard()->reload();
+    qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+    registerReadingPages();
+    registerFeedPages();
+    qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
+    QSAppDelegate delegate;
+    phone->setDelegate(&delegate);
+    phone->launch({}, {});
+
+    QSNFoundViewController *page = nullptr;
+    for (int waited = 0; waited < 30000; waited += 100) {
+        page = discoveryPage();
+        if (page && page->model() && page->model()->hotDatas().size() >= kRows)
+            break;
+        settle(100);
+    }
+    if (!page || !page->model() || page->model()->hotDatas().size() < kRows) {
+        std::fprintf(stderr, "bench_memory: the discovery page did not load its %d rows\n", kRows);
+        return 1;
+    }
+    settle(kIdleMs);
+    const qint64 idle = residentKb();
+
+    qh::TableView *table = page->tableView();
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const qreal end = table->maximumOffset().y();
+        for (qreal y = 0; y < end; y += table->height() * 0.8) {
+            table->setContentOffset(QPointF(0, y));
+            QCoreApplication::processEvents();
+        }
+        table->setContentOffset(QPointF(0, end));
+        QCoreApplication::processEvents();
+        table->setContentOffset(QPointF(0, 0));
+        QCoreApplication::processEvents();
+    }
+    settle(1000);
+    const qint64 after = residentKb();
+    std::printf("rss_idle_kb=%lld rss_after_kb=%lld\n", static_cast<long long>(idle), static_cast<long long>(after));
+    std::fflush(stdout);
+    return 0;
+}
+
+QByteArray thousandRows(const QString &dataDir)
+{
+    QFile file(dataDir + QStringLiteral("/content/Discover_index.json"));
+    file.open(QIODevice::ReadOnly);
+    QJsonObject reply = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    const QJsonArray sample = data.value(QStringLiteral("hotdocs")).toArray();
+    QJsonArray rows;
+    for (int i = 0; i < kRows; ++i) {
+        QJsonObject row = sample.at(i % sample.size()).toObject();
+        row.insert(QStringLiteral("docid"), QString::number(50000 + i));
+        row.insert(QStringLiteral("title"), QStringLiteral("第 %1 条:").arg(i + 1) + row.value(QStringLiteral("title")).toString());
+        rows.append(row);
+    }
+    data.insert(QStringLiteral("hotdocs"), rows);
+    reply.insert(QStringLiteral("data"), data);
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+void BM_MemoryOnDiscovery(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    qh::dev::DevServer server;
+    if (!server.listen(0)) {
+        state.SkipWithError("the development server could not listen");
+        return;
+    }
+    const QString settings = dir.filePath(QStringLiteral("devserver.ini"));
+    server.writeSettings(settings);
+    server.setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    // The base address is filled in by the server only in its own files.
+    QByteArray rows = thousandRows(QStringLiteral(QH_DEVSERVER_DATA_DIR));
+    rows.replace("{{base}}", server.baseUrl().chopped(1).toUtf8());
+    server.setReply(QStringLiteral("Discover&a=index"), rows);
+
+    for (auto _ : state) {
+        QTemporaryDir profile;
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+        proc.setProcessEnvironment(env);
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QEventLoop loop;
+        QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        proc.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--child"), profile.path(), settings});
+        loop.exec();
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished();
+        }
+        const QByteArray out = proc.readAllStandardOutput();
+        qint64 idle = -1, after = -1;
+        std::sscanf(out.constData(), "rss_idle_kb=%lld rss_after_kb=%lld", reinterpret_cast<long long *>(&idle),
+                    reinterpret_cast<long long *>(&after));
+        if (idle <= 0 || after <= 0) {
+            state.SkipWithError("the app did not report its memory");
+            break;
+        }
+        state.counters["idle_MB"] = double(idle) / 1024;
+        state.counters["after_scroll_MB"] = double(after) / 1024;
+        state.counters["growth_pct"] = 100.0 * double(after - idle) / double(idle);
+        std::printf("resident on 首页 after %d s idle: %.1f MB (goal <= 80); after %d passes over %d rows: %.1f MB, "
+                    "growth %.2f %% (goal <= 5)\n",
+                    kIdleMs / 1000, double(idle) / 1024, kPasses, kRows, double(after) / 1024,
+                    100.0 * double(after - idle) / double(idle));
+    }
+}
+BENCHMARK(BM_MemoryOnDiscovery)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
+        return child(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,488 @@
+#include "feed/discovery/qsnfoundviewcontroller.h"
+
+#include "feed/discovery/feedpictures.h"
+#include "feed/discovery/qsnfoundrows.h"
+#include "feed/discovery/qsnpagecontrolview.h"
+#include "feed/models/qsnfoundmodel.h"
+#include "feed/qsnfoundfeach.h"
+#include "feed/qsntableviewcell.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnuserdocid.h"
+#include "core/trkcache.h"
+#include "core/viewcontrollerutils.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/clock.h"
+#include "platform/base/launchoptions.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/actions/qsnwebviewclick.h"
+#include "shell/qsnarticleopener.h"
+#include "shell/qsnfeacholddata.h"
+#include "ui/rowkit.h"
+#include "ui/trkrefresh.h"
+#include "ui/uimetrics.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QEvent>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+const QString kCelebrityIdentifier = QStringLiteral("QSNFoundCelebrityCell");
+const QString kHotdocsIdentifier = QStringLiteral("QSNHotdocsCell");
+const QString kFeedIdentifier = QStringLiteral("QSNTableViewCell");
+const QString kPlaceholderIdentifier = QStringLiteral("QSNFoundPlaceholderCell");
+const QColor kBackground(245, 245, 245);
+// The smallest positive double: no visible footer (0 would mean "default").
+constexpr qreal kNoFooter = std::numeric_limits<double>::min();
+} // namespace
+
+QSNFoundViewController::QSNFoundViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+}
+
+QSNFoundViewController::~QSNFoundViewController()
+{
+    if (_tableView) {
+        _tableView->setDataSource(nullptr);
+        _tableView->setDelegate(nullptr);
+    }
+    if (_adView)
+        _adView->stopTime();
+}
+
+void QSNFoundViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    qh::Analytics::shared()->event(QStringLiteral("Home_visit"));
+    setTitle(QStringLiteral("青禾自媒体"));
+    rightButton();
+
+    _tableView = new qh::TableView(qh::TableView::Style::Plain, this);
+    _tableView->setGeometry(rect());
+    _tableView->show();
+    _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
+}
+
+void QSNFoundViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (_tableView)
+        _tableView->setGeometry(rect());
+}
+
+void QSNFoundViewController::rightButton()
+{
+    auto *scan = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_shao"))));
+    scan->setObjectName(QStringLiteral("icon50_shao"));
+    scan->resize(40, 40);
+    scan->setPictureInsets(qh::EdgeInsets{0, 0, 0, -20});
+    connect(scan, &QAbstractButton::clicked, this, &QSNFoundViewController::__themeFuntion);
+    setRightBarItem(scan);
+    m_scanButton = scan;
+
+    auto *live = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_zhibo"))));
+    live->setObjectName(QStringLiteral("icon50_zhibo"));
+    live->resize(40, 40);
+    live->setPictureInsets(qh::EdgeInsets{0, -18, 0, 0});
+    connect(live, &QAbstractButton::clicked, this, &QSNFoundViewController::__seatchFuntion);
+    setLeftBarItem(live);
+    m_liveButton = live;
+
+    // The scanner answers only from two seconds after the view loaded.
+    scan->setEnabled(false);
+    qh::Timer::singleShot(kScanButtonDelayMs, this, [this] { _hidden(); });
+}
+
+void QSNFoundViewController::_hidden()
+{
+    if (m_scanButton)
+        m_scanButton->setEnabled(true);
+}
+
+void QSNFoundViewController::pushByClassName(qh::NavigationStack *stack, const QString &className)
+{
+    if (!stack)
+        return;
+    if (qh::Page *page = qh::PageRegistry::instance().create(className))
+        stack->pushPage(page, true);
+}
+
+void QSNFoundViewController::__themeFuntion()
+{
+    pushByClassName(QSNArticleOpener::selectedTabStack(), QStringLiteral("QSNScanCodeViewController"));
+}
+
+void QSNFoundViewController::__seatchFuntion()
+{
+    pushByClassName(navigationStack(), QStringLiteral("QSLiveListViewController"));
+}
+
+void QSNFoundViewController::__pushCelebrityViewController()
+{
+    pushByClassName(navigationStack(), QStringLiteral("QSNCircleViewController"));
+}
+
+void QSNFoundViewController::__showThemeFuntion()
+{
+    pushByClassName(navigationStack(), QStringLiteral("QSNThemeListViewController"));
+}
+
+void QSNFoundViewController::__pushThemeViewController()
+{
+    pushByClassName(navigationStack(), QStringLiteral("QSNThemeListViewController"));
+}
+
+void QSNFoundViewController::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    if (!_model)
+        __initViewAndData();
+}
+
+void QSNFoundViewController::__initViewAndData()
+{
+    _tableView->setBackgroundColor(kBackground);
+    _webViewClick = new QSNWebViewClick(this);
+    _model = new QSNFoundModel(this);
+    _tableView->setDataSource(this);
+    _tableView->setDelegate(this);
+    _tableView->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
+
+    m_cachedModel = new QSNFoundModel(this);
+    QSNFeachOldData::oldDataManager()->GETFollowOldDataWithTableView(_tableView, m_cachedModel, _adView);
+
+    QPointer<QSNFoundViewController> self(this);
+    auto request = [self](long page) {
+        if (self)
+            self->__requestNetworking(page);
+    };
+    UIScrollViewTRKRefresh::configusePullToRefreshAndLoadMoreWithRefreshActionHandler(_tableView, request, request);
+}
+
+void QSNFoundViewController::__updateData()
+{
+    if (!_model || !_tableView)
+        return;
+    if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(_tableView))
+        header->autoRefresh();
+}
+
+void QSNFoundViewController::adoptCachedReply()
+{
+    if (!m_cachedModel)
+        return;
+    const bool arrived = !m_cachedModel->toutuDatas().isEmpty() || !m_cachedModel->celebrityDatas().isEmpty()
+                         || !m_cachedModel->hotDatas().isEmpty() || !m_cachedModel->hotcateDatas().isEmpty();
+    if (!arrived)
+        return;
+    _model->setToutuDatas(m_cachedModel->toutuDatas());
+    _model->setCelebrityDatas(m_cachedModel->celebrityDatas());
+    _model->setHotDatas(m_cachedModel->hotDatas());
+    _model->setHotcateDatas(m_cachedModel->hotcateDatas());
+    delete m_cachedModel;
+    watchFirstPaint();
+}
+
+void QSNFoundViewController::__requestNetworking(qint64 page)
+{
+    const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)},
+                                 {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+    QPointer<QSNFoundViewController> self(this);
+    _model->GET(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,
+        [self, page](const QVariant &reply) {
+            if (self && self->_tableView)
+                self->applyReply(reply, page);
+        },
+        [self](const QString &message) {
+            if (!self || !self->_tableView)
+                return;
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+            self->_tableView->reloadData();
+            qh::ProgressHud::showError(message);
+        });
+}
+
+void QSNFoundViewController::applyReply(const QVariant &reply, qint64 page)
+{
+    QSNFeachOldData::oldDataManager()->storageFollowOldData(reply);
+    // A fresh reply wins over a cached one still being read.
+    if (m_cachedModel)
+        delete m_cachedModel;
+
+    qh::TableView *table = _tableView;
+    bool refreshing = false;
+    UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
+        table,
+        [this, &refreshing] {
+            refreshing = true;
+            _model->setCelebrityDatas({});
+            _model->setHotDatas({});
+            _model->setToutuDatas({});
+            _model->setHotcateDatas({});
+        },
+        [] {});
+    // A page-1 reply replaces the lists even when the header has already
+    // finished, so overlapping refreshes never list rows twice.
+    if (!refreshing && page == 1) {
+        refreshing = true;
+        _model->setCelebrityDatas({});
+        _model->setHotDatas({});
+        _model->setToutuDatas({});
+        _model->setHotcateDatas({});
+    }
+
+    const QVariantMap object = reply.toMap();
+    if (!object.contains(QStringLiteral("data"))) {
+        // The lists may have just been emptied: show that, and end the
+        // refresh as a failed one rather than leaving it spinning.
+        updateSlideHeader(refreshing);
+        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+        table->reloadData();
+        return;
+    }
+    const QVariant data = object.value(QStringLiteral("data"));
+    _model->addRequestNetworkingData(data);
+    const bool allLoaded = QSNFoundModel::isLastPage(data);
+    updateSlideHeader(refreshing);
+    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
+    table->reloadData();
+    watchFirstPaint();
+}
+
+void QSNFoundViewController::watchFirstPaint()
+{
+    if (qh::FirstPaint::reported() || !_model || _model->hotDatas().isEmpty())
+        return;
+    QPointer<QSNFoundViewController> self(this);
+    // Once the table has laid the rows out, the first feed cell's next
+    // paint is the moment.
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->_tableView || qh::FirstPaint::reported())
+            return;
+        for (qh::TableViewCell *cell : self->_tableView->visibleCells()) {
+            if (self->_tableView->indexPathForCell(cell).section == 2) {
+                cell->installEventFilter(self);
+                cell->update();
+                return;
+            }
+        }
+    });
+}
+
+bool QSNFoundViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !qh::FirstPaint::reported()) {
+        watched->removeEventFilter(this);
+        // After the paint has been handed to the window.
+        QTimer::singleShot(0, this, [] { qh::FirstPaint::report(); });
+    }
+    return QSBaseViewController::eventFilter(watched, event);
+}
+
+void QSNFoundViewController::updateSlideHeader(bool refreshing)
+{
+    if (!refreshing)
+        return;
+    const qsizetype count = _model->toutuDatas().size();
+    if (!_adView) {
+        if (count == 0)
+            return;
+        const qreal W = UIMetrics::screenWidth();
+        auto *slide = new QSNADSlideView(QRectF(0, 0, W, FeedScale::scaled(175)));
+        slide->setDelegate(this);
+        slide->reloadData();
+        slide->startScrollImages();
+        slide->pageView()->setPageViewCount(int(count), _model->GetTouTuTitles(), 2);
+        _adView = slide;
+        _tableView->setTableHeaderView(slide);
+        return;
+    }
+    // A later refresh changes the headlines: the strip follows the current
+    // list, so it never asks for a headline that is gone.
+    if (count == 0) {
+        _adView->stopTime();
+        _tableView->setTableHeaderView(nullptr);
+        _adView->deleteLater();
+        _adView = nullptr;
+        return;
+    }
+    if (count != _adView->totaiPageNumber()) {
+        _adView->reloadData();
+        _adView->mainScrollview()->setContentOffset(QPointF(0, 0));
+        _adView->pageView()->setPageViewCount(int(count), _model->GetTouTuTitles(), 2);
+        _adView->startScrollImages();
+    } else {
+        _adView->reloadData();
+    }
+}
+
+// --- Slides -------------------------------------------------------------------
+
+qint64 QSNFoundViewController::columnNumber()
+{
+    return _model ? _model->toutuDatas().size() : 0;
+}
+
+QSNADSlideCell *QSNFoundViewController::slideViewCellForRowAtIndex(QSNADSlideView *slideView, quint64 index)
+{
+    if (!_model || index >= quint64(_model->toutuDatas().size()))
+        return nullptr;
+    QSNADSlideCell *cell = slideView->dequeueReusableCell();
+    if (!cell)
+        cell = new QSNADSlideCell(QRectF());
+    const QSNDefaultResultPtr &record = _model->toutuDatas().at(qsizetype(index));
+    cell->setDocid(record->docid());
+    cell->setImageUrl(QUrl(record->titleimg()), RowPictures::image(QStringLiteral("pic_default")));
+    return cell;
+}
+
+// --- Table -----------------------------------------------------------------------
+
+int QSNFoundViewController::numberOfSections(qh::TableView *)
+{
+    adoptCachedReply();
+    return 3;
+}
+
+int QSNFoundViewController::numberOfRows(qh::TableView *, int section)
+{
+    if (section == 2)
+        return _model ? int(_model->hotDatas().size()) : 0;
+    return 1;
+}
+
+qreal QSNFoundViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
+{
+    if (indexPath.section == 0)
+        return FeedScale::scaled(115);
+    if (indexPath.section == 1)
+        return FeedScale::scaled(125);
+    const QSNDefaultResultPtr record = _model->hotDatas().value(indexPath.row);
+    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+}
+
+qreal QSNFoundViewController::heightForHeader(qh::TableView *, int section)
+{
+    return section == 2 ? 10 : 40;
+}
+
+qreal QSNFoundViewController::heightForFooter(qh::TableView *, int)
+{
+    return kNoFooter;
+}
+
+QWidget *QSNFoundViewController::viewForHeader(qh::TableView *, int section)
+{
+    QPointer<QSNFoundViewController> self(this);
+    if (section == 0)
+        return QSNTitleHeaderView::tableViewTitleHeaderViewWithTitle(
+            QStringLiteral("自媒体"), [self] { if (self) self->__pushCelebrityViewController(); }, this);
+    if (section == 1)
+        return QSNTitleHeaderView::tableViewTitleHeaderViewWithTitle(
+            QStringLiteral("热门话题"), [self] { if (self) self->__showThemeFuntion(); }, this);
+    auto *view = new QWidget;
+    view->setGeometry(0, 0, int(UIMetrics::screenWidth()), 10);
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, kBackground);
+    view->setPalette(pal);
+    return view;
+}
+
+qh::TableViewCell *QSNFoundViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    if (indexPath.section == 0) {
+        auto *cell = qobject_cast<QSNFoundCelebrityCell *>(table->dequeueReusableCell(kCelebrityIdentifier));
+        if (!cell) {
+            const qreal W = UIMetrics::screenWidth();
+            cell = new QSNFoundCelebrityCell(0, kCelebrityIdentifier, qint64(FeedScale::scaled(120)),
+                                             QSizeF(W / 4, W / 4), 100);
+        }
+        cell->setCellData(_model->celebrityDatas());
+        return cell;
+    }
+    if (indexPath.section == 1) {
+        auto *cell = qobject_cast<QSNHotdocsCell *>(table->dequeueReusableCell(kHotdocsIdentifier));
+        if (!cell)
+            cell = new QSNHotdocsCell(kHotdocsIdentifier);
+        cell->setCellData(_model->hotcateDatas());
+        return cell;
+    }
+    const QSNDefaultResultPtr record = _model->hotDatas().value(indexPath.row);
+    QSNTableViewCell *cell = record ? QSNTableViewCell::__initCellWithType(record.get(), kFeedIdentifier, table) : nullptr;
+    if (!cell)
+        return table->dequeueReusableCell(kPlaceholderIdentifier, indexPath);
+    QPointer<QSNFoundViewController> self(this);
+    cell->setViewController(this);
+    cell->setFollwButtonBlock([self](const qh::IndexPath &ip, const QSNDefaultResultPtr &tapped) {
+        if (!self || !AppUserInformation::shareUserInformation()->isLoginWithViewController(self))
+            return;
+        self->__followWithIndexPath(ip, tapped);
+        qh::Analytics::shared()->event(QStringLiteral("List_follow"));
+    });
+    cell->setCollectionButtonBlock([self](const qh::IndexPath &ip, const QSNDefaultResultPtr &tapped) {
+        qh::Analytics::shared()->event(QStringLiteral("List_collection"));
+        if (self)
+            self->__changeCollectionDataSourceWithIndexPath(ip, tapped);
+    });
+    cell->setCellData(record, indexPath);
+    return cell;
+}
+
+void QSNFoundViewController::__followWithIndexPath(const qh::IndexPath &indexPath, const QSNDefaultResultPtr &tapped)
+{
+    const QSNDefaultResultPtr record = tapped ? tapped : _model->hotDatas().value(indexPath.row);
+    if (!record)
+        return;
+    qh::ProgressHud::show(QString());
+    const QString uid = record->uid();
+    QPointer<QSNFoundViewController> self(this);
+    _webViewClick->__follorWitiIsFollor(
+        !record->followed(), uid,
+        [self, indexPath, uid] {
+            if (!self || !self->_model)
+                return;
+            const auto list = QSNFoundFeach::feachManager()->changeFoundDataSource(self->_model->hotDatas(), indexPath, uid);
+            self->_model->setHotDatas(list);
+            if (self->_tableView)
+                self->_tableView->reloadData();
+        },
+        [](const QString &) {
+            AppUserInformation::shareUserInformation()->isLoginWithViewController(Utils::currentViewController());
+            qh::ProgressHud::showError(QStringLiteral("操作失败"));
+        });
+}
+
+void QSNFoundViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,
+                                                                       const QSNDefaultResultPtr &tapped)
+{
+    if (!_model)
+        return;
+    const auto list = QSNFoundFeach::feachManager()->changeCollectionDataSource(_model->hotDatas(), indexPath, tapped);
+    _model->setHotDatas(list);
+    _tableView->reloadData();
+}
+
+void QSNFoundViewController::didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath)
+{
+    table->deselectRow(indexPath, false);
+    if (indexPath.section != 2)
+        return;
+    const QSNDefaultResultPtr record = _model->hotDatas().value(indexPath.row);
+    if (!record)
+        return;
+    QSNUserDocid *marks = QSNUserDocid::userDocidManager();
+    if (marks->loadUserDocid(record->docid()).isEmpty()) {
+        marks->saveUserDocid(record->docid());
+        table->reloadRows({indexPath});
+    }
+    QSNArticleOpener::pushArticle(navigationStack(), record->docid(), record->url());
+}

@@ -1,0 +1,473 @@
+// The "首页" page against the development server: the cached reply shown
+// first and replaced by the fresh one, paging to its end, refresh replies
+// without "data", follow and favourite in the feed, read marks, the scanner
+// button's delay, and pictures. The slide strip and the page indicator are
+// in tst_discovery_slides.cpp.
+#include "reading/readingtestsupport.h"
+#include "tst_discovery_slides.h"
+
+#include "feed/discovery/qsnadslideview.h"
+#include "feed/discovery/qsnfoundrows.h"
+#include "feed/discovery/qsnfoundviewcontroller.h"
+#include "feed/discovery/qsnpagecontrolview.h"
+#include "feed/feedpages.h"
+#include "feed/models/qsnfoundmodel.h"
+#include "feed/qsntableviewcell.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnuserdocid.h"
+#include "core/trkcache.h"
+#include "platform/base/clock.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
+#include "platform/widgets/progresshud.h"
+#include "shell/qsnarticleopener.h"
+#include "shell/qsnfeacholddata.h"
+#include "shell/qsnspaceopener.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+using qh::dev::Fault;
+
+namespace {
+const QString kRoute = QStringLiteral("Discover&a=index");
+
+QStringList docids(const QList<QSNDefaultResultPtr> &list)
+{
+    QStringList ids;
+    for (const auto &r : list)
+        ids << r->docid();
+    return ids;
+}
+
+// A stand-in page so pushes by class name can be seen.
+class StandInPage : public qh::Page
+{
+    Q_OBJECT
+public:
+    using qh::Page::Page;
+};
+} // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void cachedThenFresh();
+    void corruptedCacheStillLoads();
+    void pagesToTheEnd();
+    void refreshWithoutDataEndsTheRefresh_data();
+    void refreshWithoutDataEndsTheRefresh();
+    void failedLoadMoreKeepsRows();
+    void followFlipsEveryRowOfTheAuthor();
+    void favouriteFlipsTheRow();
+    void followLoggedOutOnlyAsksForLogin();
+    void readMarkBeforeTheArticle();
+    void scannerAnswersAfterTwoSeconds();
+    void headersAndRowsOpenTheirPages();
+    void retapRefreshesFromPageOne();
+    void pictures();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    QSNFoundViewController *open();
+    void waitIdle(QSNFoundViewController *page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+        QTest::qWait(400); // the header's return
+    }
+    void clearCache()
+    {
+        TRKCache::sharedCache()->setDataToDiskWithData(QByteArray(), QSNFeachOldData::kFollowDatasKey);
+        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+    }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
+    qh::AppWindow *m_window = nullptr;
+};
+
+void TestDiscovery::initTestCase()
+{
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+    registerFeedPages();
+    for (const char *name : {"QSNScanCodeViewController", "QSLiveListViewController", "QSNCircleViewController",
+                             "QSNSpaceViewController"})
+        qh::PageRegistry::instance().registerPage(QString::fromLatin1(name), [name] {
+            auto *page = new StandInPage;
+            page->setObjectName(QString::fromLatin1(name));
+            return page;
+        });
+}
+
+void TestDiscovery::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    AppUserInformation::logout();
+    server().reset();
+    qh::ProgressHud::clearHistory();
+    qh::Analytics::shared()->reset();
+    QSNArticleOpener::clearRequests();
+    m_login = qh::test::RecordingLoginPresenter::install();
+    clearCache();
+}
+
+void TestDiscovery::cleanup()
+{
+    qh::ProgressHud::dismissAll();
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    if (qh::Clock::instance()->isManual())
+        qh::Clock::instance()->setManual(false);
+    AppUserInformation::logout();
+    AppUserInformation::setLoginPresenter(nullptr);
+    m_profile.reset();
+}
+
+void TestDiscovery::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+QSNFoundViewController *TestDiscovery::open()
+{
+    auto *page = new QSNFoundViewController;
+    m_window = new qh::AppWindow;
+    m_window->setRootPage(new qh::NavigationStack(page));
+    m_window->makeKeyAndVisible();
+    return page;
+}
+
+void TestDiscovery::cachedThenFresh()
+{
+    // The cache holds an older reply with rows the service no longer has.
+    const QVariantMap cached{
+        {"errcode", 0},
+        {"data", QVariantMap{{"hotdocs", QVariantList{QVariantMap{{"docid", "9001"}, {"flag", "doc"}, {"imgstyle", 0},
+                                                                  {"title", "缓存里的旧文章"}}}},
+                             {"toutu", QVariantList{}},
+                             {"celebrity", QVariantList{}},
+                             {"hotcate", QVariantList{}}}}};
+    QSNFeachOldData::oldDataManager()->storageFollowOldData(cached);
+    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+    server().setFault(kRoute, Fault::delay(800));
+
+    QSNFoundViewController *page = open();
+    QCOMPARE(page->title(), QStringLiteral("青禾自媒体"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->tableView()->numberOfRows(2), 1, 3000);
+    QCOMPARE(docids(page->model()->hotDatas()), QStringList{"9001"});
+    // Sections 0 and 1 always have their row, even empty.
+    QCOMPARE(page->tableView()->numberOfRows(0), 1);
+    QCOMPARE(page->tableView()->numberOfRows(1), 1);
+    QVERIFY(!page->adView());
+
+    // The fresh reply replaces the cached rows, and is cached in turn.
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    QVERIFY(!docids(page->model()->hotDatas()).contains("9001"));
+    QCOMPARE(page->model()->toutuDatas().size(), 3);
+    QCOMPARE(page->model()->celebrityDatas().size(), 4);
+    QCOMPARE(page->model()->hotcateDatas().size(), 6);
+    const auto request = server().lastRequest(kRoute);
+    QCOMPARE(request->form.value("page"), QStringLiteral("1"));
+    QCOMPARE(request->form.value("token"), QString());
+    QVERIFY(page->adView());
+    QCOMPARE(page->adView()->totaiPageNumber(), 3);
+    QCOMPARE(page->tableView()->tableHeaderView(), page->adView());
+    waitIdle(page);
+    QCOMPARE(page->model()->hotDatas().size(), 10);
+
+    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+    QByteArray stored;
+    bool done = false;
+    TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey, [&](const QByteArray &data, const QString &) {
+        stored = data;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    const QVariantMap reply = QJsonDocument::fromJson(stored).toVariant().toMap();
+    QCOMPARE(reply.value("data").toMap().value("hotdocs").toList().size(), 10);
+    QCOMPARE(qh::Analytics::shared()->events().first().id, QStringLiteral("Home_visit"));
+}
+
+void TestDiscovery::corruptedCacheStillLoads()
+{
+    TRKCache::sharedCache()->setDataToDiskWithData("{\"data\": {\"hotdocs\": [ {\"docid\"", QSNFeachOldData::kFollowDatasKey);
+    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->hotDatas().size(), 10);
+    QCOMPARE(page->tableView()->numberOfRows(2), 10);
+}
+
+void TestDiscovery::pagesToTheEnd()
+{
+    QSNFoundViewController *page = open();
+    qh::TableView *table = page->tableView();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
+
+    const QList<int> expected{20, 25, 25};
+    for (int i = 0; i < expected.size(); ++i) {
+        table->scrollToRow(qh::IndexPath(2, int(page->model()->hotDatas().size()) - 1),
+                           qh::TableView::ScrollPosition::Bottom, false);
+        table->pullAndRelease(Qt::BottomEdge);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), i + 2, 5000);
+        QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QString::number(i + 2));
+        waitIdle(page);
+        QCOMPARE(page->model()->hotDatas().size(), expected.at(i));
+    }
+    // Page 4 had no "hotdocs": everything is loaded, nothing was repeated,
+    // and the load-more pages did not lengthen the other lists.
+    QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
+    const QStringList ids = docids(page->model()->hotDatas());
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 25);
+    QCOMPARE(page->model()->toutuDatas().size(), 3);
+    QCOMPARE(page->model()->hotcateDatas().size(), 6);
+    table->pullAndRelease(Qt::BottomEdge);
+    QTest::qWait(300);
+    QCOMPARE(server().requests(kRoute).size(), 4);
+}
+
+void TestDiscovery::refreshWithoutDataEndsTheRefresh_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"成功"})") << 0;
+    QTest::newRow("data null") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 0;
+    QTest::newRow("errcode with data") << QByteArray(R"({"errcode":5,"errmsg":"忙","data":{"hotdocs":[{"docid":"7","flag":"doc","imgstyle":0}]}})") << 1;
+}
+
+void TestDiscovery::refreshWithoutDataEndsTheRefresh()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, rows);
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    QSNADSlideView *slides = page->adView();
+    QVERIFY(slides);
+
+    server().setReply(kRoute, reply);
+    page->__updateData();
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->hotDatas().size(), rows);
+    QCOMPARE(page->tableView()->numberOfRows(2), rows);
+    // No headline is left for the strip to ask for.
+    QVERIFY(!page->adView() || page->adView()->totaiPageNumber() <= page->model()->toutuDatas().size());
+    QVERIFY(page->model()->toutuDatas().isEmpty());
+    QTest::qWait(50);
+}
+
+void TestDiscovery::failedLoadMoreKeepsRows()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    server().setFault(kRoute, Fault::http500());
+    page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
+    page->tableView()->pullAndRelease(Qt::BottomEdge);
+    QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+    QVERIFY(!qh::ProgressHud::lastMessage().isEmpty());
+    waitIdle(page);
+    QCOMPARE(page->model()->hotDatas().size(), 10);
+    QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+}
+
+void TestDiscovery::followFlipsEveryRowOfTheAuthor()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    const auto rows = page->model()->hotDatas();
+    const QString uid = rows.first()->uid();
+    int authorRows = 0;
+    for (const auto &r : rows) {
+        QVERIFY(!r->followed());
+        authorRows += r->uid() == uid ? 1 : 0;
+    }
+    QVERIFY(authorRows >= 2);
+
+    auto *cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(2, 0)));
+    if (!cell) {
+        page->tableView()->scrollToRow(qh::IndexPath(2, 0), qh::TableView::ScrollPosition::Top, false);
+        cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(2, 0)));
+    }
+    QVERIFY(cell);
+    cell->follwButtonBlock()(qh::IndexPath(2, 0), rows.first());
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value("uid"), uid);
+    QTRY_VERIFY_WITH_TIMEOUT(page->model()->hotDatas().first()->followed(), 5000);
+    for (const auto &r : page->model()->hotDatas())
+        QCOMPARE(r->followed(), r->uid() == uid);
+    QStringList events;
+    for (const auto &e : qh::Analytics::shared()->events())
+        events << e.id;
+    QVERIFY(events.contains(QStringLiteral("List_follow")));
+}
+
+void TestDiscovery::favouriteFlipsTheRow()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    const auto record = page->model()->hotDatas().at(1);
+    QVERIFY(!record->favored());
+    page->__changeCollectionDataSourceWithIndexPath(qh::IndexPath(2, 1), record);
+    QVERIFY(page->model()->hotDatas().at(1)->favored());
+    QVERIFY(!page->model()->hotDatas().at(0)->favored());
+}
+
+void TestDiscovery::followLoggedOutOnlyAsksForLogin()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    page->tableView()->scrollToRow(qh::IndexPath(2, 0), qh::TableView::ScrollPosition::Top, false);
+    auto *cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(2, 0)));
+    QVERIFY(cell);
+    cell->follwButtonBlock()(qh::IndexPath(2, 0), page->model()->hotDatas().first());
+    QCOMPARE(m_login->presented, 1);
+    QTest::qWait(200);
+    QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
+    for (const auto &e : qh::Analytics::shared()->events())
+        QVERIFY(e.id != QStringLiteral("List_follow"));
+}
+
+void TestDiscovery::readMarkBeforeTheArticle()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    const auto record = page->model()->hotDatas().at(0);
+    QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(record->docid()).isEmpty());
+    QCOMPARE(QSNTableViewCell::titleColor(record->docid()), QColor(51, 51, 51));
+    page->tableView()->tapRow(qh::IndexPath(2, 0));
+    QCOMPARE(QSNUserDocid::userDocidManager()->loadUserDocid(record->docid()), record->docid());
+    QCOMPARE(QSNTableViewCell::titleColor(record->docid()), QColor(132, 132, 132));
+    QVERIFY(QSNArticleOpener::requests().last().contains(record->docid()));
+    // A tap on a header row opens nothing.
+    const int before = int(QSNArticleOpener::requests().size());
+    page->tableView()->tapRow(qh::IndexPath(0, 0));
+    QCOMPARE(QSNArticleOpener::requests().size(), before);
+}
+
+void TestDiscovery::scannerAnswersAfterTwoSeconds()
+{
+    qh::Clock::instance()->setManual(true);
+    QSNFoundViewController *page = open();
+    QVERIFY(page->scanButton());
+    QVERIFY(!page->scanButton()->isEnabled());
+    QVERIFY(page->liveButton()->isEnabled());
+    qh::Clock::instance()->advance(1999);
+    QVERIFY(!page->scanButton()->isEnabled());
+    qh::Clock::instance()->advance(1);
+    QVERIFY(page->scanButton()->isEnabled());
+    qh::Clock::instance()->setManual(false);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+}
+
+void TestDiscovery::headersAndRowsOpenTheirPages()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    qh::NavigationStack *stack = page->navigationStack();
+    auto topName = [stack] { return stack->topPage()->objectName(); };
+
+    page->liveButton()->click();
+    QTRY_COMPARE(topName(), QStringLiteral("QSLiveListViewController"));
+    stack->popPage(false);
+
+    page->__pushCelebrityViewController();
+    QTRY_COMPARE(topName(), QStringLiteral("QSNCircleViewController"));
+    stack->popPage(false);
+
+    page->__showThemeFuntion();
+    QTRY_COMPARE(stack->topPage()->className(), QStringLiteral("QSNThemeListViewController"));
+    stack->popPage(false);
+    QTRY_COMPARE(stack->topPage(), static_cast<qh::Page *>(page));
+
+    // The author row and the topic row.
+    auto *authors = qobject_cast<QSNFoundCelebrityCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 0)));
+    QVERIFY(authors);
+    QCOMPARE(authors->datas().size(), 4);
+    QSNSpaceOpener::clearRequests();
+    authors->collectionView()->tapItem(qh::IndexPath(0, 1));
+    QCOMPARE(QSNSpaceOpener::requests(), QStringList{QStringLiteral("open space 20002")});
+    auto *topics = qobject_cast<QSNHotdocsCell *>(page->tableView()->cellForRow(qh::IndexPath(1, 0)));
+    QVERIFY(topics);
+    QCOMPARE(topics->datas().size(), 6);
+}
+
+void TestDiscovery::retapRefreshesFromPageOne()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
+    page->tableView()->pullAndRelease(Qt::BottomEdge);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
+    waitIdle(page);
+    QVERIFY(page->invoke("__updateData"));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 3, 5000);
+    QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
+    waitIdle(page);
+    QCOMPARE(page->model()->hotDatas().size(), 10);
+    QCOMPARE(page->model()->toutuDatas().size(), 3);
+}
+
+void TestDiscovery::pictures()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    QTest::qWait(800); // pictures
+    qh::test::saveScreen(m_window, QStringLiteral("discovery_top"));
+
+    QSNADSlideView *slides = page->adView();
+    slides->mainScrollview()->setContentOffset(QPointF(slides->width(), 0));
+    QTest::qWait(300);
+    QCOMPARE(slides->currentPage(), 1);
+    QCOMPARE(slides->pageView()->selectedPage(), 1);
+    QCOMPARE(slides->pageView()->pageTextLabel()->text(), page->model()->toutuDatas().at(1)->title());
+    qh::test::saveScreen(m_window, QStringLiteral("discovery_slides_page2"));
+
+    page->tableView()->scrollToRow(qh::IndexPath(2, 4), qh::TableView::ScrollPosition::Top, false);
+    QTest::qWait(800);
+    qh::test::saveScreen(m_window, QStringLiteral("discovery_mid_scroll"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestDiscovery discovery;
+    int failures = QTest::qExec(&discovery, argc, argv);
+    failures += runDiscoverySlideTests(argc, argv);
+    return failures;
+}
+
+#include "tst_discovery.moc"

@@ -1,0 +1,258 @@
+// The "关注" tab against the development server: logged out, logged in
+// with no follows, and with follows paging to an empty page; unfollowing
+// from a row; the refresh on a re-tap; pictures.
+#include "reading/readingtestsupport.h"
+
+#include "feed/following/qsnhomeviewcontroller.h"
+#include "feed/qsntableviewcell.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "platform/kits/analytics.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/widgets/progresshud.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString kRoute = QStringLiteral("Subscribe&a=index");
+} // namespace
+
+class TestFollowing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void loggedOutShowsTheNotFollowingView();
+    void loggedInWithoutFollows();
+    void pagesEndOnlyOnAnEmptyPage();
+    void unfollowFlipsEveryRowOfTheAuthor();
+    void logoutEmptiesTheListOnReturn();
+    void notJsonEndsLoading();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    QSNHomeViewController *open();
+    void follow(const QStringList &uids);
+    void waitIdle(QSNHomeViewController *page)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+        QTest::qWait(400);
+    }
+    void reappear(QSNHomeViewController *page)
+    {
+        qh::NavigationStack *stack = page->navigationStack();
+        stack->pushPage(new qh::Page, false);
+        QTest::qWait(50);
+        stack->popPage(false);
+        QTest::qWait(50);
+    }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
+    qh::AppWindow *m_window = nullptr;
+};
+
+void TestFollowing::initTestCase()
+{
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+}
+
+void TestFollowing::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    AppUserInformation::logout();
+    server().reset();
+    qh::ProgressHud::clearHistory();
+    qh::Analytics::shared()->reset();
+    m_login = qh::test::RecordingLoginPresenter::install();
+}
+
+void TestFollowing::cleanup()
+{
+    qh::ProgressHud::dismissAll();
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    AppUserInformation::logout();
+    AppUserInformation::setLoginPresenter(nullptr);
+    m_profile.reset();
+}
+
+void TestFollowing::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+QSNHomeViewController *TestFollowing::open()
+{
+    auto *page = new QSNHomeViewController;
+    m_window = new qh::AppWindow;
+    m_window->setRootPage(new qh::NavigationStack(page));
+    m_window->makeKeyAndVisible();
+    return page;
+}
+
+void TestFollowing::follow(const QStringList &uids)
+{
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    for (const QString &uid : uids) {
+        bool done = false;
+        QSNNetworkRequest::requestManager()->POST_N(
+            qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
+            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
+            [&done](QNetworkReply *, const QByteArray &) { done = true; },
+            [&done](QNetworkReply *, const QSNNetworkError &) { done = true; });
+        QTRY_VERIFY(done);
+    }
+}
+
+void TestFollowing::loggedOutShowsTheNotFollowingView()
+{
+    QSNHomeViewController *page = open();
+    QCOMPARE(page->title(), QStringLiteral("关注"));
+    QTest::qWait(300);
+    QVERIFY(server().requests(kRoute).isEmpty());
+    QVERIFY(page->notFollowView());
+    QVERIFY(page->notFollowView()->isVisible());
+    QCOMPARE(page->notFollowView()->geometry(),
+             QRect(0, 0, int(qh::ScreenMetrics::width()), int(qh::ScreenMetrics::height()) - 64 - 49));
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+    qh::test::saveScreen(m_window, QStringLiteral("following_logged_out"));
+
+    // Its button asks for a login and goes nowhere else.
+    page->notFollowView()->followButton()->click();
+    QCOMPARE(m_login->presented, 1);
+}
+
+void TestFollowing::loggedInWithoutFollows()
+{
+    const QString token = qh::test::loginSampleUser();
+    QVERIFY(!token.isEmpty());
+    QSNHomeViewController *page = open();
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(kRoute).has_value(), 5000);
+    const auto request = server().lastRequest(kRoute);
+    QCOMPARE(request->form.value("token"), token);
+    QCOMPARE(request->form.value("page"), QStringLiteral("1"));
+    waitIdle(page);
+    QCOMPARE(page->model()->subnum, 0);
+    QVERIFY(page->notFollowView()->isVisible());
+    // The empty first page shows the kind-1 view.
+    QVERIFY(page->notDatasView()->isVisibleTo(page));
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+}
+
+void TestFollowing::pagesEndOnlyOnAnEmptyPage()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    follow({"20001", "20002", "20003", "20004"});
+    QSNHomeViewController *page = open();
+    qh::TableView *table = page->tableView();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->subnum, 4);
+    QVERIFY(!page->notFollowView()->isVisible());
+    QVERIFY(!page->notDatasView()->isVisibleTo(page));
+    QTest::qWait(600);
+    qh::test::saveScreen(m_window, QStringLiteral("following_logged_in"));
+
+    // 10, 10, 7: a short page leaves loading open; the empty one ends it.
+    const QList<int> sizes{20, 27, 27};
+    for (int i = 0; i < sizes.size(); ++i) {
+        QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
+        table->scrollToRow(qh::IndexPath(0, int(page->model()->datas.size()) - 1), qh::TableView::ScrollPosition::Bottom,
+                           false);
+        table->pullAndRelease(Qt::BottomEdge);
+        QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(kRoute)->form.value("page"), QString::number(i + 2), 5000);
+        waitIdle(page);
+        QCOMPARE(page->model()->datas.size(), sizes.at(i));
+    }
+    QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
+    QVERIFY(!page->notDatasView()->isVisibleTo(page));
+
+    // A re-tap of the tab refreshes from page 1.
+    const int before = int(server().requests(kRoute).size());
+    QVERIFY(page->invoke("__updateData"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
+    QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
+    waitIdle(page);
+    QCOMPARE(page->model()->datas.size(), 10);
+}
+
+void TestFollowing::unfollowFlipsEveryRowOfTheAuthor()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    follow({"20001", "20002"});
+    QSNHomeViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    waitIdle(page);
+    const auto rows = page->model()->datas;
+    for (const auto &r : rows)
+        QVERIFY(r->followed());
+    const QString uid = rows.first()->uid();
+
+    page->tableView()->scrollToRow(qh::IndexPath(0, 0), qh::TableView::ScrollPosition::Top, false);
+    auto *cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 0)));
+    QVERIFY(cell);
+    cell->follwButtonBlock()(qh::IndexPath(0, 0), rows.first());
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=unfollow")).has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model()->datas.first()->followed(), 5000);
+    for (const auto &r : page->model()->datas)
+        QCOMPARE(r->followed(), r->uid() != uid);
+}
+
+void TestFollowing::logoutEmptiesTheListOnReturn()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    follow({"20003"});
+    QSNHomeViewController *page = open();
+    QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas.size() > 0, 5000);
+    waitIdle(page);
+    QVERIFY(!page->notFollowView()->isVisible());
+
+    AppUserInformation::logout();
+    reappear(page);
+    QCOMPARE(page->model()->datas.size(), 0);
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+    QVERIFY(page->notFollowView()->isVisible());
+
+    // Logged in again: the login raised the generation, so coming back
+    // refreshes, and the view hides once "subnum" is above 0.
+    const int before = int(server().requests(kRoute).size());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    reappear(page);
+    QTRY_VERIFY_WITH_TIMEOUT(server().requests(kRoute).size() > before, 5000);
+    waitIdle(page);
+    QVERIFY(page->model()->datas.size() > 0);
+    QVERIFY(!page->notFollowView()->isVisible());
+}
+
+void TestFollowing::notJsonEndsLoading()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    server().setFault(kRoute, qh::dev::Fault::notJson());
+    QSNHomeViewController *page = open();
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(kRoute).has_value(), 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->datas.size(), 0);
+    QVERIFY(!page->notDatasView()->isVisibleTo(page));
+}
+
+QTEST_MAIN(TestFollowing)
+#include "tst_following.moc"

@@ -1,0 +1,311 @@
+// The topic list and the topic page against the development server:
+// tiles three to a row, paging by ten, the "   最新" section, the pull
+// threshold at -250 through the fading bar, a failed request that does not
+// disarm the next pull, sharing, and pictures.
+#include "feed/feedpages.h"
+#include "feed/topics/qsnthemelistviewcontroller.h"
+#include "feed/topics/qsnthemeviewcontroller.h"
+
+#include "core/appuserinformation.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/share/qsnshareview.h"
+#include "shell/qsnavigationcontroller.h"
+#include "shell/qsnnavigationbar.h"
+#include "shell/qsntabbarcontroller.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/trkstretchyheader.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+using qh::dev::Fault;
+
+namespace {
+const QString kList = QStringLiteral("Tag&a=index");
+const QString kDetail = QStringLiteral("Tag&a=detail");
+} // namespace
+
+class TestTopics : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void listTilesAndPaging();
+    void tileOpensTheTopic();
+    void topicPageAndPaging();
+    void pullThreshold_data();
+    void pullThreshold();
+    void pullWhileLoadingAsksNothingMore();
+    void failedRequestKeepsThePullArmed();
+    void shareTexts();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    qh::NavigationStack *stack();
+    QSNThemeViewController *openTopic(const QString &id);
+    void loadMore(qh::TableView *table);
+    // A finger pull of the topic table to `offset` and its release.
+    void pullTo(QSNThemeViewController *page, qreal offset);
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    qh::AppWindow *m_window = nullptr;
+};
+
+void TestTopics::initTestCase()
+{
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+    registerFeedPages();
+    m_window = new qh::AppWindow;
+    m_window->setRootPage(QSNTabBarController::shareTabBar());
+    m_window->makeKeyAndVisible();
+}
+
+void TestTopics::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    server().reset();
+    qh::ProgressHud::clearHistory();
+}
+
+void TestTopics::cleanup()
+{
+    qh::ScreenMetrics::reset();
+    qh::ProgressHud::dismissAll();
+    QSNShareView::shareManager()->dimss();
+    stack()->popToRoot(false);
+    QTest::qWait(100);
+    m_profile.reset();
+}
+
+void TestTopics::cleanupTestCase()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_server.reset();
+}
+
+qh::NavigationStack *TestTopics::stack()
+{
+    return QSNTabBarController::shareTabBar()->selectedViewController();
+}
+
+QSNThemeViewController *TestTopics::openTopic(const QString &id)
+{
+    auto *page = new QSNThemeViewController;
+    page->setThemeID(id);
+    stack()->pushPage(page, false);
+    return page;
+}
+
+void TestTopics::loadMore(qh::TableView *table)
+{
+    table->setContentOffset(table->maximumOffset());
+    table->pullAndRelease(Qt::BottomEdge);
+}
+
+void TestTopics::listTilesAndPaging()
+{
+    // The older footer loads more only when the rows are taller than the
+    // list: four rows of topics are, on a 320 x 480 screen.
+    QVERIFY(qh::ScreenMetrics::setSize(QSizeF(320, 480)));
+    auto *page = new QSNThemeListViewController;
+    stack()->pushPage(page, false);
+    QCOMPARE(page->title(), QStringLiteral("话题"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    qh::TableView *table = page->tableView();
+    QTRY_VERIFY(!UIScrollViewTRKPullToRefresh::pullToRefreshView(table)->refreshing());
+    QCOMPARE(table->numberOfRows(0), 4);
+    QCOMPARE(server().lastRequest(kList)->form.value("page"), QStringLiteral("1"));
+    TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+    QVERIFY(!footer->isDatasAllLoadFinish());
+
+    // The last row holds one tile, at the left.
+    table->scrollToRow(qh::IndexPath(0, 3), qh::TableView::ScrollPosition::Bottom, false);
+    auto *last = qobject_cast<QSNThemeCell *>(table->cellForRow(qh::IndexPath(0, 3)));
+    QVERIFY(last);
+    QCOMPARE(last->tiles().size(), 1);
+    QCOMPARE(last->tiles().first()->x(), 0);
+    QCOMPARE(last->tiles().first()->record()->id(), QStringLiteral("310"));
+    table->scrollToRow(qh::IndexPath(0, 0), qh::TableView::ScrollPosition::Top, false);
+    QTest::qWait(800);
+    qh::test::saveScreen(m_window, QStringLiteral("topic_list"));
+
+    for (int expected : {20, 25}) {
+        const int before = int(server().requests(kList).size());
+        loadMore(table);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(kList).size() > before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), expected, 5000);
+    }
+    QCOMPARE(table->numberOfRows(0), 9);
+    QTRY_VERIFY(footer->isDatasAllLoadFinish());
+    QCOMPARE(server().lastRequest(kList)->form.value("page"), QStringLiteral("3"));
+    qh::ScreenMetrics::reset();
+}
+
+void TestTopics::tileOpensTheTopic()
+{
+    auto *page = new QSNThemeListViewController;
+    stack()->pushPage(page, false);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    auto *row = qobject_cast<QSNThemeCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 1)));
+    QVERIFY(row);
+    QCOMPARE(row->tiles().size(), 3);
+    row->tiles().at(1)->__selectThemeItem();
+    auto *topic = qobject_cast<QSNThemeViewController *>(stack()->topPage());
+    QVERIFY(topic);
+    QCOMPARE(topic->themeID(), QStringLiteral("305"));
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(kDetail).has_value(), 5000);
+    QCOMPARE(server().lastRequest(kDetail)->form.value("id"), QStringLiteral("305"));
+}
+
+void TestTopics::topicPageAndPaging()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("305"));
+    QCOMPARE(page->title(), QStringLiteral("青禾自媒体"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("1"));
+    QCOMPARE(page->title(), QStringLiteral("周末出行"));
+    QCOMPARE(page->customeNavBarView()->title(), QStringLiteral("周末出行"));
+    QTRY_COMPARE(page->header()->titleLabel()->text(), QStringLiteral("周末出行"));
+    QVERIFY(stack()->isNavigationBarHidden());
+    // At rest the bar is clear over the picture.
+    QCOMPARE(page->tableView()->contentOffset().y(), -200.0);
+    QCOMPARE(page->customeNavBarView()->barAlpha(), 0.0);
+    auto *header = page->tableView()->headerViewForSection(0);
+    QVERIFY(header);
+    QCOMPARE(header->findChild<QLabel *>()->text(), QStringLiteral("   最新"));
+    QTest::qWait(800);
+    qh::test::saveScreen(m_window, QStringLiteral("topic_page"));
+
+    TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(page->tableView());
+    for (int expected : {20, 25}) {
+        const int before = int(server().requests(kDetail).size());
+        loadMore(page->tableView());
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(kDetail).size() > before, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), expected, 5000);
+    }
+    QTRY_VERIFY(footer->isDatasAllLoadFinish());
+    // A page without "topic" kept the header and titles.
+    QCOMPARE(page->title(), QStringLiteral("周末出行"));
+    page->tableView()->setContentOffset(QPointF(0, 300));
+    QCOMPARE(page->customeNavBarView()->barAlpha(), 1.0);
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("topic_page_scrolled"));
+
+    stack()->popPage(false);
+    QVERIFY(!stack()->isNavigationBarHidden());
+}
+
+void TestTopics::pullTo(QSNThemeViewController *page, qreal offset)
+{
+    qh::TableView *table = page->tableView();
+    const qreal start = table->contentOffset().y();
+    const QPointF from(100, 200);
+    table->beginDrag(from);
+    table->dragTo(from + QPointF(0, 20));
+    table->dragTo(from + QPointF(0, start - offset));
+    QCOMPARE(table->contentOffset().y(), offset);
+    table->endDrag();
+}
+
+void TestTopics::pullThreshold_data()
+{
+    QTest::addColumn<qreal>("offset");
+    QTest::addColumn<bool>("requests");
+    QTest::newRow("-249") << qreal(-249) << false;
+    QTest::newRow("-250") << qreal(-250) << true;
+    QTest::newRow("-320") << qreal(-320) << true;
+}
+
+void TestTopics::pullThreshold()
+{
+    QFETCH(qreal, offset);
+    QFETCH(bool, requests);
+    QSNThemeViewController *page = openTopic(QStringLiteral("301"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    const int before = int(server().requests(kDetail).size());
+    pullTo(page, offset);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTest::qWait(300);
+    QCOMPARE(int(server().requests(kDetail).size()), before + (requests ? 1 : 0));
+    if (requests)
+        QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("1"));
+    QVERIFY(!page->willPullRefresh());
+    // A later ordinary fling requests nothing.
+    QTRY_VERIFY(!page->isRefreshing());
+    const int after = int(server().requests(kDetail).size());
+    page->tableView()->beginDrag(QPointF(100, 400));
+    page->tableView()->dragTo(QPointF(100, 300));
+    page->tableView()->endDrag(QPointF(0, -600));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTest::qWait(200);
+    QCOMPARE(int(server().requests(kDetail).size()), after);
+}
+
+void TestTopics::pullWhileLoadingAsksNothingMore()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("301"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    server().setFault(kDetail, Fault::delay(1500));
+    page->__requestNetworking(1);
+    QVERIFY(page->isRefreshing());
+    const int before = int(server().requests(kDetail).size());
+    pullTo(page, -260);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QVERIFY(!page->willPullRefresh());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 5000);
+    QTest::qWait(200);
+    QCOMPARE(int(server().requests(kDetail).size()), before + 1);
+}
+
+void TestTopics::failedRequestKeepsThePullArmed()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("301"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    server().setFault(kDetail, Fault::http500());
+    pullTo(page, -260);
+    QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+    QVERIFY(!page->isRefreshing());
+    QCOMPARE(page->model()->datas.size(), 10); // rows kept
+    server().setFault(kDetail, Fault());
+    const int before = int(server().requests(kDetail).size());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    pullTo(page, -260);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 1, 5000);
+}
+
+void TestTopics::shareTexts()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("302"));
+    // Before anything loaded: the app picture and the fallback text.
+    QCOMPARE(page->shareText(), QStringLiteral("分享自青禾自媒体"));
+    QCOMPARE(page->shareImage().size(), QSize(250, 250));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QCOMPARE(page->shareTitle(), QStringLiteral("青禾话题 - 老城记忆 "));
+    QCOMPARE(page->shareText(), QStringLiteral("街巷里的旧时光"));
+    QTRY_VERIFY_WITH_TIMEOUT(page->shareImage().size() != QSize(250, 250), 5000);
+    page->shareSpace();
+    QVERIFY(QSNShareView::shareManager()->isShown());
+}
+
+QTEST_MAIN(TestTopics)
+#include "tst_topics.moc"
