@@ -549,7 +549,7 @@ private Q_SLOTS:
         QCOMPARE(share->url(), link);
         QCOMPARE(share->theme(), 0);
         share->dimss();
-        settle();
+        QTRY_VERIFY_WITH_TIMEOUT((settle(50), !share->isShown()), 5000);
 
         const QStringList pages{"QSScanViewController", "QSBQViewController", "QSAboutViewController"};
         const QStringList titles{"扫码下载", "版权声明", "关于"};
@@ -578,10 +578,10 @@ private Q_SLOTS:
     void copyrightProgressLine()
     {
         // No page load of its own: the test drives the load events.
-        const QString address = qh::AppConfig::instance().value(QStringLiteral("usercentre/copyrightPage"));
-        qh::AppConfig::instance().setValue(QStringLiteral("usercentre/copyrightPage"), QString());
+        const QString home = qh::AppConfig::instance().webHome();
+        qh::AppConfig::instance().setValue(QStringLiteral("service/webhome"), QString());
         auto *page = push<QSBQViewController>(QStringLiteral("QSBQViewController"));
-        qh::AppConfig::instance().setValue(QStringLiteral("usercentre/copyrightPage"), address);
+        qh::AppConfig::instance().setValue(QStringLiteral("service/webhome"), home);
         auto ticks = [this](int n) {
             for (int i = 0; i < n; ++i)
                 settle(QSBQViewController::kTickMs);
@@ -614,6 +614,7 @@ private Q_SLOTS:
         QCOMPARE(mobileCell->detailTextLabel()->text(), QStringLiteral("138****0000"));
         QCOMPARE(page->myTableView->cellForRow({0, 1})->detailTextLabel()->text(),
                  AppUserInformation::shareUserInformation()->username());
+        ProgressHud::dismissAll();
         qh::test::saveScreen(m_window, QStringLiteral("personal_settings"));
         page->myTableView->tapRow({0, 3});
         settle();

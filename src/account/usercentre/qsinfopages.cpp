@@ -52,6 +52,20 @@ QLabel *picture(QWidget *parent, const QString &name, const QRect &frame)
 
 } // namespace
 
+QString QSBQViewController::copyrightAddress()
+{
+    const qh::AppConfig &config = qh::AppConfig::instance();
+    const QString address = config.value(QStringLiteral("usercentre/copyrightPage"));
+    if (!address.isEmpty())
+        return address;
+    QString home = config.webHome();
+    if (home.isEmpty())
+        return {};
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return home + QStringLiteral("qsapp/bq");
+}
+
 // --- Copyright ----------------------------------------------------------------------
 
 QSBQViewController::QSBQViewController() = default;
@@ -73,7 +87,7 @@ void QSBQViewController::viewDidLoad()
     webView->setGeometry(0, 0, screenWidth(), screenHeight() - 64);
     webView->setDelegate(this);
     webView->show();
-    const QString address = qh::AppConfig::instance().value(QStringLiteral("usercentre/copyrightPage"));
+    const QString address = copyrightAddress();
     if (!address.isEmpty())
         webView->loadUrl(QUrl(address));
 }

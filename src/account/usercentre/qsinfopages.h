@@ -26,6 +26,10 @@ public:
     QSBQViewController();
     ~QSBQViewController() override;
 
+    // The notice's address: the setting, or "qsapp/bq" on the web home site;
+    // empty when neither is set (nothing loads).
+    [[nodiscard]] static QString copyrightAddress();
+
     QPointer<qh::WebView> webView;
 
     void leftDrawerButtonPress();

@@ -111,6 +111,8 @@ void openFeedback(qh::Page *from, const QString &title)
         return;
     }
     qh::KitJournal::record(QStringLiteral("feedback.page"));
+    // The page names itself when its view loads; the host's title wins.
+    page->loadViewIfNeeded();
     page->setTitle(title);
     auto *stack = new QSNavigationController(page);
     QPointer<QSNavigationController> weakStack(stack);
