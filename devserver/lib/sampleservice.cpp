@@ -78,6 +78,7 @@ void SampleService::reset()
     m_comments.clear();
     m_praiseAdded.clear();
     m_cancelledBadges.clear();
+    resetUserCentre();
     loadWorld();
 }
 
@@ -603,6 +604,7 @@ void SampleService::registerHandlers()
     });
     registerCirclesHandlers();
     registerFeedHandlers();
+    registerUserCentreHandlers();
 }
 
 } // namespace qh::dev

@@ -150,6 +150,15 @@ private:
     // Private messages: sample conversations and blocks (sampleservice_chat.cpp).
     void loadChatWorld();
 
+    // The "我的" tab, settings and feedback (sampleservice_usercentre.cpp).
+    void registerUserCentreHandlers();
+    void resetUserCentre();
+    Reply myMenu(const RecordedRequest &request);
+    Reply pushRegistration(const RecordedRequest &request, bool on);
+    Reply feedbackReceive(const RecordedRequest &request);
+    QHash<QString, bool> m_pushDevices; // device token -> push on
+    QJsonArray m_feedback;              // received feedback, oldest first
+
     QString m_dataDir;
     QString m_base;
     QHash<QString, Handler> m_handlers; // by route

@@ -6,6 +6,7 @@
 #include "qsregisterviewcontroller.h"
 
 #include "platform/views/pageregistry.h"
+#include "usercentre/usercentrepages.h"
 
 void registerAccountPages()
 {
@@ -17,4 +18,5 @@ void registerAccountPages()
     registry.registerPage<QSForgetPasswordViewController>(QStringLiteral("QSForgetPasswordViewController"));
     registry.registerPage<QSEditPwdViewController>(QStringLiteral("QSEditPwdViewController"));
     registry.registerPage<QSRelatedViewController>(QStringLiteral("QSRelatedViewController"));
+    registerUserCentrePages();
 }

@@ -3,6 +3,7 @@
 #include "community/communitypages.h"
 #include "community/messages/communitymessagepages.h"
 #include "feed/feedpages.h"
+#include "community/feedback/communityfeedbackpages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     registerCommunityMessagePages();
     registerFeedPages();
     qh::FirstPaint::setQuitOnReport(options.quitAfterFirstPaint);
+    registerCommunityFeedbackPages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);
