@@ -1,5 +1,7 @@
 #include "accountpages.h"
 
+#include "pay/paypages.h"
+
 #include "qseditpwdviewcontroller.h"
 #include "qsloginaviewcontroller.h"
 #include "qsnregistviewcontroller.h"
@@ -17,4 +19,5 @@ void registerAccountPages()
     registry.registerPage<QSForgetPasswordViewController>(QStringLiteral("QSForgetPasswordViewController"));
     registry.registerPage<QSEditPwdViewController>(QStringLiteral("QSEditPwdViewController"));
     registry.registerPage<QSRelatedViewController>(QStringLiteral("QSRelatedViewController"));
+    registerPayPages();
 }

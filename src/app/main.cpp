@@ -1,4 +1,5 @@
 #include "account/accountpages.h"
+#include "account/pay/qsnscanloginviewcontroller.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -10,6 +11,8 @@
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
+#include "reading/share/qsnshareview.h"
+#include "reading/web/readingimages.h"
 #include "shell/qsappdelegate.h"
 
 #include <QApplication>
@@ -74,6 +77,12 @@ int main(int argc, char *argv[])
 
     // Pages made by class name (articles from links, notifications, adverts).
     registerReadingPages();
+    // The scan-to-login page shares through the reading pages' share panel.
+    QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
+        QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
+                                                       ReadingImages::image(QStringLiteral("logo250_qs.png")), url,
+                                                       QSNShareView::ThemeWeb, window);
+    });
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);
