@@ -208,6 +208,7 @@ private Q_SLOTS:
         QTRY_COMPARE(failed->label2()->text(), QStringLiteral("扫码失败，请重新扫码二维码"));
         QCOMPARE(failed->label1()->text(), QStringLiteral("请先登录后再扫码签到"));
         QVERIFY(failed->tpl().isEmpty());
+        settle(600);
         qh::test::saveScreen(m_window, QStringLiteral("checkin_failure"));
         click(failed->enterButton());
         settle();

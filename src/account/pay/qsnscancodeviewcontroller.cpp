@@ -70,10 +70,24 @@ void QSNScanCodeView::setOverView()
     const QRect w = m_scanWindow->geometry();
     const int wo = width();
     const int ho = height();
-    creatView(QRect(0, 0, wo, w.y()));
-    creatView(QRect(0, w.y(), w.x(), w.height()));
-    creatView(QRect(0, w.y() + w.height(), wo, ho - w.y() - w.height()));
-    creatView(QRect(w.x() + w.width(), w.y(), wo - w.x() - w.width(), w.height()));
+    const QList<QRect> frames{QRect(0, 0, wo, w.y()), QRect(0, w.y(), w.x(), w.height()),
+                              QRect(0, w.y() + w.height(), wo, ho - w.y() - w.height()),
+                              QRect(w.x() + w.width(), w.y(), wo - w.x() - w.width(), w.height())};
+    if (m_masks.isEmpty()) {
+        for (const QRect &frame : frames)
+            creatView(frame);
+        return;
+    }
+    for (int i = 0; i < m_masks.size() && i < frames.size(); ++i)
+        m_masks.at(i)->setGeometry(frames.at(i));
+}
+
+void QSNScanCodeView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The page's final size arrives after it was built: the masks follow.
+    if (m_scanWindow)
+        setOverView();
 }
 
 void QSNScanCodeView::creatView(const QRect &rect)
@@ -85,6 +99,8 @@ void QSNScanCodeView::creatView(const QRect &rect)
     palette.setColor(QPalette::Window, QColor(128, 128, 128, 128));
     mask->setPalette(palette);
     mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mask->lower();
+    m_masks.append(mask);
 }
 
 void QSNScanCodeView::resumeAnimation()
@@ -253,6 +269,15 @@ void QSNScanCodeViewController::resizeEvent(QResizeEvent *event)
     QSBaseViewController::resizeEvent(event);
     if (m_preview)
         m_preview->setGeometry(rect());
+    if (_view)
+        _view->setGeometry(rect());
+    if (_capture)
+        _capture->setPreviewSize(rect().size());
+    if (m_noCamera) {
+        const QRect window = _view->scanWindow()->geometry();
+        m_noCamera->setGeometry(0, window.bottom() + 24, width(), 24);
+        m_pickButton->setGeometry((width() - 190) / 2, window.bottom() + 60, 190, 36);
+    }
 }
 
 void QSNScanCodeViewController::viewWillAppear(bool animated)

@@ -34,6 +34,9 @@ public:
     void resumeAnimation();
     [[nodiscard]] bool isAnimating() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void __configuseView();
     void setupScanWindowView();
@@ -41,6 +44,7 @@ private:
     QLabel *m_scanWindow = nullptr;
     QLabel *_scanNetImageView = nullptr;
     QVariantAnimation *m_animation = nullptr;
+    QList<QWidget *> m_masks;
 };
 
 // The drop-down menu with its two entries; the second opens the scanner.
