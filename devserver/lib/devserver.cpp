@@ -362,7 +362,7 @@ QString DevServer::dataDir() const
 
 QString DevServer::settingsIni() const
 {
-    return makeSettingsIni(port());
+    return d->service.withPaySettings(makeSettingsIni(port()));
 }
 
 bool DevServer::writeSettings(const QString &file) const

@@ -79,6 +79,7 @@ void SampleService::reset()
     m_praiseAdded.clear();
     m_cancelledBadges.clear();
     resetUserCentre();
+    resetPay();
     loadWorld();
 }
 
@@ -605,6 +606,7 @@ void SampleService::registerHandlers()
     registerCirclesHandlers();
     registerFeedHandlers();
     registerUserCentreHandlers();
+    registerPayHandlers();
 }
 
 } // namespace qh::dev

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace qh::dev {
 
@@ -91,6 +92,28 @@ private:
     void registerFeedHandlers();
     Reply topicDetail(const RecordedRequest &request);
     void loadWorld();
+
+    // --- Scanning, wallet and payments (sampleservice_pay.cpp) ------------
+public:
+    // The throw-away private key (PEM) made for this run, signing the app's
+    // Alipay orders; its public half verifies them at the notify route.
+    [[nodiscard]] QString payPrivateKeyFile() const;
+    // `ini` with keys/alipayPrivateKeyFile naming that key.
+    [[nodiscard]] QString withPaySettings(const QString &ini) const;
+
+private:
+    struct PayState;
+    void registerPayHandlers();
+    void resetPay();
+    Reply qrScan(const RecordedRequest &request);
+    Reply qrDoLogin(const RecordedRequest &request);
+    Reply walletIndex(const RecordedRequest &request);
+    Reply walletHome(const RecordedRequest &request);
+    Reply partnerPayPage(const RecordedRequest &request);
+    Reply alipayNotify(const RecordedRequest &request);
+    std::shared_ptr<PayState> m_pay;
+    // ----------------------------------------------------------------------
+
     [[nodiscard]] QByteArray readData(const QString &relative) const;
     [[nodiscard]] QJsonValue readJson(const QString &relative) const;
     [[nodiscard]] QString fillBase(QString text) const;

@@ -1,5 +1,7 @@
 #include "accountpages.h"
 
+#include "pay/paypages.h"
+
 #include "qseditpwdviewcontroller.h"
 #include "qsloginaviewcontroller.h"
 #include "qsnregistviewcontroller.h"
@@ -19,4 +21,5 @@ void registerAccountPages()
     registry.registerPage<QSEditPwdViewController>(QStringLiteral("QSEditPwdViewController"));
     registry.registerPage<QSRelatedViewController>(QStringLiteral("QSRelatedViewController"));
     registerUserCentrePages();
+    registerPayPages();
 }

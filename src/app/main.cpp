@@ -1,9 +1,10 @@
 #include "account/accountpages.h"
-#include "feed/search/searchpages.h"
+#include "account/pay/qsnscanloginviewcontroller.h"
 #include "community/communitypages.h"
+#include "community/feedback/communityfeedbackpages.h"
 #include "community/messages/communitymessagepages.h"
 #include "feed/feedpages.h"
-#include "community/feedback/communityfeedbackpages.h"
+#include "feed/search/searchpages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -15,6 +16,8 @@
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
+#include "reading/share/qsnshareview.h"
+#include "reading/web/readingimages.h"
 #include "shell/qsappdelegate.h"
 
 #include <QApplication>
@@ -86,6 +89,12 @@ int main(int argc, char *argv[])
     registerFeedPages();
     qh::FirstPaint::setQuitOnReport(options.quitAfterFirstPaint);
     registerCommunityFeedbackPages();
+    // The scan-to-login page shares through the reading pages' share panel.
+    QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
+        QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
+                                                       ReadingImages::image(QStringLiteral("logo250_qs.png")), url,
+                                                       QSNShareView::ThemeWeb, window);
+    });
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

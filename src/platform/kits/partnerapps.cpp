@@ -1,6 +1,7 @@
 #include "partnerapps.h"
 
 #include "kitjournal.h"
+#include "paystandins.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 
@@ -105,6 +106,8 @@ void AlipayService::processOrderWithPaymentResult(const QUrl &url, const ResultC
     }
     if (callback)
         callback(doc.object().toVariantMap());
+    // The library then reports to the callback its payment started with.
+    AlipayPayment::defaultService()->deliverResult(doc.object().toVariantMap());
 }
 
 } // namespace qh

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+// Receiver of payment results: state 0 no result, 1 success, 2 failure,
+// 3 cancelled; the message may be empty; type 0 Alipay, 1 WeChat Pay.
+class PayToolDelegate
+{
+public:
+    virtual ~PayToolDelegate() = default;
+    virtual void payToolPayState(int state, const QString &message, int type) = 0;
+};
+
+// A pay order read from the query of a partner pay link. A null field was
+// not in the link; an empty one was there without a value.
+class PayToolModel
+{
+public:
+    QString order_num;
+    QString order_name;
+    QString order_description;
+    QString order_price;
+    QString order_sign;
+    QString order_randomStr;
+    QString order_time;
+
+    [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QString &url);
+    [[nodiscard]] static PayToolModel payWeiXinModelWithUrl(const QString &url);
+    void initPayZhiFuBaoModelWithUrl(const QString &url);
+    void initPayWeiXinModelWithUrl(const QString &url);
+
+    // "+" becomes a space, then percent escapes are read as UTF-8; a null
+    // text when they are not UTF-8.
+    [[nodiscard]] static QString decodeFromPercentEscapeString(const QString &text);
+};
+
+// The payment tool: turns an order into an Alipay payment (an order string
+// of its own, signed with the partner's private key) or a WeChat Pay
+// request, and reports every outcome to the delegate of the latest payment.
+class PayTool : public QObject
+{
+    Q_OBJECT
+public:
+    enum Type { Alipay = 0, WeChatPay = 1 };
+
+    static PayTool *sharedPayTool();
+
+    // `delegate` is a QObject that implements PayToolDelegate; it is held
+    // weakly and replaced by every payment.
+    void payType(int type, const PayToolModel &params, QObject *delegate);
+
+    [[nodiscard]] QObject *delegate() const { return m_delegate; }
+    void setDelegate(QObject *delegate) { m_delegate = delegate; }
+    [[nodiscard]] int payType() const { return m_payType; }
+    void setPayType(int type) { m_payType = type; }
+
+    void payZhiFuBaoWithModel(const PayToolModel &model);
+    void sendPayWithModel(const PayToolModel &model);
+
+    // Reports to the current delegate, when it is still there.
+    void report(int state, const QString &message, int type);
+
+    // --- The Alipay order --------------------------------------------------
+    // The order string: the set pairs key="value" in the fixed order.
+    [[nodiscard]] static QString alipayOrderString(const PayToolModel &model);
+    // Whether every order value can stand between the order's quotes.
+    [[nodiscard]] static bool isOrderSafe(const PayToolModel &model);
+    // Base64 of the RSA (PKCS #1 v1.5, SHA-1) signature of `data` with the
+    // PEM key in `keyFile`; empty when the key cannot be read or used.
+    [[nodiscard]] static QByteArray signature(const QByteArray &data, const QString &keyFile);
+    // The order followed by "&sign=\"<escaped signature>\"&sign_type=\"RSA\"";
+    // empty when it cannot be signed.
+    [[nodiscard]] static QString signedOrderString(const QString &orderString, const QString &keyFile);
+    [[nodiscard]] static QString privateKeyFile();
+    [[nodiscard]] static QString alipayScheme();
+    [[nodiscard]] static QString wechatPayAppId();
+    [[nodiscard]] static QString notifyURL();
+
+    // The last WeChat Pay request handed to WeChat (tests).
+    [[nodiscard]] QVariantMap lastWeChatRequest() const { return m_lastWeChatRequest; }
+
+private:
+    PayTool() = default;
+    QPointer<QObject> m_delegate;
+    int m_payType = Alipay;
+    QVariantMap m_lastWeChatRequest;
+};

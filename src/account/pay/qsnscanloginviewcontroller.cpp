@@ -1,0 +1,223 @@
+#include "account/pay/qsnscanloginviewcontroller.h"
+
+#include "account/pay/payimages.h"
+#include "account/pay/qsnsetcookie.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationbar.h"
+#include "platform/views/navigationstack.h"
+#include "platform/widgets/progresshud.h"
+#include "reading/actions/qsnjavascript.h"
+#include "reading/actions/qsnwebhosts.h"
+#include "reading/actions/qsnwebviewclick.h"
+#include "ui/trknavigationbuttonitem.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+QSNScanLoginViewController::ShareHandler &shareHandler()
+{
+    static QSNScanLoginViewController::ShareHandler handler;
+    return handler;
+}
+} // namespace
+
+void QSNScanLoginViewController::setShareHandler(ShareHandler handler)
+{
+    shareHandler() = std::move(handler);
+}
+
+QSNScanLoginViewController::QSNScanLoginViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+QSNScanLoginViewController::~QSNScanLoginViewController()
+{
+    delete _progressView;
+}
+
+void QSNScanLoginViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    _configuseView();
+}
+
+void QSNScanLoginViewController::_configuseView()
+{
+    _webViewClick = new QSNWebViewClick(this);
+    _webView = new qh::WebView(this);
+    _webView->setGeometry(rect());
+    _webView->setDelegate(this);
+    _webView->page()->setBackgroundColor(Qt::white);
+    _webView->show();
+    __setProgress();
+    const QUrl target = QUrl::fromUserInput(m_url);
+    if (target.isValid() && (target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https")))
+        _webView->loadUrl(target);
+    TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_back"), this,
+                                                           &QSNScanLoginViewController::popToRootViewController, 0);
+    if (m_menushare != 0) {
+        TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_share2"), this,
+                                                               &QSNScanLoginViewController::_showShare, 1);
+        if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem()))
+            button->setPicture(PayImages::named(QStringLiteral("icon50_share2")));
+    }
+}
+
+void QSNScanLoginViewController::__setProgress()
+{
+    _progressView = new QSNPayProgressView;
+    connect(_webView.data(), &qh::WebView::progressChanged, _progressView.data(),
+            [this](int percent) { _progressView->setProgress(percent / 100.0); });
+}
+
+void QSNScanLoginViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    if (_webView)
+        _webView->setGeometry(rect());
+}
+
+void QSNScanLoginViewController::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    if (_progressView && navigationStack() && navigationStack()->navigationBar())
+        _progressView->attachTo(navigationStack()->navigationBar());
+}
+
+void QSNScanLoginViewController::viewDidDisappear(bool animated)
+{
+    QSBaseViewController::viewDidDisappear(animated);
+    if (_progressView)
+        _progressView->attachTo(nullptr);
+}
+
+void QSNScanLoginViewController::setShareEnabled(bool enabled)
+{
+    if (m_menushare != 0 && rightBarItem())
+        rightBarItem()->setEnabled(enabled);
+}
+
+void QSNScanLoginViewController::webViewDidStartLoad(qh::WebView *)
+{
+    setShareEnabled(false);
+    if (m_nativepay == 1)
+        QSNSetCookie::setPayCookie();
+}
+
+void QSNScanLoginViewController::webViewDidFinishLoad(qh::WebView *)
+{
+    setShareEnabled(true);
+}
+
+void QSNScanLoginViewController::webViewDidFailLoad(qh::WebView *, const QString &error)
+{
+    setShareEnabled(false);
+    qCInfo(lcWeb, "error %s", qPrintable(error));
+}
+
+bool QSNScanLoginViewController::webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request)
+{
+    const QString scheme = request.url.scheme();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    // The short script object goes into every page this view loads next; it
+    // carries the user's token, so only pages of the configured hosts get it.
+    if (web && m_jsbridge != 0 && request.isMainFrame)
+        QSNJavascript::setShortJsWithWebView(webView, request.url);
+    if (scheme == QLatin1String("http")) {
+        if (m_jsbridge != 1)
+            return true;
+        return _webViewClick->webView(webView, request.url.toString(), nullptr, {}, request.type, nullptr, request);
+    }
+    if (web)
+        return true;
+    if (scheme == QLatin1String("action")) {
+        const QString command = request.url.toString();
+        if (command == QLatin1String("action:login")) {
+            // Only the service's own confirmation page may log a screen in
+            // with this user's session.
+            if (QSNWebHosts::isConfiguredHost(webView->url()))
+                scanCodeLogin();
+            else
+                qCWarning(lcWeb, "action:login from a page outside the configured hosts ignored");
+            return false;
+        }
+        if (command == QLatin1String("action:cancel")) {
+            popToRootViewController();
+            return false;
+        }
+        // Other commands are no pages either.
+        return false;
+    }
+    return true;
+}
+
+void QSNScanLoginViewController::scanCodeLogin()
+{
+    qh::ProgressHud::show(QStringLiteral("授权中"), window());
+    QVariantMap parameters;
+    parameters.insert(QStringLiteral("qrdata"), m_codeData);
+    parameters.insert(QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken());
+    QPointer<QSNScanLoginViewController> self(this);
+    QSNNetworkRequest::requestManager()->POST_N(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("User&a=qrdologin")), parameters,
+        [self](QNetworkReply *, const QByteArray &body) {
+            if (!self)
+                return;
+            const QJsonDocument doc = QJsonDocument::fromJson(body);
+            const QJsonObject reply = doc.object();
+            if (!doc.isObject() || QSNReplyEnvelope::integerValue(reply.value(QStringLiteral("errcode")).toVariant()) != 0) {
+                // The overlay "授权中" has to end with a word of what happened.
+                const QString message = reply.value(QStringLiteral("errmsg")).toString();
+                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("授权失败") : message, self->window());
+                return;
+            }
+            QWidget *hudWindow = self->window();
+            const QJsonValue data = reply.value(QStringLiteral("data"));
+            if (data.isObject() && data.toObject().contains(QStringLiteral("close"))
+                && QSNReplyEnvelope::integerValue(data.toObject().value(QStringLiteral("close")).toVariant()) == 1)
+                self->popToRootViewController();
+            qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
+            qCInfo(lcHttp, "jsonObject errcode 0");
+        },
+        [self](QNetworkReply *, const QSNNetworkError &error) {
+            if (self)
+                qh::ProgressHud::showError(QSNNetworkRequest::handleError(error), self->window());
+        },
+        this);
+}
+
+void QSNScanLoginViewController::_showShare()
+{
+    if (!_webView)
+        return;
+    QPointer<QSNScanLoginViewController> self(this);
+    auto title = std::make_shared<QString>();
+    _webView->evaluateScript(QStringLiteral("document.title"), [title](const QVariant &value) { *title = value.toString(); });
+    _webView->evaluateScript(QStringLiteral("location.href"), [self, title](const QVariant &href) {
+        if (!self)
+            return;
+        const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
+        if (shareHandler())
+            shareHandler()(shareTitle, href.toString(), self->window());
+        else
+            qCInfo(lcUi, "share panel not available");
+    });
+}
+
+void QSNScanLoginViewController::popToRootViewController()
+{
+    if (qh::NavigationStack *stack = navigationStack())
+        stack->popToRoot(true);
+}

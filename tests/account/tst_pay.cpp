@@ -1,0 +1,517 @@
+// Payments and the wallet: reading pay links, building and signing the
+// Alipay order, the WeChat Pay request and its return, the pay page against
+// the development server's partner pages, and the wallet page with its
+// cookies.
+
+#include "accounttestfixture.h"
+
+#include "account/pay/paytool.h"
+#include "account/qsloginaviewcontroller.h"
+#include "account/pay/qsnmypurseviewcontroller.h"
+#include "account/pay/qsnsetcookie.h"
+#include "account/pay/qspayviewcontroller.h"
+#include "platform/base/appconfig.h"
+#include "platform/kits/paystandins.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/widgets/actionsheet.h"
+#include "platform/widgets/webview.h"
+#include "reading/readingtestsupport_web.h"
+#include "shell/qsappdelegate.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using qh::ProgressHud;
+
+namespace {
+
+struct Report
+{
+    int state;
+    QString message;
+    int type;
+};
+
+// A page-like receiver of payment results.
+class Receiver : public QObject, public PayToolDelegate
+{
+public:
+    QList<Report> reports;
+    void payToolPayState(int state, const QString &message, int type) override
+    {
+        reports.append({state, message, type});
+    }
+};
+
+QString runOpenssl(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForStarted())
+        return {};
+    openssl.write(input);
+    openssl.closeWriteChannel();
+    openssl.waitForFinished(30000);
+    if (openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return {};
+    return QStringLiteral("ok:") + QString::fromLatin1(openssl.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPay : public QObject, public qh::test::AccountTestFixture
+{
+    Q_OBJECT
+
+    void logIn()
+    {
+        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
+        type(page->logView()->account_tf, QStringLiteral("13800000000"));
+        type(page->logView()->pw_tf, QStringLiteral("123456"));
+        click(page->logView()->loginBtn);
+        QTRY_VERIFY(AppUserInformation::isLogin());
+        dismissAll();
+    }
+    QSPayViewController *openPayPage()
+    {
+        auto *page = new QSPayViewController;
+        page->setURLString(m_base + QStringLiteral("/api.php?m=Zorfipay&a=index&uid=2001"));
+        page->setTitle(QStringLiteral("青禾号作者"));
+        stack()->pushViewController(page, false);
+        settle();
+        return page;
+    }
+    bool pageLoaded(qh::WebView *web, const QString &selector)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return !web->isLoading()
+                       && qh::test::evaluate(web, QStringLiteral("!!document.querySelector('%1')").arg(selector)).toBool();
+            },
+            15000);
+    }
+
+    QString m_base;
+    QTemporaryDir m_keys;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(setUpWindow());
+        m_base = server().baseUrl();
+        if (m_base.endsWith(QLatin1Char('/')))
+            m_base.chop(1);
+    }
+    void cleanupTestCase() { tearDownWindow(); }
+    void init()
+    {
+        beginAccountTest();
+        qh::AlipayPayment::defaultService()->reset();
+        PayTool::sharedPayTool()->setDelegate(nullptr);
+    }
+    void cleanup()
+    {
+        for (const char *key : {"partners/wechatInstalled", "partners/alipayInstalled", "partners/alipayResultStatus",
+                                "partners/wechatPayRet"})
+            qh::AppConfig::instance().setValue(QLatin1String(key), QString());
+        endAccountTest();
+    }
+
+    // --- Reading pay links -------------------------------------------------
+
+    void alipayLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("fields"); // num, name, description, price, sign; "<null>" for absent
+        const QString n = QStringLiteral("<null>");
+        QTest::newRow("full") << QStringLiteral("http://h/payment/alipay/pay?trade_no=T1&subject=%E8%B5%9E+%E8%B5%8F&body=a+b&total_fee=6.00&sign=ab%2Bc==")
+                              << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab%2Bc=="};
+        QTest::newRow("no question mark") << QStringLiteral("http://h/payment/alipay/pay") << QStringList{n, n, n, n, n};
+        QTest::newRow("last piece wins") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"T2", n, n, n, "x"};
+        QTest::newRow("sign keeps the rest") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1")
+                                             << QStringList{n, n, n, "1", "q=&r=1&total_fee=1"};
+        QTest::newRow("not UTF-8 is absent") << QStringLiteral("http://h/p?subject=%FF%FE&body=ok&sign=s")
+                                             << QStringList{n, n, "ok", n, "s"};
+    }
+    void alipayLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QStringList, fields);
+        const PayToolModel model = PayToolModel::payZhiFuBaoModelWithUrl(link);
+        const QStringList got{model.order_num, model.order_name, model.order_description, model.order_price,
+                              model.order_sign};
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i) == QLatin1String("<null>"))
+                QVERIFY2(got.at(i).isNull(), qPrintable(QString::number(i)));
+            else
+                QCOMPARE(got.at(i), fields.at(i));
+        }
+        QVERIFY(model.order_randomStr.isNull());
+    }
+
+    void weChatLinks()
+    {
+        const QString params = QString::fromLatin1(QUrl::toPercentEncoding(
+            QStringLiteral("{\"prepayid\":\"wx1\",\"noncestr\":\"n1\",\"timestamp\":\"1700000000\",\"sign\":\"S\"}")));
+        const PayToolModel model = PayToolModel::payWeiXinModelWithUrl(
+            QStringLiteral("http://h/payment/wxpay/apppay?subject=%E8%B5%9E&total_fee=6.00&paramestr=") + params);
+        QCOMPARE(model.order_num, QStringLiteral("wx1"));
+        QCOMPARE(model.order_randomStr, QStringLiteral("n1"));
+        QCOMPARE(model.order_time, QStringLiteral("1700000000"));
+        QCOMPARE(model.order_sign, QStringLiteral("S"));
+        QCOMPARE(model.order_name, QStringLiteral("赞"));
+        QCOMPARE(model.order_price, QStringLiteral("6.00"));
+        // The link is decoded whole first: an escaped "&" splits its value.
+        const PayToolModel split =
+            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/p?body=a%26prepayid%3Dx&noncestr"));
+        QCOMPARE(split.order_description, QStringLiteral("a"));
+        QCOMPARE(split.order_num, QStringLiteral("x"));
+        QCOMPARE(split.order_randomStr, QStringLiteral("noncestr"));
+    }
+
+    // --- The Alipay order ----------------------------------------------------
+
+    void orderString()
+    {
+        PayToolModel model;
+        QCOMPARE(PayTool::alipayOrderString(model),
+                 QStringLiteral("_input_charset=\"utf-8\"&notify_url=\"http://%1/payment/alipay/appnotify\"&partner=\"2076419538260175\""
+                                "&payment_type=\"1\"&seller_id=\"pay@qinghe.example\"&service=\"mobile.securitypay.pay\"")
+                     .arg(qh::AppConfig::instance().walletPayHost()));
+        model = PayToolModel::payZhiFuBaoModelWithUrl(
+            QStringLiteral("http://h/p?trade_no=T9&subject=S&body=B&total_fee=0.01&sign=x"));
+        const QString order = PayTool::alipayOrderString(model);
+        QVERIFY(order.startsWith(QLatin1String("_input_charset=\"utf-8\"&body=\"B\"&notify_url=")));
+        QVERIFY(order.endsWith(QLatin1String("&out_trade_no=\"T9\"&partner=\"2076419538260175\"&payment_type=\"1\"&seller_id=\"pay@qinghe.example\"&service=\"mobile.securitypay.pay\"&subject=\"S\"&total_fee=\"0.01\"")));
+    }
+
+    // The tool's signed order, byte for byte, against one signed by the
+    // openssl command-line tool with the same throw-away key.
+    void signatureMatchesOpenssl()
+    {
+        QVERIFY(m_keys.isValid());
+        const QString key = m_keys.filePath(QStringLiteral("k.pem"));
+        if (runOpenssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
+                        QStringLiteral("rsa_keygen_bits:1024"), QStringLiteral("-out"), key})
+                .isNull())
+            QSKIP("the openssl tool is not available");
+        const PayToolModel model = PayToolModel::payZhiFuBaoModelWithUrl(
+            QStringLiteral("http://h/p?trade_no=T9&subject=%E8%B5%9E%E8%B5%8F&body=B&total_fee=0.01&sign=x"));
+        const QString order = PayTool::alipayOrderString(model);
+        // openssl dgst signs, openssl base64 writes it on one line.
+        const QString sig = m_keys.filePath(QStringLiteral("sig.bin"));
+        QVERIFY(!runOpenssl({QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-sign"), key,
+                             QStringLiteral("-out"), sig},
+                            order.toUtf8())
+                     .isNull());
+        const QString cli = runOpenssl({QStringLiteral("base64"), QStringLiteral("-A"), QStringLiteral("-in"), sig})
+                                .mid(3)
+                                .trimmed();
+        QCOMPARE(cli.size(), 172); // 128 signature bytes
+        QString escaped = cli;
+        escaped.replace(QLatin1String("+"), QLatin1String("%2B"))
+            .replace(QLatin1String("/"), QLatin1String("%2F"))
+            .replace(QLatin1String("="), QLatin1String("%3D"));
+        QCOMPARE(PayTool::signedOrderString(order, key),
+                 order + QStringLiteral("&sign=\"") + escaped + QStringLiteral("\"&sign_type=\"RSA\""));
+        // No key, no order.
+        QVERIFY(PayTool::signedOrderString(order, m_keys.filePath(QStringLiteral("missing.pem"))).isEmpty());
+    }
+
+    // A quote in a value would let it write pairs of its own into the signed
+    // order: such an order is refused before signing.
+    void quoteInOrderRefused()
+    {
+        Receiver receiver;
+        const PayToolModel model = PayToolModel::payZhiFuBaoModelWithUrl(
+            QStringLiteral("http://h/p?trade_no=T1&subject=x%22%26total_fee%3D%220.01&total_fee=600&sign=x"));
+        QVERIFY(model.order_name.contains(QLatin1Char('"')));
+        PayTool::sharedPayTool()->payType(PayTool::Alipay, model, &receiver);
+        QCOMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, 2);
+        QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+    }
+
+    void alipayResults_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("9000") << "9000" << 1 << QStringLiteral("支付成功");
+        QTest::newRow("6001") << "6001" << 3 << QStringLiteral("支付取消");
+        QTest::newRow("4000") << "4000" << 2 << QString();
+        QTest::newRow("6002") << "6002" << 2 << QString();
+        QTest::newRow("8000") << "8000" << 2 << QString();
+        QTest::newRow("1234") << "1234" << 2 << QStringLiteral("支付失败");
+    }
+    void alipayResults()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), status);
+        Receiver receiver;
+        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&sign=s")),
+                                          &receiver);
+        QTRY_COMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, state);
+        QCOMPARE(receiver.reports.first().message, message);
+        QCOMPARE(receiver.reports.first().type, 0);
+        QCOMPARE(qh::AlipayPayment::defaultService()->lastScheme(), QStringLiteral("zfb3947162850713649"));
+    }
+
+    // --- WeChat Pay ------------------------------------------------------------
+
+    void returnURLs_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("recognised");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        const QString r = QStringLiteral("wx8c3f6a1e9b4d27f5://pay/?returnKey=abc&");
+        QTest::newRow("0") << r + "ret=0" << true << 1 << QStringLiteral("支付成功");
+        QTest::newRow("-1") << r + "ret=-1" << true << 2 << QStringLiteral("支付失败");
+        QTest::newRow("-2") << r + "ret=-2" << true << 3 << QStringLiteral("取消支付");
+        QTest::newRow("7") << r + "ret=7" << true << 2 << QStringLiteral("支付失败");
+        QTest::newRow("not a number") << r + "ret=abc" << true << 2 << QStringLiteral("支付失败");
+        QTest::newRow("number then text") << r + "ret=0abc" << true << 2 << QStringLiteral("支付失败");
+        QTest::newRow("empty") << r + "ret=" << true << 2 << QStringLiteral("支付失败");
+        QTest::newRow("first ret counts") << r + "x=1&ret=-2&ret=0" << true << 3 << QStringLiteral("取消支付");
+        QTest::newRow("no ret") << r + "x=1" << true << 0 << QString();
+        QTest::newRow("prefix elsewhere")
+            << QStringLiteral("http://evil.example/?u=wx8c3f6a1e9b4d27f5://pay/?returnKey&ret=0") << false << 0 << QString();
+        QTest::newRow("other app") << QStringLiteral("wx0000000000000000://pay/?returnKey=a&ret=0") << false << 0 << QString();
+        QTest::newRow("other path") << QStringLiteral("wx8c3f6a1e9b4d27f5://pay/x?returnKey=a&ret=0") << false << 0 << QString();
+    }
+    void returnURLs()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, recognised);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        QSPayViewController::PayResult result;
+        QCOMPARE(QSPayViewController::parseReturnURL(url, &result), recognised);
+        QCOMPARE(result.state, state);
+        QCOMPARE(result.message, message);
+        // Through the class method: reaches the latest payment's starter.
+        Receiver receiver;
+        PayTool::sharedPayTool()->setDelegate(&receiver);
+        QSPayViewController::payHandleURLString(url);
+        QCOMPARE(receiver.reports.size(), recognised ? 1 : 0);
+        PayTool::sharedPayTool()->setDelegate(nullptr);
+        QSPayViewController::payHandleURLString(url); // nobody to tell: nothing happens
+    }
+
+    void weChatNotInstalled()
+    {
+        Receiver receiver;
+        PayTool::sharedPayTool()->payType(PayTool::WeChatPay, PayToolModel(), &receiver);
+        QCOMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, 2);
+        QCOMPARE(receiver.reports.first().message, QStringLiteral("尚未安装微信客户端!"));
+        QCOMPARE(receiver.reports.first().type, 1);
+        QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
+    }
+
+    // --- Pay links on the pay page ----------------------------------------------
+
+    void linkKinds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+        using K = QSPayViewController::LinkKind;
+        QTest::newRow("alipay") << QStringLiteral("/payment/alipay/pay?trade_no=1") << int(K::AlipayPay);
+        QTest::newRow("close") << QStringLiteral("/mpay/closePage") << int(K::ClosePage);
+        QTest::newRow("wechat") << QStringLiteral("/payment/wxpay/apppay?x=1") << int(K::WeChatPay);
+        QTest::newRow("inside a query") << QStringLiteral("/static/index.html?next=/payment/alipay/pay") << int(K::None);
+        QTest::newRow("longer path") << QStringLiteral("/payment/alipay/pay.html") << int(K::None);
+        QTest::newRow("other host") << QStringLiteral("@other/payment/alipay/pay") << int(K::None);
+    }
+    void linkKinds()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        const QString host = qh::AppConfig::instance().walletDomain();
+        const QString url = path.startsWith(QLatin1Char('@'))
+                                ? QStringLiteral("http://other.example:81") + path.mid(6)
+                                : QStringLiteral("http://") + host + path;
+        QCOMPARE(int(QSPayViewController::linkKind(QUrl(url))), kind);
+        // The same path inside another page's address starts nothing.
+        QCOMPARE(int(QSPayViewController::linkKind(QUrl(QStringLiteral("http://other.example/?u=http://") + host + path))),
+                 int(QSPayViewController::LinkKind::None));
+    }
+
+    // The road of an Alipay payment: partner page, pay link, signed order
+    // verified by the partner's notify route, result shown, page closed.
+    void alipayPaymentEndToEnd()
+    {
+        QSPayViewController *page = openPayPage();
+        QCOMPARE(page->title(), QStringLiteral("青禾号作者"));
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        qh::test::saveScreen(m_window, QStringLiteral("pay_partner_page"));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
+        QTRY_COMPARE(requestCount(QStringLiteral("/payment/alipay/appnotify")), 1);
+        QVERIFY(waitForMessage(QStringLiteral("支付成功"), ProgressHud::Kind::Success, 10000));
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        QVERIFY(ProgressHud::isVisibleNow(m_window));
+        QTest::qWait(400);
+        QVERIFY(ProgressHud::isVisibleNow(m_window));
+        qh::test::saveScreen(m_window, QStringLiteral("pay_result_success"));
+        const QString order = qh::AlipayPayment::defaultService()->orders().value(0);
+        QVERIFY(order.contains(QLatin1String("&sign_type=\"RSA\"")));
+        QVERIFY(order.contains(QStringLiteral("subject=\"赞赏作者\"")));
+        // The partner's page was never loaded for the pay link itself.
+        QVERIFY(server().requests(QStringLiteral("/payment/alipay/pay")).isEmpty());
+        settle(3000);
+
+        // The same order tampered with fails the partner's check.
+        QString forged = order;
+        forged.replace(QLatin1String("total_fee=\"6.00\""), QLatin1String("total_fee=\"0.01\""));
+        Receiver receiver;
+        PayTool::sharedPayTool()->setDelegate(&receiver);
+        qh::AlipayPayment::defaultService()->payOrder(forged, PayTool::alipayScheme(), [&](const QVariantMap &result) {
+            receiver.payToolPayState(result.value(QStringLiteral("resultStatus")).toInt(), result.value(QStringLiteral("memo")).toString(), 0);
+        });
+        QTRY_COMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, 4000);
+        QCOMPARE(receiver.reports.first().message, QStringLiteral("签名验证失败"));
+    }
+
+    // With the Alipay app present the result comes back as a "safepay" URL
+    // through the app delegate; WeChat Pay comes back as its return URL.
+    void returnsThroughTheAppDelegate()
+    {
+        QSAppDelegate delegate;
+        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayInstalled"), QStringLiteral("true"));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("6001"));
+        QSPayViewController *page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(waitForMessage(QStringLiteral("支付取消"), ProgressHud::Kind::Error, 10000));
+        QCOMPARE(qh::AlipayService::defaultService()->processedURLs().last().host(), QStringLiteral("safepay"));
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        settle(3000);
+
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatPayRet"), QStringLiteral("-2"));
+        page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(waitForMessage(QStringLiteral("取消支付"), ProgressHud::Kind::Error, 10000));
+        QCOMPARE(qh::WeChatApi::registeredAppId(), QStringLiteral("wx8c3f6a1e9b4d27f5"));
+        const QVariantMap request = PayTool::sharedPayTool()->lastWeChatRequest();
+        QVERIFY(request.value(QStringLiteral("prepayId")).toString().startsWith(QLatin1String("wxQH")));
+        QCOMPARE(request.value(QStringLiteral("package")).toString(), QStringLiteral("Sign=WXPay"));
+        QVERIFY(request.value(QStringLiteral("timeStamp")).toUInt() > 0);
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        qh::PhoneApplication::sharedApplication()->setDelegate(nullptr);
+        settle(3000);
+    }
+
+    void closeLink()
+    {
+        QSPayViewController *page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.plain")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.plain")));
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        QVERIFY(server().requests(QStringLiteral("/mpay/closePage")).isEmpty());
+    }
+
+    // --- Wallet cookies and the wallet page --------------------------------------
+
+    void walletCookies()
+    {
+        const QString host = QSNSetCookie::cookieDomain();
+        QCOMPARE(host, QStringLiteral("127.0.0.1"));
+        qh::WebView::setCookie(QStringLiteral("content.example"), QStringLiteral("/"), QStringLiteral("sid"), QStringLiteral("1"));
+        QTRY_VERIFY(!qh::WebView::cookiesFor(QStringLiteral("content.example")).isEmpty());
+        QSNSetCookie::setWalletCookies(QString());
+        const auto names = [&] {
+            QStringList out;
+            for (const QNetworkCookie &c : qh::WebView::cookiesFor(host))
+                out << QString::fromUtf8(c.name() + '=' + c.value());
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE(names(), (QStringList{"device=ios", QStringLiteral("version=") + qh::AppConfig::instance().appVersion(),
+                                           "zraccesstoken=100"}));
+        QSNSetCookie::setWalletCookies(QStringLiteral("tok9"));
+        QTRY_COMPARE(names().size(), 5);
+        QVERIFY(names().contains(QStringLiteral("zr_wallet_sign=tok9")));
+        QVERIFY(names().contains(QStringLiteral("zraccesstoken=tok9")));
+        // The pay page's reset leaves the two basic cookies, of every domain.
+        const QList<QNetworkCookie> device = QSNSetCookie::setPayCookie();
+        QCOMPARE(device.size(), 1);
+        QCOMPARE(device.first().name(), QByteArray("device"));
+        QTRY_COMPARE(names().size(), 2);
+        QTRY_VERIFY(qh::WebView::cookiesFor(QStringLiteral("content.example")).isEmpty());
+        for (const QNetworkCookie &c : qh::WebView::cookies())
+            QCOMPARE(c.domain(), host);
+        // A domain name gets the leading dot, so every host of it is covered.
+        qh::AppConfig::instance().setValue(QStringLiteral("wallet/domain"), QStringLiteral("wallet.example.com:8080"));
+        QCOMPARE(QSNSetCookie::cookieDomain(), QStringLiteral(".wallet.example.com"));
+        qh::AppConfig::instance().setValue(QStringLiteral("wallet/domain"), QString());
+        qh::AppConfig::instance().load(qh::AppConfig::instance().sourceFile());
+    }
+
+    void walletPage()
+    {
+        logIn();
+        AppUserInformation::shareUserInformation()->setDeviceToken(QString());
+        auto *page = push<QSNMyPurseViewController>(QStringLiteral("QSNMyPurseViewController"));
+        QVERIFY(page);
+        QTRY_COMPARE(requestCount(QStringLiteral("Wallet&a=index")), 1);
+        QCOMPARE(lastForm(QStringLiteral("Wallet&a=index")).value(QStringLiteral("token")),
+                 AppUserInformation::shareUserInformation()->GetToken());
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral(".big")));
+        // The wallet saw the app's cookies with its first request.
+        QCOMPARE(qh::test::evaluate(page->webView(), QStringLiteral("document.body.innerText.indexOf('设备：ios')>=0")).toBool(), true);
+        QTRY_COMPARE(page->title(), QStringLiteral("我的钱包"));
+        const auto wallet = server().requests(QStringLiteral("/wallet/"));
+        QVERIFY(!wallet.isEmpty());
+        QVERIFY(wallet.last().headers.value("cookie").contains("zraccesstoken=100"));
+        qh::test::saveScreen(m_window, QStringLiteral("wallet_page"));
+
+        // The menu: "交易明细" loads the list, and back walks the history.
+        page->__showPurseMessage();
+        qh::ActionSheet *sheet = qh::ActionSheet::lastShown();
+        QVERIFY(sheet);
+        qh::test::saveScreen(m_window, QStringLiteral("wallet_menu"));
+        QVERIFY(sheet->pressButton(QStringLiteral("交易明细")));
+        QTRY_COMPARE(page->webView()->url().path(), QStringLiteral("/wallet/mlist"));
+        QTRY_COMPARE(page->title(), QStringLiteral("交易记录"));
+        page->back();
+        QTRY_COMPARE(page->webView()->url().path(), QStringLiteral("/wallet/"));
+        settle();
+        QCOMPARE(stack()->topPage(), page);
+        page->back();
+        settle();
+        QCOMPARE(stack()->topPage(), stack()->rootPage());
+    }
+
+    void walletNeedsALogin()
+    {
+        auto *page = push<QSNMyPurseViewController>(QStringLiteral("QSNMyPurseViewController"));
+        QTRY_COMPARE(requestCount(QStringLiteral("Wallet&a=index")), 1);
+        settle();
+        QVERIFY(page->webView()->url().isEmpty());
+        server().setFault(QStringLiteral("Wallet&a=index"), qh::dev::Fault::http500());
+        page->__requestNetworking(0);
+        QTRY_COMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qh::WebView::registerSchemes();
+    QApplication app(argc, argv);
+    qh::WebView::setOffTheRecord(true);
+    TestPay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pay.moc"
