@@ -69,7 +69,7 @@ QSNFoundViewController *discoveryPage()
 
 int child(int argc, char **argv, const QString &profile, const QString &settings)
 {
-    qh::WebView::registerSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::KeyboardEvents::install();
     registerAccountPages();

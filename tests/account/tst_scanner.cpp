@@ -263,7 +263,6 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qh::WebView::registerSchemes();
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestScanner test;
