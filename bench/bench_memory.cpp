@@ -9,6 +9,7 @@
 #include "account/accountpages.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/feedpages.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
 #include "shell/qsappdelegate.h"
+#include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 
 #include <benchmark/benchmark.h>

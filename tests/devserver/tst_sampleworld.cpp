@@ -108,10 +108,13 @@ private Q_SLOTS:
     {
         const QJsonObject page2 = content("Discover&a=index", {{"page", "2"}})["data"].toObject();
         QVERIFY(!page2["hotdocs"].toArray().isEmpty());
+        // Two full pages and a short third one; the fourth ends the feed.
         const QJsonObject page3 = content("Discover&a=index", {{"page", "3"}})["data"].toObject();
-        QVERIFY(page3.contains("hotdocs"));
-        QVERIFY(page3["hotdocs"].toArray().isEmpty());
-        QVERIFY(page3["toutu"].toArray().isEmpty());
+        QCOMPARE(page3["hotdocs"].toArray().size(), 5);
+        const QJsonObject page4 = content("Discover&a=index", {{"page", "4"}})["data"].toObject();
+        QVERIFY(page4.contains("hotdocs"));
+        QVERIFY(page4["hotdocs"].toArray().isEmpty());
+        QVERIFY(page4["toutu"].toArray().isEmpty());
     }
 
     void followsAndFavouritesBelongToTheSession()

@@ -267,12 +267,11 @@ void QSNFoundViewController::watchFirstPaint()
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->_tableView || qh::FirstPaint::reported())
             return;
-        for (qh::TableViewCell *cell : self->_tableView->visibleCells()) {
-            if (self->_tableView->indexPathForCell(cell).section == 2) {
-                cell->installEventFilter(self);
-                cell->update();
-                return;
-            }
+        // The rows in view may all be the author and topic rows.
+        const QList<qh::TableViewCell *> cells = self->_tableView->visibleCells();
+        if (!cells.isEmpty()) {
+            cells.last()->installEventFilter(self);
+            cells.last()->update();
         }
     });
 }
