@@ -42,6 +42,8 @@ class StandInPage : public qh::Page
     Q_OBJECT
 public:
     explicit StandInPage(const QString &name) { setTitle(name); setObjectName(name); }
+    // The list page takes its kind the way the user lists do.
+    Q_INVOKABLE void initWithUID(int kind) { setProperty("kind", kind); }
 };
 
 // Stand-ins carry the name they stand in for.
@@ -395,7 +397,7 @@ private Q_SLOTS:
             table->tapRow({2, kind});
             settle();
             QCOMPARE(nameOf(topPage()), QStringLiteral("QSHistoryAndCollectionViewController"));
-            QCOMPARE(topPage()->property("uid").toInt(), kind);
+            QCOMPARE(topPage()->property("kind").toInt(), kind);
             stack()->popToRootViewControllerAnimated(false);
             settle();
             QTRY_COMPARE(page->setTexts().size(), 5);

@@ -503,8 +503,7 @@ void QSNMyViewController::didSelectRow(qh::TableView *table, const qh::IndexPath
         if (session->isLoginWithViewController(this)) {
             if (qh::Page *page = qh::PageRegistry::instance().create(QStringLiteral("QSHistoryAndCollectionViewController"))) {
                 // The list kind: 0 favourites, 1 reading history, 2 activities.
-                page->setProperty("uid", indexPath.row);
-                callIfPresent(page, "initWithUID", "initWithUID(qint64)", qint64(indexPath.row));
+                callIfPresent(page, "initWithUID", "initWithUID(int)", int(indexPath.row));
                 if (navigationStack())
                     navigationStack()->pushPage(page, true);
             }
