@@ -291,7 +291,7 @@ void TestMessages::failedMarkBySide()
 void TestMessages::phoneNumberSheetCallsAndCopies()
 {
     QWidget host;
-    host.resize(375, 120);
+    host.resize(375, 300);
     auto *cell = new QSNLeftChatCell("L", &host);
     cell->setGeometry(0, 0, 375, 120);
     cell->setCellData(message("打 13912345678 或看 http://www.qinghe.cn/a", 1));
