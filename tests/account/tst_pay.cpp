@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(waitForMessage(QStringLiteral("支付成功"), ProgressHud::Kind::Success, 10000));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(ProgressHud::isVisibleNow(m_window));
-        QTest::qWait(400);
+        settle(400);
         QVERIFY(ProgressHud::isVisibleNow(m_window));
         qh::test::saveScreen(m_window, QStringLiteral("pay_result_success"));
         const QString order = qh::AlipayPayment::defaultService()->orders().value(0);
