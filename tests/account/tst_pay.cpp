@@ -304,6 +304,19 @@ private Q_SLOTS:
         QSPayViewController::payHandleURLString(url); // nobody to tell: nothing happens
     }
 
+    // On the page: the error shows and stays, no late load event covers it.
+    void weChatNotInstalledOnThePage()
+    {
+        QSPayViewController *page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(waitForMessage(QStringLiteral("尚未安装微信客户端!"), ProgressHud::Kind::Error, 10000));
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        QTest::qWait(500);
+        settle(400);
+        QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("尚未安装微信客户端!"));
+    }
+
     void weChatNotInstalled()
     {
         Receiver receiver;
@@ -356,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(waitForMessage(QStringLiteral("支付成功"), ProgressHud::Kind::Success, 10000));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(ProgressHud::isVisibleNow(m_window));
-        QTest::qWait(400);
+        settle(400);
         QVERIFY(ProgressHud::isVisibleNow(m_window));
         qh::test::saveScreen(m_window, QStringLiteral("pay_result_success"));
         const QString order = qh::AlipayPayment::defaultService()->orders().value(0);

@@ -5,6 +5,7 @@
 #include "devserver.h"
 #include "platform/base/appconfig.h"
 
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHttpMultiPart>
@@ -303,9 +304,14 @@ private Q_SLOTS:
         // Everything else is the shipped value.
         QSettings shipped(QStringLiteral(QH_SOURCE_DIR "/config/defaults.ini"), QSettings::IniFormat);
         for (const QString &key : shipped.allKeys()) {
-            if (!key.startsWith("service/") && !key.startsWith("epaper/") && !key.startsWith("wallet/"))
+            if (!key.startsWith("service/") && !key.startsWith("epaper/") && !key.startsWith("wallet/")
+                && key != QLatin1String("keys/alipayPrivateKeyFile"))
                 QCOMPARE(ini.value(key), shipped.value(key));
         }
+        // The run's throw-away order-signing key, owner-only.
+        const QFileInfo key(ini.value("keys/alipayPrivateKeyFile").toString());
+        QVERIFY(key.isFile());
+        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         QVERIFY(!ini.value("keys/service").toString().isEmpty());
     }
 

@@ -142,19 +142,27 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *, const qh::Naviga
     return true;
 }
 
+bool QSPayViewController::showsFeedback() const
+{
+    return !m_closing && navigationStack() && navigationStack()->topPage() == this;
+}
+
 void QSPayViewController::webViewDidStartLoad(qh::WebView *)
 {
-    qh::ProgressHud::show(QStringLiteral("加载中"), window());
+    if (showsFeedback())
+        qh::ProgressHud::show(QStringLiteral("加载中"), window());
 }
 
 void QSPayViewController::webViewDidFinishLoad(qh::WebView *)
 {
-    qh::ProgressHud::dismiss(window());
+    if (showsFeedback())
+        qh::ProgressHud::dismiss(window());
 }
 
 void QSPayViewController::webViewDidFailLoad(qh::WebView *, const QString &)
 {
-    qh::ProgressHud::showError(QStringLiteral("加载失败"), window());
+    if (showsFeedback())
+        qh::ProgressHud::showError(QStringLiteral("加载失败"), window());
 }
 
 void QSPayViewController::payToolPayState(int state, const QString &message, int)
@@ -172,6 +180,10 @@ void QSPayViewController::payToolPayState(int state, const QString &message, int
 void QSPayViewController::closePage()
 {
     qh::NavigationStack *stack = navigationStack();
-    if (stack && stack->topPage() == this)
+    if (stack && stack->topPage() == this) {
+        m_closing = true;
+        if (_webView)
+            _webView->stopLoading();
         stack->popPage(true);
+    }
 }

@@ -59,6 +59,11 @@ protected:
 private:
     void closePage();
 
+    // The overlay belongs to the window: once the page is on its way out,
+    // its web view's late load events must not cover the result.
+    [[nodiscard]] bool showsFeedback() const;
+
     QString m_URLString;
     QPointer<qh::WebView> _webView;
+    bool m_closing = false;
 };
