@@ -78,6 +78,7 @@ void SampleService::reset()
     m_comments.clear();
     m_praiseAdded.clear();
     m_cancelledBadges.clear();
+    resetLive();
     loadWorld();
 }
 
@@ -613,6 +614,7 @@ void SampleService::registerHandlers()
             return content(QJsonValue::Null, QStringLiteral("反馈内容不能为空"), 1);
         return fromDataFile(r, QStringLiteral("content/Feedback_receive.json"), Envelope::Content);
     });
+    registerLiveHandlers();
 }
 
 } // namespace qh::dev

@@ -1,4 +1,5 @@
 #include "account/accountpages.h"
+#include "live/livepages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
 
     // Pages made by class name (articles from links, notifications, adverts).
     registerReadingPages();
+    registerLivePages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);
