@@ -18,6 +18,12 @@ QSNLifeViewController::~QSNLifeViewController()
 {
     if (m_lifeCommentView)
         m_lifeCommentView->setDelegate(nullptr);
+    // The video stops while the children go: its last reports must not
+    // reach this half-destroyed page.
+    if (m_videoView) {
+        m_videoView->disconnect(this);
+        m_videoView->player()->disconnect(this);
+    }
 }
 
 QUrl QSNLifeViewController::videoAddress()
