@@ -23,6 +23,7 @@ QSNLifeViewController::~QSNLifeViewController()
     if (m_videoView) {
         m_videoView->disconnect(this);
         m_videoView->player()->disconnect(this);
+        delete m_videoView;
     }
 }
 
