@@ -29,7 +29,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Sample data folder."),
                                         QStringLiteral("dir"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not list requests."));
-    parser.addOptions({portOption, configOption, dataOption, quietOption});
+    const QCommandLineOption rtmpOption(QStringLiteral("rtmp"),
+                                        QStringLiteral("RTMP server live channels push to (rtmp://127.0.0.1:PORT/live)."),
+                                        QStringLiteral("url"));
+    parser.addOptions({portOption, configOption, dataOption, quietOption, rtmpOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -46,6 +49,8 @@ int main(int argc, char *argv[])
                                                        : QStringLiteral(QH_DEVSERVER_DATA_DIR));
     if (!QFileInfo(server.dataDir()).isDir())
         err << "devserver: the data folder " << server.dataDir() << " is missing; only errors will be served\n";
+    if (parser.isSet(rtmpOption))
+        server.setRtmpBase(parser.value(rtmpOption));
     if (!server.listen(quint16(port))) {
         err << "devserver: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

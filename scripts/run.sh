@@ -23,12 +23,24 @@ fi
 build=${QH_RUN_BUILD_DIR:-build/run}
 jobs=${QH_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target qinghe devserver
+cmake --build "$build" -j "$jobs" --target qinghe devserver devserver_media
 
 state=$(mktemp -d)
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; rm -rf "$state"' EXIT
+rtmp_pid=
+trap 'kill "$server_pid" $rtmp_pid 2>/dev/null || true; wait "$server_pid" $rtmp_pid 2>/dev/null || true; rm -rf "$state"' EXIT
 
-"$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" >"$state/server.log" 2>&1 &
+# The RTMP server that live broadcasts started in the app push to.
+rtmp_args=()
+if command -v nginx >/dev/null && [ -f /usr/lib/nginx/modules/ngx_rtmp_module.so ]; then
+  scripts/rtmp-server.sh "$state/rtmp" >"$state/rtmp.log" 2>&1 &
+  rtmp_pid=$!
+  for _ in $(seq 1 100); do [ -s "$state/rtmp/rtmp.url" ] && break; sleep 0.1; done
+  [ -s "$state/rtmp/rtmp.url" ] && rtmp_args=(--rtmp "$(cat "$state/rtmp/rtmp.url")")
+else
+  echo "nginx with the RTMP module is missing: live broadcasts will have nowhere to go" >&2
+fi
+
+"$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" "${rtmp_args[@]}" >"$state/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$state/settings.ini" ] && break

@@ -197,8 +197,18 @@ private:
 
     static void send(QHttpServerResponder &responder, const Reply &reply)
     {
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
-                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+        if (reply.headers.isEmpty()) {
+            responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}}, status);
+            return;
+        }
+        responder.writeStatusLine(status);
+        responder.writeHeader("Content-Type", reply.contentType);
+        responder.writeHeader("Cache-Control", "no-store");
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        for (const auto &header : reply.headers)
+            responder.writeHeader(header.first, header.second);
+        responder.writeBody(reply.body);
     }
 
     DevServerPrivate *d;
@@ -429,6 +439,12 @@ void DevServer::setReply(const QString &route, const QByteArray &json)
 {
     QMutexLocker lock(&d->mutex);
     d->overrides.insert(route, json);
+}
+
+void DevServer::setRtmpBase(const QString &base)
+{
+    QMutexLocker lock(&d->mutex);
+    d->service.setRtmpBase(base);
 }
 
 void DevServer::reset()

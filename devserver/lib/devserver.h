@@ -88,6 +88,8 @@ public:
     void clearFaults();
     // Replaces a route's reply body (status 200) until reset().
     void setReply(const QString &route, const QByteArray &json);
+    // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").
+    void setRtmpBase(const QString &base);
     // Forgets logins, follows, favourites, comments, messages, faults,
     // overrides and the request log.
     void reset();

@@ -80,6 +80,7 @@ void SampleService::reset()
     m_cancelledBadges.clear();
     resetUserCentre();
     resetPay();
+    resetLive();
     loadWorld();
 }
 
@@ -607,6 +608,7 @@ void SampleService::registerHandlers()
     registerFeedHandlers();
     registerUserCentreHandlers();
     registerPayHandlers();
+    registerLiveHandlers();
 }
 
 } // namespace qh::dev

@@ -19,6 +19,8 @@ struct Reply {
     int status = 200;
     QByteArray contentType = "application/json; charset=utf-8";
     QByteArray body;
+    // Further response headers (byte ranges of the sample videos).
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // Which reply envelope a path speaks.
@@ -43,6 +45,10 @@ public:
     explicit SampleService(QString dataDir);
 
     void setBaseUrl(const QString &base); // "http://127.0.0.1:PORT" (no slash)
+    // Live broadcasts: where "LVB&a=create" tells the app to push
+    // ("rtmp://127.0.0.1:PORT/live"; the stream key is appended).
+    void setRtmpBase(const QString &base) { m_rtmpBase = base; }
+    [[nodiscard]] QString rtmpBase() const { return m_rtmpBase; }
     void reset();
 
     Reply handle(const RecordedRequest &request);
@@ -91,6 +97,21 @@ private:
     // Discovery and topics (sampleservice_feed.cpp).
     void registerFeedHandlers();
     Reply topicDetail(const RecordedRequest &request);
+    // Live broadcasts and the sample videos (sampleservice_live.cpp).
+    struct LiveChannel {
+        QJsonObject record; // a row of "LVB&a=live"
+        QString owner;      // uid of the broadcaster
+    };
+    void registerLiveHandlers();
+    void resetLive();
+    Reply liveList(const RecordedRequest &request);
+    Reply liveCreate(const RecordedRequest &request);
+    Reply liveStop(const RecordedRequest &request);
+    Reply liveWatchPage(const RecordedRequest &request);
+    Reply sampleVideo(const QString &name, const RecordedRequest &request) const;
+    QList<LiveChannel> m_liveChannels; // created during the run, newest first
+    QString m_rtmpBase = QStringLiteral("rtmp://127.0.0.1:1935/live");
+    int m_liveSerial = 9000;
     void loadWorld();
 
     // --- Scanning, wallet and payments (sampleservice_pay.cpp) ------------

@@ -5,6 +5,7 @@
 #include "community/messages/communitymessagepages.h"
 #include "feed/feedpages.h"
 #include "feed/search/searchpages.h"
+#include "live/livepages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
                                                        ReadingImages::image(QStringLiteral("logo250_qs.png")), url,
                                                        QSNShareView::ThemeWeb, window);
     });
+    registerLivePages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

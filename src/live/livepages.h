@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the live and video pages with the page registry by class name:
+// the live list (opened by the discovery page), the watching page, the
+// start-live page (presented by the "我的" tab), the player and the
+// 360-degree page. Called once at start-up.
+void registerLivePages();

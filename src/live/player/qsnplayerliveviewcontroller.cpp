@@ -1,0 +1,127 @@
+#include "live/player/qsnplayerliveviewcontroller.h"
+
+#include "live/livemedia.h"
+
+#include "live/livepictures.h"
+
+#include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
+#include "platform/kits/phoneapplication.h"
+
+#include <QAudioOutput>
+#include <QIcon>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QVideoWidget>
+
+QSNPlayerLiveViewController::QSNPlayerLiveViewController(QWidget *parent)
+    : QSBaseViewController(parent)
+{
+}
+
+QSNPlayerLiveViewController::~QSNPlayerLiveViewController()
+{
+    if (m_player)
+        m_player->stop();
+}
+
+QUrl QSNPlayerLiveViewController::videoAddress()
+{
+    return QUrl(qh::AppConfig::instance().value(QStringLiteral("live/playerVideo")));
+}
+
+void QSNPlayerLiveViewController::viewDidLoad()
+{
+    QSBaseViewController::viewDidLoad();
+    LiveMedia::ensureBackend();
+    m_player = new QMediaPlayer(this);
+    // Sound only where there is somewhere to play it: the FFmpeg backend
+    // crashes writing to a missing audio device.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString &message) {
+        qCWarning(lcApp).noquote() << "live player:" << message;
+    });
+
+    _myView = new QWidget(this);
+    _myView->setAutoFillBackground(true);
+    QPalette pal = _myView->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    _myView->setPalette(pal);
+    _myView->show();
+
+    m_orientationBtn = new QPushButton(QStringLiteral("横屏"), _myView);
+    m_orientationBtn->setCheckable(false);
+    m_orientationBtn->setFocusPolicy(Qt::NoFocus);
+    m_orientationBtn->setStyleSheet(QStringLiteral("QPushButton{color:white;background:rgba(0,0,0,0.35);border:0;"
+                                                   "border-radius:4px;font-size:15px;}"));
+    connect(m_orientationBtn, &QPushButton::clicked, this, &QSNPlayerLiveViewController::clickBtn);
+    _backBtn = new QPushButton(_myView);
+    _backBtn->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(QStringLiteral("icon50_back")))));
+    _backBtn->setIconSize(QSize(30, 30));
+    _backBtn->setFocusPolicy(Qt::NoFocus);
+    _backBtn->setStyleSheet(QStringLiteral("QPushButton{border:0;background:transparent;}"));
+    connect(_backBtn, &QPushButton::clicked, this, &QSNPlayerLiveViewController::clickBack);
+
+    // Below the two buttons.
+    m_videoWidget = new QVideoWidget(_myView);
+    m_videoWidget->lower();
+    m_videoWidget->show();
+    m_player->setVideoOutput(m_videoWidget);
+    layoutViews();
+
+    m_player->setSource(videoAddress());
+    m_player->play();
+}
+
+void QSNPlayerLiveViewController::resizeEvent(QResizeEvent *event)
+{
+    QSBaseViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void QSNPlayerLiveViewController::layoutViews()
+{
+    if (!_myView)
+        return;
+    const int w = width();
+    _myView->setGeometry(rect());
+    m_orientationBtn->setGeometry(w - 60, 50, 50, 30);
+    _backBtn->setGeometry(5, 10, 30, 30);
+    if (m_videoWidget)
+        m_videoWidget->setGeometry(rect());
+    m_orientationBtn->raise();
+    _backBtn->raise();
+}
+
+void QSNPlayerLiveViewController::clickBtn()
+{
+    // Both orientations draw upright: the button names the state only.
+    const bool selected = m_orientationBtn->property("selectedState").toBool();
+    m_renderRotation = 0;
+    m_orientationBtn->setText(selected ? QStringLiteral("竖屏") : QStringLiteral("横屏"));
+    m_orientationBtn->setProperty("selectedState", !selected);
+}
+
+void QSNPlayerLiveViewController::clickBack()
+{
+    if (m_player)
+        m_player->stop();
+    dismissPage(true);
+}
+
+void QSNPlayerLiveViewController::viewWillAppear(bool animated)
+{
+    QSBaseViewController::viewWillAppear(animated);
+    qh::PhoneApplication::sharedApplication()->setStatusBarHidden(true);
+}
+
+void QSNPlayerLiveViewController::viewWillDisappear(bool animated)
+{
+    QSBaseViewController::viewWillDisappear(animated);
+    qh::PhoneApplication::sharedApplication()->setStatusBarHidden(false);
+}

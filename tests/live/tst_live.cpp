@@ -1,0 +1,632 @@
+// The live list, the watching page and the start-live page against the
+// development server, and a broadcast pushed to the local RTMP server.
+#include "tst_live_rtmp.h"
+
+#include "live/list/qsnfollewheaderview.h"
+#include "live/list/qsnlivecell.h"
+#include "live/list/qslivelistviewcontroller.h"
+#include "live/push/livepusher.h"
+#include "live/start/qsnstartliveview.h"
+#include "live/start/qsnstartliveviewcontroller.h"
+#include "live/watch/qsliveviewcontroller.h"
+
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnuserdocid.h"
+#include "platform/base/appconfig.h"
+#include "platform/kits/shareservice.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
+#include "reading/web/qsnwebview.h"
+#include "shell/qsnappinitdata.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+#include "ui/trkloadmore.h"
+#include "ui/trkrefresh.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using qh::ProgressHud;
+using qh::dev::Fault;
+using qh::dev::FaultKind;
+
+namespace {
+
+QString loginSampleUser()
+{
+    auto done = std::make_shared<bool>(false);
+    auto bytes = std::make_shared<QByteArray>();
+    QSNNetworkRequest::requestManager()->POST(
+        qh::AppConfig::instance().accountUrl(QStringLiteral("home/login")),
+        {{QStringLiteral("username"), QStringLiteral("13800000000")}, {QStringLiteral("passwd"), QStringLiteral("123456")}},
+        [done, bytes](QNetworkReply *, const QByteArray &b) {
+            *bytes = b;
+            *done = true;
+        },
+        [done](QNetworkReply *, const QSNNetworkError &) { *done = true; });
+    if (!QTest::qWaitFor([&] { return *done; }, 5000))
+        return {};
+    const QVariantMap reply = TRKModel::parseJSON(*bytes).toMap();
+    AppUserInformation::shareUserInformation()->appStoredUserInformation(reply.value(QStringLiteral("data")));
+    return AppUserInformation::shareUserInformation()->GetToken();
+}
+
+// Sends one content request and waits for its parsed reply.
+QVariantMap contentRequest(const QString &action, const QVariantMap &parameters)
+{
+    TRKModel model;
+    auto done = std::make_shared<bool>(false);
+    auto result = std::make_shared<QVariantMap>();
+    model.GET(qh::AppConfig::instance().contentUrl(action), parameters,
+              [done, result](const QVariant &reply) {
+                  *result = reply.toMap();
+                  *done = true;
+              },
+              [done](const QString &) { *done = true; });
+    (void)QTest::qWaitFor([&] { return *done; }, 5000);
+    return *result;
+}
+
+int refreshHeaders(qh::TableView *table)
+{
+    // Replaced controls go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return int(table->findChildren<TRKRefresh *>().size());
+}
+
+} // namespace
+
+class TestLive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void videoRowHeight_data();
+    void videoRowHeight();
+    void listOpensOnTheVideoTab();
+    void tabChangesReplaceTheRefreshControls();
+    void listWithoutBroadcastsShowsPictureText();
+    void probeFailureLeavesThePageEmpty();
+    void listPagesUntilAnEmptyPage();
+    void watchingPageClosesAndShares();
+    void watchingPageShareDefaults();
+    void titleChecks_data();
+    void titleChecks();
+    void broadcastArrivesAtTheRtmpServer();
+    void refusedPushStaysInPreview();
+    void createWithoutUpstreamKeepsTheForm();
+    void closeWithoutChannelIdSendsNothing();
+    void backBeforeStartSendsNothing();
+
+private:
+    qh::dev::DevServer &server() { return m_server->server(); }
+    QSLiveListViewController *openList();
+    QSNStartLiveViewController *openStartPage();
+    void waitIdle(qh::TableView *table)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table), 5000);
+        QTest::qWait(400);
+    }
+    static void pullPastEnd(qh::TableView *table)
+    {
+        table->setContentOffset(QPointF(0, qMax<qreal>(0, table->contentSize().height() - table->height()) + 40));
+        const QPointF start(100, 200);
+        table->beginDrag(start);
+        table->dragTo(start + QPointF(0, -25));
+        table->dragTo(start + QPointF(0, -50));
+        table->endDrag(QPointF(0, 0));
+    }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    qh::AppWindow *m_window = nullptr;
+    qh::NavigationStack *m_stack = nullptr;
+};
+
+void TestLive::initTestCase()
+{
+    qh::ScreenMetrics::setSize(QSizeF(375, 667));
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+}
+
+void TestLive::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    AppUserInformation::logout();
+    server().reset();
+    ProgressHud::clearHistory();
+    QSNAppInitData::initDataManager()->reset();
+    m_window = new qh::AppWindow;
+    m_window->resize(375, 667);
+    m_stack = new qh::NavigationStack(new qh::Page);
+    m_window->setRootPage(m_stack);
+    m_window->makeKeyAndVisible();
+}
+
+void TestLive::cleanup()
+{
+    ProgressHud::dismissAll();
+    for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
+        alert->dismiss();
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    AppUserInformation::logout();
+    m_profile.reset();
+}
+
+void TestLive::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+QSLiveListViewController *TestLive::openList()
+{
+    auto *page = new QSLiveListViewController;
+    m_stack->pushPage(page, false);
+    return page;
+}
+
+QSNStartLiveViewController *TestLive::openStartPage()
+{
+    auto *page = new QSNStartLiveViewController;
+    m_stack->topPage()->presentPage(page, false);
+    return page;
+}
+
+void TestLive::videoRowHeight_data()
+{
+    QTest::addColumn<qreal>("screen");
+    QTest::addColumn<qreal>("height");
+    QTest::newRow("480") << 480.0 << 253.0;
+    QTest::newRow("568") << 568.0 << 253.0;
+    QTest::newRow("667") << 667.0 << 297.1;
+    QTest::newRow("736") << 736.0 << 327.8;
+}
+
+void TestLive::videoRowHeight()
+{
+    QFETCH(qreal, screen);
+    QFETCH(qreal, height);
+    QVERIFY(qAbs(QSLiveListViewController::videoRowHeight(screen) - height) < 0.1);
+}
+
+void TestLive::listOpensOnTheVideoTab()
+{
+    QSLiveListViewController *page = openList();
+    QCOMPARE(page->title(), QStringLiteral("直播"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
+    QVERIFY(page->isDatas());
+    QVERIFY(page->headerView());
+    QCOMPARE(page->btnIndex(), 0);
+    QCOMPARE(page->topConstraint(), QSLiveListViewController::kHeaderHeight);
+    QVERIFY(!page->tableView()->tableHeaderView());
+    // The probe, then page 1 again for the list itself.
+    const auto asked = server().requests(QStringLiteral("LVB&a=live"));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.last().form.value(QStringLiteral("page")), QStringLiteral("1"));
+    QVERIFY(page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase)->isChecked());
+    waitIdle(page->tableView());
+
+    auto *first = qobject_cast<QSNLiveCell *>(page->tableView()->cellForRow({0, 0}));
+    auto *second = qobject_cast<QSNLiveCell *>(page->tableView()->cellForRow({0, 1}));
+    QVERIFY(first && second);
+    QCOMPARE(first->title()->text(), QStringLiteral("地铁三号线首发直击"));
+    QCOMPARE(first->liveBtn()->text(), QStringLiteral("直播中"));
+    QCOMPARE(second->liveBtn()->text(), QStringLiteral("直播已结束"));
+    QVERIFY(second->liveBtn()->styleSheet().contains(QStringLiteral("#999999")));
+    QTest::qWait(500); // covers and avatars
+    qh::test::saveScreen(m_window, QStringLiteral("live_list_video"));
+
+    // A video row presents the watching page on the row's address.
+    page->tableView()->tapRow({0, 0});
+    auto *watch = qobject_cast<QSLiveViewController *>(page->presentedPage());
+    QVERIFY(watch);
+    QCOMPARE(watch->url().toString(), page->model()->datas.first()->live_h5.toString());
+    QCOMPARE(watch->result(), page->model()->datas.first());
+}
+
+void TestLive::tabChangesReplaceTheRefreshControls()
+{
+    QSLiveListViewController *page = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
+    waitIdle(page->tableView());
+    QCOMPARE(refreshHeaders(page->tableView()), 1);
+
+    QPushButton *text = page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase + 1);
+    QTest::mouseClick(text, Qt::LeftButton);
+    QCOMPARE(page->btnIndex(), 1);
+    QVERIFY(page->model()->datas.isEmpty());
+    QCOMPARE(page->tableView()->tableHeaderView(), page->bgView());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model()->homeDatas.isEmpty(), 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Discover&a=livenews"))->form.value(QStringLiteral("page")),
+             QStringLiteral("1"));
+    waitIdle(page->tableView());
+    QTest::qWait(100);
+    QCOMPARE(refreshHeaders(page->tableView()), 1);
+    QVERIFY(text->isChecked());
+    QTest::qWait(500);
+    qh::test::saveScreen(m_window, QStringLiteral("live_list_text"));
+
+    // Back to the videos, then the selected tab again: each reloads page 1
+    // once, with a single pair of controls answering.
+    server().clearRequests();
+    QPushButton *video = page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase);
+    QTest::mouseClick(video, Qt::LeftButton);
+    QVERIFY(page->model()->homeDatas.isEmpty());
+    QVERIFY(!page->tableView()->tableHeaderView());
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
+    waitIdle(page->tableView());
+    QTest::mouseClick(video, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=live")).size(), 2, 5000);
+    waitIdle(page->tableView());
+    QCOMPARE(server().requests(QStringLiteral("LVB&a=live")).size(), 2);
+    QCOMPARE(server().requests(QStringLiteral("Discover&a=livenews")).size(), 0);
+    QCOMPARE(refreshHeaders(page->tableView()), 1);
+    QCOMPARE(page->tableView()->findChildren<TRKLoadMore *>().size(), 1);
+}
+
+void TestLive::listWithoutBroadcastsShowsPictureText()
+{
+    server().setReply(QStringLiteral("LVB&a=live"), R"({"errcode":0,"errmsg":"成功","data":[]})");
+    QSLiveListViewController *page = openList();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model()->homeDatas.isEmpty(), 5000);
+    QVERIFY(!page->headerView());
+    QCOMPARE(page->btnIndex(), 1);
+    QCOMPARE(page->topConstraint(), 0);
+    QCOMPARE(page->tableView()->tableHeaderView(), page->bgView());
+    QCOMPARE(page->bgView()->height(), 10);
+    QCOMPARE(server().requests(QStringLiteral("LVB&a=live")).size(), 1);
+
+    // An unread row is marked read before the article opens.
+    const QString docid = page->model()->homeDatas.first()->docid();
+    waitIdle(page->tableView());
+    page->tableView()->tapRow({0, 0});
+    QCOMPARE(QSNUserDocid::userDocidManager()->loadUserDocid(docid), docid);
+}
+
+void TestLive::probeFailureLeavesThePageEmpty()
+{
+    server().setFault(QStringLiteral("LVB&a=live"), Fault(FaultKind::Http500));
+    QSLiveListViewController *page = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=live")).size(), 1, 5000);
+    QTest::qWait(500);
+    QVERIFY(!page->headerView());
+    QVERIFY(!page->tableView()->tableHeaderView());
+    QVERIFY(!UIScrollViewTRKRefresh::pullRefresh(page->tableView()));
+    QCOMPARE(server().requests(QStringLiteral("LVB&a=live")).size(), 1);
+    QCOMPARE(ProgressHud::history().size(), 0);
+}
+
+void TestLive::listPagesUntilAnEmptyPage()
+{
+    QVERIFY(!loginSampleUser().isEmpty());
+    for (int i = 0; i < 9; ++i) {
+        const QVariantMap reply = contentRequest(QStringLiteral("LVB&a=create"),
+                                                 {{QStringLiteral("title"), QStringLiteral("第%1场").arg(i + 1)}});
+        QCOMPARE(reply.value(QStringLiteral("errcode")).toInt(), 0);
+    }
+    QSLiveListViewController *page = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QCOMPARE(page->model()->datas.first()->title, QStringLiteral("第9场"));
+    waitIdle(page->tableView());
+
+    pullPastEnd(page->tableView());
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 11, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("LVB&a=live"))->form.value(QStringLiteral("page")), QStringLiteral("2"));
+    waitIdle(page->tableView());
+    QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+
+    // A page that holds nothing ends the paging.
+    pullPastEnd(page->tableView());
+    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("LVB&a=live"))->form.value(QStringLiteral("page")),
+                              QStringLiteral("3"), 5000);
+    waitIdle(page->tableView());
+    QCOMPARE(page->model()->datas.size(), 11);
+    QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+    QCOMPARE(UIScrollViewTRKRefresh::loadMore(page->tableView())->notice(), TRKLoadMore::NoticeAllLoaded);
+}
+
+void TestLive::watchingPageClosesAndShares()
+{
+    QSLiveListViewController *list = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->datas.size(), 2, 5000);
+    waitIdle(list->tableView());
+    list->tableView()->tapRow({0, 0});
+    auto *page = qobject_cast<QSLiveViewController *>(list->presentedPage());
+    QVERIFY(page);
+    qh::WebView *web = page->qsWebView()->webView();
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().toString().contains(QStringLiteral("live.html")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!web->isLoading(), 10000);
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("live_watch"));
+
+    // Inside the broadcast page the close button first walks back.
+    const QString second = m_server->baseUrl() + QStringLiteral("static/article.html?id=1001");
+    web->loadUrl(QUrl(second));
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().toString() == second && !web->isLoading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(web->canGoBack(), 5000);
+
+    // Sharing now shares the page shown, not the list's address.
+    const int clicksBefore = int(qh::ShareService::shared()->clicks().size());
+    QTest::mouseClick(page->shareBtn(), Qt::LeftButton);
+    qh::AlertView *alert = qh::AlertView::lastShown();
+    QVERIFY(alert);
+    QCOMPARE(alert->title(), QStringLiteral("分享到"));
+    QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("微信"), QStringLiteral("微信朋友圈"),
+                                                 QStringLiteral("微博"), QStringLiteral("QQ"), QStringLiteral("QQ空间")}));
+    QVERIFY(alert->pressButton(4));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::history().isEmpty(), 5000);
+    QCOMPARE(ProgressHud::history().first().text, QStringLiteral("login"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(qh::ShareService::shared()->clicks().size()), clicksBefore + 1, 5000);
+    const qh::ShareService::Click click = qh::ShareService::shared()->clicks().last();
+    QCOMPARE(click.platform, QStringLiteral("qq"));
+    QCOMPARE(click.content.qqUrl, second);
+    QCOMPARE(click.content.title, QStringLiteral("地铁三号线首发直击"));
+    QVERIFY(click.content.shareText.contains(QStringLiteral("正在直播:地铁三号线首发直击")));
+
+    // Cancelling the alert shows no overlay.
+    ProgressHud::clearHistory();
+    QTest::mouseClick(page->shareBtn(), Qt::LeftButton);
+    QVERIFY(qh::AlertView::lastShown()->pressButton(0));
+    QTest::qWait(200);
+    QVERIFY(ProgressHud::history().isEmpty());
+
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(web->url().toString().contains(QStringLiteral("live.html")), 10000);
+    QCOMPARE(list->presentedPage(), page);
+    QTRY_VERIFY_WITH_TIMEOUT(!web->canGoBack(), 5000);
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->presentedPage(), 5000);
+}
+
+void TestLive::watchingPageShareDefaults()
+{
+    auto record = QSharedPointer<QSNLiveListResult>::create();
+    record->shareicon = m_server->baseUrl() + QStringLiteral("static/images/missing.png");
+    auto *page = new QSLiveViewController;
+    page->setResult(record);
+    m_stack->topPage()->presentPage(page, false);
+    // No address: a blank page whose close button dismisses at once.
+    QVERIFY(page->qsWebView());
+    const int clicksBefore = int(qh::ShareService::shared()->clicks().size());
+    page->alertViewClickedButtonAtIndex(4);
+    QTRY_COMPARE_WITH_TIMEOUT(int(qh::ShareService::shared()->clicks().size()), clicksBefore + 1, 8000);
+    const qh::ShareService::Click click = qh::ShareService::shared()->clicks().last();
+    QCOMPARE(click.platform, QStringLiteral("qq"));
+    QVERIFY(click.content.shareText.contains(QSLiveViewController::kDefaultShareText));
+    QCOMPARE(record->title, QStringLiteral("青禾自媒体"));
+    QVERIFY(!click.content.shareImage.isNull()); // the placeholder
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+}
+
+void TestLive::titleChecks_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QString() << QStringLiteral("请输入一个标题");
+    QTest::newRow("21") << QString(21, QChar(0x76f4)) << QStringLiteral("不能超过20字");
+    QTest::newRow("20") << QString(20, QChar(0x76f4)) << QString();
+}
+
+void TestLive::titleChecks()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, error);
+    server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"errmsg":"ok","data":[]})");
+    QSNStartLiveViewController *page = openStartPage();
+    page->startView()->liveTitleField->setText(title);
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    if (error.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
+        const auto sent = server().lastRequest(QStringLiteral("LVB&a=create"))->form;
+        QCOMPARE(sent.value(QStringLiteral("title")), title);
+        // Without a chosen theme only the title goes.
+        QVERIFY(!sent.contains(QStringLiteral("cateid")));
+        QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 5000);
+    } else {
+        QCOMPARE(ProgressHud::lastMessage(), error);
+        QTest::qWait(200);
+        QCOMPARE(server().requests(QStringLiteral("LVB&a=create")).size(), 0);
+    }
+    QVERIFY(page->startView()->isVisible());
+}
+
+void TestLive::broadcastArrivesAtTheRtmpServer()
+{
+    qh::test::RtmpServer rtmp;
+    if (!rtmp.isReady())
+        QSKIP(qPrintable(rtmp.problem()));
+    server().setRtmpBase(rtmp.pushBase());
+    QVERIFY(!loginSampleUser().isEmpty());
+
+    QSNStartLiveViewController *page = openStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(page->titles().size(), 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->pusher()->previewView()->frame().isNull(), 5000);
+
+    // A theme from the panel fills the disabled field and goes with the request.
+    page->addLive();
+    QTest::qWait(400);
+    const auto themes = page->liveView()->findChildren<QPushButton *>();
+    QPushButton *food = nullptr;
+    for (QPushButton *button : themes) {
+        if (button->text() == QStringLiteral("美食"))
+            food = button;
+    }
+    QVERIFY(food);
+    qh::test::saveScreen(m_window, QStringLiteral("start_live_themes"));
+    QTest::mouseClick(food, Qt::LeftButton);
+    QCOMPARE(page->startView()->liveThemeField->text(), QStringLiteral("美食"));
+    QVERIFY(!page->startView()->liveThemeField->isEnabled());
+    QCOMPARE(page->cateid(), QStringLiteral("2"));
+    QTest::qWait(400);
+    // Opening the panel again keeps one set of theme buttons.
+    page->addLive();
+    int themeButtons = 0;
+    for (QPushButton *button : page->liveView()->findChildren<QPushButton *>())
+        themeButtons += button->property("tag").toInt() >= QSNAppInitData::kTagBase ? 1 : 0;
+    QCOMPARE(themeButtons, 5);
+    page->clickTOBackLive();
+    QTest::qWait(400);
+
+    page->startView()->liveTitleField->setText(QStringLiteral("周末夜市直播"));
+    qh::test::saveScreen(m_window, QStringLiteral("start_live_form"));
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Live, 10000);
+    const auto sent = server().lastRequest(QStringLiteral("LVB&a=create"))->form;
+    QCOMPARE(sent.value(QStringLiteral("title")), QStringLiteral("周末夜市直播"));
+    QCOMPARE(sent.value(QStringLiteral("cateid")), QStringLiteral("2"));
+    QCOMPARE(page->model()->channelid, QStringLiteral("9001"));
+    QVERIFY(!page->startView()->isVisible());
+    QVERIFY(page->bottomSwitchCameraBtn()->isVisible());
+    QVERIFY(page->bottomShareBtn()->isVisible());
+    QVERIFY(page->topView()->isVisible());
+    QCOMPARE(page->topLabel()->text(), QStringLiteral("正在直播"));
+    QVERIFY(LiveScreen::isIdleTimerDisabled());
+
+    // The stream arrives at the RTMP server.
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.isPublishing(QStringLiteral("ch9001")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->pusher()->framesSent() > 10, 10000);
+    // The list shows the new channel on air.
+    QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
+                 .value(QStringLiteral("channel_status")).toString(),
+             QStringLiteral("1"));
+    // Flip works while live.
+    const bool front = page->pusher()->isFrontCamera();
+    QTest::mouseClick(page->bottomSwitchCameraBtn(), Qt::LeftButton);
+    QCOMPARE(page->pusher()->isFrontCamera(), !front);
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("start_live_on_air"));
+
+    // Share while live: the channel's link and text.
+    QTest::mouseClick(page->bottomShareBtn(), Qt::LeftButton);
+    QVERIFY(qh::AlertView::lastShown()->pressButton(1));
+    const qh::ShareService::Click click = qh::ShareService::shared()->clicks().last();
+    QCOMPARE(click.platform, QStringLiteral("wxsession"));
+    QCOMPARE(click.content.title, QStringLiteral("周末夜市直播"));
+    QVERIFY(click.content.shareText.contains(QStringLiteral("我正在青禾自媒体直播:周末夜市直播")));
+
+    // "取消" keeps broadcasting; "确定" stops the channel, then closes.
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    qh::AlertView *close = qh::AlertView::lastShown();
+    QCOMPARE(close->message(), QStringLiteral("确定关闭本次直播吗"));
+    QVERIFY(close->pressButton(0));
+    QTest::qWait(300);
+    QCOMPARE(page->state(), QSNStartLiveViewController::State::Live);
+    QCOMPARE(server().requests(QStringLiteral("LVB&a=stop")).size(), 0);
+    QPointer<QSNStartLiveViewController> guard(page);
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QVERIFY(qh::AlertView::lastShown()->pressButton(1));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=stop")).size(), 1, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("LVB&a=stop"))->form.value(QStringLiteral("channelid")),
+             QStringLiteral("9001"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+    QVERIFY(!LiveScreen::isIdleTimerDisabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!rtmp.isPublishing(QStringLiteral("ch9001")), 10000);
+    QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
+                 .value(QStringLiteral("channel_status")).toString(),
+             QStringLiteral("0"));
+}
+
+void TestLive::refusedPushStaysInPreview()
+{
+    // Nothing listens on this port: the push is refused.
+    server().setRtmpBase(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(qh::test::RtmpServer::freePort()));
+    QVERIFY(!loginSampleUser().isEmpty());
+    QSNStartLiveViewController *page = openStartPage();
+    page->startView()->liveTitleField->setText(QStringLiteral("推不出去"));
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 10000);
+    QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+    QVERIFY(page->startView()->isVisible());
+    QVERIFY(!page->topView()->isVisible());
+    QVERIFY(!LiveScreen::isIdleTimerDisabled());
+    // The channel made for the attempt is released.
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=stop")).size(), 1, 5000);
+    qh::test::saveScreen(m_window, QStringLiteral("start_live_refused"));
+
+    // A non-RTMP address is refused without connecting anywhere.
+    QVERIFY(!LivePusher::isPushAddress(QStringLiteral("file:///tmp/x.flv")));
+    QVERIFY(!LivePusher::isPushAddress(QStringLiteral("/tmp/x.flv")));
+    QVERIFY(LivePusher::isPushAddress(QStringLiteral("rtmp://127.0.0.1:1935/live/a")));
+}
+
+void TestLive::createWithoutUpstreamKeepsTheForm()
+{
+    server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"77","sharetxt":"t"}})");
+    QSNStartLiveViewController *page = openStartPage();
+    page->startView()->liveTitleField->setText(QStringLiteral("无地址"));
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+    QVERIFY(page->startView()->isVisible());
+    QVERIFY(!page->pusher()->isPushing());
+    QVERIFY(ProgressHud::history().isEmpty());
+}
+
+void TestLive::closeWithoutChannelIdSendsNothing()
+{
+    qh::test::RtmpServer rtmp;
+    if (!rtmp.isReady())
+        QSKIP(qPrintable(rtmp.problem()));
+    const QString upstream = rtmp.pushBase() + QStringLiteral("/nochannel");
+    server().setReply(QStringLiteral("LVB&a=create"),
+                      QStringLiteral(R"({"errcode":0,"data":{"upstream":"%1","sharetxt":"t"}})").arg(upstream).toUtf8());
+    QSNStartLiveViewController *page = openStartPage();
+    page->startView()->liveTitleField->setText(QStringLiteral("没有频道号"));
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Live, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.isPublishing(QStringLiteral("nochannel")), 10000);
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QVERIFY(qh::AlertView::lastShown()->pressButton(1));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+    QCOMPARE(server().requests(QStringLiteral("LVB&a=stop")).size(), 0);
+    QVERIFY(!LiveScreen::isIdleTimerDisabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!rtmp.isPublishing(QStringLiteral("nochannel")), 10000);
+}
+
+void TestLive::backBeforeStartSendsNothing()
+{
+    QSNStartLiveViewController *page = openStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(page->titles().size(), 5, 5000);
+    server().clearRequests();
+    // The flip works from the form too.
+    const bool front = page->pusher()->isFrontCamera();
+    QTest::mouseClick(page->startView()->cameraBtn, Qt::LeftButton);
+    QCOMPARE(page->pusher()->isFrontCamera(), !front);
+    QTest::mouseClick(page->startView()->backBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+    QTest::qWait(200);
+    QVERIFY(server().requests().isEmpty());
+    QVERIFY(!LiveScreen::isIdleTimerDisabled());
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qh::WebView::registerSchemes();
+    QApplication app(argc, argv);
+    qh::WebView::setOffTheRecord(true);
+    TestLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_live.moc"

@@ -1,0 +1,507 @@
+// Video playback: the live player and the 360-degree page on the sample
+// videos of the development server, the projection of the 360-degree
+// picture, the comment overlay and the photo preview.
+#include "live/livemedia.h"
+#include "live/overlay/photoviewcontroller.h"
+#include "live/overlay/qsnlifeinputview.h"
+#include "live/panorama/equirectprojector.h"
+#include "live/panorama/panoramavideoview.h"
+#include "live/panorama/qsnlifecommentview.h"
+#include "live/panorama/qsnlifeviewcontroller.h"
+#include "live/player/qsnplayerliveviewcontroller.h"
+
+#include "core/trkcache.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/scrollview.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+#include <memory>
+
+namespace {
+
+// An equirectangular test picture: the red channel is the longitude
+// (0 at the left edge, 255 at the right), the green one the latitude
+// (0 at the top, 255 at the bottom).
+QImage lonLatPicture(int width = 720, int height = 360)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 256 / width, y * 256 / height, 0);
+    }
+    return image;
+}
+
+QColor centre(const QImage &view)
+{
+    return view.pixelColor(view.width() / 2, view.height() / 2);
+}
+
+} // namespace
+
+class TestPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void projectionLooksWhereTheViewTurns_data();
+    void projectionLooksWhereTheViewTurns();
+    void tableIsRebuiltOnlyWhenTheViewChanges();
+    void dragWheelKeysTurnAndClickTaps();
+    void fullscreenAndHeadsetButtons();
+    void playerPlaysPausesAndEnds();
+    void playerReportsAMissingFile();
+    void playerPageStartsAndStopsOnBack();
+    void lifePageStripAndPause();
+    void lifeVideoShowsProjectedFrames();
+    void overlaySendAndCancel();
+    void overlayPhotoAndPreview();
+
+private:
+    // Skips when no multimedia backend can decode the sample here.
+    bool backendPlays(QString *why);
+    qh::dev::DevServer &server() { return m_server->server(); }
+
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+    std::unique_ptr<qh::test::TempProfile> m_profile;
+    qh::AppWindow *m_window = nullptr;
+    qh::NavigationStack *m_stack = nullptr;
+    int m_backend = -1; // unknown, 0 no, 1 yes
+    QString m_backendProblem;
+};
+
+void TestPlayer::initTestCase()
+{
+    qh::ScreenMetrics::setSize(QSizeF(375, 667));
+    m_server = std::make_unique<qh::test::DevServerFixture>();
+    QVERIFY(m_server->isReady());
+}
+
+void TestPlayer::init()
+{
+    m_profile = std::make_unique<qh::test::TempProfile>();
+    server().reset();
+    m_window = new qh::AppWindow;
+    m_window->resize(375, 667);
+    m_stack = new qh::NavigationStack(new qh::Page);
+    m_window->setRootPage(m_stack);
+    m_window->makeKeyAndVisible();
+}
+
+void TestPlayer::cleanup()
+{
+    QSNLifeInputView::shareView()->dimss();
+    QSNLifeInputView::setAssetPicker({});
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(50);
+    m_profile.reset();
+}
+
+void TestPlayer::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+bool TestPlayer::backendPlays(QString *why)
+{
+    if (m_backend < 0) {
+        LiveMedia::ensureBackend();
+        QMediaPlayer player;
+        QVideoSink sink;
+        player.setVideoSink(&sink);
+        int frames = 0;
+        connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&frames](const QVideoFrame &f) { frames += f.isValid(); });
+        player.setSource(QSNPlayerLiveViewController::videoAddress());
+        player.play();
+        (void)QTest::qWaitFor([&] { return frames > 0 || player.error() != QMediaPlayer::NoError; }, 15000);
+        m_backend = frames > 0 ? 1 : 0;
+        if (!m_backend) {
+            m_backendProblem = player.error() != QMediaPlayer::NoError
+                                   ? QStringLiteral("no multimedia backend plays the sample offscreen: ") + player.errorString()
+                                   : QStringLiteral("no multimedia backend delivered a frame offscreen");
+        }
+        player.stop();
+    }
+    *why = m_backendProblem;
+    return m_backend == 1;
+}
+
+void TestPlayer::projectionLooksWhereTheViewTurns_data()
+{
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<int>("red");   // longitude seen in the middle
+    QTest::addColumn<int>("green"); // latitude seen in the middle
+    QTest::newRow("ahead") << 0.0 << 0.0 << 128 << 128;
+    QTest::newRow("right") << 90.0 << 0.0 << 192 << 128;
+    QTest::newRow("left") << -90.0 << 0.0 << 64 << 128;
+    QTest::newRow("up") << 0.0 << 45.0 << 128 << 64;
+    QTest::newRow("down") << 0.0 << -45.0 << 128 << 192;
+}
+
+void TestPlayer::projectionLooksWhereTheViewTurns()
+{
+    QFETCH(double, yaw);
+    QFETCH(double, pitch);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    EquirectProjector projector;
+    projector.setOutputSize(QSize(375, 200));
+    projector.setView(yaw, pitch);
+    const QImage view = projector.project(lonLatPicture());
+    QCOMPARE(view.size(), QSize(375, 200));
+    QVERIFY2(qAbs(centre(view).red() - red) <= 2, qPrintable(QString::number(centre(view).red())));
+    QVERIFY2(qAbs(centre(view).green() - green) <= 2, qPrintable(QString::number(centre(view).green())));
+    // Straight ahead, a wider field of view reaches further to the sides.
+    if (yaw == 0 && pitch == 0) {
+        const int edge = view.pixelColor(0, 100).red();
+        QVERIFY(qAbs(edge - 96) <= 3); // 45 degrees to the left
+    }
+}
+
+void TestPlayer::tableIsRebuiltOnlyWhenTheViewChanges()
+{
+    EquirectProjector projector;
+    projector.setOutputSize(QSize(375, 200));
+    const QImage frame = lonLatPicture();
+    (void)projector.project(frame);
+    (void)projector.project(frame);
+    projector.setView(0, 0);
+    (void)projector.project(lonLatPicture());
+    QCOMPARE(projector.tableBuilds(), 1);
+    projector.setView(10, 0);
+    (void)projector.project(frame);
+    QCOMPARE(projector.tableBuilds(), 2);
+
+    // Two eyes: the same view in each half.
+    projector.setStereo(true);
+    const QImage stereo = projector.project(frame);
+    QCOMPARE(projector.tableBuilds(), 3);
+    QCOMPARE(stereo.copy(0, 0, 187, 200), stereo.copy(187, 0, 187, 200));
+    QVERIFY(projector.project(QImage()).isNull());
+}
+
+void TestPlayer::dragWheelKeysTurnAndClickTaps()
+{
+    auto *host = new QWidget(m_window);
+    host->setGeometry(0, 0, 375, 200);
+    auto *view = new PanoramaVideoView(QRect(0, 0, 375, 200), host);
+    host->show();
+    view->showFrame(lonLatPicture());
+    QSignalSpy taps(view, &PanoramaVideoView::tapped);
+
+    // Dragging to the left looks to the right.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::mouseMove(view, QPoint(250, 100));
+    QTest::mouseMove(view, QPoint(200, 100));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(200, 100));
+    QVERIFY(view->projector().yaw() > 20);
+    QCOMPARE(taps.size(), 0);
+    QVERIFY(centre(view->currentView()).red() > 135);
+
+    const double before = view->projector().yaw();
+    QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    QCOMPARE(view->projector().yaw(), before + 10);
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->projector().pitch(), 10.0);
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QCOMPARE(taps.size(), 1);
+}
+
+void TestPlayer::fullscreenAndHeadsetButtons()
+{
+    auto *host = new QWidget(m_window);
+    host->setGeometry(0, 0, 375, 200);
+    auto *view = new PanoramaVideoView(QRect(0, 0, 375, 200), host);
+    host->show();
+    view->setEnableFullscreenButton(true);
+    view->setEnableCardboardButton(true);
+    view->showFrame(lonLatPicture());
+    QVERIFY(view->fullscreenButton()->isVisible());
+
+    QTest::mouseClick(view->cardboardButton(), Qt::LeftButton);
+    QVERIFY(view->isStereo());
+    QCOMPARE(view->currentView().copy(0, 0, 187, 200), view->currentView().copy(187, 0, 187, 200));
+    qh::test::saveScreen(host, QStringLiteral("panorama_headset"));
+    QTest::mouseClick(view->cardboardButton(), Qt::LeftButton);
+    QVERIFY(!view->isStereo());
+
+    QTest::mouseClick(view->fullscreenButton(), Qt::LeftButton);
+    QVERIFY(view->isFullscreen());
+    QVERIFY(view->window() != m_window);
+    QVERIFY(view->window()->windowState() & Qt::WindowFullScreen);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!view->isFullscreen());
+    QCOMPARE(view->parentWidget(), host);
+    QCOMPARE(view->geometry(), QRect(0, 0, 375, 200));
+}
+
+void TestPlayer::playerPlaysPausesAndEnds()
+{
+    QString why;
+    if (!backendPlays(&why))
+        QSKIP(qPrintable(why));
+    auto *page = new QSNPlayerLiveViewController;
+    m_stack->topPage()->presentPage(page, false);
+    QMediaPlayer *player = page->player();
+    // Plays without any user action.
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
+    auto latest = std::make_shared<QImage>();
+    const auto connection = connect(page->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, page,
+                                    [latest](const QVideoFrame &f) { *latest = f.toImage(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!latest->isNull(), 10000);
+    disconnect(connection);
+    const QImage frame = *latest;
+    QVERIFY(player->duration() > 3000);
+    // The picture: the page as the window shows it, the decoded frame in its
+    // video area (an offscreen window cannot read back the video surface).
+    QImage shot = m_window->grab().toImage();
+    {
+        QPainter painter(&shot);
+        const QRect area(page->videoWidget()->mapTo(m_window, QPoint(0, 0)), page->videoWidget()->size());
+        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
+        for (QWidget *button : {static_cast<QWidget *>(page->backBtn()), static_cast<QWidget *>(page->orientationButton())})
+            painter.drawPixmap(button->mapTo(m_window, QPoint(0, 0)), button->grab());
+    }
+    const QDir screens = QFileInfo(qh::test::saveScreen(page, QStringLiteral("player_page"))).dir();
+    QVERIFY(shot.save(screens.filePath(QStringLiteral("player_frame.png"))));
+    QVERIFY(frame.save(screens.filePath(QStringLiteral("player_decoded_frame.png"))));
+
+    player->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PausedState, 5000);
+    player->setPosition(player->duration() - 300);
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+
+    // The orientation button: "横屏" after the first tap, then alternating.
+    QStringList titles;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(page->orientationButton(), Qt::LeftButton);
+        titles << page->orientationButton()->text();
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("横屏"), QStringLiteral("竖屏"), QStringLiteral("横屏")}));
+}
+
+void TestPlayer::playerReportsAMissingFile()
+{
+    QString why;
+    if (!backendPlays(&why))
+        QSKIP(qPrintable(why));
+    QMediaPlayer player;
+    QVideoSink sink;
+    player.setVideoSink(&sink);
+    player.setSource(QUrl(m_server->baseUrl() + QStringLiteral("media/missing.mp4")));
+    int frames = 0;
+    connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&frames](const QVideoFrame &f) { frames += f.isValid(); });
+    player.play();
+    // A file the server does not have never loads and shows nothing.
+    QTest::qWait(3000);
+    QCOMPARE(frames, 0);
+    QVERIFY(player.mediaStatus() != QMediaPlayer::BufferedMedia);
+    QCOMPARE(server().requests(QStringLiteral("/media/missing.mp4")).isEmpty(), false);
+}
+
+void TestPlayer::playerPageStartsAndStopsOnBack()
+{
+    auto *page = new QSNPlayerLiveViewController;
+    m_stack->topPage()->presentPage(page, false);
+    QCOMPARE(page->player()->source(), QSNPlayerLiveViewController::videoAddress());
+    QVERIFY(page->videoWidget()->geometry() == page->rect());
+    QMediaPlayer *player = page->player();
+    QSignalSpy states(player, &QMediaPlayer::playbackStateChanged);
+    QTest::mouseClick(page->backBtn(), Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+}
+
+void TestPlayer::lifePageStripAndPause()
+{
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    // Setting the delegate told the page the first page at once.
+    QCOMPARE(page->lastReportedPage(), 0);
+    QSNLifeCommentView *strip = page->lifeCommentView();
+    qh::ScrollView *pages = strip->collectionView();
+    QCOMPARE(strip->item(0)->tableView()->numberOfRows(0), 20);
+    const qreal w = pages->width();
+    pages->setContentOffset(QPointF(w * 0.4, 0));
+    QCOMPARE(page->lastReportedPage(), 0);
+    pages->setContentOffset(QPointF(w * 0.6, 0));
+    QCOMPARE(page->lastReportedPage(), 1);
+    pages->setContentOffset(QPointF(0, 0));
+    QCOMPARE(page->lastReportedPage(), 0);
+    QCOMPARE(QSNLifeCommentView::pageForOffset(375, 375), 1);
+
+    // A tap pauses, a second one resumes.
+    page->videoTapped();
+    QVERIFY(page->isPaused());
+    QVERIFY(page->videoView()->isPaused());
+    page->videoTapped();
+    QVERIFY(!page->isPaused());
+}
+
+void TestPlayer::lifeVideoShowsProjectedFrames()
+{
+    QString why;
+    if (!backendPlays(&why))
+        QSKIP(qPrintable(why));
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    PanoramaVideoView *video = page->videoView();
+    QCOMPARE(video->geometry(), QRect(0, 0, 375, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, 15000);
+    QCOMPARE(video->currentView().size(), QSize(375, 200));
+    // The sample's red mark sits in the middle of the picture: ahead.
+    QTRY_VERIFY_WITH_TIMEOUT(centre(video->currentView()).red() > 200 && centre(video->currentView()).green() < 60, 5000);
+    QTest::qWait(200);
+    qh::test::saveScreen(m_window, QStringLiteral("life_page"));
+    video->turn(120, 10);
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
+
+}
+
+void TestPlayer::overlaySendAndCancel()
+{
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    QTest::qWait(100);
+    QSNLifeInputView *overlay = QSNLifeInputView::shareView();
+
+    QTest::mouseClick(page->inputCommentView()->inputTextButton(), Qt::LeftButton);
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->backgroundView());
+    QVERIFY(!overlay->backgroundView()->image().isNull());
+    QCOMPARE(overlay->inputBackgroundView()->height(), QSNLifeInputView::kPanelHeight);
+    QVERIFY(!overlay->compeleteButton()->isEnabled());
+    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("好看"));
+    QVERIFY(overlay->compeleteButton()->isEnabled());
+    qh::test::saveScreen(m_window, QStringLiteral("life_overlay"));
+    overlay->inputTextView()->clear();
+    QVERIFY(!overlay->compeleteButton()->isEnabled());
+
+    int calls = 0;
+    QString sent;
+    auto block = [&](const QString &text) {
+        ++calls;
+        sent = text;
+    };
+    overlay->dimss();
+    overlay->showInputViewInputCompelete(block);
+    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("不发"));
+    QTest::mouseClick(overlay->cancleButton(), Qt::LeftButton);
+    QCOMPARE(calls, 0);
+    QVERIFY(!overlay->isVisible());
+
+    // A second showing starts empty with a fresh picture of the screen.
+    overlay->showInputViewInputCompelete(block);
+    QVERIFY(overlay->inputTextView()->toPlainText().isEmpty());
+    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("发送这句"));
+    QTest::mouseClick(overlay->compeleteButton(), Qt::LeftButton);
+    QCOMPARE(calls, 1);
+    QCOMPARE(sent, QStringLiteral("发送这句"));
+    QVERIFY(overlay->inputTextView()->toPlainText().isEmpty());
+
+    // A touch on the blurred backdrop closes without sending.
+    overlay->showInputViewInputCompelete(block);
+    QTest::mouseClick(overlay->backgroundView(), Qt::LeftButton, {}, QPoint(100, 50));
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(calls, 1);
+}
+
+void TestPlayer::overlayPhotoAndPreview()
+{
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.png"));
+    const QString second = dir.filePath(QStringLiteral("second.png"));
+    QImage a(300, 200, QImage::Format_RGB32);
+    a.fill(QColor(30, 160, 90));
+    a.save(first);
+    QImage b(200, 300, QImage::Format_RGB32);
+    b.fill(QColor(40, 70, 200));
+    b.save(second);
+    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNLifeImageView::kCacheKey);
+    QTest::qWait(50);
+
+    QStringList picks{first, second};
+    QSNLifeInputView::setAssetPicker([&picks](QWidget *) { return picks.isEmpty() ? QString() : picks.takeFirst(); });
+    QSNLifeInputView *overlay = QSNLifeInputView::shareView();
+    overlay->showInputViewInputCompelete([](const QString &) {});
+    QTest::mouseClick(overlay->showPhotoButton(), Qt::LeftButton);
+    QSNLifeImageView *thumb = overlay->lifeImageView();
+    QVERIFY(thumb->isVisible());
+    QCOMPARE(overlay->inputBackgroundView()->y(), 667 - 255);
+    QCOMPARE(thumb->image().pixelColor(0, 0), QColor(30, 160, 90));
+    QTRY_VERIFY_WITH_TIMEOUT(TRKCache::sharedCache()->containsMemoryObjectForKey(QSNLifeImageView::kCacheKey), 2000);
+    qh::test::saveScreen(m_window, QStringLiteral("life_overlay_photo"));
+
+    // A second photo shows in the thumbnail; the cached entry stays the first.
+    QTest::mouseClick(overlay->showPhotoButton(), Qt::LeftButton);
+    QCOMPARE(thumb->image().pixelColor(0, 0), QColor(40, 70, 200));
+    QByteArray cached;
+    TRKCache::sharedCache()->objectFormMemoryForKey(QSNLifeImageView::kCacheKey,
+                                                    [&cached](const QVariant &o, const QString &) { cached = o.toByteArray(); });
+    const QImage kept = QImage::fromData(cached, "JPEG");
+    QVERIFY(!kept.isNull());
+    QCOMPARE(kept.size(), QSize(300, 200));
+
+    // The thumbnail opens the preview; "返回", "删除" and a tap close it.
+    for (int way = 0; way < 3; ++way) {
+        QTest::mouseClick(thumb->selectedImageButton(), Qt::LeftButton);
+        auto *stack = qobject_cast<qh::NavigationStack *>(page->presentedPage());
+        QVERIFY(stack);
+        auto *preview = qobject_cast<PhotoViewController *>(stack->topPage());
+        QVERIFY(preview);
+        QCOMPARE(preview->avaratImage().pixelColor(0, 0), QColor(40, 70, 200));
+        if (way == 0) {
+            QTest::qWait(100);
+            qh::test::saveScreen(m_window, QStringLiteral("life_photo_preview"));
+            QTest::mouseClick(qobject_cast<QAbstractButton *>(preview->leftBarItem()), Qt::LeftButton);
+        } else if (way == 1) {
+            QTest::mouseClick(qobject_cast<QAbstractButton *>(preview->rightBarItem()), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(100, 300));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!page->presentedPage(), 5000);
+        QTest::qWait(100);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_player.moc"
