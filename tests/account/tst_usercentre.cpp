@@ -397,7 +397,10 @@ private Q_SLOTS:
             table->tapRow({2, kind});
             settle();
             QCOMPARE(nameOf(topPage()), QStringLiteral("QSHistoryAndCollectionViewController"));
-            QCOMPARE(topPage()->property("kind").toInt(), kind);
+            // The stand-in records the kind; the real list page keeps it as "index".
+            const QVariant seen = topPage()->property("kind").isValid() ? topPage()->property("kind")
+                                                                         : topPage()->property("index");
+            QCOMPARE(seen.toInt(), kind);
             stack()->popToRootViewControllerAnimated(false);
             settle();
             QTRY_COMPARE(page->setTexts().size(), 5);

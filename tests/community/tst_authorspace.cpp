@@ -343,7 +343,7 @@ private Q_SLOTS:
     {
         QSNSpaceViewController *space = openSpace(QStringLiteral("20002"));
         QVERIFY(space);
-        QVERIFY(rows(space, 4));
+        QVERIFY(rows(space, 7));
         const QString docid = space->model()->datas.first()->docid();
         QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(docid).isEmpty());
         space->tableView()->tapRow({0, 0});

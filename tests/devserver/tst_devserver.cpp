@@ -301,11 +301,12 @@ private Q_SLOTS:
         QCOMPARE(ini.value("wallet/domain").toString(), hostPort);
         QCOMPARE(ini.value("wallet/payhost").toString(), hostPort);
         QCOMPARE(ini.value("wallet/home").toString(), base + "wallet/");
+        QCOMPARE(ini.value("live/playerVideo").toString(), base + "media/sample.mp4");
         // Everything else is the shipped value.
         QSettings shipped(QStringLiteral(QH_SOURCE_DIR "/config/defaults.ini"), QSettings::IniFormat);
         for (const QString &key : shipped.allKeys()) {
             if (!key.startsWith("service/") && !key.startsWith("epaper/") && !key.startsWith("wallet/")
-                && key != QLatin1String("keys/alipayPrivateKeyFile"))
+                && !key.startsWith("live/") && key != QLatin1String("keys/alipayPrivateKeyFile"))
                 QCOMPARE(ini.value(key), shipped.value(key));
         }
         // The run's throw-away order-signing key, owner-only.

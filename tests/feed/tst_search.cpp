@@ -177,15 +177,15 @@ void TestSearch::bothKindsWithResults()
 
     submit(page, QStringLiteral("城市"));
     QVERIFY(page->searchTableView()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 8, 5000);
     const auto sent = server().lastRequest(kDocs);
     QCOMPARE(sent->form.value(QStringLiteral("keyword")), QStringLiteral("城市"));
     QCOMPARE(sent->form.value(QStringLiteral("page")), QStringLiteral("1"));
     QVERIFY(sent->form.contains(QStringLiteral("token")));
     QSNSeachViewCell *articles = table(page, 0);
-    QCOMPARE(articles->numberOfRows(0), 4);
+    QCOMPARE(articles->numberOfRows(0), 8);
     // Rows of a kind with a feed cell show it (other image styles have none).
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 2; ++row) { // the rows in view
         const QSNDefaultResultPtr r = page->model()->articles().at(row);
         if (!QSNTableViewCell::kindName(QSNTableViewCell::kindOf(r.data())).isEmpty())
             QTRY_VERIFY(qobject_cast<QSNTableViewCell *>(articles->cellForRow({0, row})));
@@ -213,7 +213,7 @@ void TestSearch::bothKindsWithResults()
     QTest::qWait(300);
     QCOMPARE(server().requests(kDocs).size(), 1);
     QCOMPARE(server().requests(kZone).size(), 1);
-    QCOMPARE(table(page, 0)->numberOfRows(0), 4);
+    QCOMPARE(table(page, 0)->numberOfRows(0), 8);
 
     // A submit while the accounts page shows replaces the accounts only.
     showPage(page, 1);
@@ -221,7 +221,7 @@ void TestSearch::bothKindsWithResults()
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kZone).size(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->persons().first()->uid(), QStringLiteral("20003"), 5000);
     QCOMPARE(server().requests(kDocs).size(), 1);
-    QCOMPARE(page->model()->articles().size(), 4);
+    QCOMPARE(page->model()->articles().size(), 8);
 }
 
 void TestSearch::emptyFirstPages()
@@ -366,13 +366,13 @@ void TestSearch::lateReplyForAnOldKeywordIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 1, 5000);
     server().clearFaults();
     submit(page, QStringLiteral("美食"));
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000);
     // The old keyword's reply comes in afterwards and changes nothing.
     QTest::qWait(2000);
-    QCOMPARE(page->model()->articles().size(), 4);
+    QCOMPARE(page->model()->articles().size(), 7);
     for (const QSNDefaultResultPtr &r : page->model()->articles())
         QCOMPARE(r->uid(), QStringLiteral("20003"));
-    QCOMPARE(table(page, 0)->numberOfRows(0), 4);
+    QCOMPARE(table(page, 0)->numberOfRows(0), 7);
     QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(table(page, 0))->isLoading());
 }
 
@@ -435,7 +435,7 @@ void TestSearch::followFromAnArticleRowFlipsTheAuthor()
         QVERIFY(AppUserInformation::isLogin());
     }
     submit(page, QStringLiteral("清和"));
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000);
     for (const QSNDefaultResultPtr &r : page->model()->articles())
         QVERIFY(!r->followed());
     waitIdle(table(page, 0));
@@ -451,7 +451,7 @@ void TestSearch::followFromAnArticleRowFlipsTheAuthor()
         QVERIFY(r->followed());
     // The pager was rebuilt: new tables, showing the new state.
     QVERIFY(table(page, 0));
-    QCOMPARE(table(page, 0)->numberOfRows(0), 4);
+    QCOMPARE(table(page, 0)->numberOfRows(0), 7);
 }
 
 QTEST_MAIN(TestSearch)

@@ -623,7 +623,6 @@ void TestLive::backBeforeStartSendsNothing()
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qh::WebView::registerSchemes();
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestLive test;

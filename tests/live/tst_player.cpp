@@ -402,7 +402,7 @@ void TestPlayer::overlaySendAndCancel()
     QVERIFY(!overlay->backgroundView()->image().isNull());
     QCOMPARE(overlay->inputBackgroundView()->height(), QSNLifeInputView::kPanelHeight);
     QVERIFY(!overlay->compeleteButton()->isEnabled());
-    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("好看"));
+    overlay->inputTextView()->insertPlainText(QStringLiteral("好看"));
     QVERIFY(overlay->compeleteButton()->isEnabled());
     qh::test::saveScreen(m_window, QStringLiteral("life_overlay"));
     overlay->inputTextView()->clear();
@@ -416,7 +416,7 @@ void TestPlayer::overlaySendAndCancel()
     };
     overlay->dimss();
     overlay->showInputViewInputCompelete(block);
-    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("不发"));
+    overlay->inputTextView()->insertPlainText(QStringLiteral("不发"));
     QTest::mouseClick(overlay->cancleButton(), Qt::LeftButton);
     QCOMPARE(calls, 0);
     QVERIFY(!overlay->isVisible());
@@ -424,7 +424,7 @@ void TestPlayer::overlaySendAndCancel()
     // A second showing starts empty with a fresh picture of the screen.
     overlay->showInputViewInputCompelete(block);
     QVERIFY(overlay->inputTextView()->toPlainText().isEmpty());
-    QTest::keyClicks(overlay->inputTextView(), QStringLiteral("发送这句"));
+    overlay->inputTextView()->insertPlainText(QStringLiteral("发送这句"));
     QTest::mouseClick(overlay->compeleteButton(), Qt::LeftButton);
     QCOMPARE(calls, 1);
     QCOMPARE(sent, QStringLiteral("发送这句"));

@@ -38,7 +38,10 @@ inline bool clickElement(WebView *view, const QString &selector)
     const QVariantList xy = rect.toList();
     if (xy.size() != 2)
         return false;
-    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    // The page's own widget is at the end of the focus proxies.
+    QWidget *target = view;
+    while (target->focusProxy())
+        target = target->focusProxy();
     const QPoint pos(int(xy.at(0).toDouble()), int(xy.at(1).toDouble()));
     QTest::mouseMove(target, pos);
     QTest::qWait(30);

@@ -42,7 +42,7 @@ void QSNMyPurseViewController::initViewAndData()
     _webView = new qh::WebView(this);
     _webView->setGeometry(rect());
     _webView->setDelegate(this);
-    _webView->page()->setBackgroundColor(QColor(235, 235, 242));
+    _webView->setPageBackground(QColor(235, 235, 242));
     _webView->show();
     _model = new QSNDefaultResult(this);
     _progressView = new QSNPayProgressView;

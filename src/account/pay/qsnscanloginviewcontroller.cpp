@@ -59,7 +59,7 @@ void QSNScanLoginViewController::_configuseView()
     _webView = new qh::WebView(this);
     _webView->setGeometry(rect());
     _webView->setDelegate(this);
-    _webView->page()->setBackgroundColor(Qt::white);
+    _webView->setPageBackground(Qt::white);
     _webView->show();
     __setProgress();
     const QUrl target = QUrl::fromUserInput(m_url);

@@ -47,8 +47,9 @@ QFont systemFont(qreal points)
 template<typename T>
 void callIfPresent(QObject *page, const char *method, const char *signature, const T &value)
 {
+    // Q_ARG would name the argument type "T"; the call needs its real name.
     if (page->metaObject()->indexOfMethod(signature) >= 0)
-        QMetaObject::invokeMethod(page, method, Q_ARG(T, value));
+        QMetaObject::invokeMethod(page, method, QArgument<T>(QMetaType::fromType<T>().name(), value));
 }
 
 qh::BarButton *pictureItem(const QString &name)

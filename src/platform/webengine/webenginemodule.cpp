@@ -171,6 +171,7 @@ public:
         script.setRunsOnSubFrames(false);
         scripts.insert(script);
     }
+    void setBackgroundColor(const QColor &color) override { m_page->setBackgroundColor(color); }
     void detach() override
     {
         m_page->detach();

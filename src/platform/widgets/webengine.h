@@ -3,6 +3,7 @@
 #include "platform/widgets/webpage.h"
 
 #include <QByteArrayList>
+#include <QColor>
 #include <QList>
 #include <QNetworkCookie>
 #include <QString>
@@ -56,6 +57,7 @@ public:
     // `done` runs with the result unless the view is gone by then.
     virtual void runScript(const QString &script, ScriptResult done) = 0;
     virtual void addUserScript(const QString &name, const QString &source) = 0;
+    virtual void setBackgroundColor(const QColor &color) = 0;
     // Stops telling the host anything; the host is being destroyed.
     virtual void detach() = 0;
 };

@@ -111,6 +111,8 @@ WebView::WebView(QWidget *parent)
     if (WebEngine *engine = loadEngine()) {
         m_engine.reset(engine->createView(this, this));
         layout->addWidget(m_engine->widget());
+        // Focus (and with it the keyboard) goes to the page.
+        setFocusProxy(m_engine->widget());
     } else {
         auto *missing = new QLabel(QStringLiteral("网页无法显示"), this);
         missing->setAlignment(Qt::AlignCenter);
@@ -316,6 +318,12 @@ void WebView::addUserScript(const QString &name, const QString &source)
 {
     if (m_engine)
         m_engine->addUserScript(name, source);
+}
+
+void WebView::setPageBackground(const QColor &color)
+{
+    if (m_engine)
+        m_engine->setBackgroundColor(color);
 }
 
 void WebView::setCookie(const QString &domain, const QString &path, const QString &name, const QString &value,

@@ -87,6 +87,9 @@ public:
     // Adds a script that runs in every page at document creation, before
     // the page's own scripts (named so it can be replaced).
     void addUserScript(const QString &name, const QString &source);
+    // What shows where the page paints nothing (transparent lets the view
+    // behind show through).
+    void setPageBackground(const QColor &color);
 
     // Cookies of the shared profile. `domain` without scheme ("example.com"
     // or ".example.com"); an empty path means "/".

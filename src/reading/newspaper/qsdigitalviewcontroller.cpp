@@ -41,7 +41,7 @@ void QSDigitalViewController::viewDidLoad()
     const int H = int(qh::ScreenMetrics::height());
     m_webView = new qh::WebView(this);
     m_webView->setGeometry(0, 0, W, H - 64 - 49);
-    m_webView->page()->setBackgroundColor(background);
+    m_webView->setPageBackground(background);
     m_webView->setDelegate(this);
     m_webView->show();
     // The phone gave the request a 60-second timeout; the web engine has

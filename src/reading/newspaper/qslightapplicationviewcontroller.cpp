@@ -75,7 +75,7 @@ void QSLightApplicationViewController::viewDidLoad()
     m_webView = new qh::WebView(this);
     m_webView->setGeometry(rect());
     m_webView->setDelegate(this);
-    m_webView->page()->setBackgroundColor(QColor(247, 249, 250));
+    m_webView->setPageBackground(QColor(247, 249, 250));
     m_webView->show();
     if (m_post) {
         m_currentUrl = m_post->link_url;

@@ -40,7 +40,7 @@ void QSNMessageViewController::__initViewAndData()
     // A menu row without a link shows the e-paper.
     if (m_url.toString().isEmpty())
         m_url = NewspaperSupport::epaperHomeUrl();
-    m_webView->page()->setBackgroundColor(Qt::transparent);
+    m_webView->setPageBackground(Qt::transparent);
     m_webView->show();
     m_webView->loadUrl(m_url);
     connect(m_webView, &qh::WebView::progressChanged, this, [this](int percent) {

@@ -48,7 +48,7 @@ void QSNNewspaperController::__initViewAndData()
     m_webView->setDelegate(this);
     if (m_url.toString().isEmpty())
         m_url = NewspaperSupport::epaperHomeUrl();
-    m_webView->page()->setBackgroundColor(Qt::transparent);
+    m_webView->setPageBackground(Qt::transparent);
     m_webView->show();
     m_webView->loadUrl(NewspaperSupport::epaperHomeUrl());
     TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_share2"), this,
