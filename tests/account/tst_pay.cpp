@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTest::newRow("full") << QStringLiteral("http://h/payment/alipay/pay?trade_no=T1&subject=%E8%B5%9E+%E8%B5%8F&body=a+b&total_fee=6.00&sign=ab%2Bc==")
                               << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab%2Bc=="};
         QTest::newRow("no question mark") << QStringLiteral("http://h/payment/alipay/pay") << QStringList{n, n, n, n, n};
-        QTest::newRow("last piece wins") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"T2", n, n, n, "x"};
+        QTest::newRow("last value wins") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"T2", n, n, n, "x"};
         QTest::newRow("sign keeps the rest") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1")
                                              << QStringList{n, n, n, "1", "q=&r=1&total_fee=1"};
         QTest::newRow("not UTF-8 is absent") << QStringLiteral("http://h/p?subject=%FF%FE&body=ok&sign=s")

@@ -19,7 +19,7 @@ struct QSNWebCommand
         CommentList, // `value` is the document id
         Follow,      // `value` is the author's user id
         Unfollow,    // `value` is the author's user id
-        Reply,       // `value` is the user name, `value2` the first dash piece
+        Reply,       // `value` is the user name, `value2` the first dash field
         AuthorSpace, // the stored record's author
         Ignored,     // handled without doing anything (no pictures, or a page outside the configured hosts)
     };

@@ -51,13 +51,13 @@ bool isPayLink(const QUrl &url)
     return isPayPath(url) && url.query(QUrl::FullyEncoded).startsWith(QLatin1String("m=Zorfipay"));
 }
 
-// Names and ids arrive percent-encoded in the address; an empty piece
+// Names and ids arrive percent-encoded in the address; an empty segment
 // stays an empty (not a missing) text.
-QString decoded(const QString &piece)
+QString decoded(const QString &segment)
 {
-    if (piece.isEmpty())
+    if (segment.isEmpty())
         return QStringLiteral("");
-    return QUrl::fromPercentEncoding(piece.toUtf8());
+    return QUrl::fromPercentEncoding(segment.toUtf8());
 }
 
 QSNWebCommand command(Kind kind, const QString &value = {}, const QString &value2 = {})
