@@ -16,8 +16,6 @@
 
 namespace RowPictures {
 
-namespace {
-
 QImage canvas(int w, int h)
 {
     QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
@@ -25,6 +23,8 @@ QImage canvas(int w, int h)
     img.setDevicePixelRatio(2);
     return img;
 }
+
+namespace {
 
 // The follow button: a pill with "+ 关注", or a grey "已关注" once followed.
 QImage followButton(int w, int h, bool on)

@@ -1,6 +1,7 @@
 #include "communitypictures.h"
 
 #include "platform/base/theme.h"
+#include "ui/rowkit.h"
 
 #include <QHash>
 #include <QLinearGradient>
@@ -11,13 +12,7 @@ namespace CommunityPictures {
 
 namespace {
 
-QImage canvas(int w, int h)
-{
-    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(2);
-    img.fill(Qt::transparent);
-    return img;
-}
+using RowPictures::canvas;
 
 QImage search()
 {

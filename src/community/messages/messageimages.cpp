@@ -1,6 +1,7 @@
 #include "community/messages/messageimages.h"
 
 #include "platform/base/theme.h"
+#include "reading/web/readingimages.h"
 #include "ui/rowkit.h"
 
 #include <QPainter>
@@ -10,14 +11,7 @@ namespace {
 
 const QColor kBrand = qh::brandColor();
 
-QImage canvas(int w, int h)
-{
-    // Twice the point size, so a view that scales them keeps them sharp.
-    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(2);
-    return img;
-}
+using RowPictures::canvas;
 
 } // namespace
 
@@ -27,24 +21,9 @@ QImage image(const QString &name)
 {
     if (name == QLatin1String("icon140_velto"))
         return RowPictures::image(name);
-    if (name == QLatin1String("icon50_more_red")) {
-        QImage img = canvas(25, 25);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBrand);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(6 + i * 6.5, 12.5), 2.2, 2.2);
-        return img;
-    }
-    if (name == QLatin1String("icon50_back_red")) {
-        QImage img = canvas(25, 25);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kBrand, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF{QPointF(15, 5), QPointF(8, 12.5), QPointF(15, 20)});
-        return img;
-    }
+    // The bar items are the article page's.
+    if (name == QLatin1String("icon50_more_red") || name == QLatin1String("icon50_back_red"))
+        return ReadingImages::image(name);
     if (name == QLatin1String("icon40_error")) {
         QImage img = canvas(20, 20);
         QPainter p(&img);

@@ -10,13 +10,7 @@
 
 namespace {
 
-QImage canvas(int w, int h)
-{
-    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(2);
-    img.fill(Qt::transparent);
-    return img;
-}
+using RowPictures::canvas;
 
 QImage draw(const QString &name)
 {

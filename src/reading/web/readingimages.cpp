@@ -1,6 +1,7 @@
 #include "reading/web/readingimages.h"
 
 #include "platform/base/theme.h"
+#include "ui/rowkit.h"
 #include "ui/kitpictures.h"
 
 #include <QHash>
@@ -12,13 +13,7 @@ namespace ReadingImages {
 
 namespace {
 
-QImage canvas(int w, int h)
-{
-    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(2);
-    img.fill(Qt::transparent);
-    return img;
-}
+using RowPictures::canvas;
 
 QPainterPath star(const QPointF &c, qreal outer, qreal inner)
 {
