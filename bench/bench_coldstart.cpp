@@ -4,19 +4,30 @@
 // the ratio of the two is printed at the end.
 //
 // The app runs as this same program started with --child-app (it links
-// every library the app links), on a new profile whose welcome pages were
-// already seen, so the launch advertisement is asked for; the service
-// address refuses connections, so the advertisement closes at once.
+// every library the app links and registers the app's pages), on a new
+// profile whose welcome pages were already seen, so the launch
+// advertisement is asked for. A small server in this process answers every
+// request with an empty advertisement list, so the advertisement closes as
+// soon as its reply is in (with no reply it would wait its 4 seconds).
 //
 // --child-bare-webengine runs the bare program with the web engine module
 // loaded, which shows what the app pays when its first web page loads it.
+#include "account/accountpages.h"
+#include "community/communitypages.h"
+#include "community/feedback/communityfeedbackpages.h"
+#include "community/messages/communitymessagepages.h"
+#include "feed/feedpages.h"
+#include "feed/search/searchpages.h"
+#include "live/livepages.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/appstateevents.h"
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/tabbar.h"
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
+#include "reading/readingpages.h"
 #include "shell/qsappdelegate.h"
 
 #include <benchmark/benchmark.h>
@@ -28,12 +39,15 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -64,7 +78,17 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::KeyboardEvents::install();
+    // The pages the app registers before it launches.
+    registerAccountPages();
+    qh::AppStateEvents::install();
     qh::Profile::setRoot(profile);
+    registerReadingPages();
+    registerSearchPages();
+    registerCommunityPages();
+    registerCommunityMessagePages();
+    registerFeedPages();
+    registerCommunityFeedbackPages();
+    registerLivePages();
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     for (const char *key : {"service/content", "service/account", "service/appweb", "service/probe"})
         qh::AppConfig::instance().setValue(QString::fromLatin1(key), base);
@@ -102,11 +126,60 @@ QString &selfPath()
     return path;
 }
 
-quint16 closedPort()
+// Answers every request with an empty advertisement list, on a thread of
+// its own (the benchmark's thread waits for the child).
+class EmptyAdvertServer : public QThread
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort(); // closed again when `server` goes
+public:
+    quint16 start()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        const quint16 port = m_server.serverPort();
+        m_server.moveToThread(this);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        QThread::start();
+        return port;
+    }
+    ~EmptyAdvertServer() override
+    {
+        quit();
+        wait();
+    }
+
+private:
+    static void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto seen = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, seen] {
+            *seen += socket->readAll();
+            const qsizetype end = seen->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qsizetype length = 0;
+            for (const QByteArray &line : seen->left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (seen->size() < end + 4 + length)
+                return;
+            const QByteArray body = R"({"errcode":0,"errmsg":"成功","ads":[]})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+};
+
+quint16 &servicePort()
+{
+    static quint16 port = 0;
+    return port;
 }
 
 void runChild(benchmark::State &state, const QString &program, const QStringList &arguments)
@@ -148,7 +221,7 @@ BENCHMARK(BM_ColdStartBareWithWebEngine)->UseManualTime()->Unit(benchmark::kMill
 void BM_ColdStartApp(benchmark::State &state)
 {
     runChild(state, selfPath(),
-             {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(closedPort())});
+             {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(servicePort())});
 }
 BENCHMARK(BM_ColdStartApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -175,6 +248,8 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     selfPath() = QCoreApplication::applicationFilePath();
+    EmptyAdvertServer server;
+    servicePort() = server.start();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

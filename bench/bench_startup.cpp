@@ -1,5 +1,5 @@
 // Start-up: `qinghe` from exec to the first paint of the discovery list's
-// rows (it reports that moment and ends with --quit-after-first-paint)
+// rows (the moment it reports on stderr; --quit-after-first-paint then ends it)
 // against a bare QApplication + QMainWindow showing a 1,000-row
 // QListWidget (startup_bare). Both are fresh processes on the offscreen
 // platform; the ratio is printed at the end.
@@ -45,7 +45,8 @@ QProcessEnvironment childEnvironment()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    if (qEnvironmentVariableIsEmpty("QH_BENCH_LOGGING"))
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
     return env;
 }
 
@@ -58,21 +59,33 @@ void prepareProfile(const QString &root)
                                            QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
 }
 
-// Runs the child with the event loop turning, so the in-process server answers.
+// Runs the child with the event loop turning, so the in-process server
+// answers. The time is taken when the child reports its first paint on
+// stderr ("first rows painted"), or else when it ends (the bare program
+// ends at its first paint): what the app does to shut down is not start-up.
 bool runOnce(const QString &program, const QStringList &arguments, double *seconds)
 {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 paintedAt = -1;
+    QByteArray errors;
+    QObject::connect(&child, &QProcess::readyReadStandardError, &loop, [&] {
+        const QByteArray chunk = child.readAllStandardError();
+        if (paintedAt < 0 && (errors + chunk).contains("first rows painted"))
+            paintedAt = clock.nsecsElapsed();
+        errors += chunk;
+        std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stderr);
+    });
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
     clock.start();
     child.start(program, arguments);
     loop.exec();
-    *seconds = double(clock.nsecsElapsed()) / 1e9;
+    *seconds = double(paintedAt >= 0 ? paintedAt : clock.nsecsElapsed()) / 1e9;
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished();

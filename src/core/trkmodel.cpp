@@ -5,6 +5,7 @@
 
 #include "platform/base/logging.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -179,6 +180,11 @@ struct Entry
     bool plainString = false;
     // A URL property: a reply text is turned into a URL.
     bool url = false;
+    // A number or boolean property of the number class: reply numbers and
+    // booleans go in without a QVariant.
+    bool number = false;
+    // A number property that reads reply texts as numbers.
+    bool numberFromText = false;
 };
 
 struct Table
@@ -249,6 +255,8 @@ const Table &tableFor(const QMetaObject *mo)
             e.plainNumber = !prop.isEnumType() && isPlainNumberType(prop.metaType().id());
             e.plainString = e.plan.cls == PClass::String && prop.metaType().id() == QMetaType::QString;
             e.url = e.plan.cls == PClass::URL && prop.metaType().id() == QMetaType::QUrl;
+            e.number = e.plainNumber && e.plan.cls == PClass::Number;
+            e.numberFromText = e.plan.cls == PClass::Number && e.plan.className.contains(QLatin1String("NSNumber"));
             slot->names.append(e.name);
             slot->atts.append(atts);
             slot->byName.insert(e.name, int(slot->entries.size()));
@@ -516,6 +524,16 @@ void logMismatch(const QVariant &value, const QString &key)
                                        << " vs " << key << " 类型不一致";
 }
 
+// A reply text into a number property: read as an integer or a float as
+// the property's type code says.
+void writeNumberText(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QString &text)
+{
+    if (plan.qbi)
+        writeNumber(obj, prop, Num{true, TRKModel::integerReading(text), 0});
+    else if (plan.fd)
+        writeNumber(obj, prop, Num{false, 0, double(TRKModel::floatReading(text))});
+}
+
 void apply(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QVariant &value, const QString &key)
 {
     if (TRKModel::isNull(value)) {
@@ -542,11 +560,7 @@ void apply(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QVar
     if (plan.className.contains(QLatin1String("NSNumber"))) {
         if (value.metaType().id() != QMetaType::QString)
             return; // lists and dictionaries have no number reading
-        const QString text = value.toString();
-        if (plan.qbi)
-            writeNumber(obj, prop, Num{true, TRKModel::integerReading(text), 0});
-        else if (plan.fd)
-            writeNumber(obj, prop, Num{false, 0, double(TRKModel::floatReading(text))});
+        writeNumberText(obj, prop, plan, value.toString());
         return;
     }
     if (plan.nsurl) {
@@ -697,31 +711,70 @@ void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
     const QList<int> *toZero = freshNumbersToZero(this, table, std::exchange(m_fresh, false));
     QVarLengthArray<bool, 128> visited(table.entries.size());
     std::fill(visited.begin(), visited.end(), false);
-    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        const auto found = table.byName.constFind(it.key());
-        if (found == table.byName.cend())
-            continue;
-        const Entry &e = table.entries.at(*found);
-        visited[*found] = true;
-        // A reference into the parsed reply: no copy of the value is made
-        // unless the general rules need one.
-        const QJsonValueConstRef value = it.value();
-        // Texts into text and URL properties, the bulk of every row, go in
-        // without a QVariant; everything else takes the general rules.
-        if (value.isString()) {
+
+    // `value` is a reference into the parsed reply: no copy of it is made
+    // unless the general rules need one.
+    const auto put = [this](const Entry &e, const QJsonValueConstRef value) {
+        // Texts, numbers, booleans and nulls, the bulk of every row, go in
+        // without a QVariant, by the same rules apply() follows for them;
+        // everything else takes the general rules.
+        switch (value.type()) {
+        case QJsonValue::String:
             if (e.plainString) {
                 const QString text = value.toString();
                 writeRaw(this, e.prop, &text);
-                continue;
+                return;
             }
             if (e.url) {
                 if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
                     field->setReplyText(value.toString());
-                    continue;
+                    return;
                 }
             }
+            if (e.numberFromText) {
+                writeNumberText(this, e.prop, e.plan, value.toString());
+                return;
+            }
+            break;
+        case QJsonValue::Double:
+            if (e.number) {
+                // The reply's integers and its doubles with whole values read
+                // alike into every number type, so a whole value (below 2^53,
+                // where a double holds it exactly; never -0) goes in as an
+                // integer, a fraction as a double.
+                const double d = value.toDouble();
+                if (d != std::trunc(d)) {
+                    writeNumber(this, e.prop, Num{false, 0, d});
+                    return;
+                }
+                if (std::abs(d) < 9007199254740992.0 && !(d == 0 && std::signbit(d))) {
+                    writeNumber(this, e.prop, Num{true, qint64(d), 0});
+                    return;
+                }
+            }
+            break;
+        case QJsonValue::Bool:
+            if (e.number) {
+                writeNumber(this, e.prop, Num{true, value.toBool() ? 1 : 0, 0});
+                return;
+            }
+            break;
+        case QJsonValue::Null:
+            if (e.plan.cls == PClass::Number)
+                writeNumber(this, e.prop, Num{});
+            return;
+        default:
+            break;
         }
         apply(this, e.prop, e.plan, value.toVariant(), e.name);
+    };
+
+    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
+        const auto found = table.byName.constFind(it.key());
+        if (found == table.byName.cend())
+            continue;
+        visited[*found] = true;
+        put(table.entries.at(*found), it.value());
     }
     zeroUnvisitedNumbers(this, table, visited, toZero);
 }
@@ -891,13 +944,59 @@ float TRKModel::floatReading(const QString &text)
     return ReplyNumber::floatFromText(text);
 }
 
+namespace {
+
+QVariant variantOf(const QJsonValueConstRef value);
+
+QVariantMap variantMapOf(const QJsonObject &object)
+{
+    QVariantMap map;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        map.insert(map.cend(), it.key(), variantOf(it.value())); // keys come in order: no search
+    return map;
+}
+
+QVariantList variantListOf(const QJsonArray &array)
+{
+    QVariantList list;
+    list.reserve(array.size());
+    for (const QJsonValueConstRef item : array)
+        list.append(variantOf(item));
+    return list;
+}
+
+// The reply as QJsonDocument::toVariant() gives it, walked once: no
+// intermediate value is made for texts, booleans, nulls or containers.
+QVariant variantOf(const QJsonValueConstRef value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return QVariant(value.toString());
+    case QJsonValue::Bool:
+        return QVariant(value.toBool());
+    case QJsonValue::Null:
+        return QVariant::fromValue(nullptr);
+    case QJsonValue::Object:
+        return QVariant(variantMapOf(value.toObject()));
+    case QJsonValue::Array:
+        return QVariant(variantListOf(value.toArray()));
+    default:
+        // Numbers keep the kind the reply wrote (integer or double).
+        return value.toVariant();
+    }
+}
+
+} // namespace
+
 QVariant TRKModel::parseJSON(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return {};
-    return doc.toVariant();
+    if (doc.isObject())
+        return variantMapOf(doc.object());
+    return variantListOf(doc.array());
 }
 
 void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)

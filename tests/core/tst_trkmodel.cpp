@@ -128,6 +128,7 @@ private Q_SLOTS:
     void recordSurvivesMalformedRows_data();
     void recordSurvivesMalformedRows();
     void jsonEntryMatchesVariantEntry();
+    void parsedTreeMatchesQtConversion();
     void newRecordsResetNumbersTheReplyLacks();
     void urlFieldsReadAsParsedAtMapping();
 
@@ -287,6 +288,16 @@ void TestTRKModel::conversion_data()
     QTest::newRow("huge negative text on float") << none << QByteArray(R"({"speed":"-1e300"})") << "speed"
                                                  << QVariant(-std::numeric_limits<float>::infinity());
     QTest::newRow("tiny text on float") << none << QByteArray(R"({"speed":"1e-400"})") << "speed" << QVariant(0.0f);
+    QTest::newRow("whole number on float") << none << QByteArray(R"({"speed":3.0})") << "speed" << QVariant(3.0f);
+    QTest::newRow("true on float") << none << QByteArray(R"({"speed":true})") << "speed" << QVariant(1.0f);
+    QTest::newRow("negative fraction on int truncates") << none << QByteArray(R"({"small":-2.5})") << "small"
+                                                         << QVariant(-2);
+    QTest::newRow("integer past 2^53 on integer is exact") << none << QByteArray(R"({"imgstyle":9007199254740993})")
+                                                           << "imgstyle" << QVariant(qint64(9007199254740993LL));
+    QTest::newRow("null on boolean is false") << QByteArray(R"({"favored":true})") << QByteArray(R"({"favored":null})")
+                                              << "favored" << QVariant(false);
+    QTest::newRow("null on double is 0") << QByteArray(R"({"lat":1.5})") << QByteArray(R"({"lat":null})") << "lat"
+                                         << QVariant(0.0);
     QTest::newRow("long integer on text") << none << QByteArray(R"({"title":9007199254740993})") << "title"
                                           << QVariant(QStringLiteral("9007199254740993"));
     // texts
@@ -532,6 +543,62 @@ void TestTRKModel::jsonEntryMatchesVariantEntry()
     QCOMPARE(liveJson.pvcount(), 0);                           // reset by them
     QCOMPARE(TRKModel::createFromJSON<QSNDefaultResult>(jsonValue(rows[1]))->docid(),
              QStringLiteral("12345678901234567890"));
+}
+
+namespace {
+// Equal values of the same types all the way down.
+QString treeDifference(const QVariant &a, const QVariant &b, const QString &at = QStringLiteral("$"))
+{
+    if (a.metaType() != b.metaType())
+        return at + QStringLiteral(": %1 vs %2").arg(QString::fromLatin1(a.typeName()), QString::fromLatin1(b.typeName()));
+    if (a.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.keys() != y.keys())
+            return at + QStringLiteral(": keys differ");
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            const QString d = treeDifference(it.value(), y.value(it.key()), at + QLatin1Char('.') + it.key());
+            if (!d.isEmpty())
+                return d;
+        }
+        return {};
+    }
+    if (a.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return at + QStringLiteral(": lengths differ");
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            const QString d = treeDifference(x.at(i), y.at(i), at + QStringLiteral("[%1]").arg(i));
+            if (!d.isEmpty())
+                return d;
+        }
+        return {};
+    }
+    return a == b ? QString() : at + QStringLiteral(": values differ");
+}
+} // namespace
+
+// Replies reach every caller as Qt's own conversion of the parsed document
+// would give them: the same values of the same types, keys in order.
+void TestTRKModel::parsedTreeMatchesQtConversion()
+{
+    const char *documents[] = {
+        R"({"errcode":0,"errmsg":"成功","data":[{"docid":100001,"title":"青禾","imglist":["a","b"],"ptime":1.5e9,
+            "whole":3.0,"big":9007199254740993,"huge":1e300,"neg":-0.0,"t":true,"f":false,"n":null,
+            "nested":{"z":[],"a":{},"m":[[1,2.5,"x",null,{"k":"v"}]]},"esc":"\u00e9\ud83d\ude00\n"}]})",
+        R"([1,"two",3.5,true,null,[],{}])",
+        R"({"b":1,"a":2,"B":3,"é":4,"":5})",
+        R"({})",
+    };
+    for (const char *document : documents) {
+        const QByteArray bytes(document);
+        const QVariant expected = QJsonDocument::fromJson(bytes).toVariant();
+        QVERIFY(expected.isValid());
+        QCOMPARE(treeDifference(TRKModel::parseJSON(bytes), expected), QString());
+    }
+    QVERIFY(!TRKModel::parseJSON("{\"a\":").isValid());
+    QVERIFY(!TRKModel::parseJSON("").isValid());
 }
 
 void TestTRKModel::newRecordsResetNumbersTheReplyLacks()

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class LiveStreamSender;
 class QCamera;
 class QMediaCaptureSession;
 class QTimer;
@@ -34,8 +35,8 @@ private:
 // while pushing, is encoded (H.264 when the FFmpeg build has it, else
 // FLV1) and sent as FLV to the push address. Without a camera a moving
 // test pattern stands in (logged once). Connecting, encoding and sending
-// run on a worker thread; results come back as signals on this object's
-// thread.
+// run on the sender's thread (a module loaded with the first push);
+// results come back as signals on this object's thread.
 class LivePusher : public QObject
 {
     Q_OBJECT
@@ -91,7 +92,6 @@ Q_SIGNALS:
     void pushFailed(const QString &reason);
 
 private:
-    class Worker;
     void startSource();
     void stopSource();
     void takeFrame(const QImage &image);
@@ -106,7 +106,7 @@ private:
     QCamera *m_camera = nullptr;
     QMediaCaptureSession *m_session = nullptr;
     QVideoSink *m_sink = nullptr;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<LiveStreamSender> m_worker;
     QString m_pushUrl;
 };
 

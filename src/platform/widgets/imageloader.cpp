@@ -271,16 +271,29 @@ void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const Q
         r.error = QStringLiteral("图片加载失败");
         qCInfo(lcCache) << "image GET" << url.toString(QUrl::RemoveQuery) << "status" << status << reply->errorString();
     } else {
+        // Decoding and the synced cache write run off the main thread, so
+        // pictures arriving never hold up painting; the file is in place
+        // before the waiters hear of the picture.
         const QByteArray bytes = reply->readAll();
-        r.image = decode(bytes, &r.error);
-        if (r.ok()) {
-            putMemory(key, r.image);
-            if (Profile::ensureDir(diskFolder()))
-                SecureFile::write(cacheFileFor(url), bytes);
-        }
+        const QString file = Profile::ensureDir(diskFolder()) ? cacheFileFor(url) : QString();
+        m_diskWork.start([this, r, key, bytes, file]() mutable {
+            r.image = decode(bytes, &r.error);
+            if (r.ok() && !file.isEmpty())
+                SecureFile::write(file, bytes);
+            if (!r.ok())
+                r.source = ImageResult::Source::None;
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, r] {
+                    if (r.ok())
+                        putMemory(key, r.image);
+                    deliver(key, r);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
     }
-    if (!r.ok())
-        r.source = ImageResult::Source::None;
+    r.source = ImageResult::Source::None;
     deliver(key, r);
 }
 
@@ -369,6 +382,7 @@ void ImageLoader::clearMemory()
 
 void ImageLoader::clearDisk()
 {
+    m_diskWork.waitForDone();
     QDir dir(diskFolder());
     if (dir.exists())
         dir.removeRecursively();
@@ -376,6 +390,7 @@ void ImageLoader::clearDisk()
 
 qint64 ImageLoader::diskSize() const
 {
+    m_diskWork.waitForDone();
     qint64 total = 0;
     QDirIterator it(diskFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {

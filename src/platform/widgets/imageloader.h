@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -127,6 +128,8 @@ private:
     quint64 m_nextTicket = 1;
     quint64 m_useCounter = 0;
     int m_downloads = 0;
+    // Decodes downloads and writes them to the disk cache.
+    mutable QThreadPool m_diskWork;
 };
 
 } // namespace qh

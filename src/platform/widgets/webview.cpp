@@ -1,5 +1,6 @@
 #include "platform/widgets/webview.h"
 
+#include "platform/base/appmodule.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 
@@ -19,42 +20,18 @@ const QByteArray CommandScheme = QByteArrayLiteral("action");
 
 bool g_offTheRecord = false;
 
-// Where the engine module may be: named by the environment, beside an
-// installed app (lib/qinghe next to bin), beside the program, or where the
-// build put it.
-QStringList moduleCandidates()
-{
-    QStringList out;
-    const QString named = qEnvironmentVariable("QH_WEBENGINE_MODULE");
-    if (!named.isEmpty())
-        out << named;
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString file = QStringLiteral("libqh_webengine.so");
-#ifdef QH_WEBENGINE_INSTALL_DIR
-    out << QDir(appDir).filePath(QStringLiteral(QH_WEBENGINE_INSTALL_DIR "/") + file);
-#endif
-    out << QDir(appDir).filePath(file);
-#ifdef QH_WEBENGINE_MODULE_PATH
-    out << QStringLiteral(QH_WEBENGINE_MODULE_PATH);
-#endif
-    return out;
-}
-
 WebEngine *loadEngine()
 {
     static WebEngine *engine = [] () -> WebEngine * {
-        for (const QString &path : moduleCandidates()) {
-            if (!QFileInfo::exists(path))
-                continue;
-            // Kept loaded for the rest of the run: the engine's threads and
-            // the pages outlive any one caller.
-            auto *library = new QLibrary(path);
-            const auto entry = reinterpret_cast<QhWebEngineEntry>(library->resolve(QH_WEB_ENGINE_ENTRY));
-            if (!entry) {
-                qCWarning(lcWeb) << "web engine module not usable:" << path << library->errorString();
-                delete library;
-                continue;
-            }
+        const AppModule module{QStringLiteral("libqh_webengine.so"), "QH_WEBENGINE_MODULE",
+#ifdef QH_WEBENGINE_MODULE_PATH
+                               QStringLiteral(QH_WEBENGINE_MODULE_PATH),
+#else
+                               QString(),
+#endif
+                               QH_WEB_ENGINE_ENTRY};
+        QString path;
+        if (const auto entry = reinterpret_cast<QhWebEngineEntry>(module.resolve(&path))) {
             WebEngine *loaded = entry();
             WebEngine::Setup setup;
             setup.commandSchemes = {CommandScheme};
