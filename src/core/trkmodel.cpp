@@ -1,6 +1,7 @@
 #include "trkmodel.h"
 
 #include "qsnnetworkrequest.h"
+#include "replyjson.h"
 #include "replynumber.h"
 
 #include "platform/base/logging.h"
@@ -965,7 +966,7 @@ QVariantList variantListOf(const QJsonArray &array)
     return list;
 }
 
-// The reply as QJsonDocument::toVariant() gives it, walked once: no
+// The document as QJsonDocument::toVariant() gives it, walked once: no
 // intermediate value is made for texts, booleans, nulls or containers.
 QVariant variantOf(const QJsonValueConstRef value)
 {
@@ -990,6 +991,10 @@ QVariant variantOf(const QJsonValueConstRef value)
 
 QVariant TRKModel::parseJSON(const QByteArray &bytes)
 {
+    // Plain replies are read straight into the tree; anything unusual is
+    // Qt's parser's to decide.
+    if (std::optional<QVariant> tree = ReplyJson::read(bytes))
+        return std::move(*tree);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())

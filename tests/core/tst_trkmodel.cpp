@@ -1,5 +1,6 @@
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/replyjson.h"
 #include "core/replynumber.h"
 #include "core/trkmodel.h"
 
@@ -129,6 +130,9 @@ private Q_SLOTS:
     void recordSurvivesMalformedRows();
     void jsonEntryMatchesVariantEntry();
     void parsedTreeMatchesQtConversion();
+    void directReaderAgreesWithQt_data();
+    void directReaderAgreesWithQt();
+    void directReaderAgreesWithQtOnMutatedReplies();
     void newRecordsResetNumbersTheReplyLacks();
     void urlFieldsReadAsParsedAtMapping();
 
@@ -599,6 +603,125 @@ void TestTRKModel::parsedTreeMatchesQtConversion()
     }
     QVERIFY(!TRKModel::parseJSON("{\"a\":").isValid());
     QVERIFY(!TRKModel::parseJSON("").isValid());
+}
+
+namespace {
+// What Qt's parser and conversion give for `bytes` (nothing when it refuses).
+QVariant qtTree(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull())
+        return {};
+    return doc.toVariant();
+}
+
+// The direct reader answers only where Qt's parser would, and with its
+// tree; parseJSON gives Qt's answer either way.
+QString readerDisagreement(const QByteArray &bytes)
+{
+    const QVariant expected = qtTree(bytes);
+    if (const std::optional<QVariant> direct = ReplyJson::read(bytes)) {
+        if (!expected.isValid())
+            return QStringLiteral("read what Qt refuses");
+        const QString d = treeDifference(*direct, expected);
+        if (!d.isEmpty())
+            return QStringLiteral("direct reader: ") + d;
+    }
+    if (expected.isValid() != TRKModel::parseJSON(bytes).isValid())
+        return QStringLiteral("parseJSON and Qt disagree on validity");
+    if (expected.isValid())
+        return treeDifference(TRKModel::parseJSON(bytes), expected);
+    return {};
+}
+} // namespace
+
+void TestTRKModel::directReaderAgreesWithQt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readDirectly"); // plain JSON the reader must not leave to Qt
+    const auto row = [](const char *name, const QByteArray &bytes, bool direct) {
+        QTest::newRow(name) << bytes << direct;
+    };
+    row("numbers", "[0,-0,1,-1,3.0,3.5,-2.25,1e2,1E-2,2e+3,9223372036854775807,9223372036854775808,"
+                   "-9223372036854775808,-9223372036854775809,1e308,0.1,123456789012345678901234567890]", true);
+    row("texts", "[\"\",\"a\\\"b\",\"\\\\\",\"\\/\",\"\\b\\f\\n\\r\\t\",\"\\u0041\\u00e9\\u4e2d\\u0000\","
+                 "\"\\ud83d\\ude00\",\"\xe4\xb8\xad\xe6\x96\x87\",\"\xf0\x9f\x98\x80\",\"x\\ny\xc3\xa9z\"]", true);
+    row("object", "{\"b\":1,\"a\":[true,false,null],\"\xc3\xa9\":{},\"\":[],\"n\":{\"m\":{\"k\":\"v\"}}}", true);
+    row("whitespace", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true);
+    row("empty containers", "[[],{},[{}]]", true);
+    row("number past double", "[1e309]", false);
+    row("tiny number", "[1e-400]", false);
+    row("leading zero", "[01]", false);
+    row("bare point", "[1.]", false);
+    row("point first", "[.5]", false);
+    row("lone minus", "[-]", false);
+    row("plus sign", "[+1]", false);
+    row("trailing comma in object", "{\"a\":1,}", false);
+    row("trailing comma in array", "[1,]", false);
+    row("single quotes", "{'a':1}", false);
+    row("short true", "[tru]", false);
+    row("missing colon", "{\"a\" 1}", false);
+    row("missing comma", "[1 2]", false);
+    row("raw control character", "[\"a\x01\"]", false);
+    row("overlong UTF-8", "[\"\xc0\xaf\"]", false);
+    row("encoded surrogate", "[\"\xed\xa0\x80\"]", false);
+    row("cut UTF-8", "[\"\xe4\xb8\"]", false);
+    row("lone high surrogate", "[\"\\ud83d\"]", false);
+    row("lone low surrogate", "[\"\\ude00\"]", false);
+    row("noncharacter", "[\"\\uffff\"]", false);
+    row("unknown escape", "[\"\\x41\"]", false);
+    row("byte order mark", "\xef\xbb\xbf{}", false);
+    row("garbage after", "{} x", false);
+    row("nul after", QByteArray("{}\0", 3), false);
+    row("number at the top", "1", false);
+    row("text at the top", "\"a\"", false);
+    row("empty", "", false);
+    row("duplicate key", "{\"a\":1,\"a\":2}", false);
+    row("form feed as space", "[1,\f2]", false);
+    row("unclosed", "{\"a\":[1,2}", false);
+    row("deep", QByteArray(300, '[') + QByteArray(300, ']'), false);
+}
+
+void TestTRKModel::directReaderAgreesWithQt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readDirectly);
+    QCOMPARE(readerDisagreement(bytes), QString());
+    if (readDirectly)
+        QVERIFY(ReplyJson::read(bytes).has_value());
+}
+
+// Random damage to a real-looking reply: wherever the direct reader still
+// answers, Qt agrees.
+void TestTRKModel::directReaderAgreesWithQtOnMutatedReplies()
+{
+    const QByteArray reply =
+        R"({"errcode":0,"errmsg":"成功","data":{"hotdocs":[{"docid":100001,"title":"青禾新闻\n标题","ptime":1.45e9,)"
+        R"("imglist":["http://127.0.0.1/1.png"],"favored":true,"shareicon":null,"pv":-3,"r":0.5,"e":"\u00e9\ud83d\ude00"}],)"
+        R"("nextreq":"","list":[[],{},[1,2.0,"x"]]}})";
+    QVERIFY(ReplyJson::read(reply).has_value());
+    QCOMPARE(readerDisagreement(reply), QString());
+    const char pieces[] = {'"', '\\', ',', ':', '{', '}', '[', ']', '0', '9', '-', '.', 'e', ' ', 'u', 'n', '\x01', '\xe4', '\xff'};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = reply;
+        for (int n = 1 + int(next() % 3); n > 0; --n) {
+            const qsizetype at = qsizetype(next() % quint32(damaged.size()));
+            const char piece = pieces[next() % sizeof pieces];
+            switch (next() % 3) {
+            case 0: damaged[at] = piece; break;
+            case 1: damaged.insert(at, piece); break;
+            default: damaged.remove(at, 1); break;
+            }
+        }
+        const QString disagreement = readerDisagreement(damaged);
+        QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement + QStringLiteral(" on ") + QString::fromUtf8(damaged)));
+    }
 }
 
 void TestTRKModel::newRecordsResetNumbersTheReplyLacks()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <optional>
+
+// Reads a reply's JSON straight into the QVariant tree its callers take
+// (objects as QVariantMap, arrays as QVariantList, texts, booleans, null as
+// a nullptr value, integers as qlonglong, other numbers as double), the tree
+// QJsonDocument::fromJson(bytes).toVariant() gives, without building the
+// parsed document first.
+//
+// It reads plain, well-formed JSON only: an object or array at the top,
+// the standard whitespace, escapes and number forms, valid UTF-8. For
+// anything else (malformed input, a lone surrogate, a duplicate key, deep
+// nesting, a number past double's range...) it gives up and returns
+// nothing, and the caller lets Qt's parser decide; so wherever it answers,
+// the answer is the one Qt's parser would give.
+namespace ReplyJson {
+[[nodiscard]] std::optional<QVariant> read(const QByteArray &bytes);
+} // namespace ReplyJson
