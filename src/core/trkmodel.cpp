@@ -6,7 +6,6 @@
 
 #include "platform/base/logging.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -945,50 +944,6 @@ float TRKModel::floatReading(const QString &text)
     return ReplyNumber::floatFromText(text);
 }
 
-namespace {
-
-QVariant variantOf(const QJsonValueConstRef value);
-
-QVariantMap variantMapOf(const QJsonObject &object)
-{
-    QVariantMap map;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        map.insert(map.cend(), it.key(), variantOf(it.value())); // keys come in order: no search
-    return map;
-}
-
-QVariantList variantListOf(const QJsonArray &array)
-{
-    QVariantList list;
-    list.reserve(array.size());
-    for (const QJsonValueConstRef item : array)
-        list.append(variantOf(item));
-    return list;
-}
-
-// The document as QJsonDocument::toVariant() gives it, walked once: no
-// intermediate value is made for texts, booleans, nulls or containers.
-QVariant variantOf(const QJsonValueConstRef value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return QVariant(value.toString());
-    case QJsonValue::Bool:
-        return QVariant(value.toBool());
-    case QJsonValue::Null:
-        return QVariant::fromValue(nullptr);
-    case QJsonValue::Object:
-        return QVariant(variantMapOf(value.toObject()));
-    case QJsonValue::Array:
-        return QVariant(variantListOf(value.toArray()));
-    default:
-        // Numbers keep the kind the reply wrote (integer or double).
-        return value.toVariant();
-    }
-}
-
-} // namespace
-
 QVariant TRKModel::parseJSON(const QByteArray &bytes)
 {
     // Plain replies are read straight into the tree; anything unusual is
@@ -999,9 +954,7 @@ QVariant TRKModel::parseJSON(const QByteArray &bytes)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return {};
-    if (doc.isObject())
-        return variantMapOf(doc.object());
-    return variantListOf(doc.array());
+    return doc.toVariant();
 }
 
 void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)

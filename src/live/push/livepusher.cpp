@@ -18,7 +18,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-
 namespace {
 
 bool s_idleTimerDisabled = false;

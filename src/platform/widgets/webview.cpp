@@ -4,11 +4,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLibrary>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
