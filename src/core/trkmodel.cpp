@@ -185,6 +185,8 @@ struct Entry
     bool number = false;
     // A number property that reads reply texts as numbers.
     bool numberFromText = false;
+    // A text property that takes reply numbers and booleans as their text.
+    bool textFromNumber = false;
 };
 
 struct Table
@@ -257,6 +259,8 @@ const Table &tableFor(const QMetaObject *mo)
             e.url = e.plan.cls == PClass::URL && prop.metaType().id() == QMetaType::QUrl;
             e.number = e.plainNumber && e.plan.cls == PClass::Number;
             e.numberFromText = e.plan.cls == PClass::Number && e.plan.className.contains(QLatin1String("NSNumber"));
+            e.textFromNumber = e.plainString && e.plan.string && !e.plan.nsurl && !e.plan.nsdate && !e.plan.array
+                && !e.plan.dictionary && !e.plan.className.contains(QLatin1String("NSNumber"));
             slot->names.append(e.name);
             slot->atts.append(atts);
             slot->byName.insert(e.name, int(slot->entries.size()));
@@ -737,6 +741,23 @@ void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
             }
             break;
         case QJsonValue::Double:
+            if (e.textFromNumber) {
+                // As numberText(): whole numbers in full, fractions rounded
+                // to whole (larger whole numbers take the general rules).
+                const double d = value.toDouble();
+                if (d == std::trunc(d) && std::abs(d) < 9007199254740992.0) {
+                    const QString text = QString::number(qint64(d));
+                    writeRaw(this, e.prop, &text);
+                    return;
+                }
+                if (d != std::trunc(d)) {
+                    const double r = std::nearbyint(d);
+                    const QString text = QString::number(r == 0.0 ? 0.0 : r, 'f', 0);
+                    writeRaw(this, e.prop, &text);
+                    return;
+                }
+                break;
+            }
             if (e.number) {
                 // The reply's integers and its doubles with whole values read
                 // alike into every number type, so a whole value (below 2^53,
@@ -754,6 +775,11 @@ void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
             }
             break;
         case QJsonValue::Bool:
+            if (e.textFromNumber) {
+                const QString text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+                writeRaw(this, e.prop, &text);
+                return;
+            }
             if (e.number) {
                 writeNumber(this, e.prop, Num{true, value.toBool() ? 1 : 0, 0});
                 return;
