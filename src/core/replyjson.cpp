@@ -21,7 +21,7 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Code points Qt's decoders may treat specially: left to Qt's parser.
+// Code points Qt's decoders may treat in their own way: left to Qt's parser.
 bool isNonCharacter(char32_t cp)
 {
     return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
@@ -283,7 +283,7 @@ private:
             ++m_p;
             return true;
         }
-        // Escapes: put the text together piece by piece.
+        // Escapes: put the text together bit by bit.
         QString text = textOf(start, m_p, ascii);
         while (m_p < m_end) {
             const auto c = static_cast<unsigned char>(*m_p);

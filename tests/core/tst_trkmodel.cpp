@@ -702,7 +702,7 @@ void TestTRKModel::directReaderAgreesWithQtOnMutatedReplies()
         R"("nextreq":"","list":[[],{},[1,2.0,"x"]]}})";
     QVERIFY(ReplyJson::read(reply).has_value());
     QCOMPARE(readerDisagreement(reply), QString());
-    const char pieces[] = {'"', '\\', ',', ':', '{', '}', '[', ']', '0', '9', '-', '.', 'e', ' ', 'u', 'n', '\x01', '\xe4', '\xff'};
+    const char damage[] = {'"', '\\', ',', ':', '{', '}', '[', ']', '0', '9', '-', '.', 'e', ' ', 'u', 'n', '\x01', '\xe4', '\xff'};
     quint32 seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -712,10 +712,10 @@ void TestTRKModel::directReaderAgreesWithQtOnMutatedReplies()
         QByteArray damaged = reply;
         for (int n = 1 + int(next() % 3); n > 0; --n) {
             const qsizetype at = qsizetype(next() % quint32(damaged.size()));
-            const char piece = pieces[next() % sizeof pieces];
+            const char byte = damage[next() % sizeof damage];
             switch (next() % 3) {
-            case 0: damaged[at] = piece; break;
-            case 1: damaged.insert(at, piece); break;
+            case 0: damaged[at] = byte; break;
+            case 1: damaged.insert(at, byte); break;
             default: damaged.remove(at, 1); break;
             }
         }
