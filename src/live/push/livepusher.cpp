@@ -27,11 +27,7 @@ QhLiveStreamSenderEntry senderEntry()
 {
     static const QhLiveStreamSenderEntry entry = [] {
         const qh::AppModule module{QStringLiteral("libqh_livepush.so"), "QH_LIVEPUSH_MODULE",
-#ifdef QH_LIVEPUSH_MODULE_PATH
                                    QStringLiteral(QH_LIVEPUSH_MODULE_PATH),
-#else
-                                   QString(),
-#endif
                                    QH_LIVE_STREAM_SENDER_ENTRY};
         return reinterpret_cast<QhLiveStreamSenderEntry>(module.resolve());
     }();

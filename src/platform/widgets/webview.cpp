@@ -20,11 +20,7 @@ WebEngine *loadEngine()
 {
     static WebEngine *engine = [] () -> WebEngine * {
         const AppModule module{QStringLiteral("libqh_webengine.so"), "QH_WEBENGINE_MODULE",
-#ifdef QH_WEBENGINE_MODULE_PATH
                                QStringLiteral(QH_WEBENGINE_MODULE_PATH),
-#else
-                               QString(),
-#endif
                                QH_WEB_ENGINE_ENTRY};
         QString path;
         if (const auto entry = reinterpret_cast<QhWebEngineEntry>(module.resolve(&path))) {
