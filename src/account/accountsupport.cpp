@@ -7,13 +7,12 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/pageregistry.h"
+#include "platform/views/pictures.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSequentialAnimationGroup>
@@ -137,125 +136,11 @@ QPushButton *makeOutlinedButton(QWidget *parent, const QString &title, const QCo
     return button;
 }
 
-namespace {
-
-QString plainName(QString name)
-{
-    if (name.endsWith(QLatin1String(".png")))
-        name.chop(4);
-    if (name.endsWith(QLatin1String("@2x")))
-        name.chop(3);
-    return name;
-}
-
-void drawPhone(QPainter &p, const QRectF &r, const QColor &c)
-{
-    const qreal w = r.width() * 0.62, h = r.height() * 0.92;
-    const QRectF body(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
-    p.setPen(QPen(c, std::max<qreal>(1.4, r.width() / 11)));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(body, w / 5, w / 5);
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(body.center().x(), body.bottom() - h * 0.13), w / 9, w / 9);
-}
-
-void drawLock(QPainter &p, const QRectF &r, const QColor &c)
-{
-    const qreal w = r.width() * 0.8, h = r.height() * 0.5;
-    const QRectF body(r.center().x() - w / 2, r.bottom() - h - r.height() * 0.04, w, h);
-    p.setPen(QPen(c, std::max<qreal>(1.4, r.width() / 10)));
-    p.setBrush(Qt::NoBrush);
-    const qreal sw = w * 0.56;
-    p.drawArc(QRectF(r.center().x() - sw / 2, r.top() + r.height() * 0.06, sw, h * 1.2), 0, 180 * 16);
-    p.drawLine(QPointF(r.center().x() - sw / 2, r.top() + r.height() * 0.06 + h * 0.6), QPointF(r.center().x() - sw / 2, body.top()));
-    p.drawLine(QPointF(r.center().x() + sw / 2, r.top() + r.height() * 0.06 + h * 0.6), QPointF(r.center().x() + sw / 2, body.top()));
-    p.setBrush(c);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(body, 2, 2);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(body.center().x(), body.center().y()), w / 10, w / 10);
-}
-
-void drawEye(QPainter &p, const QRectF &r, const QColor &c, bool open)
-{
-    QPainterPath eye;
-    const QRectF e = r.adjusted(r.width() * 0.12, r.height() * 0.3, -r.width() * 0.12, -r.height() * 0.3);
-    eye.moveTo(e.left(), e.center().y());
-    eye.quadTo(e.center().x(), e.top() - e.height() * 0.6, e.right(), e.center().y());
-    if (open)
-        eye.quadTo(e.center().x(), e.bottom() + e.height() * 0.6, e.left(), e.center().y());
-    p.setPen(QPen(c, std::max<qreal>(1.5, r.width() / 16)));
-    p.setBrush(Qt::NoBrush);
-    if (open) {
-        p.drawPath(eye);
-        p.setBrush(c);
-        p.drawEllipse(e.center(), e.height() / 3, e.height() / 3);
-    } else {
-        QPainterPath lid;
-        lid.moveTo(e.left(), e.center().y());
-        lid.quadTo(e.center().x(), e.bottom() + e.height() * 0.6, e.right(), e.center().y());
-        p.drawPath(lid);
-        for (int i = -1; i <= 1; ++i) {
-            const qreal x = e.center().x() + i * e.width() / 3.2;
-            p.drawLine(QPointF(x, e.center().y() + e.height() * 0.55), QPointF(x + i * 2, e.bottom() + e.height() * 0.5));
-        }
-    }
-}
-
-void drawPartner(QPainter &p, const QRectF &r, const QColor &c, const QString &mark)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawEllipse(r.adjusted(1, 1, -1, -1));
-    QFont f = p.font();
-    f.setPixelSize(int(r.height() * 0.36));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, mark);
-}
-
-} // namespace
-
-QPixmap picture(const QString &rawName, const QSize &size)
-{
-    const QString name = plainName(rawName);
-    QPixmap pixmap(size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(QPointF(0, 0), QSizeF(size));
-    const QColor on = formRed();
-    const QColor off(170, 170, 170);
-    if (name.startsWith(QLatin1String("phone-")))
-        drawPhone(p, r, name.endsWith(QLatin1String("on")) ? on : off);
-    else if (name.startsWith(QLatin1String("lock")))
-        drawLock(p, r, name.endsWith(QLatin1String("on")) ? QColor(255, 88, 69) : off);
-    else if (name == QLatin1String("icon60_eye_open"))
-        drawEye(p, r, on, true);
-    else if (name == QLatin1String("icon60_eye_close"))
-        drawEye(p, r, off, false);
-    else if (name == QLatin1String("icon100_wx"))
-        drawPartner(p, r, QColor(26, 173, 25), QStringLiteral("微信"));
-    else if (name == QLatin1String("icon100_wb"))
-        drawPartner(p, r, QColor(230, 22, 45), QStringLiteral("微博"));
-    else if (name == QLatin1String("icon100_qq"))
-        drawPartner(p, r, QColor(18, 183, 245), QStringLiteral("QQ"));
-    else if (name == QLatin1String("line_zc"))
-        p.fillRect(r, on);
-    else if (name == QLatin1String("line_zc_red"))
-        p.fillRect(r, QColor(221, 221, 221));
-    p.end();
-    return pixmap;
-}
-
 void setPicture(QLabel *imageView, const QString &name)
 {
     imageView->setProperty("imageName", name);
     imageView->setScaledContents(true);
-    imageView->setPixmap(picture(name, imageView->size().isEmpty() ? QSize(20, 20) : imageView->size()));
+    imageView->setPixmap(qh::Pictures::pixmap(name, imageView->size().isEmpty() ? QSize(20, 20) : imageView->size()));
 }
 
 void popSelf(qh::Page *page, bool animated)
@@ -353,8 +238,8 @@ QPushButton *makeEyeButton(QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     QIcon icon;
-    icon.addPixmap(picture(QStringLiteral("icon60_eye_close"), QSize(24, 24)), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(picture(QStringLiteral("icon60_eye_open"), QSize(24, 24)), QIcon::Normal, QIcon::On);
+    icon.addPixmap(qh::Pictures::pixmap(QStringLiteral("icon60_eye_close"), QSize(24, 24)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(qh::Pictures::pixmap(QStringLiteral("icon60_eye_open"), QSize(24, 24)), QIcon::Normal, QIcon::On);
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
     return button;

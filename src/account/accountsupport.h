@@ -55,12 +55,8 @@ QPushButton *makeFilledButton(QWidget *parent, const QString &title, const QColo
 QPushButton *makeOutlinedButton(QWidget *parent, const QString &title, const QColor &color, qreal borderWidth,
                                 int radius, int fontSize);
 
-// The named pictures of the account pages ("phone-on@2x", "lock-off@2x",
-// "icon100_wx", "line_zc", "icon60_eye_open", ...), drawn here; the
-// "@2x"/".png" decorations of a name are ignored.
-[[nodiscard]] QPixmap picture(const QString &name, const QSize &size);
-// Shows a named picture on an image label and remembers its name
-// (property "imageName").
+// Shows a named picture ("phone-on@2x", "line_zc", ...) on an image label
+// at the label's size and remembers its name (property "imageName").
 void setPicture(QLabel *imageView, const QString &name);
 
 // The page's navigation stack pops the page when it is on top and not the

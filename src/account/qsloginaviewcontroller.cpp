@@ -14,6 +14,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnappinitdata.h"
+#include "platform/views/pictures.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -108,7 +109,7 @@ QSLoginView::QSLoginView(const QRect &frame, QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-        button->setIcon(QSAccount::picture(QLatin1String(images[i]), QSize(side, side)));
+        button->setIcon(qh::Pictures::pixmap(QLatin1String(images[i]), QSize(side, side)));
         button->setIconSize(QSize(side, side));
     }
     hiddenLogin();

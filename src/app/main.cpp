@@ -18,7 +18,7 @@
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
 #include "reading/share/qsnshareview.h"
-#include "reading/web/readingimages.h"
+#include "platform/views/pictures.h"
 #include "shell/qsappdelegate.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     // The scan-to-login page shares through the reading pages' share panel.
     QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
         QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
-                                                       ReadingImages::image(QStringLiteral("logo250_qs.png")), url,
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")), url,
                                                        QSNShareView::ThemeWeb, window);
     });
     registerLivePages();

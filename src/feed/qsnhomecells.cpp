@@ -4,6 +4,7 @@
 #include "platform/widgets/imageview.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/views/pictures.h"
 
 #include <QPainter>
 
@@ -21,7 +22,7 @@ qh::ImageView *makeAvatar(QWidget *parent)
     view->setGeometry(13, 10, 30, 30);
     view->setContentMode(qh::ImageView::ContentMode::AspectFill);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view->setImage(RowPictures::image(QStringLiteral("icon140_velto")));
+    view->setImage(qh::Pictures::image(QStringLiteral("icon140_velto")));
     return view;
 }
 
@@ -30,7 +31,7 @@ qh::ImageView *makePicture(QWidget *parent, const QString &placeholder)
     auto *view = new qh::ImageView(parent);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setBackgroundColor(qh::grey(240));
-    view->setImage(RowPictures::image(placeholder));
+    view->setImage(qh::Pictures::image(placeholder));
     return view;
 }
 

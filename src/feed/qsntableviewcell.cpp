@@ -15,6 +15,7 @@
 #include "shell/qsnspaceopener.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/views/pictures.h"
 
 #include <QHash>
 #include <QPainter>
@@ -385,7 +386,7 @@ void QSNTableViewCell::fillBar(const QSNDefaultResult &record, const qh::IndexPa
 void QSNTableViewCell::fillAuthor(qh::ImageView *avatar, RowTextView *nickname, RowTextView *time,
                                   const QSNDefaultResult &record)
 {
-    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     if (record.headimgurl().isEmpty()) {
         avatar->cancelLoad();
         avatar->setImage(placeholder);
@@ -414,7 +415,7 @@ void QSNTableViewCell::showPicture(qh::ImageView *view, const QSNDefaultResult &
                                    const QString &placeholder)
 {
     const QVariantList list = record.imglist();
-    const QImage still = RowPictures::image(placeholder);
+    const QImage still = qh::Pictures::image(placeholder);
     const qsizetype at = index < 0 ? list.size() - 1 : index;
     const QString address = (at >= 0 && at < list.size()) ? list.at(at).toString() : QString();
     if (address.isEmpty()) {

@@ -3,7 +3,7 @@
 #include "qsadvertisemodel.h"
 #include "qsnadvertiseview.h"
 #include "qsnarticleopener.h"
-#include "shellimages.h"
+#include "platform/views/pictures.h"
 #include "platform/views/gestures.h"
 #include "timerview.h"
 
@@ -83,7 +83,7 @@ qh::ImageView *QSAdvertise::adBgImageView()
         _adBgImageView = new qh::ImageView;
         _adBgImageView->setGeometry(qh::ScreenMetrics::bounds().toRect());
         _adBgImageView->setBackgroundColor(Qt::white);
-        _adBgImageView->setImage(ShellImages::named(getImage()));
+        _adBgImageView->setImage(qh::Pictures::image(getImage()));
     }
     return _adBgImageView;
 }

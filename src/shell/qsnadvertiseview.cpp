@@ -1,6 +1,6 @@
 #include "qsnadvertiseview.h"
 
-#include "shellimages.h"
+#include "platform/views/pictures.h"
 #include "timerview.h"
 
 #include "platform/views/screenmetrics.h"
@@ -45,7 +45,7 @@ void QSNAdvertiseView::_configuse()
     const qreal h = qh::ScreenMetrics::height();
     m_background = new qh::ImageView(this);
     m_background->setGeometry(0, 0, int(w), int(h));
-    m_background->setImage(ShellImages::named(_getBackgroundImage()));
+    m_background->setImage(qh::Pictures::image(_getBackgroundImage()));
 
     m_advertise = new qh::ImageView(m_background);
     m_advertise->setGeometry(0, 0, int(w), int(h * 0.83));

@@ -10,7 +10,7 @@
 #include "platform/views/tableview.h"
 #include "platform/widgets/snapshot.h"
 #include "platform/widgets/webview.h"
-#include "shell/qsnframeimages.h"
+#include "platform/views/pictures.h"
 #include "shell/screenshotview.h"
 
 
@@ -108,7 +108,7 @@ void QSNavigationController::pushViewController(qh::Page *page, bool animated)
         page->setHidesBottomBarWhenPushed(true);
         // A bar item belongs to its page, so each pushed page gets its own
         // copy of the stack's back button.
-        auto *back = new qh::BarButton(QSNFrameImages::named(QStringLiteral("icon50_back")));
+        auto *back = new qh::BarButton(qh::Pictures::pixmap(QStringLiteral("icon50_back")));
         back->setObjectName(QStringLiteral("QSNavigationControllerBack"));
         back->setPictureInsets(qh::EdgeInsets(0, -10, 0, 0));
         QPointer<QSNavigationController> self(this);

@@ -7,9 +7,8 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
 #include "shell/qsnavigationcontroller.h"
-#include "shell/qsnframeimages.h"
+#include "platform/views/pictures.h"
 #include "shell/qsntabbarcontroller.h"
-#include "ui/uiimages.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -85,10 +84,7 @@ namespace {
 
 QPixmap pictureNamed(const QString &name)
 {
-    QPixmap pm = QSNFrameImages::named(name);
-    if (pm.isNull())
-        pm = UIImages::named(name);
-    return pm;
+    return qh::Pictures::pixmap(name);
 }
 
 qreal offsetOf(qh::ScrollView *scrollView)

@@ -7,7 +7,7 @@
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnbadgeconfiguse.h"
-#include "shell/qsnframeimages.h"
+#include "platform/views/pictures.h"
 #include "shell/qsnloginpresenter.h"
 #include "shell/qsnupdatedatas_pages.h"
 
@@ -66,7 +66,7 @@ void QSNTabBarController::viewDidLoad()
     bar->setSelectedTitleColor(QColor(254, 78, 69));
     bar->setBackgroundColor(Qt::white);
     bar->setShowsTopLine(false);
-    bar->setBackgroundImage(QSNFrameImages::named(QStringLiteral("tab_bar_bg")));
+    bar->setBackgroundImage(qh::Pictures::pixmap(QStringLiteral("tab_bar_bg")));
     __initViewController();
 }
 
@@ -98,8 +98,8 @@ QSNavigationController *QSNTabBarController::__setNavigationControllerWithTitle(
     auto *stack = new QSNavigationController(page);
     qh::TabItem *item = stack->tabItem();
     item->setTitle(title);
-    item->setImage(__cancelUnselected(QSNFrameImages::named(imageName)));
-    item->setSelectedImage(__cancelSelected(QSNFrameImages::named(selectedImageName)));
+    item->setImage(__cancelUnselected(qh::Pictures::pixmap(imageName)));
+    item->setSelectedImage(__cancelSelected(qh::Pictures::pixmap(selectedImageName)));
     return stack;
 }
 

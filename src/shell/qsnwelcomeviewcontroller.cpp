@@ -2,7 +2,7 @@
 
 #include "qsappdelegate.h"
 #include "qsntabbarcontroller.h"
-#include "shellimages.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
@@ -117,7 +117,7 @@ void QSNWelcomeViewController::setUpScrllView()
     connect(scroll, &qh::ScrollView::contentOffsetChanged, this, [this, scroll] { scrollViewDidScroll(scroll); });
     for (int i = 0; i < kPageCount; ++i) {
         auto *image = new qh::ImageView;
-        image->setImage(ShellImages::named(QStringLiteral("yd%1.png").arg(i + 1)));
+        image->setImage(qh::Pictures::image(QStringLiteral("yd%1.png").arg(i + 1)));
         scroll->addContentWidget(image, QRectF(i * w, 0, w, h));
         if (i == kPageCount - 1)
             addEnterButton(image);
@@ -138,7 +138,7 @@ void QSNWelcomeViewController::addEnterButton(qh::ImageView *imageView)
     auto *button = new QPushButton(imageView);
     // The left edge is computed from 150 while the button is 160 wide.
     button->setGeometry(QRectF((w - 150) / 2.0, h * 0.8, 160, 43).toRect());
-    const QImage picture = ShellImages::named(QStringLiteral("btn320_enter"));
+    const QImage picture = qh::Pictures::image(QStringLiteral("btn320_enter"));
     button->setIcon(QPixmap::fromImage(picture));
     button->setIconSize(QSize(160, 43));
     button->setFlat(true);
@@ -243,7 +243,7 @@ void QSNFirstStartView::_configuseView()
         qCDebug(lcUi) << "来了几次";
         auto *image = new qh::ImageView;
         image->setProperty("qsnFirstStartImage", true);
-        image->setImage(ShellImages::named(pictures.at(1)));
+        image->setImage(qh::Pictures::image(pictures.at(1)));
         _scrollView->addContentWidget(image, QRectF(i * w, 0, w, h));
     }
     const QList<qh::AppWindow *> windows = qh::AppWindow::windows();

@@ -3,7 +3,7 @@
 #include "core/qscommon.h"
 #include "platform/views/overhang.h"
 #include "platform/widgets/imageview.h"
-#include "uiimages.h"
+#include "platform/views/pictures.h"
 #include "uimetrics.h"
 #include "viewcategories.h"
 
@@ -159,8 +159,8 @@ void ZRBadgeButton::setShowDotBadge(bool show)
     if (!m_dotView) {
         // Half of the dot lies beyond the button's right edge.
         m_dotView = new qh::ImageView;
-        const QSize natural = UIImages::naturalSize(QStringLiteral("dot_red"));
-        m_dotView->setImage(UIImages::image(QStringLiteral("dot_red")));
+        const QSize natural = qh::Pictures::naturalSize(QStringLiteral("dot_red"));
+        m_dotView->setImage(qh::Pictures::image(QStringLiteral("dot_red")));
         qh::Overhang::attach(this, m_dotView, QRectF(QPointF(width() - natural.height() / 2.0, 0), QSizeF(natural)))
             ->setShown(false);
     }

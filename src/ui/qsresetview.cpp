@@ -3,7 +3,7 @@
 #include "platform/base/theme.h"
 #include "platform/widgets/imageview.h"
 #include "rotatingimageview.h"
-#include "uiimages.h"
+#include "platform/views/pictures.h"
 #include "uimetrics.h"
 
 #include <QDebug>
@@ -52,13 +52,13 @@ void QSResetView::_initView()
 
     m_loadingImg = new RotatingImageView(this);
     m_loadingImg->setGeometry(QRectF(w / 4, logo.center().y() - 15, 24, 24).toRect());
-    m_loadingImg->setImage(UIImages::image(QStringLiteral("loading")));
+    m_loadingImg->setImage(qh::Pictures::image(QStringLiteral("loading")));
 }
 
 void QSResetView::setLogo(const QString &name)
 {
     m_logoName = name;
-    m_logoImg->setImage(UIImages::image(name));
+    m_logoImg->setImage(qh::Pictures::image(name));
 }
 
 void QSResetView::showLoading()

@@ -1,6 +1,6 @@
 #include "qsstandardcell.h"
 
-#include "uiimages.h"
+#include "platform/views/pictures.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -28,7 +28,7 @@ void QSStandardCell::layoutStockViews()
     qh::TableViewCell::layoutStockViews();
     QLabel *picture = imageView();
     const QPixmap shown = picture->pixmap();
-    static const QByteArray homeIcon = pngOf(UIImages::named(QStringLiteral("icon50_home")));
+    static const QByteArray homeIcon = pngOf(qh::Pictures::pixmap(QStringLiteral("icon50_home")));
     const bool isHome = !shown.isNull() && pngOf(shown) == homeIcon;
     picture->setGeometry(71, picture->y(), 25, isHome ? 26 : 25);
     QLabel *label = textLabel();

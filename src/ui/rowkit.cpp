@@ -1,138 +1,14 @@
 #include "rowkit.h"
 
-#include "kitpictures.h"
-
-#include "platform/base/theme.h"
+#include "platform/views/pictures.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTextLayout>
 
 #include <cmath>
-
-namespace RowPictures {
-
-QImage canvas(int w, int h)
-{
-    QImage img(w * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    img.setDevicePixelRatio(2);
-    return img;
-}
-
-namespace {
-
-// The follow button: a pill with "+ 关注", or a grey "已关注" once followed.
-QImage followButton(int w, int h, bool on)
-{
-    QImage img = canvas(w, h);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor brand = qh::brandColor();
-    const QRectF r(0.5, 0.5, w - 1, h - 1);
-    p.setPen(QPen(on ? QColor(200, 200, 200) : brand, 1));
-    p.setBrush(on ? QColor(245, 245, 245) : Qt::white);
-    p.drawRoundedRect(r, h / 2.0, h / 2.0);
-    p.setPen(on ? QColor(170, 170, 170) : brand);
-    QFont f = RowText::font(h * 0.55);
-    p.setFont(f);
-    p.drawText(r, Qt::AlignCenter, on ? QStringLiteral("已关注") : QStringLiteral("+ 关注"));
-    return img;
-}
-
-QImage star(bool on)
-{
-    QImage img = canvas(20, 20);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    for (int i = 0; i < 10; ++i) {
-        const double radius = (i % 2) ? 3.9 : 8.5;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF pt(10 + radius * std::cos(angle), 10.6 + radius * std::sin(angle));
-        if (i == 0)
-            path.moveTo(pt);
-        else
-            path.lineTo(pt);
-    }
-    path.closeSubpath();
-    if (on) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 168, 0));
-    } else {
-        p.setPen(QPen(QColor(160, 160, 160), 1.2));
-        p.setBrush(Qt::NoBrush);
-    }
-    p.drawPath(path);
-    return img;
-}
-
-QImage avatarPlaceholder()
-{
-    QImage img = canvas(70, 70);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(230, 230, 230));
-    p.drawEllipse(QRectF(0, 0, 70, 70));
-    p.setBrush(QColor(190, 190, 190));
-    p.drawEllipse(QRectF(24, 14, 22, 22));
-    p.drawChord(QRectF(13, 40, 44, 40), 0, 180 * 16);
-    return img;
-}
-
-QImage smallPicture()
-{
-    QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(img.rect(), QColor(232, 232, 232));
-    p.setPen(Qt::NoPen);
-    p.setBrush(qh::brandColor().lighter(150));
-    p.drawEllipse(QPointF(112, 40), 12, 12);
-    p.setBrush(QColor(196, 196, 196));
-    QPolygonF hills;
-    hills << QPointF(16, 100) << QPointF(60, 52) << QPointF(92, 84) << QPointF(112, 68) << QPointF(146, 100);
-    p.drawPolygon(hills);
-    return img;
-}
-
-QImage draw(const QString &name)
-{
-    if (name == QLatin1String("icon140_velto"))
-        return avatarPlaceholder();
-    if (name == QLatin1String("pic_default"))
-        return KitPictures::image(name);
-    if (name == QLatin1String("pic_default_s"))
-        return smallPicture();
-    if (name == QLatin1String("btn100_add") || name == QLatin1String("btn100_add_on"))
-        return followButton(50, 22, name.endsWith(QLatin1String("_on")));
-    if (name == QLatin1String("btn130_add") || name == QLatin1String("btn130_add_on"))
-        return followButton(65, 26, name.endsWith(QLatin1String("_on")));
-    if (name == QLatin1String("icon40_collection") || name == QLatin1String("icon40_collection_on"))
-        return star(name.endsWith(QLatin1String("_on")));
-    return {};
-}
-
-} // namespace
-
-QImage image(const QString &name)
-{
-    // Drawn once per run; rows ask for them on every refill.
-    static QHash<QString, QImage> drawn;
-    auto it = drawn.constFind(name);
-    if (it != drawn.constEnd())
-        return *it;
-    const QImage img = draw(name);
-    drawn.insert(name, img);
-    return img;
-}
-
-} // namespace RowPictures
 
 namespace RowText {
 
@@ -285,7 +161,7 @@ void RowImageButton::setImageName(const QString &name)
     if (name == m_imageName)
         return;
     m_imageName = name;
-    m_image = RowPictures::image(name);
+    m_image = qh::Pictures::image(name);
     update();
 }
 

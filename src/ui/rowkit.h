@@ -9,20 +9,9 @@
 #include <QWidget>
 
 // What the list rows of the feed, search, circle and author pages share:
-// their pictures (placeholders, follow and favourite buttons), the system
-// font in points, the line height rows are measured with, and two cheap
+// the system font in points, the line height rows are measured with, and two cheap
 // painted views (a wrapping text and a picture button) so that a scrolled
 // list repaints quickly.
-namespace RowPictures {
-// A transparent picture of w×h points drawn at twice the resolution, so a
-// view that scales it keeps it sharp: what every drawn picture starts from.
-[[nodiscard]] QImage canvas(int w, int h);
-// "icon140_velto", "pic_default", "pic_default_s", "btn100_add",
-// "btn100_add_on", "btn130_add", "btn130_add_on", "icon40_collection",
-// "icon40_collection_on"; a null image for other names.
-[[nodiscard]] QImage image(const QString &name);
-} // namespace RowPictures
-
 namespace RowText {
 // The system font of `points` (one point is one pixel of the window).
 [[nodiscard]] QFont font(qreal points, bool bold = false);

@@ -1,6 +1,6 @@
 #include "tqheaderview.h"
 
-#include "kitpictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/logging.h"
 #include "platform/views/navigationbar.h"
@@ -159,7 +159,7 @@ QSNScrollNavView::QSNScrollNavView(const QRectF &frame, QWidget *parent)
 void QSNScrollNavView::__initView()
 {
     auto *view = new qh::ImageView;
-    view->setImage(KitPictures::image(QStringLiteral("image")));
+    view->setImage(qh::Pictures::image(QStringLiteral("image")));
     addContentWidget(view, QRectF(QPointF(0, 0), size()));
     m_backgroundView = view;
 }

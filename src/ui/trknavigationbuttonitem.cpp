@@ -2,7 +2,7 @@
 
 #include "platform/views/barbutton.h"
 #include "platform/views/page.h"
-#include "uiimages.h"
+#include "platform/views/pictures.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void TRKNavigationButtonItem::place(qh::Page *target, QWidget *item, long positi
 
 qh::BarButton *TRKNavigationButtonItem::imageButton(const QString &imageName, bool nudgeLeft)
 {
-    auto *button = new qh::BarButton(UIImages::named(imageName));
+    auto *button = new qh::BarButton(qh::Pictures::pixmap(imageName));
     button->setGeometry(0, 0, 25, 40);
     button->setFixedSize(25, 40);
     if (nudgeLeft)

@@ -11,7 +11,7 @@
 #include "platform/views/tabcontainer.h"
 #include "platform/widgets/imageview.h"
 #include "trknotifications.h"
-#include "uiimages.h"
+#include "platform/views/pictures.h"
 #include "uimetrics.h"
 
 #include <QLabel>
@@ -74,7 +74,7 @@ QLabel *TRKRefreshNotDatasView::__titleLabel()
 void TRKRefreshNotDatasView::setImageNamed(const QString &name)
 {
     m_imageName = name;
-    m_imageView->setImage(UIImages::image(name));
+    m_imageView->setImage(qh::Pictures::image(name));
 }
 
 QString TRKRefreshNotDatasView::textForType(long type)
@@ -139,7 +139,7 @@ void TRKRefreshNotDatasView::__changeLabelAndImage(long type)
     // One button serves every large kind; a new one each time would only
     // pile identical buttons on top of each other.
     if (!m_sbsbButton) {
-        auto *button = new qh::BarButton(UIImages::named(QStringLiteral("btn200_qgg")), this);
+        auto *button = new qh::BarButton(qh::Pictures::pixmap(QStringLiteral("btn200_qgg")), this);
         button->setGeometry(QRectF((w - 100) / 2, 380.5, 100, 35).toRect());
         connect(button, &QAbstractButton::clicked, this, &TRKRefreshNotDatasView::enterQGG);
         m_sbsbButton = button;
@@ -156,7 +156,7 @@ void TRKRefreshNotDatasView::__changeLabelAndImage(long type)
         m_sbsbButton->hide();
         if (!m_arrowView) {
             m_arrowView = new qh::ImageView(this);
-            m_arrowView->setImage(UIImages::image(QStringLiteral("icon_arrow_pl")));
+            m_arrowView->setImage(qh::Pictures::image(QStringLiteral("icon_arrow_pl")));
         }
         const QRect pic = m_imageView->geometry();
         m_arrowView->setGeometry(QRectF((w - 50) / 2, pic.y() + pic.height() + 71, 50, 100).toRect());

@@ -1,6 +1,6 @@
 #include "trkstretchyheader.h"
 
-#include "kitpictures.h"
+#include "platform/views/pictures.h"
 #include "uimetrics.h"
 
 #include "platform/views/navigationstack.h"
@@ -51,7 +51,7 @@ void TRKStretchyHeader::expandWithScrollView(qh::ScrollView *scrollView)
         return;
     const qreal W = UIMetrics::screenWidth();
     auto *picture = new qh::ImageView;
-    picture->setImage(KitPictures::image(QStringLiteral("veltologo")));
+    picture->setImage(qh::Pictures::image(QStringLiteral("veltologo")));
     picture->resize(qRound(W), qRound(ExpandHeight));
     m_expandHeight = picture->height();
     picture->setBackgroundColor(Qt::transparent);
@@ -111,7 +111,7 @@ void TRKStretchyHeader::setTitle(const QString &title, const QString &subTitle, 
     });
     if (!m_expandView)
         return;
-    m_expandView->setImageUrl(imageURL, KitPictures::image(QStringLiteral("pic_default")),
+    m_expandView->setImageUrl(imageURL, qh::Pictures::image(QStringLiteral("pic_default")),
                               [self](const qh::ImageResult &) {
                                   if (!self || !self->m_expandView)
                                       return;

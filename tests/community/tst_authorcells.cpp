@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(cell.nameLabel->text(), QStringLiteral("青禾号"));
         QCOMPARE(cell.descLabel->text(), QStringLiteral("本地新闻,每日更新"));
         QCOMPARE(cell.followButton->imageName(), QStringLiteral("btn130_add_on"));
-        QCOMPARE(cell.avatarView->image(), RowPictures::image(QStringLiteral("icon140_velto")));
+        QCOMPARE(cell.avatarView->image(), qh::Pictures::image(QStringLiteral("icon140_velto")));
         cell.setCell(authorRecord(QString(), QStringLiteral("7"), QStringLiteral("青禾号"), false));
         QCOMPARE(cell.followButton->imageName(), QStringLiteral("btn130_add"));
         QVERIFY(cell.followButton->text().isEmpty());
@@ -312,7 +312,7 @@ private Q_SLOTS:
         // A record without an avatar address shows the placeholder.
         auto *fifth = qobject_cast<QSNCelebrityCollectionCell *>(grid->collectionView->cellForItem(qh::IndexPath(0, 4)));
         QVERIFY(fifth);
-        QCOMPARE(fifth->imageView->image(), RowPictures::image(QStringLiteral("icon140_velto")));
+        QCOMPARE(fifth->imageView->image(), qh::Pictures::image(QStringLiteral("icon140_velto")));
         QCOMPARE(fifth->cid(), QStringLiteral("20005"));
         qh::test::saveScreen(&window, QStringLiteral("authorcells_%1").arg(width));
 
@@ -326,3 +326,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestAuthorCells)
 #include "tst_authorcells.moc"
+#include "platform/views/pictures.h"

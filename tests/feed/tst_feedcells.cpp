@@ -131,7 +131,7 @@ private Q_SLOTS:
         // No pictures: the placeholder stays.
         record->setImglist({});
         home->setCellData(record, qh::IndexPath(0, 3));
-        QCOMPARE(home->imageView->image(), RowPictures::image(QStringLiteral("pic_default")));
+        QCOMPARE(home->imageView->image(), qh::Pictures::image(QStringLiteral("pic_default")));
     }
 
     void relativeTimes_data()
@@ -369,3 +369,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestFeedCells)
 #include "tst_feedcells.moc"
+#include "platform/views/pictures.h"

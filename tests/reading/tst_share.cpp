@@ -1,6 +1,6 @@
 #include "reading/share/qsnshare.h"
 #include "reading/share/qsnshareview.h"
-#include "reading/share/sharepictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
@@ -124,7 +124,7 @@ private Q_SLOTS:
             for (QLabel *l : labels)
                 captioned = captioned || l->text() == captions.at(row);
             QVERIFY2(captioned, qPrintable(captions.at(row)));
-            QVERIFY(!SharePictures::image(QSNShareView::imageNames().at(row)).isNull());
+            QVERIFY(!qh::Pictures::image(QSNShareView::imageNames().at(row)).isNull());
         }
         qh::test::saveScreen(m_window, QStringLiteral("share_panel"));
     }
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
     void thumbnail()
     {
-        const QImage logo = SharePictures::image(QStringLiteral("logo250_qs"));
+        const QImage logo = qh::Pictures::image(QStringLiteral("logo250_qs"));
         QCOMPARE(QSNShare::scrollImageWithImage(logo), logo);
         QImage img(90, 60, QImage::Format_RGB32);
         img.fill(Qt::white);

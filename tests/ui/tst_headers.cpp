@@ -6,7 +6,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/imageloader.h"
 #include "support/testsupport.h"
-#include "ui/kitpictures.h"
+#include "platform/views/pictures.h"
 #include "ui/qszoomscrollview.h"
 #include "ui/tqheaderview.h"
 #include "ui/trkstretchyheader.h"
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(blurred.wait(5000));
         QCOMPARE(header->titleLabel()->text(), QStringLiteral("城市观察"));
         QCOMPARE(header->subtitleLabel()->text(), QStringLiteral("记录身边的变化"));
-        const QImage expected = qh::ImageEffects::blur(KitPictures::image(QStringLiteral("pic_default")), 1,
+        const QImage expected = qh::ImageEffects::blur(qh::Pictures::image(QStringLiteral("pic_default")), 1,
                                                        QColor::fromRgbF(10 / 255.0f, 10 / 255.0f, 10 / 255.0f, 0.5f),
                                                        1.0);
         QCOMPARE(header->expandView()->image(), expected);

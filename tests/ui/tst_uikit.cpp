@@ -9,7 +9,7 @@
 #include "ui/qsstandardcell.h"
 #include "ui/rotatingimageview.h"
 #include "ui/smallviews.h"
-#include "ui/uiimages.h"
+#include "platform/views/pictures.h"
 #include "ui/viewcategories.h"
 #include "ui/viewlayer.h"
 
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QSStandardCell home;
         home.resize(320, 44);
         home.show();
-        home.imageView()->setPixmap(UIImages::named(QStringLiteral("icon50_home")));
+        home.imageView()->setPixmap(qh::Pictures::pixmap(QStringLiteral("icon50_home")));
         home.resize(320, 45);
         QCOMPARE(home.imageView()->size(), QSize(25, 26));
         QCOMPARE(home.imageView()->x(), 71);
@@ -384,7 +384,7 @@ private Q_SLOTS:
 
         QSStandardCell other;
         other.show();
-        other.imageView()->setPixmap(UIImages::named(QStringLiteral("icon50_back")));
+        other.imageView()->setPixmap(qh::Pictures::pixmap(QStringLiteral("icon50_back")));
         other.resize(320, 45);
         QCOMPARE(other.imageView()->size(), QSize(25, 25));
     }

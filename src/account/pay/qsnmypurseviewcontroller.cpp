@@ -1,6 +1,6 @@
 #include "account/pay/qsnmypurseviewcontroller.h"
 
-#include "account/pay/payimages.h"
+#include "account/pay/qsnpayprogressview.h"
 #include "account/pay/qsnsetcookie.h"
 
 #include "core/appuserinformation.h"
@@ -15,6 +15,7 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/trknavigationbuttonitem.h"
+#include "platform/views/pictures.h"
 
 #include <QUrl>
 
@@ -54,7 +55,7 @@ void QSNMyPurseViewController::initViewAndData()
     TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_more_white"), this,
                                                            &QSNMyPurseViewController::__showPurseMessage, 1);
     if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem()))
-        button->setPicture(PayImages::named(QStringLiteral("icon50_more_white")));
+        button->setPicture(qh::Pictures::pixmap(QStringLiteral("icon50_more_white")));
 }
 
 void QSNMyPurseViewController::resizeEvent(QResizeEvent *event)

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class QSNDefaultResult;
-#include "account/pay/payimages.h"
+#include "account/pay/qsnpayprogressview.h"
 
 // "我的钱包": the user's wallet at the partner wallet service in a web view.
 // The wallet address comes from the content service; every load start sets

@@ -1,6 +1,5 @@
 #include "account/pay/qsnscancheckinviewcontroller.h"
 
-#include "account/pay/payimages.h"
 #include "account/pay/qsnscancodeviewcontroller.h"
 
 #include "core/appuserinformation.h"
@@ -9,6 +8,7 @@
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "ui/trknavigationbuttonitem.h"
+#include "platform/views/pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -106,7 +106,7 @@ void QSNScanCheckinViewController::setQSNCheckinType(int kind)
     default:
         return;
     }
-    _imageView->setPixmap(PayImages::named(m_iconName));
+    _imageView->setPixmap(qh::Pictures::pixmap(m_iconName));
 }
 
 void QSNScanCheckinViewController::__back()

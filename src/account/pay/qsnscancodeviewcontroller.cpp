@@ -1,6 +1,5 @@
 #include "account/pay/qsnscancodeviewcontroller.h"
 
-#include "account/pay/payimages.h"
 #include "account/pay/qsnscancheckinviewcontroller.h"
 #include "account/pay/qsnscanloginviewcontroller.h"
 
@@ -16,6 +15,7 @@
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
+#include "platform/views/pictures.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -55,11 +55,11 @@ void QSNScanCodeView::setupScanWindowView()
 {
     m_scanWindow = new QLabel(this);
     m_scanWindow->setGeometry(scanWindowFrame(qh::ScreenMetrics::size()));
-    m_scanWindow->setPixmap(PayImages::named(QStringLiteral("scanscanBg.png")));
+    m_scanWindow->setPixmap(qh::Pictures::pixmap(QStringLiteral("scanscanBg.png")));
     m_scanWindow->setScaledContents(true);
     setOverView();
     _scanNetImageView = new QLabel(m_scanWindow);
-    _scanNetImageView->setPixmap(PayImages::named(QStringLiteral("scan_net")));
+    _scanNetImageView->setPixmap(qh::Pictures::pixmap(QStringLiteral("scan_net")));
     _scanNetImageView->setScaledContents(true);
     _scanNetImageView->setGeometry(m_scanWindow->rect());
     m_scanWindow->raise();
@@ -149,17 +149,17 @@ void QSNRightView::loadView()
     const int w = width();
     auto *arrow = new QLabel(this);
     arrow->setGeometry(w - 34, 64, 18, 10);
-    arrow->setPixmap(PayImages::named(QStringLiteral("code_arrow")));
+    arrow->setPixmap(qh::Pictures::pixmap(QStringLiteral("code_arrow")));
     const auto entry = [this](const QRect &frame, const QString &normal, const QString &highlighted) {
         auto *button = new QPushButton(this);
         button->setGeometry(frame);
         button->setFlat(true);
         button->setIconSize(frame.size());
-        button->setIcon(PayImages::named(normal));
+        button->setIcon(qh::Pictures::pixmap(normal));
         button->setStyleSheet(QStringLiteral("border:none"));
         connect(button, &QPushButton::pressed, button,
-                [button, highlighted] { button->setIcon(PayImages::named(highlighted)); });
-        connect(button, &QPushButton::released, button, [button, normal] { button->setIcon(PayImages::named(normal)); });
+                [button, highlighted] { button->setIcon(qh::Pictures::pixmap(highlighted)); });
+        connect(button, &QPushButton::released, button, [button, normal] { button->setIcon(qh::Pictures::pixmap(normal)); });
         return button;
     };
     connect(entry(QRect(w - 140, 74, 130, 50), QStringLiteral("code_nav1"), QStringLiteral("code_nav1_on")),

@@ -1,6 +1,6 @@
 #include "account/pay/qsnscanloginviewcontroller.h"
 
-#include "account/pay/payimages.h"
+#include "account/pay/qsnpayprogressview.h"
 #include "account/pay/qsnsetcookie.h"
 
 #include "core/appuserinformation.h"
@@ -16,6 +16,7 @@
 #include "reading/actions/qsnwebhosts.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "ui/trknavigationbuttonitem.h"
+#include "platform/views/pictures.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,7 +72,7 @@ void QSNScanLoginViewController::_configuseView()
         TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_share2"), this,
                                                                &QSNScanLoginViewController::_showShare, 1);
         if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem()))
-            button->setPicture(PayImages::named(QStringLiteral("icon50_share2")));
+            button->setPicture(qh::Pictures::pixmap(QStringLiteral("icon50_share2")));
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "account/pay/payimages.h"
+#include "account/pay/qsnpayprogressview.h"
 class QSNWebViewClick;
 
 // The content service's confirmation page for a scanned login code. Its

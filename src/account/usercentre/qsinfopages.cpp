@@ -8,7 +8,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
 #include "ui/trknavigationbuttonitem.h"
-#include "usercentreimages.h"
+#include "platform/views/pictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,7 +37,7 @@ QLabel *picture(QWidget *parent, const QString &name, const QRect &frame)
     auto *label = new QLabel(parent);
     label->setGeometry(frame);
     label->setAlignment(Qt::AlignCenter);
-    const QPixmap pixmap = UserCentreImages::pixmap(name);
+    const QPixmap pixmap = qh::Pictures::pixmap(name);
     // Aspect-fill, clipped: the picture covers the frame.
     const QSize logical = (pixmap.deviceIndependentSize()).toSize();
     const QSize cover = logical.scaled(frame.size(), Qt::KeepAspectRatioByExpanding);

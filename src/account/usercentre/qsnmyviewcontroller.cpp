@@ -15,7 +15,7 @@
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "shell/qsntabbarcontroller.h"
-#include "usercentreimages.h"
+#include "platform/views/pictures.h"
 #include "usercentresupport.h"
 
 #include <QLabel>
@@ -54,7 +54,7 @@ void callIfPresent(QObject *page, const char *method, const char *signature, con
 
 qh::BarButton *pictureItem(const QString &name)
 {
-    auto *button = new qh::BarButton(UserCentreImages::pixmap(name));
+    auto *button = new qh::BarButton(qh::Pictures::pixmap(name));
     button->setFixedSize(25, 40);
     return button;
 }
@@ -97,7 +97,7 @@ QWidget *QSPersonalCenterView::card()
     fill(white, Qt::white);
     auto *arrow = new QLabel(white);
     arrow->setGeometry(screenWidth() - 25, 45, 15, 15);
-    arrow->setPixmap(UserCentreImages::pixmap(QStringLiteral("icon30_arrow")));
+    arrow->setPixmap(qh::Pictures::pixmap(QStringLiteral("icon30_arrow")));
     arrow->setScaledContents(true);
     arrow->setObjectName(QStringLiteral("arrow"));
     white->show();
@@ -136,7 +136,7 @@ void QSPersonalCenterView::unloginView(ClickEvent event)
     const qreal w = screenWidth();
     m_avatarButton = new QPushButton(white);
     m_avatarButton->setGeometry(QRectF(w / 2 - 36.75, 9, 73.5, 73.5).toRect());
-    m_avatarButton->setIcon(QIcon(UserCentreImages::pixmap(QStringLiteral("iconLogAvatar"))));
+    m_avatarButton->setIcon(QIcon(qh::Pictures::pixmap(QStringLiteral("iconLogAvatar"))));
     m_avatarButton->setIconSize(m_avatarButton->size());
     m_avatarButton->setFlat(true);
     m_avatarButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
@@ -184,14 +184,14 @@ void QSPersonalCenterCell::setIconObj(const QVariant &iconObj)
     if (iconObj.canConvert<QSMyListResultPtr>() && iconObj.userType() == qMetaTypeId<QSMyListResultPtr>()) {
         const QSMyListResultPtr row = iconObj.value<QSMyListResultPtr>();
         m_icon->setImageUrl(row ? row->iconForScreen(qh::ScreenMetrics::size()) : QUrl(),
-                            UserCentreImages::image(QStringLiteral("icon50_qa")));
+                            qh::Pictures::image(QStringLiteral("icon50_qa")));
         m_flag->setImageUrl(row ? row->flag() : QUrl());
         m_flag->show();
         return;
     }
     m_flag->hide();
     m_flag->cancelLoad();
-    m_icon->setImage(UserCentreImages::image(iconObj.toString()));
+    m_icon->setImage(qh::Pictures::image(iconObj.toString()));
 }
 
 void QSPersonalCenterCell::setTextObj(const QVariant &textObj)
@@ -227,7 +227,7 @@ void QSPersonalCenterCell::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.drawPixmap(QRect(width() - 24, (height() - 14) / 2, 14, 14),
-                 UserCentreImages::pixmap(QStringLiteral("icon30_arrow")));
+                 qh::Pictures::pixmap(QStringLiteral("icon30_arrow")));
 }
 
 // --- The page -------------------------------------------------------------------------
@@ -375,7 +375,7 @@ void QSNMyViewController::isLogin()
         _pcView->pcTableView->setTableHeaderView(_pcView->loginBgView);
         AppUserInformation *session = AppUserInformation::shareUserInformation();
         session->GetAppUserInformation();
-        _pcView->avatarImg->setImageUrl(session->avatar(), UserCentreImages::image(QStringLiteral("icon140_avatar")));
+        _pcView->avatarImg->setImageUrl(session->avatar(), qh::Pictures::image(QStringLiteral("icon140_avatar")));
         _pcView->nicknameLabel->setText(session->username());
     }
     _pcView->loginBgView->show();

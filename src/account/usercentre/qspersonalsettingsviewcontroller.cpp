@@ -19,7 +19,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "usercentrecell.h"
-#include "usercentreimages.h"
+#include "platform/views/pictures.h"
 #include "usercentresupport.h"
 #include "usercentrelogout.h"
 
@@ -151,7 +151,7 @@ qh::TableViewCell *QSPersonalSettingsViewController::cellForRow(qh::TableView *t
         avatar->setGeometry(screenWidth() - 90, 10, 60, 60);
         avatar->setCornerRadius(30);
         avatar->setContentMode(qh::ImageView::ContentMode::AspectFill);
-        avatar->setImageUrl(QUrl(session->avatar().toString()), UserCentreImages::image(QStringLiteral("icon140_avatar")));
+        avatar->setImageUrl(QUrl(session->avatar().toString()), qh::Pictures::image(QStringLiteral("icon140_avatar")));
         avatar->show();
         iv_aver = avatar;
         break;

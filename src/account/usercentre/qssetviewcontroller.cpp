@@ -15,7 +15,7 @@
 #include "shell/qsappdelegate.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "usercentrecell.h"
-#include "usercentreimages.h"
+#include "platform/views/pictures.h"
 #include "usercentresupport.h"
 
 #include <QAbstractButton>
@@ -238,7 +238,7 @@ void QSSetViewController::didSelectRow(qh::TableView *table, const qh::IndexPath
         const QString link = QSUserCentre::downloadLink();
         QSUserCentre::share(QStringLiteral("青禾晨报"),
                             link + QStringLiteral(" (分享自@青禾晨报 手机客户端") + link + QStringLiteral(" )"),
-                            UserCentreImages::image(QStringLiteral("logo250_qs")), link);
+                            qh::Pictures::image(QStringLiteral("logo250_qs")), link);
     } else if (s == 1 && r == 2) {
         _openFeedbackViewController();
     } else if (s == 2) {

@@ -10,6 +10,7 @@
 #include "platform/widgets/progresshud.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/views/pictures.h"
 
 #include <QAbstractButton>
 
@@ -60,7 +61,7 @@ QSNAuthorCell::QSNAuthorCell(const QString &reuseIdentifier, QWidget *parent)
     avatarView = new qh::ImageView(contentView());
     avatarView->setGeometry(13, 10, 50, 50);
     avatarView->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    avatarView->setImage(RowPictures::image(QStringLiteral("icon140_velto")));
+    avatarView->setImage(qh::Pictures::image(QStringLiteral("icon140_velto")));
     nameLabel = new RowTextView(15, contentView());
     nameLabel->setColor(QColor(51, 51, 51));
     descLabel = new RowTextView(12, contentView());
@@ -87,7 +88,7 @@ void QSNAuthorCell::setCell(const QSNDefaultResultPtr &result)
     m_result = result;
     if (!result)
         return;
-    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     if (result->headimgurl().isEmpty()) {
         avatarView->cancelLoad();
         avatarView->setImage(placeholder);

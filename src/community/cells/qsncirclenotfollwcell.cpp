@@ -5,6 +5,7 @@
 #include "shell/qsnspaceopener.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/views/pictures.h"
 
 #include <QPushButton>
 
@@ -24,7 +25,7 @@ void QSNCelebrityCollectionCell::__configuseView()
 {
     imageView = new qh::ImageView(this);
     imageView->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    imageView->setImage(RowPictures::image(QStringLiteral("icon140_velto")));
+    imageView->setImage(qh::Pictures::image(QStringLiteral("icon140_velto")));
     imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleLabel = new RowTextView(14, this);
     titleLabel->setAlignment(Qt::AlignCenter);
@@ -47,7 +48,7 @@ void QSNCelebrityCollectionCell::setCell(const QSNDefaultResultPtr &record)
 {
     if (!record)
         return;
-    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     if (record->headimgurl().isEmpty()) {
         imageView->cancelLoad();
         imageView->setImage(placeholder);

@@ -1,6 +1,6 @@
 #include "qsncircleheaderview.h"
 
-#include "communitypictures.h"
+#include "platform/views/pictures.h"
 
 #include "core/qscommon.h"
 #include "platform/base/theme.h"
@@ -126,7 +126,7 @@ void QSNCircleHeaderView::loadNavView(const QStringList &titles)
     connect(m_headerScrollView, &qh::ScrollView::tapped, this, &QSNCircleHeaderView::stripTapped);
     m_headerScrollView->show();
 
-    auto *menu = new qh::BarButton(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("btn_arrow_open"))), this);
+    auto *menu = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("btn_arrow_open"))), this);
     menu->setObjectName(QStringLiteral("QSNCircleMenuButton"));
     menu->setGeometry(QRectF(W - 77, 0, 77, kStripHeight).toRect());
     connect(menu, &QAbstractButton::clicked, this, &QSNCircleHeaderView::__showMenuView);
@@ -262,7 +262,7 @@ void QSNCircleHeaderView::loadCoverView(const QStringList &titles)
 
     QWidget *strip = filled(m_coverView, Qt::white);
     strip->setGeometry(QRectF(0, r * 44 + 15, W, 40).toRect());
-    auto *close = new qh::BarButton(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("btn_arrow_close"))), strip);
+    auto *close = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("btn_arrow_close"))), strip);
     close->setObjectName(QStringLiteral("QSNCircleMenuClose"));
     close->setGeometry(QRectF(W / 2 - 15, 2, 36, 36).toRect());
     connect(close, &QAbstractButton::clicked, this, &QSNCircleHeaderView::__hiddenMenuView);

@@ -5,6 +5,7 @@
 #include "platform/widgets/imageview.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/views/pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -55,7 +56,7 @@ void QSNCircleCell::setModel(QSNCircleResult *model)
     GZButton->setText(QStringLiteral("+关注"));
     GZButton->setFont(RowText::font(12.5, true));
     GZButton->setChecked(QSNReplyEnvelope::integerValue(model->followed) != 0);
-    GZButton->setIcon(QIcon(QPixmap::fromImage(RowPictures::image(
+    GZButton->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(
         GZButton->isChecked() ? QStringLiteral("btn130_add_on") : QStringLiteral("btn130_add")))));
     // Round, with the white rim of the kit's round image views; no picture is loaded.
     headerImageView->setCornerRadius(25);
@@ -87,7 +88,7 @@ void QSNCircleView::setModel(QSNCircleResult *model)
     const qreal side = UIMetrics::screenWidth() / 3 - 20;
     const QString radius = QString::number(side / 2);
     headImageBtn->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:rgb(221,221,221);}").arg(radius));
-    headImageBtn->setIcon(QIcon(QPixmap::fromImage(RowPictures::image(QStringLiteral("icon140_velto")))));
+    headImageBtn->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon140_velto")))));
     headImageBtn->setIconSize(QSizeF(side, side).toSize());
     const quint64 ticket = ++m_ticket;
     QPointer<QSNCircleView> self(this);

@@ -3,7 +3,7 @@
 #include "qsncircleheaderview.h"
 #include "qsncirclemodel.h"
 
-#include "communitypictures.h"
+#include "platform/views/pictures.h"
 
 #include "core/qsncircleheadermodel.h"
 #include "platform/base/logging.h"
@@ -41,7 +41,7 @@ void QSNCircleViewController::viewDidLoad()
                                                           &QSNCircleViewController::__seatchFuntion, 1);
     if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem())) {
         if (button->picture().isNull())
-            button->setPicture(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("icon50_search"))));
+            button->setPicture(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_search"))));
     }
     QPointer<QSNCircleViewController> self(this);
     QSNCircleHeaderModel::headTitlesManager()->GetTitlesWithSuccess([self](const QVariant &) {

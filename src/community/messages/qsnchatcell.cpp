@@ -1,6 +1,6 @@
 #include "community/messages/qsnchatcell.h"
 
-#include "community/messages/messageimages.h"
+#include "platform/views/pictures.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
@@ -40,7 +40,7 @@ void QSNChatBubbleView::setImageName(const QString &name)
 void QSNChatBubbleView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    MessageImages::drawBubble(p, m_name, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    qh::Pictures::drawStretched(p, m_name, QRectF(rect()));
 }
 
 // --- QSNPictureButton ----------------------------------------------------------
@@ -171,7 +171,7 @@ void QSNChatCell::placeAvatar(qreal x)
     m_avatarFrame = QRectF(x, 10, side, side);
     avatarButton->setGeometry(m_avatarFrame.toRect());
     avatarButton->setCornerRadius(side / 2);
-    avatarButton->setPictureUrl(result ? result->avatar() : QUrl(), MessageImages::image(kPlaceholder));
+    avatarButton->setPictureUrl(result ? result->avatar() : QUrl(), qh::Pictures::image(kPlaceholder));
 }
 
 void QSNChatCell::placeBubble(const QString &imageName, qreal x, qreal labelX, const QColor &textColor)
@@ -196,7 +196,7 @@ void QSNChatCell::placeStateMark(qreal x)
     if (!result)
         return;
     if (result->state() == 0) {
-        msgStateView->setPicture(MessageImages::image(kErrorMark));
+        msgStateView->setPicture(qh::Pictures::image(kErrorMark));
         m_stateFrame = QRectF(x, m_bubbleFrame.center().y() - 10, 20, 20);
         msgStateView->setGeometry(m_stateFrame.toRect());
         msgStateView->show();

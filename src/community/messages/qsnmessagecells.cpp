@@ -1,6 +1,6 @@
 #include "community/messages/qsnmessagecells.h"
 
-#include "community/messages/messageimages.h"
+#include "platform/views/pictures.h"
 #include "core/timestamp.h"
 #include "platform/widgets/imageview.h"
 
@@ -76,7 +76,7 @@ void QSNMessageListCell::setCellResult(const QSMessagerListResultPtr &result)
 {
     if (!result)
         return;
-    avatarView->setImageUrl(result->avatar(), MessageImages::image(QStringLiteral("icon140_velto")));
+    avatarView->setImageUrl(result->avatar(), qh::Pictures::image(QStringLiteral("icon140_velto")));
     nicknameLabel->setText(result->username());
     m_desc = result->text().simplified();
     elideDesc();

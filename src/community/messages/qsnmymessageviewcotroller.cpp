@@ -1,6 +1,6 @@
 #include "community/messages/qsnmymessageviewcotroller.h"
 
-#include "community/messages/messageimages.h"
+#include "platform/views/pictures.h"
 #include "community/messages/qsnchatcell.h"
 #include "community/messages/qsnmymessageviews.h"
 
@@ -36,7 +36,7 @@ const QColor kPlaceholderColor(153, 153, 153);
 void setBarPicture(QWidget *item, const QString &imageName)
 {
     if (auto *button = qobject_cast<qh::BarButton *>(item))
-        button->setPicture(QPixmap::fromImage(MessageImages::image(imageName)));
+        button->setPicture(QPixmap::fromImage(qh::Pictures::image(imageName)));
 }
 
 void setInputText(QPlainTextEdit *input, const QString &text, const QColor &color)

@@ -1,6 +1,6 @@
 #include "community/messages/qsnmymessageviews.h"
 
-#include "community/messages/messageimages.h"
+#include "platform/views/pictures.h"
 #include "platform/base/theme.h"
 #include "platform/views/tableview.h"
 #include "ui/activityindicatorview.h"
@@ -108,7 +108,7 @@ void QSNMyMessagerHeadView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(255, 248, 225));
     p.setPen(QColor(240, 220, 170));
     p.drawLine(0, height() - 1, width(), height() - 1);
-    const QImage icon = MessageImages::image(QStringLiteral("icon40_shield"));
+    const QImage icon = qh::Pictures::image(QStringLiteral("icon40_shield"));
     p.drawImage(QRectF(12, (height() - 20) / 2.0, 20, 20), icon);
     QFont f = font();
     f.setPixelSize(13);

@@ -3,7 +3,7 @@
 #include "qsnspacemodel.h"
 
 #include "community/cells/qsnauthorcell.h"
-#include "community/circles/communitypictures.h"
+#include "platform/views/pictures.h"
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"
 #include "core/qsnupdatedatas.h"
@@ -169,7 +169,7 @@ void QSNSpaceHeaderView::setModel(QSNSpaceModel *model)
     m_model = model;
     if (!model)
         return;
-    headerView->setImageUrl(model->headimgurl, RowPictures::image(QStringLiteral("icon140_velto")));
+    headerView->setImageUrl(model->headimgurl, qh::Pictures::image(QStringLiteral("icon140_velto")));
     nameLabel->setText(model->nickname);
     summaryLabel->setText(model->profile);
 
@@ -310,7 +310,7 @@ void QSNExpandHeader::setModel(QSNSpaceModel *model)
     m_blurred = false;
     QPointer<QSNExpandHeader> self(this);
     QPointer<qh::ImageView> picture(m_expandView);
-    m_expandView->setImageUrl(model->headimgurl, RowPictures::image(QStringLiteral("icon140_velto")),
+    m_expandView->setImageUrl(model->headimgurl, qh::Pictures::image(QStringLiteral("icon140_velto")),
                               [self, picture](const qh::ImageResult &) {
                                   if (!self || !picture)
                                       return;
@@ -390,7 +390,7 @@ QSNSpaceHeadCell::QSNSpaceHeadCell(const QString &reuseIdentifier, QWidget *pare
     GZBtn->setFocusPolicy(Qt::NoFocus);
     GZBtn->setIconSize(QSize(82, 15));
     auto setIcon = [this] {
-        GZBtn->setIcon(QIcon(QPixmap::fromImage(CommunityPictures::image(
+        GZBtn->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(
             GZBtn->isChecked() ? QStringLiteral("btn330_add_on") : QStringLiteral("btn330_add")))));
     };
     setIcon();

@@ -3,7 +3,7 @@
 #include "qsnexpandheader.h"
 #include "qsnspacemodel.h"
 
-#include "community/circles/communitypictures.h"
+#include "platform/views/pictures.h"
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
@@ -21,7 +21,6 @@
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "reading/share/qsnshareview.h"
-#include "reading/web/readingimages.h"
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnnavigationbar.h"
 #include "ui/rowkit.h"
@@ -199,7 +198,7 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page)
         }, QStringLiteral("icon50_share"));
         if (qh::BarButton *button = m_customeNavBarView->rightButton()) {
             if (button->picture().isNull())
-                button->setPicture(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("icon50_share"))));
+                button->setPicture(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_share"))));
         }
         m_hasShareButton = true;
     }
@@ -340,7 +339,7 @@ QWidget *QSNSpaceViewController::viewForHeader(qh::TableView *, int)
     view->resize(qRound(W), 34);
     auto *shadow = new QLabel(view);
     shadow->setScaledContents(true);
-    shadow->setPixmap(QPixmap::fromImage(CommunityPictures::image(QStringLiteral("line_shadow"))));
+    shadow->setPixmap(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("line_shadow"))));
     shadow->setGeometry(0, 0, qRound(W), 3);
     return view;
 }
@@ -404,7 +403,7 @@ void QSNSpaceViewController::shareSpace()
 {
     QImage image = m_shareImageView && !m_shareImageView->showsPlaceholder() ? m_shareImageView->image() : QImage();
     if (image.isNull())
-        image = ReadingImages::image(QStringLiteral("logo250_qs"));
+        image = qh::Pictures::image(QStringLiteral("logo250_qs"));
     QSNShareView::shareManager()->postSNSWithTitle(QStringLiteral("青禾号 - %1 ").arg(m_model->nickname), m_model->profile,
                                                    image, m_model->url, 2);
 }

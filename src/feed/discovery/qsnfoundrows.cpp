@@ -1,6 +1,7 @@
 #include "feed/discovery/qsnfoundrows.h"
 
-#include "feed/discovery/feedpictures.h"
+#include "feed/discovery/feedscale.h"
+#include "platform/views/pictures.h"
 
 #include "community/cells/qsncirclenotfollwcell.h"
 #include "platform/views/navigationstack.h"
@@ -105,7 +106,7 @@ qh::ImageView *QSNThemeListCell::__imageView()
         m_imageView = new qh::ImageView(this);
         m_imageView->setGeometry(QRectF(5, 5, side, side).toRect());
         m_imageView->setContentMode(qh::ImageView::ContentMode::AspectFill);
-        m_imageView->setImage(FeedPictures::image(QStringLiteral("icon50_home_on")));
+        m_imageView->setImage(qh::Pictures::image(QStringLiteral("icon50_home_on")));
         m_imageView->setCornerRadius(3);
         m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_imageView->show();
@@ -149,7 +150,7 @@ void QSNThemeListCell::setCell(const QSNDefaultResultPtr &record)
 {
     if (!record)
         return;
-    __imageView()->setImageUrl(record->img(), RowPictures::image(QStringLiteral("pic_default")));
+    __imageView()->setImageUrl(record->img(), qh::Pictures::image(QStringLiteral("pic_default")));
     __titleLabel()->setText(record->title());
 }
 
@@ -297,7 +298,7 @@ QWidget *tableViewTitleHeaderViewWithTitle(const QString &title, std::function<v
         auto *shadow = new qh::ImageView(container);
         shadow->setObjectName(QStringLiteral("line_shadow"));
         shadow->setContentMode(qh::ImageView::ContentMode::ScaleToFill);
-        shadow->setImage(FeedPictures::image(QStringLiteral("line_shadow")));
+        shadow->setImage(qh::Pictures::image(QStringLiteral("line_shadow")));
         shadow->setGeometry(QRectF(0, 0, W, 3).toRect());
         shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

@@ -1,6 +1,7 @@
 #include "feed/discovery/qsnfoundviewcontroller.h"
 
-#include "feed/discovery/feedpictures.h"
+#include "feed/discovery/feedscale.h"
+#include "platform/views/pictures.h"
 #include "feed/discovery/qsnfoundrows.h"
 #include "feed/discovery/qsnpagecontrolview.h"
 #include "feed/models/qsnfoundmodel.h"
@@ -79,7 +80,7 @@ void QSNFoundViewController::resizeEvent(QResizeEvent *event)
 
 void QSNFoundViewController::rightButton()
 {
-    auto *scan = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_shao"))));
+    auto *scan = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_shao"))));
     scan->setObjectName(QStringLiteral("icon50_shao"));
     scan->resize(40, 40);
     scan->setPictureInsets(qh::EdgeInsets{0, 0, 0, -20});
@@ -87,7 +88,7 @@ void QSNFoundViewController::rightButton()
     setRightBarItem(scan);
     m_scanButton = scan;
 
-    auto *live = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_zhibo"))));
+    auto *live = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_zhibo"))));
     live->setObjectName(QStringLiteral("icon50_zhibo"));
     live->resize(40, 40);
     live->setPictureInsets(qh::EdgeInsets{0, -18, 0, 0});
@@ -339,7 +340,7 @@ QSNADSlideCell *QSNFoundViewController::slideViewCellForRowAtIndex(QSNADSlideVie
         cell = new QSNADSlideCell(QRectF());
     const QSNDefaultResultPtr &record = _model->toutuDatas().at(qsizetype(index));
     cell->setDocid(record->docid());
-    cell->setImageUrl(QUrl(record->titleimg()), RowPictures::image(QStringLiteral("pic_default")));
+    cell->setImageUrl(QUrl(record->titleimg()), qh::Pictures::image(QStringLiteral("pic_default")));
     return cell;
 }
 

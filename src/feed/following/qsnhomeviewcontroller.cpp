@@ -1,6 +1,6 @@
 #include "feed/following/qsnhomeviewcontroller.h"
 
-#include "feed/discovery/feedpictures.h"
+#include "platform/views/pictures.h"
 #include "feed/qsnfoundfeach.h"
 #include "feed/qsntableviewcell.h"
 
@@ -95,7 +95,7 @@ QSNHomeNotFollewView::QSNHomeNotFollewView(QWidget *parent)
 
     m_picture = new qh::ImageView(this);
     m_picture->setContentMode(qh::ImageView::ContentMode::AspectFit);
-    m_picture->setImage(FeedPictures::image(QStringLiteral("icon_nofollow")));
+    m_picture->setImage(qh::Pictures::image(QStringLiteral("icon_nofollow")));
     m_label = new QLabel(QStringLiteral("你还没有关注任何青禾号\n关注后,他们的文章会出现在这里"), this);
     m_label->setAlignment(Qt::AlignCenter);
     QFont font = m_label->font();
@@ -160,13 +160,13 @@ void QSNHomeViewController::viewDidLoad()
     setPalette(pal);
     _webViewClick = new QSNWebViewClick(this);
 
-    auto *left = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_adduser"))));
+    auto *left = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_adduser"))));
     left->setObjectName(QStringLiteral("icon50_adduser"));
     left->resize(25, 40);
     connect(left, &QAbstractButton::clicked, this, &QSNHomeViewController::__pushThemeViewController);
     setLeftBarItem(left);
 
-    auto *right = new qh::BarButton(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_search"))));
+    auto *right = new qh::BarButton(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_search"))));
     right->setObjectName(QStringLiteral("icon50_search"));
     right->resize(25, 40);
     connect(right, &QAbstractButton::clicked, this, &QSNHomeViewController::__seatchFuntion);

@@ -1,6 +1,7 @@
 #include "feed/topics/qsnthemelistviewcontroller.h"
 
-#include "feed/discovery/feedpictures.h"
+#include "feed/discovery/feedscale.h"
+#include "platform/views/pictures.h"
 #include "feed/discovery/qsnfoundrows.h"
 
 #include "platform/base/appconfig.h"
@@ -101,7 +102,7 @@ void QSNThemeContentView::setCell(const QSNDefaultResultPtr &record, qint64 tag)
     }
     if (!record)
         return;
-    imageView()->setImageUrl(record->img(), RowPictures::image(QStringLiteral("pic_default")));
+    imageView()->setImageUrl(record->img(), qh::Pictures::image(QStringLiteral("pic_default")));
     titleLabel()->setText(record->title());
 }
 

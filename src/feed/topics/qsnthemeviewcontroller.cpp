@@ -1,6 +1,6 @@
 #include "feed/topics/qsnthemeviewcontroller.h"
 
-#include "feed/discovery/feedpictures.h"
+#include "platform/views/pictures.h"
 #include "feed/qsnfoundfeach.h"
 #include "feed/qsntableviewcell.h"
 
@@ -119,7 +119,7 @@ void QSNThemeViewController::viewDidLoad()
                                                   QStringLiteral("icon50_share"));
     // The frame has no share picture of its own; the feed draws it.
     if (qh::BarButton *share = m_customeNavBarView->rightButton(); share && share->picture().isNull())
-        share->setPicture(QPixmap::fromImage(FeedPictures::image(QStringLiteral("icon50_share"))));
+        share->setPicture(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_share"))));
     m_customeNavBarView->show();
     m_customeNavBarView->raise();
     m_customeNavBarView->scrollViewDidScroll(tableView());
@@ -295,7 +295,7 @@ QImage QSNThemeViewController::shareImage() const
 {
     if (m_shareImageLoaded && m_shareImageView && !m_shareImageView->image().isNull())
         return m_shareImageView->image();
-    return FeedPictures::image(QStringLiteral("logo250_qs"));
+    return qh::Pictures::image(QStringLiteral("logo250_qs"));
 }
 
 void QSNThemeViewController::shareSpace()

@@ -1,6 +1,6 @@
 #include "live/list/qsnfollewheaderview.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/theme.h"
 #include "platform/views/screenmetrics.h"
@@ -29,8 +29,8 @@ QSNFollewHeaderView::QSNFollewHeaderView(const QRect &frame, const QStringList &
     for (int i = 0; i < count; ++i) {
         auto *button = new QPushButton(m_titles.at(i), this);
         QIcon icon;
-        icon.addPixmap(QPixmap::fromImage(LivePictures::image(m_imageNames.value(i))), QIcon::Normal, QIcon::Off);
-        icon.addPixmap(QPixmap::fromImage(LivePictures::image(kSelectedImages.at(i))), QIcon::Normal, QIcon::On);
+        icon.addPixmap(QPixmap::fromImage(qh::Pictures::image(m_imageNames.value(i))), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(QPixmap::fromImage(qh::Pictures::image(kSelectedImages.at(i))), QIcon::Normal, QIcon::On);
         button->setIcon(icon);
         button->setIconSize(QSize(20, 20));
         button->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "platform/widgets/imageview.h"
 #include "ui/rowkit.h"
 #include "ui/viewcategories.h"
+#include "platform/views/pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,7 +67,7 @@ void QSNLiveCell::setCellData(const QSNLiveListResultPtr &result)
     if (!result)
         return;
     m_nickName->setText(result->nickname);
-    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     m_avater->setImageUrl(result->avatar, placeholder);
     UIImageViewPFRoundImageView::setLiveRoundLayer(m_avater);
     m_bgimage->setImageUrl(result->cover, placeholder);

@@ -1,6 +1,6 @@
 #include "live/panorama/qsnlifecommentview.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 #include "live/overlay/qsnlifeinputview.h"
 
 #include "platform/base/theme.h"
@@ -146,7 +146,7 @@ QSNLifeInputCommentView::QSNLifeInputCommentView(const QRect &frame, QWidget *pa
 
     m_shareButton = new QPushButton(this);
     m_shareButton->setFocusPolicy(Qt::NoFocus);
-    m_shareButton->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(QStringLiteral("icon60_share")))));
+    m_shareButton->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon60_share")))));
     m_shareButton->setIconSize(QSize(20, 20));
     m_shareButton->setStyleSheet(QStringLiteral("QPushButton{border:0;background:transparent;}"));
 }

@@ -2,7 +2,7 @@
 
 #include "live/livemedia.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -61,7 +61,7 @@ void QSNPlayerLiveViewController::viewDidLoad()
                                                    "border-radius:4px;font-size:15px;}"));
     connect(m_orientationBtn, &QPushButton::clicked, this, &QSNPlayerLiveViewController::clickBtn);
     _backBtn = new QPushButton(_myView);
-    _backBtn->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(QStringLiteral("icon50_back")))));
+    _backBtn->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_back")))));
     _backBtn->setIconSize(QSize(30, 30));
     _backBtn->setFocusPolicy(Qt::NoFocus);
     _backBtn->setStyleSheet(QStringLiteral("QPushButton{border:0;background:transparent;}"));

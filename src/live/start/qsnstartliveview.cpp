@@ -1,6 +1,6 @@
 #include "live/start/qsnstartliveview.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/widgets/imageview.h"
 
@@ -13,7 +13,7 @@ namespace {
 QPushButton *iconButton(const QString &imageName, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(imageName))));
+    button->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(imageName))));
     button->setIconSize(QSize(30, 30));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);

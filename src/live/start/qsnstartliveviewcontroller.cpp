@@ -1,6 +1,6 @@
 #include "live/start/qsnstartliveviewcontroller.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 #include "live/livesharing.h"
 #include "live/push/livepusher.h"
 #include "live/start/qsnstartliveview.h"
@@ -32,7 +32,7 @@ const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍
 QPushButton *imageButton(const QString &imageName, int iconSide, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(imageName))));
+    button->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(imageName))));
     button->setIconSize(QSize(iconSide, iconSide));
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -106,7 +106,7 @@ void QSNStartLiveViewController::initDataAndView()
     _startView->show();
     connect(_startView->startPlayBtn, &QPushButton::clicked, this, &QSNStartLiveViewController::startPlayLive);
     const QUrl avatar = AppUserInformation::shareUserInformation()->avatar();
-    _startView->liveAvatar->setImageUrl(avatar, LivePictures::image(QStringLiteral("icon140_avatar")));
+    _startView->liveAvatar->setImageUrl(avatar, qh::Pictures::image(QStringLiteral("icon140_avatar")));
     _startView->liveAvatar->setGeometry(18, 34, 56, 56);
     UIImageViewPFRoundImageView::setLiveRoundLayer(_startView->liveAvatar);
     connect(_startView->addLiveBtn, &QPushButton::clicked, this, &QSNStartLiveViewController::addLive);
@@ -317,7 +317,7 @@ void QSNStartLiveViewController::goLive()
     _bottomShareBtn->raise();
     _backBtn->raise();
     _topImageView->setImageUrl(AppUserInformation::shareUserInformation()->avatar(),
-                               LivePictures::image(QStringLiteral("icon140_avatar")));
+                               qh::Pictures::image(QStringLiteral("icon140_avatar")));
     _topLabel->setText(QStringLiteral("正在直播"));
     QFont font(QStringLiteral("STHeitiSC-Light"));
     font.setPixelSize(13);
@@ -434,7 +434,7 @@ void QSNStartLiveViewController::alertViewClickedButtonAtIndex(qh::AlertView *al
         if (platform.isEmpty())
             return;
         QString title;
-        QImage image = LivePictures::image(QStringLiteral("veltologoQS"));
+        QImage image = qh::Pictures::image(QStringLiteral("veltologoQS"));
         if (_startView) {
             if (_startView->liveTitleField->text().isEmpty())
                 _startView->liveTitleField->setText(QStringLiteral("青禾自媒体"));

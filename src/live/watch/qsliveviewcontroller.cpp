@@ -1,6 +1,6 @@
 #include "live/watch/qsliveviewcontroller.h"
 
-#include "live/livepictures.h"
+#include "platform/views/pictures.h"
 #include "live/livesharing.h"
 
 #include "platform/kits/phoneapplication.h"
@@ -19,7 +19,7 @@ namespace {
 QPushButton *floatingButton(const QString &imageName, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setIcon(QIcon(QPixmap::fromImage(LivePictures::image(imageName))));
+    button->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(imageName))));
     button->setIconSize(QSize(30, 30));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -137,7 +137,7 @@ void QSLiveViewController::alertViewClickedButtonAtIndex(int index)
             record->title = QStringLiteral("青禾自媒体");
         // The picture view lives until the load has ended, whatever the page does.
         auto *imageView = new qh::ImageView;
-        imageView->setImageUrl(QUrl(record->shareicon), RowPictures::image(QStringLiteral("icon140_velto")),
+        imageView->setImageUrl(QUrl(record->shareicon), qh::Pictures::image(QStringLiteral("icon140_velto")),
                                [imageView, record, text, link, platform](const qh::ImageResult &) {
                                    QSNShare::POSTSNSWithTitle(record->title, text, imageView->image(), link, platform);
                                    qh::ProgressHud::dismiss();

@@ -6,7 +6,7 @@
 #include "reading/web/qsnwebpanels.h"
 #include "reading/web/qsnwebprogressview.h"
 #include "reading/web/qsnwebwalletcookies.h"
-#include "reading/web/readingimages.h"
+#include "platform/views/pictures.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
@@ -23,7 +23,6 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/badges.h"
-#include "ui/kitpictures.h"
 #include "ui/qsresetview.h"
 #include "ui/trkinputview.h"
 #include "ui/trknavigationbuttonitem.h"
@@ -39,7 +38,7 @@ const QString kStarOn = QStringLiteral("icon60_star_on");
 
 QIcon iconNamed(const QString &name)
 {
-    return QIcon(QPixmap::fromImage(ReadingImages::image(name)));
+    return QIcon(QPixmap::fromImage(qh::Pictures::image(name)));
 }
 
 QPushButton *barButton(QWidget *parent, const QString &imageName)
@@ -57,7 +56,7 @@ QPushButton *barButton(QWidget *parent, const QString &imageName)
 void setBarPicture(QWidget *item, const QString &imageName)
 {
     if (auto *button = qobject_cast<qh::BarButton *>(item))
-        button->setPicture(QPixmap::fromImage(ReadingImages::image(imageName)));
+        button->setPicture(QPixmap::fromImage(qh::Pictures::image(imageName)));
 }
 
 } // namespace
@@ -109,7 +108,7 @@ void QSNTextContentsViewController::buildViews()
     _commentButton->setCursor(Qt::PointingHandCursor);
     _showCommentButton = barButton(commentsView_, QStringLiteral("icon50_comment"));
     _likeButton = barButton(commentsView_, kStar);
-    _shareButton = barButton(commentsView_, QStringLiteral("icon50_share"));
+    _shareButton = barButton(commentsView_, QStringLiteral("icon50_share_grey"));
 }
 
 void QSNTextContentsViewController::__initViewAndData()
@@ -237,7 +236,7 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             self->_badgeView->setCommentCount(model->replycount());
             if (!model->url().isEmpty())
                 self->_webView->loadUrl(model->url());
-            self->_shareImageView->setImageUrl(model->shareicon(), ReadingImages::image(QStringLiteral("pic_default")));
+            self->_shareImageView->setImageUrl(model->shareicon(), qh::Pictures::image(QStringLiteral("pic_default")));
             model->setImglist({});
         },
         [self](const QString &message) {
@@ -420,7 +419,7 @@ void QSNTextContentsViewController::__showShareButtonClickEvent()
 {
     QImage picture = _shareImageView ? _shareImageView->image() : QImage();
     if (picture.isNull())
-        picture = ReadingImages::image(QStringLiteral("logo250_qs"));
+        picture = qh::Pictures::image(QStringLiteral("logo250_qs"));
     QPointer<QSNTextContentsViewController> self(this);
     _webView->evaluateScript(QStringLiteral("location.href"), [self, picture](const QVariant &href) {
         if (!self)

@@ -1,7 +1,7 @@
 #include "reading/comments/qsncomemntlistcell.h"
 
 #include "reading/comments/qsncommentlistmodel.h"
-#include "reading/web/readingimages.h"
+#include "platform/views/pictures.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
@@ -54,8 +54,8 @@ QSNComemntListCell::QSNComemntListCell(const QString &reuseIdentifier, QWidget *
     m_likeBtn->setCursor(Qt::PointingHandCursor);
     m_likeBtn->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon32_like"))), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon32_like_on"))), QIcon::Normal, QIcon::On);
+    icon.addPixmap(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon32_like"))), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon32_like_on"))), QIcon::Normal, QIcon::On);
     m_likeBtn->setIcon(icon);
     m_likeBtn->setIconSize(QSize(16, 16));
     m_likeLabel = new QLabel(this);
@@ -101,7 +101,7 @@ void QSNComemntListCell::setCell(const QSharedPointer<QSNCommentListResult> &res
     ++m_likeSerial;
     if (!result)
         return;
-    m_avatarView->setImageUrl(result->avatar(), ReadingImages::image(QStringLiteral("pic_default")));
+    m_avatarView->setImageUrl(result->avatar(), qh::Pictures::image(QStringLiteral("pic_default")));
     m_timeLabel->setText(result->ctime());
     m_nicknameLabel->setText(result->username());
     m_contentLabel->setText(result->comment());

@@ -9,7 +9,7 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
-#include "ui/kitpictures.h"
+#include "platform/views/pictures.h"
 #include "ui/qszoomscrollview.h"
 
 #include <QDateTime>
@@ -74,7 +74,7 @@ void QSAlbumCell::setCell(const QString &url, ImageBlock img)
     m_zommScrollView->setZoomScale(kMinimumZoom);
     layoutImage();
     QPointer<QSAlbumCell> self(this);
-    m_imageView->setImageUrl(QUrl(url), KitPictures::image(QStringLiteral("pic_default")),
+    m_imageView->setImageUrl(QUrl(url), qh::Pictures::image(QStringLiteral("pic_default")),
                              [self, url, img](const qh::ImageResult &result) {
                                  if (!self || self->m_url != url)
                                      return;
@@ -100,7 +100,7 @@ void QSAlbumCell::layoutImage()
         fitted = QSizeF(fitWidth, s.height() / r);
     } else {
         // Loading or failed: the placeholder at its own size, centred.
-        const QImage placeholder = KitPictures::image(QStringLiteral("pic_default"));
+        const QImage placeholder = qh::Pictures::image(QStringLiteral("pic_default"));
         const QSizeF p = hasUsableSize(placeholder) ? placeholder.deviceIndependentSize() : QSizeF(100, 100);
         fitted = p.boundedTo(QSizeF(qMax<qreal>(1, fitWidth), qMax<qreal>(1, H)));
     }

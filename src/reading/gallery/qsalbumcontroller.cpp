@@ -4,7 +4,7 @@
 
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
-#include "ui/uiimages.h"
+#include "platform/views/pictures.h"
 
 #include <QPushButton>
 
@@ -41,7 +41,7 @@ void QSAlbumController::_initViewAndData()
     m_backButton->setGeometry(5, 30, 30, 25);
     m_backButton->setFlat(true);
     m_backButton->setFocusPolicy(Qt::NoFocus);
-    m_backButton->setIcon(QIcon(UIImages::named(QStringLiteral("icon50_back"))));
+    m_backButton->setIcon(QIcon(qh::Pictures::pixmap(QStringLiteral("icon50_back"))));
     m_backButton->setIconSize(QSize(25, 25));
     m_backButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     m_backButton->raise();

@@ -3,7 +3,7 @@
 #include "reading/actions/qsnjavascript.h"
 #include "reading/actions/qsnwebhosts.h"
 #include "reading/actions/qsnwebviewclick.h"
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/views/barbutton.h"
@@ -11,7 +11,6 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/widgets/webview.h"
-#include "ui/uiimages.h"
 
 namespace NewspaperSupport {
 
@@ -53,8 +52,7 @@ void setBarPicture(QWidget *item, const QString &name)
     auto *button = qobject_cast<qh::BarButton *>(item);
     if (!button)
         return;
-    const QImage image = name == QLatin1String("icon50_back") ? UIImages::named(name).toImage()
-                                                                : NewspaperImages::image(name);
+    const QImage image = qh::Pictures::image(name);
     if (!image.isNull())
         button->setPicture(QPixmap::fromImage(image));
 }

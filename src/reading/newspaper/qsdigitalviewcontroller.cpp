@@ -1,6 +1,6 @@
 #include "reading/newspaper/qsdigitalviewcontroller.h"
 
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qslightapplicationviewcontroller.h"
 #include "reading/share/qsnshareview.h"
@@ -151,7 +151,7 @@ void QSDigitalViewController::showMoreContent()
         const QString text = link + QStringLiteral(" (分享自@青禾晨报 手机客户端") + NewspaperSupport::appDownloadLink()
                              + QStringLiteral(" )");
         QSNShareView::shareManager()->postSNSWithTitle(QStringLiteral("青禾晨报"), text,
-                                                       NewspaperImages::image(QStringLiteral("logo250_qs")), link,
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs")), link,
                                                        QSNShareView::ThemeWeb, self->window());
     });
 }

@@ -1,7 +1,7 @@
 #include "reading/newspaper/qslightapplicationviewcontroller.h"
 
 #include "reading/actions/qsnwebhosts.h"
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/share/qsnshareview.h"
 
@@ -297,6 +297,6 @@ void QSLightApplicationViewController::showMoreContent()
     const QString text = m_title + QStringLiteral(" (分享自@青禾晨报 手机客户端") + NewspaperSupport::appDownloadLink()
                          + QStringLiteral(" ) ") + m_currentUrl;
     QSNShareView::shareManager()->postSNSWithTitle(QStringLiteral("青禾晨报"), text,
-                                                   NewspaperImages::image(QStringLiteral("logo250_qs")), m_currentUrl,
+                                                   qh::Pictures::image(QStringLiteral("logo250_qs")), m_currentUrl,
                                                    QSNShareView::ThemeWeb, window());
 }

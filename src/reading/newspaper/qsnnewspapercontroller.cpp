@@ -1,7 +1,7 @@
 #include "reading/newspaper/qsnnewspapercontroller.h"
 
 #include "reading/actions/qsnwebviewclick.h"
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsnnewstextcontroller.h"
 #include "reading/newspaper/qsnspeeknews.h"
@@ -156,7 +156,7 @@ void QSNNewspaperController::__showShare()
             return;
         const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
         QSNShareView::shareManager()->postSNSWithTitle(shareTitle, QStringLiteral("分享自 @青禾晨报 手机客户端"),
-                                                       NewspaperImages::image(QStringLiteral("logo250_qs.png")),
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
                                                        href.toString(), QSNShareView::ThemeWeb, self->window());
     });
 }

@@ -1,6 +1,6 @@
 #include "reading/newspaper/qsnnewstextcontroller.h"
 
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsnspeeknews.h"
 #include "reading/share/qsnshareview.h"
@@ -99,7 +99,7 @@ void QSNNewsTextController::__showShare()
         if (self->m_title.isEmpty())
             self->m_title = QStringLiteral("青禾晨报");
         QSNShareView::shareManager()->postSNSWithTitle(self->m_title, QStringLiteral("分享自 @青禾晨报 手机客户端"),
-                                                       NewspaperImages::image(QStringLiteral("logo250_qs.png")),
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
                                                        href.toString(), QSNShareView::ThemeWeb, self->window());
     });
 }

@@ -1,6 +1,6 @@
 #include "reading/newspaper/qsnspeeknews.h"
 
-#include "reading/newspaper/newspaperimages.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/clock.h"
 #include "platform/views/page.h"
@@ -100,7 +100,7 @@ void QSNSpeekNews::setButtonImage(const QString &name)
     if (!m_speechBtn)
         return;
     m_speechBtn->setProperty(kImageProperty, name);
-    m_speechBtn->setIcon(QIcon(QPixmap::fromImage(NewspaperImages::image(name))));
+    m_speechBtn->setIcon(QIcon(QPixmap::fromImage(qh::Pictures::image(name))));
 }
 
 void QSNSpeekNews::speechNews(const QString &text, qh::Page *controller)

@@ -5,7 +5,7 @@
 #include "platform/kits/shareservice.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnavigationcontroller.h"
-#include "sharepictures.h"
+#include "platform/views/pictures.h"
 
 #include <QBuffer>
 
@@ -118,7 +118,7 @@ void POSTSNSWithTitle(const QString &title, const QString &subTitle, const QImag
 
 QImage scrollImageWithImage(const QImage &image)
 {
-    const QImage logo = SharePictures::image(QStringLiteral("logo250_qs"));
+    const QImage logo = qh::Pictures::image(QStringLiteral("logo250_qs"));
     if (!logo.isNull() && pngBytes(image) == pngBytes(logo))
         return image;
     const int w = image.width();

@@ -1,7 +1,7 @@
 #include "qsnshareview.h"
 
 #include "qsnshare.h"
-#include "sharepictures.h"
+#include "platform/views/pictures.h"
 
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
@@ -74,9 +74,9 @@ public:
 
     void setCell(int row)
     {
-        const QImage picture = SharePictures::image(QString::fromLatin1(kTargets[row].imageName));
+        const QImage picture = qh::Pictures::image(QString::fromLatin1(kTargets[row].imageName));
         m_imageView->setPixmap(QPixmap::fromImage(picture));
-        m_imageSize = SharePictures::naturalSize(QString::fromLatin1(kTargets[row].imageName));
+        m_imageSize = qh::Pictures::naturalSize(QString::fromLatin1(kTargets[row].imageName));
         m_textLabel->setText(QString::fromUtf8(kTargets[row].title));
         relayout();
     }

@@ -5,6 +5,7 @@
 #include "platform/views/gestures.h"
 #include "platform/widgets/imageview.h"
 #include "ui/rowkit.h"
+#include "platform/views/pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -49,7 +50,7 @@ QSNHistoryAndCollectionCell::QSNHistoryAndCollectionCell(const QString &reuseIde
     m_rowView->setPalette(pal);
 
     m_headerImageView = new qh::ImageView(m_rowView);
-    m_headerImageView->setImage(RowPictures::image(QStringLiteral("icon140_velto")));
+    m_headerImageView->setImage(qh::Pictures::image(QStringLiteral("icon140_velto")));
     m_niceNameLabel = makeLabel(m_rowView, 14, QColor(51, 51, 51));
     m_timeLabel = makeLabel(m_rowView, 12, QColor(153, 153, 153));
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -82,7 +83,7 @@ QSNHistoryAndCollectionCell::QSNHistoryAndCollectionCell(const QString &reuseIde
 void QSNHistoryAndCollectionCell::setResult(const QSNDefaultResultPtr &result)
 {
     m_result = result;
-    const QImage placeholder = RowPictures::image(QStringLiteral("icon140_velto"));
+    const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     if (!result) {
         m_headerImageView->setImage(placeholder);
         m_niceNameLabel->clear();

@@ -11,7 +11,7 @@
 #include "platform/views/navigationbar.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
-#include "ui/uiimages.h"
+#include "platform/views/pictures.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -43,7 +43,7 @@ void QSNWebBackButton::_configuseView()
     m_backButton->setGeometry(0, 0, 25, 40);
     m_backButton->setFlat(true);
     m_backButton->setFocusPolicy(Qt::NoFocus);
-    m_backButton->setIcon(QIcon(UIImages::named(QStringLiteral("icon50_back"))));
+    m_backButton->setIcon(QIcon(qh::Pictures::pixmap(QStringLiteral("icon50_back"))));
     m_backButton->setIconSize(QSize(25, 25));
     m_backButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding-right:10px;}"));
     m_closeButton = new QPushButton(QStringLiteral("关闭"), this);

@@ -1,7 +1,7 @@
 #include "reading/web/qswebviewcontroller.h"
 
 #include "reading/share/qsnshareview.h"
-#include "reading/web/readingimages.h"
+#include "platform/views/pictures.h"
 
 #include "core/qsnreplyenvelope.h"
 #include "platform/views/barbutton.h"
@@ -40,7 +40,7 @@ void QSWebViewController::viewDidLoad()
         TRKNavigationButtonItem::buttonItemCustomWithImageName(QStringLiteral("icon50_share2"), this,
                                                                &QSWebViewController::_showShare, 1);
         if (auto *button = qobject_cast<qh::BarButton *>(rightBarItem()))
-            button->setPicture(QPixmap::fromImage(ReadingImages::image(QStringLiteral("icon50_share2"))));
+            button->setPicture(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon50_share2"))));
     }
 }
 
@@ -92,7 +92,7 @@ void QSWebViewController::_showShare()
             return;
         const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
         QSNShareView::shareManager()->postSNSWithTitle(shareTitle, QStringLiteral("分享自青禾自媒体"),
-                                                       ReadingImages::image(QStringLiteral("logo250_qs.png")),
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
                                                        href.toString(), QSNShareView::ThemeWeb, self->window());
     });
 }
