@@ -5,6 +5,7 @@
 #include "community/cells/qsncirclenotfollwcell.h"
 #include "core/appuserinformation.h"
 #include "core/qsnupdatedatas.h"
+#include "platform/views/pictures.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
@@ -326,4 +327,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestAuthorCells)
 #include "tst_authorcells.moc"
-#include "platform/views/pictures.h"

@@ -6,6 +6,7 @@
 #include "feed/qsnhomecells.h"
 #include "feed/qsntableviewcell.h"
 #include "platform/base/clock.h"
+#include "platform/views/pictures.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
@@ -369,4 +370,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestFeedCells)
 #include "tst_feedcells.moc"
-#include "platform/views/pictures.h"
