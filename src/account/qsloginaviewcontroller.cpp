@@ -248,12 +248,18 @@ void QSLoginaViewController::login()
             const QSLoginBlock block = self->m_loginBlock;
             if (block)
                 block();
+            // The spinner is modal: every way the start-up data ends takes it
+            // down. The session is stored by now, so a reply without the live
+            // permission (a user who may not broadcast) still completes the
+            // login; only a failed request keeps the page, with a word.
+            const auto done = [self, hudWindow] {
+                QSAccount::popSelf(self);
+                qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
+            };
             QSNAppInitData::initDataManager()->requestInitDataSuccessBlock(
-                [self, hudWindow] {
-                    QSAccount::popSelf(self);
-                    qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
-                },
-                [] {});
+                done,
+                [hudWindow] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接"), hudWindow); },
+                done);
         },
         [self, hudWindow](const QSNNetworkError &) {
             if (self)

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void playerPageStartsAndStopsOnBack();
     void lifePageStripAndPause();
     void lifeVideoShowsProjectedFrames();
+    void lifeVideoStartsAgainOncePerEnd();
     void overlaySendAndCancel();
     void overlayPhotoAndPreview();
 
@@ -387,6 +388,34 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     QTest::qWait(300);
     qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
 
+}
+
+void TestPlayer::lifeVideoStartsAgainOncePerEnd()
+{
+    QString why;
+    if (!backendPlays(&why))
+        QSKIP(qPrintable(why));
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    QMediaPlayer *player = page->videoView()->player();
+    int ends = 0;
+    int backToStart = 0;
+    qint64 last = 0;
+    connect(player, &QMediaPlayer::mediaStatusChanged, page, [&](QMediaPlayer::MediaStatus status) {
+        ends += status == QMediaPlayer::EndOfMedia;
+    });
+    connect(player, &QMediaPlayer::positionChanged, page, [&](qint64 ms) {
+        backToStart += ms < 500 && last > player->duration() / 2;
+        last = ms;
+    });
+    // Through the end once and well into the next round.
+    QVERIFY2(QTest::qWaitFor([&] { return ends >= 1 && backToStart >= 1 && player->position() > 1500; }, 40000),
+             qPrintable(QStringLiteral("ends %1, back to the start %2, at %3 ms")
+                            .arg(ends).arg(backToStart).arg(player->position())));
+    // One end, one seek back: the end handling does not chase itself.
+    QCOMPARE(backToStart, 1);
+    QCOMPARE(ends, 1);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
 }
 
 void TestPlayer::overlaySendAndCancel()

@@ -339,7 +339,12 @@ void QSNScanCodeViewController::captureResult(const QString &text)
                 if (self)
                     self->route(parsed.toMap());
             },
-            [](const QString &message) { qCInfo(lcUi, "error %s", qPrintable(message)); });
+            [self](const QString &message) {
+                qCInfo(lcUi, "error %s", qPrintable(message));
+                // The overlay is modal: it must not outlive the request.
+                if (self)
+                    qh::ProgressHud::showError(message, self->window());
+            });
     }
     _scanResult = text;
 }
@@ -392,7 +397,6 @@ QSNScanCodeViewController::Route QSNScanCodeViewController::routeForReply(const 
     };
     if (!present("type"))
         return route;
-    route.dismissOverlay = true;
     route.type = fields.value(QStringLiteral("type")).toString();
     if (!present("url") && route.type == QLatin1String("act")) {
         if (hasErrmsg && present("tpl")) {
@@ -420,10 +424,13 @@ void QSNScanCodeViewController::route(const QVariantMap &reply)
 {
     const Route route = routeForReply(reply);
     qh::NavigationStack *stack = navigationStack();
+    // A reply that leads nowhere still ends the modal overlay, with the
+    // service's word or, without one, the scanner's own failure text.
+    const QString failure = route.errmsg.trimmed().isEmpty() ? QStringLiteral("扫码失败，请重新扫码二维码")
+                                                             : route.errmsg;
     switch (route.kind) {
     case Route::Nothing:
-        if (route.dismissOverlay)
-            qh::ProgressHud::dismiss(window());
+        qh::ProgressHud::showError(failure, window());
         return;
     case Route::CheckinFailure: {
         auto *page = new QSNScanCheckinViewController;
@@ -435,7 +442,7 @@ void QSNScanCodeViewController::route(const QVariantMap &reply)
         return;
     }
     case Route::Error:
-        qh::ProgressHud::showError(route.errmsg, window());
+        qh::ProgressHud::showError(failure, window());
         return;
     case Route::Checkin:
     case Route::Login:

@@ -269,6 +269,10 @@ void QSNMyViewController::_initViewAndData()
     _pcView = new QSPersonalCenterView(QRect(0, 0, screenWidth(), screenHeight() - 64), this);
     _pcView->pcTableView->registerCell(QStringLiteral("cell"),
                                        [] { return new QSPersonalCenterCell(QStringLiteral("cell")); });
+    connect(QSNBadgeConfiguse::badgeManager(), &QSNBadgeConfiguse::badgesRead, this, [this] {
+        if (isAppearing())
+            showMessage();
+    });
     _pcView->pcTableView->setDataSource(this);
     _pcView->pcTableView->setDelegate(this);
     _pcView->show();
@@ -298,27 +302,11 @@ void QSNMyViewController::viewWillAppear(bool animated)
     if (AppUserInformation::isLogin() && _model->datas().isEmpty())
         requestData();
 
-    // The message entry: shown while the badge configuration marks new
-    // private messages for this tab.
-    if (QSNBadgeConfiguse::badgeManager()->isShowNewMessager()) {
-        auto *notice = pictureItem(QStringLiteral("icon50_notice"));
-        notice->setObjectName(QStringLiteral("messageButton"));
-        connect(notice, &QAbstractButton::clicked, this, [this] {
-            QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(3);
-            QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
-            setLeftBarItem(nullptr); // taken down later: this is its own click
-            QPointer<QSNMyViewController> self(this);
-            AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
-                [self] {
-                    if (self)
-                        self->pushByName(QStringLiteral("QSMessagerListViewController"));
-                },
-                [] {});
-        });
-        setLeftBarItem(notice);
-    } else {
-        setLeftBarItem(nullptr);
-    }
+    showMessage();
+    // The badge configuration is read here only, so it is asked for here:
+    // without it the private messages could never be reached.
+    if (AppUserInformation::isLogin())
+        QSNBadgeConfiguse::badgeManager()->GETBadge();
 
     if (qh::NavigationStack *stack = navigationStack()) {
         qh::NavigationBar *bar = stack->navigationBar();
@@ -328,6 +316,33 @@ void QSNMyViewController::viewWillAppear(bool animated)
             hairline->hide();
     }
     setStatusBarStyle(StatusBarStyle::Default);
+}
+
+void QSNMyViewController::showMessage()
+{
+    // A reply that comes back after a logout must not show the news of the
+    // user who left.
+    if (!QSNBadgeConfiguse::badgeManager()->isShowNewMessager() || !AppUserInformation::isLogin()) {
+        setLeftBarItem(nullptr);
+        return;
+    }
+    if (qobject_cast<QAbstractButton *>(leftBarItem()))
+        return; // already up
+    auto *notice = pictureItem(QStringLiteral("icon50_notice"));
+    notice->setObjectName(QStringLiteral("messageButton"));
+    connect(notice, &QAbstractButton::clicked, this, [this] {
+        QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(3);
+        QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+        setLeftBarItem(nullptr); // taken down later: this is its own click
+        QPointer<QSNMyViewController> self(this);
+        AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
+            [self] {
+                if (self)
+                    self->pushByName(QStringLiteral("QSMessagerListViewController"));
+            },
+            [] {});
+    });
+    setLeftBarItem(notice);
 }
 
 void QSNMyViewController::viewWillDisappear(bool animated)

@@ -231,6 +231,16 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
                 model->mappingWithDictionary(QSNReplyEnvelope::data(reply));
                 self->setTitle(model->author());
                 self->__buttonClickOnAndOff();
+            } else {
+                // A refused article (an old or removed id) gives no address
+                // to load, so nothing would ever end the loading cover: say
+                // why and offer to load again.
+                QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
+                if (message.isEmpty())
+                    message = QStringLiteral("请求失败");
+                qh::ProgressHud::showError(message);
+                if (self->_loadingBackgroundView)
+                    self->_loadingBackgroundView->showReloadView();
             }
             self->__setCollection(model->favored());
             self->_badgeView->setHidden(model->replycount() < 1);
