@@ -225,10 +225,16 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     RecordedRequest logged = request;
     if (logged.body.size() > kMaxRecordedBody)
         logged.body.truncate(kMaxRecordedBody);
-    for (auto it = logged.form.begin(); it != logged.form.end(); ++it) {
-        if (it->size() > kMaxRecordedBody)
-            it->truncate(kMaxRecordedBody);
-    }
+    // Names are capped as well as values: a body with no "=" is one
+    // field name as long as the body.
+    const auto capped = [](const QMap<QString, QString> &fields) {
+        QMap<QString, QString> out;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            out.insert(it.key().left(kMaxRecordedName), it.value().left(kMaxRecordedBody));
+        return out;
+    };
+    logged.form = capped(logged.form);
+    logged.query = capped(logged.query);
     log.append(logged);
     const Envelope envelope = envelopeOf(request.path);
     const Fault fault = faults.value(request.route);

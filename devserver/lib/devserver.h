@@ -29,6 +29,8 @@ struct RecordedRequest {
 // The request log keeps this much of each body and of each form field
 // (the reply is made from the whole request).
 inline constexpr qsizetype kMaxRecordedBody = 64 * 1024;
+// ... and this much of each field's name (in the body or the query).
+inline constexpr qsizetype kMaxRecordedName = 1024;
 
 enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode };
 

@@ -21,6 +21,10 @@ class TRKSerialQueue;
 // queue; a read runs there too when work is queued before it, and at once
 // otherwise; read results reach the caller on the main thread.
 //
+// Any number of cache objects, in this process or others, may share a
+// folder: every change to the expiry list holds a lock on it (a lock file
+// beside the folder, "<folder>.lock"), so no member is lost or torn.
+//
 // Entries are written all or nothing, owner-only, and never through a
 // symbolic link; only regular files are read. Each write adds its key's
 // member to the end of the expiry list in place (the cost does not grow with
@@ -87,6 +91,9 @@ private:
     void trk_initMethodWithCacheDirectory(const QString &directory);
     QString trk_CacheDirectory(const QString &directory);
     static QString listPath(const QString &folder);
+    // The list's read and whole write, for callers that hold its lock.
+    [[nodiscard]] QVariantMap readList(bool *ok = nullptr) const;
+    void writeList(const QVariantMap &list);
 
     QString _cacheDiskPath;
     std::unique_ptr<TRKSerialQueue> _diskIoQueue;

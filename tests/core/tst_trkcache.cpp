@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -315,6 +317,58 @@ private Q_SLOTS:
         QVERIFY(next.getTimeoutList(&ok).isEmpty());
         QVERIFY(ok);
         QCOMPARE(next.diskCacheFileCount(), quint64(1)); // the list alone
+    }
+
+    // Two cache objects on one folder, with a third one's expiry sweep in
+    // the middle of their writes: every key they wrote is in the list.
+    void twoObjectsShareAFolder()
+    {
+        TempProfile profile;
+        TRKCacheDisk first(QStringLiteral("Shared"));
+        TRKCacheDisk second(QStringLiteral("Shared"));
+        std::unique_ptr<TRKCacheDisk> third;
+        const int perWriter = 300;
+        for (int i = 0; i < perWriter; ++i) {
+            QVERIFY(first.setData(QByteArrayLiteral("a"), QStringLiteral("first-%1").arg(i)));
+            QVERIFY(second.setData(QByteArrayLiteral("b"), QStringLiteral("second-%1").arg(i)));
+            if (i == perWriter / 2)
+                third = std::make_unique<TRKCacheDisk>(QStringLiteral("Shared"));
+        }
+        first.diskIoQueue()->sync([] {});
+        second.diskIoQueue()->sync([] {});
+        bool ok = false;
+        const QVariantMap list = first.getTimeoutList(&ok);
+        QVERIFY(ok);
+        QCOMPARE(list.size(), 2 * perWriter);
+        QVERIFY(!QFileInfo::exists(first.cacheDiskPath() + QStringLiteral(".lock")));
+    }
+
+    // The same across processes: two copies of this program write into one
+    // folder at once, each starting with its own sweep.
+    void twoProcessesShareAFolder()
+    {
+        TempProfile profile;
+        const int perWriter = 400;
+        QList<QProcess *> writers;
+        for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter)});
+            writers << p;
+        }
+        for (QProcess *p : std::as_const(writers)) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        QFile file(qh::Profile::cachesDir() + QStringLiteral("/Shared/") + TRKCacheDisk::attributeListName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().size(), 2 * perWriter);
     }
 
     void refusedKeys_data()
@@ -645,5 +699,29 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTRKCache)
+// `--cache-writer PROFILE PREFIX COUNT`: one writer of the shared-folder
+// test, run as a process of its own.
+static int runCacheWriter(char *argv[])
+{
+    qh::Profile::setRoot(QString::fromLocal8Bit(argv[2]));
+    const QString prefix = QString::fromLocal8Bit(argv[3]);
+    const int count = QByteArray(argv[4]).toInt();
+    TRKCacheDisk disk(QStringLiteral("Shared"));
+    for (int i = 0; i < count; ++i) {
+        if (!disk.setData(QByteArrayLiteral("x"), QStringLiteral("%1-%2").arg(prefix).arg(i)))
+            return 1;
+    }
+    disk.diskIoQueue()->sync([] {});
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--cache-writer") == 0)
+        return runCacheWriter(argv);
+    TestTRKCache test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_trkcache.moc"
