@@ -221,8 +221,10 @@ void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
     _diskIoQueue = std::make_unique<TRKSerialQueue>(QStringLiteral("TRKCacheDiskIOQueue"));
     _memoryCache = TRKCacheMemory::sharedMemory();
     _timeoutInterval = defaultTimeoutInterval;
-    // Runs here, before anything can be queued on the new tier.
-    clearTimeoutDiskFile();
+    // The first block on the new queue, so every read, write and removal
+    // made on the tier still comes after it; opening a tier with a long
+    // list costs its creator nothing.
+    _diskIoQueue->async([this] { clearTimeoutDiskFile(); });
 }
 
 QString TRKCacheDisk::trk_CacheDirectory(const QString &directory)
@@ -491,5 +493,11 @@ void TRKCacheDisk::clearTimeoutDiskFile()
                                                                   QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         QFile::remove(_cacheDiskPath + QLatin1Char('/') + name);
-    writeList(list);
+    // The list is written again only when it changes: with many keys and
+    // nothing expired, writing it whole would be the sweep's main cost.
+    struct stat info{};
+    const bool present = ::lstat(QFile::encodeName(listPath(_cacheDiskPath)).constData(), &info) == 0
+                         && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (!present || !readable || !expired.isEmpty())
+        writeList(list);
 }

@@ -205,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
         writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")), QByteArrayLiteral("{not json"));
         TRKCacheDisk disk(QStringLiteral("T"));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(1)); // after the sweep
         bool ok = false;
         QVERIFY(disk.getTimeoutList(&ok).isEmpty());
         QVERIFY(ok);
@@ -216,6 +217,35 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArrayLiteral("{not json"));
         QCOMPARE(disk.diskCacheFileCount(), quint64(1));
+    }
+
+    // The sweep runs on the tier's queue: work made on the tier the moment
+    // it exists still comes after it, and a list with nothing expired is
+    // left as it stands (order of members, format and all).
+    void sweepComesFirstAndLeavesAnUnchangedListAlone()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        const QString now = QString::asprintf("%f", TRKCacheDisk::referenceDateNow());
+        const QByteArray fresh = QStringLiteral("{\n    \"b\": \"%1\",\n    \"a\": \"%1\"\n}\n").arg(now).toUtf8();
+        const QString listFile = folderPath(QStringLiteral("T/TRKCacheAttributeList"));
+        writeFile(listFile, fresh);
+        writeFile(folderPath(QStringLiteral("T/a")), QByteArrayLiteral("kept"));
+        {
+            TRKCacheDisk disk(QStringLiteral("T"));
+            QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("a")));
+            QFile list(listFile);
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            QCOMPARE(list.readAll(), fresh);
+        }
+
+        writeFile(listFile, QByteArrayLiteral("{\"old\": \"0\"}"));
+        writeFile(folderPath(QStringLiteral("T/old")), QByteArrayLiteral("stale"));
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const Answer read = readData(disk, QStringLiteral("old"));
+        QCOMPARE(read.calls, 1);
+        QVERIFY(!read.value.isValid());
+        QVERIFY(!disk.getTimeoutList().contains(QStringLiteral("old")));
     }
 
     // The list is a file in the profile; a member naming a path must not
@@ -230,6 +260,7 @@ private Q_SLOTS:
                   QByteArrayLiteral("{\"../victim\": \"0\", \"..\": \"0\", \"plain\": \"0\"}"));
         writeFile(folderPath(QStringLiteral("T/plain")), QByteArrayLiteral("old"));
         TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("plain"))); // after the sweep
         QVERIFY(QFile::exists(victim));
         QVERIFY(QFileInfo::exists(folderPath(QStringLiteral("T"))));
         QVERIFY(!QFile::exists(folderPath(QStringLiteral("T/plain"))));

@@ -194,7 +194,16 @@ void TestPlayer::tableIsRebuiltOnlyWhenTheViewChanges()
     projector.setView(0, 0);
     (void)projector.project(lonLatPicture());
     QCOMPARE(projector.tableBuilds(), 1);
-    projector.setView(10, 0);
+    // Turning left and right only shifts along the source rows: the view
+    // still looks where it turned, without a new table.
+    for (const auto &[yaw, red] : {std::pair{90.0, 192}, std::pair{-90.0, 64}, std::pair{179.0, 255}, std::pair{0.0, 128}}) {
+        projector.setView(yaw, 0);
+        const QImage turned = projector.project(frame);
+        QVERIFY2(qAbs(centre(turned).red() - red) <= 2, qPrintable(QStringLiteral("%1: %2").arg(yaw).arg(centre(turned).red())));
+        QVERIFY(qAbs(centre(turned).green() - 128) <= 2);
+    }
+    QCOMPARE(projector.tableBuilds(), 1);
+    projector.setView(10, 20);
     (void)projector.project(frame);
     QCOMPARE(projector.tableBuilds(), 2);
 

@@ -195,11 +195,11 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
     const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)},
                                  {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
     QPointer<QSNFoundViewController> self(this);
-    _model->GET(
+    _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,
-        [self, page](const QVariant &reply) {
+        [self, page](const QVariant &reply, const QByteArray &bytes) {
             if (self && self->_tableView)
-                self->applyReply(reply, page);
+                self->applyReply(reply, bytes, page);
         },
         [self](const QString &message) {
             if (!self || !self->_tableView)
@@ -210,9 +210,9 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
         });
 }
 
-void QSNFoundViewController::applyReply(const QVariant &reply, qint64 page)
+void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes, qint64 page)
 {
-    QSNFeachOldData::oldDataManager()->storageFollowOldData(reply);
+    QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
     if (m_cachedModel)
         delete m_cachedModel;

@@ -57,6 +57,8 @@ QSNHomeModel::QSNHomeModel(QObject *parent)
 void QSNHomeModel::addResults(const QVariantList &results)
 {
     for (const QVariant &entry : results) {
+        if (!makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         datas.append(record);
@@ -67,13 +69,17 @@ void QSNHomeModel::GET(const QString &url, const QVariantMap &parameters, Succes
 {
     QSNNetworkRequest::requestManager()->POST_N(
         url, parameters,
-        [success](QNetworkReply *, const QByteArray &bytes) {
-            if (success)
-                success(parseJSON(bytes));
+        [this, success](QNetworkReply *, const QByteArray &bytes) {
+            parseJSONInBackground(bytes, this, [success](const QVariant &parsed) {
+                if (success)
+                    success(parsed);
+            });
         },
-        [failure](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(QSNNetworkRequest::handleError(error));
+        [this, failure](QNetworkReply *, const QSNNetworkError &error) {
+            afterPendingReplies(this, [failure, message = QSNNetworkRequest::handleError(error)] {
+                if (failure)
+                    failure(message);
+            });
         },
         this);
 }

@@ -34,6 +34,8 @@ void QSNThemeListModel::addResults(const QVariantList &results)
 {
     m_hasList = true;
     for (const QVariant &entry : results) {
+        if (!TRKModel::makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         datas.append(record);
