@@ -271,6 +271,36 @@ private Q_SLOTS:
         QCOMPARE(a.status, 0);
     }
 
+    // Both leave the client without an answer: the stalled request until
+    // the client's own deadline, the closed one at once; other routes go on.
+    void droppedReplies_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("stall") << int(FaultKind::Stall) << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("close") << int(FaultKind::Close) << int(QNetworkReply::RemoteHostClosedError);
+    }
+    void droppedReplies()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, error);
+        m_server->setFault("Tag&a=index", Fault{FaultKind(kind)});
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(m_server->baseUrl() + "friends.php?m=Tag&a=index"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setTransferTimeout(1500);
+        QNetworkReply *reply = nam.post(request, QByteArray("page=1"));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(int(reply->error()), error);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+        reply->deleteLater();
+        QVERIFY(!m_server->requests("Tag&a=index").isEmpty());
+        QCOMPARE(post(m_server->baseUrl() + "msg.php?m=SingleChat&a=unread").json().value("errcode").toInt(), 0);
+        m_server->clearFaults();
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
+    }
+
     void controlOverHttp()
     {
         Answer a = post(m_server->baseUrl() + "__dev/fault",
@@ -285,6 +315,10 @@ private Q_SLOTS:
         QCOMPARE(post(m_server->baseUrl() + "api/user/profile").json().value("code").toInt(), 0);
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errmsg").toString(), "成功");
         QCOMPARE(m_server->requests().size(), 2);
+
+        a = post(m_server->baseUrl() + "__dev/fault", form({{"route", "Tag&a=index"}, {"kind", "refused"}}));
+        QCOMPARE(a.json().value("data").toObject().value("kind").toString(), "close");
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").status, 0);
     }
 
     void settingsPointAtTheServer()
