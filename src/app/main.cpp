@@ -77,6 +77,12 @@ int main(int argc, char *argv[])
     case qh::IncomingChannel::Start::HandedOver:
         qCInfo(lcApp) << "handed over to the running app";
         return 0;
+    case qh::IncomingChannel::Start::Queued:
+        std::fprintf(stderr,
+                     "qinghe: another qinghe is using this profile (%s) and is busy or stopped;\n"
+                     "it has been sent what this start was given and opens it as soon as it runs on.\n",
+                     qPrintable(qh::Profile::dataDir()));
+        return 0;
     case qh::IncomingChannel::Start::Busy:
         std::fprintf(stderr,
                      "qinghe: another qinghe is using this profile (%s) and did not answer.\n"

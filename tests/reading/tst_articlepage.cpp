@@ -553,8 +553,24 @@ void TestArticlePage::advertPage()
     QVERIFY(qh::test::clickElement(web, QStringLiteral("#related")));
     QTRY_VERIFY_WITH_TIMEOUT(topArticle(), 5000);
     QCOMPARE(topArticle()->docid(), QStringLiteral("1002"));
-    // Covered by the article, the advert page closed its web view.
-    QTRY_COMPARE_WITH_TIMEOUT(web->url().toString(), QStringLiteral("about:blank"), 5000);
+    // Covered by the article, the advert page keeps its page; back on top
+    // it shows it again, with its back / close pair.
+    const QUrl shown = web->url();
+    QVERIFY(shown.toString().contains(QStringLiteral("article.html?id=1003")));
+    auto *pair = page->leftBarItem();
+    QVERIFY(pair);
+    m_stack->popPage(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_stack->topPage(), page, 5000);
+    QCOMPARE(web->url(), shown);
+    QCOMPARE(page->leftBarItem(), pair);
+    QVERIFY(pair->isVisible());
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("advert_page_uncovered_") + QString::number(menushare));
+    // Leaving the stack closes it: the pair goes with it.
+    QPointer<QWidget> pairGuard(pair);
+    m_stack->popPage(false);
+    QCOMPARE(page->leftBarItem(), nullptr);
+    QTRY_VERIFY(!pairGuard);
 }
 
 int main(int argc, char *argv[])

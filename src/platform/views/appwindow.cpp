@@ -5,6 +5,9 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabcontainer.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPalette>
 #include <QShowEvent>
 
@@ -21,11 +24,34 @@ QPointer<AppWindow> &keyWindowSlot()
     static QPointer<AppWindow> key;
     return key;
 }
+// Whether this platform composes a window's widgets through OpenGL once a
+// web page is in it (desktop windowing systems that can make a context).
+bool composesWebPagesWithOpenGL()
+{
+    static const bool composes = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+            return false;
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return composes;
+}
 } // namespace
 
 AppWindow::AppWindow(QWidget *parent)
     : QWidget(parent)
 {
+    // The web engine draws through OpenGL. A window made for plain widget
+    // painting is destroyed and made again when the first web page arrives:
+    // black for seconds, and a tap still being delivered reaches a window
+    // that is gone. Made for OpenGL composition from the start (which a
+    // hidden OpenGL child asks for), loading the engine never touches it.
+    if (composesWebPagesWithOpenGL()) {
+        auto *composition = new QOpenGLWidget(this);
+        composition->setObjectName(QStringLiteral("qh_gl_composition"));
+        composition->hide();
+    }
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
