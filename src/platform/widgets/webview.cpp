@@ -3,6 +3,7 @@
 #include "platform/base/appmodule.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/widgets/label.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -83,7 +84,7 @@ WebView::WebView(QWidget *parent)
         // Focus (and with it the keyboard) goes to the page.
         setFocusProxy(m_engine->widget());
     } else {
-        auto *missing = new QLabel(QStringLiteral("网页无法显示"), this);
+        auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);
         missing->setAlignment(Qt::AlignCenter);
         layout->addWidget(missing);
     }
