@@ -12,6 +12,7 @@
 #include "platform/kits/sociallogin.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnappinitdata.h"
 
@@ -66,10 +67,10 @@ QSLoginView::QSLoginView(const QRect &frame, QWidget *parent)
     panel->setGeometry(0, 10, W, 120);
     QSAccount::setBackground(panel, Qt::white);
 
-    phone_img = new QLabel(panel);
+    phone_img = new qh::Label(panel);
     phone_img->setGeometry(30, 20, 18, 20);
     QSAccount::setPicture(phone_img, QStringLiteral("phone-off@2x.png"));
-    pw_img = new QLabel(panel);
+    pw_img = new qh::Label(panel);
     pw_img->setGeometry(30, 75, 18, 20);
     QSAccount::setPicture(pw_img, QStringLiteral("lock-off@2x.png"));
 
@@ -90,7 +91,7 @@ QSLoginView::QSLoginView(const QRect &frame, QWidget *parent)
     regBtn = QSAccount::makeOutlinedButton(this, QStringLiteral("注册"), QSAccount::formRed(), 1, 5, 16);
     regBtn->setGeometry(20, 205, W - 40, 35);
 
-    auto *partnerLabel = new QLabel(QStringLiteral("使用合作账号登录"), this);
+    auto *partnerLabel = new qh::Label(QStringLiteral("使用合作账号登录"), this);
     partnerLabel->setProperty("tag", kPartnerLabelTag);
     partnerLabel->setGeometry(0, H / 2, W, 30);
     partnerLabel->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "platform/views/overhang.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/label.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnframeimages.h"
 #include "shell/qsntabbarcontroller.h"
@@ -123,7 +124,7 @@ void QSNNavigationBar::__configuseView()
     m_lefButton->setPictureInsets(qh::EdgeInsets(scaled(-10), scaled(-20), 0, 0));
     connect(m_lefButton, &QAbstractButton::clicked, this, &QSNNavigationBar::__popViewController);
 
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     m_titleLabel->setObjectName(QStringLiteral("QSNNavigationBarTitle"));
     m_titleLabel->setGeometry(QRectF(0, 5, w, 64).toRect());
     m_titleLabel->setAlignment(Qt::AlignCenter);

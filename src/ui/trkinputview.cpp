@@ -10,6 +10,7 @@
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/snapshot.h"
 #include "uimetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -88,7 +89,7 @@ QWidget *TRKInputView::inputBackgroundView()
 QLabel *TRKInputView::inputNoticeLable()
 {
     if (!m_inputNoticeLabel) {
-        m_inputNoticeLabel = new QLabel(QStringLiteral("请输入内容"));
+        m_inputNoticeLabel = new qh::Label(QStringLiteral("请输入内容"));
         m_inputNoticeLabel->setGeometry(QRectF(0, 10, UIMetrics::screenWidth(), 20).toRect());
         m_inputNoticeLabel->setAlignment(Qt::AlignCenter);
         QPalette pal = m_inputNoticeLabel->palette();

@@ -4,6 +4,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/tableview.h"
+#include "platform/widgets/label.h"
 #include "trknotifications.h"
 #include "trkpulltorefresh.h"
 #include "trkrefreshnotdatasview.h"
@@ -54,7 +55,7 @@ void TRKLoadMoreView::_initNoticeLabel()
         return;
     const qreal w = UIMetrics::screenWidth();
     const qreal k = UIMetrics::screenHeight() > 480 ? w / 320 : 1;
-    m_noticeLabel = new QLabel(m_bgView);
+    m_noticeLabel = new qh::Label(m_bgView);
     const qreal labelWidth = 150 * k;
     m_noticeLabel->setGeometry(QRectF(w / 2 - labelWidth / 2, height() / 2.0 - 20, labelWidth, 40).toRect());
     m_noticeLabel->setAlignment(Qt::AlignCenter);

@@ -19,6 +19,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/readingtestsupport.h"
 #include "shell/qsnavigationcontroller.h"
@@ -446,6 +447,41 @@ private Q_SLOTS:
         QSNCircleView tile(QRect(0, 0, 125, 170));
         tile.setModel(&author);
         QCOMPARE(tile.gzLabel->text(), QStringLiteral("12人关注"));
+    }
+
+    // Names and profiles are what authors typed: the member row and tile
+    // show them as text, cut before they are laid out.
+    void memberTextStaysText_data()
+    {
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("picture markup") << QStringLiteral("<img src=\"/nonexistent/a.png\">") << QStringLiteral("<b>粗</b>");
+        QTest::newRow("link markup") << QStringLiteral("<a href=\"http://example.com\">x</a>")
+                                     << QStringLiteral("<table><tr><td>1</td></tr></table>");
+        QTest::newRow("200,000 characters") << QString(200000, QChar(0x540d)) << QString(200000, QChar(0x4ecb));
+    }
+    void memberTextStaysText()
+    {
+        QFETCH(QString, nickname);
+        QFETCH(QString, profile);
+        QSNCircleResult author;
+        author.initWithDictionary(QVariantMap{{"nickname", nickname}, {"profile", profile}, {"fanNum", 3}});
+        QSNCircleCell cell;
+        cell.setModel(&author);
+        QSNCircleView tile(QRect(0, 0, 125, 170));
+        tile.setModel(&author);
+        for (QWidget *w : {static_cast<QWidget *>(&cell), static_cast<QWidget *>(&tile)}) {
+            for (QLabel *label : w->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),
+                         qPrintable(label->text().left(80)));
+                QVERIFY(label->text().size() <= qh::kLabelTextCap);
+            }
+        }
+        QCOMPARE(cell.nameLabel->text(), qh::cappedText(nickname));
+        QCOMPARE(cell.commentLabel->text(), qh::cappedText(profile));
+        QCOMPARE(tile.nickNameLabel->text(), qh::cappedText(nickname));
     }
 };
 

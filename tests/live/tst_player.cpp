@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -69,6 +71,8 @@ private Q_SLOTS:
 
     void projectionLooksWhereTheViewTurns_data();
     void projectionLooksWhereTheViewTurns();
+    void nonFiniteAnglesKeepTheView_data();
+    void nonFiniteAnglesKeepTheView();
     void tableIsRebuiltOnlyWhenTheViewChanges();
     void dragWheelKeysTurnAndClickTaps();
     void fullscreenAndHeadsetButtons();
@@ -182,6 +186,39 @@ void TestPlayer::projectionLooksWhereTheViewTurns()
         const int edge = view.pixelColor(0, 100).red();
         QVERIFY(qAbs(edge - 96) <= 3); // 45 degrees to the left
     }
+}
+
+void TestPlayer::nonFiniteAnglesKeepTheView_data()
+{
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<double>("fov");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN yaw") << nan << 0.0 << 90.0;
+    QTest::newRow("infinite yaw") << inf << 0.0 << 90.0;
+    QTest::newRow("minus infinite yaw") << -inf << 0.0 << 90.0;
+    QTest::newRow("NaN pitch") << 0.0 << nan << 90.0;
+    QTest::newRow("infinite pitch") << 0.0 << inf << 90.0;
+    QTest::newRow("NaN field of view") << 0.0 << 0.0 << nan;
+}
+
+// A turn by a NaN or infinite angle leaves the view where it was.
+void TestPlayer::nonFiniteAnglesKeepTheView()
+{
+    QFETCH(double, yaw);
+    QFETCH(double, pitch);
+    QFETCH(double, fov);
+    EquirectProjector projector;
+    projector.setOutputSize(QSize(375, 200));
+    projector.setView(90, 0);
+    projector.setView(projector.yaw() + yaw, projector.pitch() + pitch);
+    projector.setFieldOfView(fov);
+    QCOMPARE(projector.yaw(), 90.0);
+    QCOMPARE(projector.pitch(), 0.0);
+    QCOMPARE(projector.fieldOfView(), 90.0);
+    const QImage view = projector.project(lonLatPicture());
+    QVERIFY(qAbs(centre(view).red() - 192) <= 2);
 }
 
 void TestPlayer::tableIsRebuiltOnlyWhenTheViewChanges()

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void commandsFromThePage();
     void articleAndPayLinks();
     void foreignPageGetsNothing();
+    void framesInsideTheArticleCommandNothing_data();
+    void framesInsideTheArticleCommandNothing();
     void favourite();
     void commentBarStates_data();
     void commentBarStates();
@@ -296,6 +298,56 @@ void TestArticlePage::foreignPageGetsNothing()
     QTest::qWait(500);
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());
+}
+
+void TestArticlePage::framesInsideTheArticleCommandNothing_data()
+{
+    QTest::addColumn<QString>("frameScript"); // what the frame's own script does
+    QTest::addColumn<QString>("command");     // a word of the command it sends
+    QTest::newRow("follow from a sub-frame") << "location.href='guangzu-gz-20001'" << "guangzu";
+    QTest::newRow("unfollow from a sub-frame") << "location.href='guangzu-cancel-20001'" << "guangzu";
+    QTest::newRow("reply from a sub-frame") << "location.href='replay-5-mallory'" << "replay";
+    QTest::newRow("comment list from a sub-frame") << "location.href='replaylist-1001'" << "replaylist";
+    QTest::newRow("author space from a sub-frame") << "location.href='avatar'" << "avatar";
+    QTest::newRow("login from a sub-frame") << "location.href='action:unlogin'" << "unlogin";
+    QTest::newRow("pay link from a sub-frame")
+        << "location.href='/api.php?m=Zorfipay&a=index&uid=20001'" << "Zorfipay";
+}
+
+// An advert or embedded page inside our own article sends commands from its
+// frame: the engine reports them as sub-frame navigations, and none acts.
+void TestArticlePage::framesInsideTheArticleCommandNothing()
+{
+    QFETCH(QString, frameScript);
+    QFETCH(QString, command);
+    // Logged out, the login command would show the login page.
+    if (command != QLatin1String("unlogin"))
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    QSNTextContentsViewController *page = openArticle(QStringLiteral("1001"));
+    QVERIFY(page);
+    qh::WebView *web = page->webView();
+    bool sentFromTheFrame = false;
+    const QMetaObject::Connection watch =
+        connect(web, &qh::WebView::requestSeen, this, [&](const qh::NavigationRequest &r, bool) {
+            if (!r.isMainFrame && r.url.toString().contains(command))
+                sentFromTheFrame = true;
+        });
+    // srcdoc: the frame resolves relative commands against the article's
+    // own address, as a frame of our host would.
+    qh::test::evaluate(web, QStringLiteral("var f = document.createElement('iframe');"
+                                           "f.srcdoc = \"<script>%1</script>\";"
+                                           "document.body.appendChild(f); 1")
+                                .arg(frameScript));
+    QTRY_VERIFY_WITH_TIMEOUT(sentFromTheFrame, 10000);
+    disconnect(watch);
+    QTest::qWait(300);
+    QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
+    QVERIFY(server().requests(QStringLiteral("Zone&a=unfollow")).isEmpty());
+    QVERIFY(!TRKInputView::shareView()->isOpen());
+    QCOMPARE(m_stack->topPage(), page);
+    QVERIFY(!hasEvent(QStringLiteral("Detail_webview_donate")));
+    QCOMPARE(m_login->presented, 0);
+    QVERIFY(web->url().toString().contains(QLatin1String("article.html?id=1001")));
 }
 
 void TestArticlePage::favourite()

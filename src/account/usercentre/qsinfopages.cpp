@@ -7,6 +7,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/label.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "usercentreimages.h"
 
@@ -34,7 +35,7 @@ void popPage(qh::Page *page)
 
 QLabel *picture(QWidget *parent, const QString &name, const QRect &frame)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new qh::Label(parent);
     label->setGeometry(frame);
     label->setAlignment(Qt::AlignCenter);
     const QPixmap pixmap = UserCentreImages::pixmap(name);
@@ -210,7 +211,7 @@ void QSAboutViewController::viewDidLoad()
     scroll->show();
     QLabel *logo = picture(nullptr, QStringLiteral("logo250_qs"), QRect(w / 2 - 62, 70, 125, 125));
     scroll->addContentWidget(logo, QRectF(w / 2.0 - 62, 70, 125, 125));
-    versionLabel = new QLabel(QStringLiteral("version %1").arg(qh::AppConfig::instance().appVersion()));
+    versionLabel = new qh::Label(QStringLiteral("version %1").arg(qh::AppConfig::instance().appVersion()));
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     versionLabel->setAlignment(Qt::AlignCenter);
     QFont font;

@@ -12,6 +12,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "shell/qsntabbarcontroller.h"
@@ -95,7 +96,7 @@ QWidget *QSPersonalCenterView::card()
     auto *white = new QWidget(loginBgView);
     white->setGeometry(0, 0, screenWidth(), 164);
     fill(white, Qt::white);
-    auto *arrow = new QLabel(white);
+    auto *arrow = new qh::Label(white);
     arrow->setGeometry(screenWidth() - 25, 45, 15, 15);
     arrow->setPixmap(UserCentreImages::pixmap(QStringLiteral("icon30_arrow")));
     arrow->setScaledContents(true);
@@ -114,13 +115,13 @@ void QSPersonalCenterView::loginView()
     avatarImg->setCornerRadius(73.5 / 2);
     avatarImg->setContentMode(qh::ImageView::ContentMode::AspectFill);
     avatarImg->show();
-    nicknameLabel = new QLabel(white);
+    nicknameLabel = new qh::Label(white);
     nicknameLabel->setGeometry(QRectF(50, 95.5, w - 100, 20).toRect());
     nicknameLabel->setFont(systemFont(18));
     nicknameLabel->setAlignment(Qt::AlignCenter);
     nicknameLabel->setStyleSheet(QStringLiteral("color: rgb(72,72,72);"));
     nicknameLabel->show();
-    summaryLabel = new QLabel(white);
+    summaryLabel = new qh::Label(white);
     summaryLabel->setGeometry(QRectF(50, 127, w - 100, 14).toRect());
     summaryLabel->setFont(systemFont(14));
     summaryLabel->setAlignment(Qt::AlignCenter);

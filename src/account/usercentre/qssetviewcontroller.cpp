@@ -11,6 +11,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsappdelegate.h"
 #include "ui/trknavigationbuttonitem.h"
@@ -157,7 +158,7 @@ qh::TableViewCell *QSSetViewController::cellForRow(qh::TableView *table, const q
         cell->setAccessoryView(toggle);
         m_switch = toggle;
     } else if (indexPath.section == 0 && indexPath.row == 1) {
-        auto *size = new QLabel(QSUserCentre::cacheSizeString());
+        auto *size = new qh::Label(QSUserCentre::cacheSizeString());
         size->setObjectName(QStringLiteral("lb_size"));
         size->resize(100, 21);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

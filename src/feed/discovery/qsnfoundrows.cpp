@@ -11,6 +11,7 @@
 #include "shell/qsnspaceopener.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -131,7 +132,7 @@ QLabel *QSNThemeListCell::__titleLabel()
 {
     if (!m_titleLabel) {
         QWidget *band = titleBackgoundView();
-        m_titleLabel = new QLabel(QStringLiteral("title"), band);
+        m_titleLabel = new qh::Label(QStringLiteral("title"), band);
         m_titleLabel->setGeometry(0, 0, __imageView()->width(), 20);
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
@@ -236,7 +237,7 @@ QSNFoundTableHeadView *QSNFoundTableHeadView::loadView()
 QSNFoundTableHeadView::QSNFoundTableHeadView(QWidget *parent)
     : QWidget(parent)
 {
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     QFont font = m_titleLabel->font();
     font.setPixelSize(15);
     m_titleLabel->setFont(font);

@@ -2,6 +2,7 @@
 
 #include "platform/views/scrollview.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QPainter>
 
@@ -58,7 +59,7 @@ void QSNPageControlView::setPageViewCount(int count, const QStringList &titles, 
 
     if (!m_isTextLabel)
         return;
-    auto *label = new QLabel(this);
+    auto *label = new qh::Label(this);
     label->setText(m_titles.value(0));
     QFont font = label->font();
     font.setPixelSize(14);

@@ -14,6 +14,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
@@ -102,7 +103,7 @@ QSNHomeNotFollewView::QSNHomeNotFollewView(QWidget *parent)
     m_picture = new qh::ImageView(this);
     m_picture->setContentMode(qh::ImageView::ContentMode::AspectFit);
     m_picture->setImage(FeedPictures::image(QStringLiteral("icon_nofollow")));
-    m_label = new QLabel(QStringLiteral("你还没有关注任何青禾号\n关注后,他们的文章会出现在这里"), this);
+    m_label = new qh::Label(QStringLiteral("你还没有关注任何青禾号\n关注后,他们的文章会出现在这里"), this);
     m_label->setAlignment(Qt::AlignCenter);
     QFont font = m_label->font();
     font.setPixelSize(14);

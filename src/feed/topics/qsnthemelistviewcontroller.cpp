@@ -7,6 +7,7 @@
 #include "platform/views/gestures.h"
 #include "platform/views/gridview.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
@@ -79,7 +80,7 @@ QLabel *QSNThemeContentView::titleLabel()
         band->setGeometry(QRectF(0, bottom - 24, image->width(), 20).toRect());
         fill(band, QColor(0, 0, 0, int(0.3 * 255 + 0.5)));
         band->show();
-        m_titleLabel = new QLabel(band);
+        m_titleLabel = new qh::Label(band);
         m_titleLabel->setGeometry(0, 0, image->width(), 20);
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, Qt::white);

@@ -14,6 +14,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageloader.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "reading/share/qsnshareview.h"
@@ -334,7 +335,7 @@ QWidget *QSNThemeViewController::viewForHeader(qh::TableView *, int)
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, kGrey245);
     view->setPalette(pal);
-    auto *label = new QLabel(QStringLiteral("   最新"), view);
+    auto *label = new qh::Label(QStringLiteral("   最新"), view);
     label->setGeometry(0, 5, W, 20);
     label->setAutoFillBackground(true);
     QPalette lp = label->palette();

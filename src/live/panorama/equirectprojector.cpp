@@ -6,6 +6,13 @@
 
 void EquirectProjector::setView(double yaw, double pitch)
 {
+    // A drag or a sensor can hand over NaN or infinity; the table's
+    // float-to-int steps are undefined for them, so such an angle is
+    // ignored and the view keeps the one it had.
+    if (!std::isfinite(yaw))
+        yaw = m_yaw;
+    if (!std::isfinite(pitch))
+        pitch = m_pitch;
     yaw = std::remainder(yaw, 360.0);
     pitch = qBound(-89.0, pitch, 89.0);
     if (yaw == m_yaw && pitch == m_pitch)
@@ -17,6 +24,8 @@ void EquirectProjector::setView(double yaw, double pitch)
 
 void EquirectProjector::setFieldOfView(double horizontalDegrees)
 {
+    if (!std::isfinite(horizontalDegrees))
+        return;
     horizontalDegrees = qBound(20.0, horizontalDegrees, 150.0);
     if (horizontalDegrees == m_fov)
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/base/theme.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,14 +31,14 @@ NavigationBar::NavigationBar(QWidget *parent)
     , m_titleColor(Qt::white)
     , m_tint(Qt::white)
 {
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont f = m_titleLabel->font();
     f.setPixelSize(17);
     f.setBold(true);
     m_titleLabel->setFont(f);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_hairline = new QLabel(this);
+    m_hairline = new qh::Label(this);
     m_hairline->setObjectName(QStringLiteral("hairline"));
     m_hairline->setAutoFillBackground(true);
     QPalette pal = m_hairline->palette();

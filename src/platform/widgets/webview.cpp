@@ -3,6 +3,7 @@
 #include "platform/base/appmodule.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/widgets/label.h"
 
 #include "platform/widgets/spinnerpainter.h"
 
@@ -153,7 +154,7 @@ void WebView::attachEngine()
         // Focus (and with it the keyboard) goes to the page.
         setFocusProxy(m_engine->widget());
     } else {
-        auto *missing = new QLabel(QStringLiteral("网页无法显示"), this);
+        auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);
         missing->setAlignment(Qt::AlignCenter);
         layout()->addWidget(missing);
     }
