@@ -11,6 +11,7 @@
 #include "platform/kits/partnerapps.h"
 #include "platform/kits/sociallogin.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
@@ -173,6 +174,7 @@ void QSLoginaViewController::_initViewAndData()
 {
     _logView = new QSLoginView(QRect(0, 0, int(qh::ScreenMetrics::width()), int(qh::ScreenMetrics::height()) - 64), this);
     connect(_logView->loginBtn, &QPushButton::clicked, this, &QSLoginaViewController::login);
+    qh::DesktopKeys::returnClicks(_logView->loginBtn, _logView->pw_tf);
     connect(_logView->regBtn, &QPushButton::clicked, this, &QSLoginaViewController::reg);
     for (int i = 0; i < 3; ++i) {
         auto *button = qobject_cast<QAbstractButton *>(QSAccount::viewWithTag(this, QSLoginView::kPartnerButtonTag + i));

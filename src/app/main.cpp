@@ -11,6 +11,7 @@
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/qttranslations.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);
+    qh::Logging::applyDefaults();
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        std::fprintf(stderr, "%s\n", qh::Logging::kMoreHint);
+    qh::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     // Text fields in the window raise the keyboard events the input sheets follow.

@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/notificationcenter.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/base/theme.h"
 #include "platform/views/page.h"
 #include "platform/views/appwindow.h"
@@ -66,6 +67,8 @@ TRKInputView::TRKInputView(const QRectF &frame)
     auto *center = qh::NotificationCenter::defaultCenter();
     center->addObserver(this, qh::KeyboardEvent::WillShow, [this](const qh::Notification &n) { showOpenKeyboard(n); });
     center->addObserver(this, qh::KeyboardEvent::WillHide, [this](const qh::Notification &n) { showCloseKeyboard(n); });
+    // Esc is the "取消" of the sheet.
+    qh::DesktopKeys::addLayer(this, [this] { cancelButtonResposeEvent(); });
 }
 
 QWidget *TRKInputView::inputBackgroundView()

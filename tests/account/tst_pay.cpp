@@ -377,6 +377,17 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("尚未安装微信客户端!"));
     }
 
+    // A refusal the wallet reports without a text still says something.
+    void silentAlipayRefusalOnThePage()
+    {
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("4000"));
+        QSPayViewController *page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(waitForMessage(QStringLiteral("支付未完成，请稍后查看订单状态"), ProgressHud::Kind::Error, 10000));
+        qh::test::saveScreen(m_window, QStringLiteral("pay_silent_refusal"));
+    }
+
     void weChatNotInstalled()
     {
         Receiver receiver;

@@ -207,6 +207,17 @@ void TestCommentList::postComment()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
         QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(m_login->presented, 1);
+        // What was typed is not lost: the login it led to sends it.
+        QVERIFY(m_login->loginBlock);
+        const QString fresh = qh::test::loginSampleUser();
+        QVERIFY(!fresh.isEmpty());
+        m_login->loginBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(QStringLiteral("Comment&a=post")).size()), 2, 5000);
+        const auto again = server().lastRequest(QStringLiteral("Comment&a=post"));
+        QCOMPARE(again->form.value(QStringLiteral("comment")), QStringLiteral("沙发!"));
+        QCOMPARE(again->form.value(QStringLiteral("token")), fresh);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
     }
 }
 

@@ -197,7 +197,10 @@ void QSPayViewController::payToolPayState(int state, const QString &message, int
     if (state == 1)
         qh::ProgressHud::showSuccess(message, hudWindow);
     else if (state == 2 || state == 3)
-        qh::ProgressHud::showError(message, hudWindow);
+        // The wallet reports some refusals and unconfirmed payments with no
+        // text; an error mark alone would say nothing.
+        qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("支付未完成，请稍后查看订单状态") : message,
+                                   hudWindow);
 }
 
 void QSPayViewController::closePage()

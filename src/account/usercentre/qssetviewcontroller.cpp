@@ -19,6 +19,7 @@
 #include "usercentreimages.h"
 #include "usercentresupport.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
@@ -183,9 +184,15 @@ void QSSetViewController::switchAction(bool on)
                                             QStringLiteral("为了更好的体验，请去推送通知中心打开青禾推送"),
                                             QStringLiteral("取消"), {QStringLiteral("打开通知中心")});
             alert->setTag(10000);
-            alert->setHandler([](int index) {
-                if (index == 1)
-                    qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("prefs:root=NOTIFICATIONS_ID")));
+            QPointer<QWidget> shownIn(window());
+            alert->setHandler([shownIn](int index) {
+                if (index != 1)
+                    return;
+                // A desktop has no phone settings to open: say so instead of nothing.
+                if (!qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("prefs:root=NOTIFICATIONS_ID"))))
+                    qh::AlertView::show(QStringLiteral("提示"),
+                                        QStringLiteral("这台电脑上没有手机的通知中心，无法打开。青禾的推送由本页的开关设置。"),
+                                        QStringLiteral("知道了"), {}, {}, shownIn);
             });
             alert->show(window());
         }

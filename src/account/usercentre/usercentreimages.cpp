@@ -1,6 +1,8 @@
 #include "usercentreimages.h"
 
 #include "platform/base/theme.h"
+#include "platform/kits/qrcodereader.h"
+#include "usercentresupport.h"
 
 #include <QHash>
 #include <QPainter>
@@ -94,32 +96,22 @@ void logo(QPainter &p, const QRectF &r)
     p.drawText(r, Qt::AlignCenter, QStringLiteral("青禾"));
 }
 
-// The download code's picture: the three finder squares of a QR code around
-// a note of where the app is, drawn rather than encoded.
+// The download code's picture: the configured download link as a QR code
+// any phone's camera reads, over a note of what it is.
 void downloadCode(QPainter &p, const QRectF &r)
 {
     p.fillRect(r, QColor(247, 249, 250));
     const qreal side = qMin(r.width(), r.height()) * 0.6;
     const QRectF code(r.center().x() - side / 2, r.top() + r.height() * 0.12, side, side);
     p.fillRect(code, Qt::white);
-    const qreal m = side / 25;
-    auto finder = [&](qreal x, qreal y) {
-        p.fillRect(QRectF(x, y, 7 * m, 7 * m), Qt::black);
-        p.fillRect(QRectF(x + m, y + m, 5 * m, 5 * m), Qt::white);
-        p.fillRect(QRectF(x + 2 * m, y + 2 * m, 3 * m, 3 * m), Qt::black);
-    };
-    const QRectF inner = code.adjusted(2 * m, 2 * m, -2 * m, -2 * m);
-    finder(inner.left(), inner.top());
-    finder(inner.right() - 7 * m, inner.top());
-    finder(inner.left(), inner.bottom() - 7 * m);
-    quint32 seed = 0x9e3779b9u;
-    for (int y = 0; y < 21; ++y) {
-        for (int x = 0; x < 21; ++x) {
-            const bool inFinder = (x < 8 && y < 8) || (x > 12 && y < 8) || (x < 8 && y > 12);
-            seed = seed * 1664525u + 1013904223u;
-            if (!inFinder && (seed >> 28) % 2)
-                p.fillRect(QRectF(inner.left() + x * m, inner.top() + y * m, m, m), Qt::black);
-        }
+    // Drawn at the picture's own pixel size, so no module is smeared.
+    const qreal pixels = side * p.worldTransform().m11();
+    const QImage qr = qh::QRCodeImage::encode(QSUserCentre::downloadLink(), int(pixels));
+    if (!qr.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(code, qr);
+        p.restore();
     }
     QFont font = p.font();
     font.setPixelSize(int(r.width() * 0.045));
@@ -185,10 +177,12 @@ namespace UserCentreImages {
 QImage image(const QString &name)
 {
     static QHash<QString, QImage> cache;
-    const QString key = baseName(name);
+    const QString base = baseName(name);
+    // The download code draws the configured link: one picture per link.
+    const QString key = base == QLatin1String("qrcode1") ? base + QSUserCentre::downloadLink() : base;
     if (const auto it = cache.constFind(key); it != cache.cend())
         return *it;
-    const auto art = arts().constFind(key);
+    const auto art = arts().constFind(base);
     if (art == arts().cend())
         return {};
     QImage picture(art->size * 2, QImage::Format_ARGB32_Premultiplied);

@@ -51,7 +51,10 @@ void QSNFoundCelebrityCell::__configuseView()
     // The delegate's spacing answers (0) take the place of the layout's 0.1.
     m_collectionView->setLineSpacing(0);
     m_collectionView->setInteritemSpacing(0);
-    m_collectionView->setGeometry(QRectF(0, -10, UIMetrics::screenWidth(), qreal(m_viewHeight)).toRect());
+    // Drawn 10 points above the row the avatars' tops would be cut flat: a
+    // row clips what it holds. It starts at the row's top and ends where
+    // it would have ended.
+    m_collectionView->setGeometry(QRectF(0, 0, UIMetrics::screenWidth(), qreal(m_viewHeight) - 10).toRect());
     m_collectionView->setBackgroundColor(Qt::white);
     m_collectionView->setShowsScrollIndicators(false);
     m_collectionView->registerCell(kCelebrityIdentifier, [] { return new QSNCelebrityCollectionCell; });

@@ -42,7 +42,9 @@ void QSNPageControlView::setPageViewCount(int count, const QStringList &titles, 
         x = 5;
         y = m_pageViewYCentr;
     } else {
-        x = screenW - m_pointWidth;
+        // The same 5-point margin as the left placement: flush with the
+        // edge, the enlarged current dot was cut by it.
+        x = screenW - m_pointWidth - 5;
         y = m_pageViewYCentr;
     }
     auto *dots = new QSNPageDotsView(this);

@@ -59,6 +59,8 @@ void QSNSearchViewController::viewDidLoad()
     QSBaseViewController::viewDidLoad();
     m_searchView = QSNSearchFieldView::loadView();
     m_searchView->resize(int(UIMetrics::screenWidth()), 30);
+    // The field fills the bar beside its "取消".
+    m_searchView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTitleView(m_searchView);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -173,8 +173,14 @@ void NavigationBar::relayout()
         QSize s = m_titleView->sizeHint();
         if (!s.isValid() || s.isEmpty())
             s = m_titleView->size();
-        s = s.boundedTo(titleRect.size());
-        m_titleView->setGeometry(QRect(QPoint(0, 0), s).translated(titleRect.center() - QRect(QPoint(0, 0), s).center()));
+        // Centred on the bar when it fits there; a wider one, or one that
+        // asks to expand (a search field), takes the room between the items.
+        const QRect room(leftEdge + kSideMargin, top, qMax(0, rightEdge - leftEdge - 2 * kSideMargin), rowH);
+        if (m_titleView->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+            s.setWidth(room.width());
+        const QRect area = s.width() <= titleRect.width() ? titleRect : room;
+        s = s.boundedTo(area.size());
+        m_titleView->setGeometry(QRect(QPoint(0, 0), s).translated(area.center() - QRect(QPoint(0, 0), s).center()));
     }
     m_titleLabel->setGeometry(titleRect);
     m_hairline->setGeometry(0, height() - 1, width(), 1);

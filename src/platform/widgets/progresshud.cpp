@@ -3,6 +3,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/widgets/overlayhost.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ ProgressHud::ProgressHud(QWidget *window)
         setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         resize(240, 200);
     }
+    // Modal for keys as for touches: no going back beneath it.
+    DesktopKeys::addLayer(this);
     QWidget::hide();
 }
 

@@ -153,6 +153,21 @@ void WebView::attachEngine()
         layout()->addWidget(m_engine->widget());
         // Focus (and with it the keyboard) goes to the page.
         setFocusProxy(m_engine->widget());
+        // A phone's web view draws no focus ring round what a finger
+        // tapped; here one showed round the last link whenever an overlay
+        // gave the focus back to the page. And WenQuanYi Micro Hei, which
+        // pages name, has an empty "℃": the sign comes from another font.
+        m_engine->addUserScript(QStringLiteral("qh-page-looks"), QStringLiteral(R"JS((function () {
+    var style = document.createElement('style');
+    style.textContent = ':focus { outline: none !important; }\n'
+        + '@font-face { font-family: "WenQuanYi Micro Hei"; src: local("WenQuanYi Micro Hei");'
+        + ' unicode-range: U+0000-2102, U+2104-10FFFF; }';
+    var root = document.head || document.documentElement;
+    if (root)
+        root.appendChild(style);
+    else
+        document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
+})();)JS"));
     } else {
         auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);
         missing->setAlignment(Qt::AlignCenter);

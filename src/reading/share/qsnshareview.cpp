@@ -6,6 +6,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/kits/analytics.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/gridview.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/animations.h"
@@ -177,6 +178,8 @@ QSNShareView::QSNShareView(QWidget *parent)
     resize(qh::ScreenMetrics::size().toSize());
     __configuseView();
     __configuseShareMenuView();
+    // Esc does what "取消" does.
+    qh::DesktopKeys::addLayer(this, [this] { dimss(); });
     hide();
 }
 
