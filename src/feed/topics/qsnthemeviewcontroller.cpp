@@ -48,21 +48,6 @@ void QSNThemtModel::addResults(const QVariantList &results)
     }
 }
 
-void QSNThemtModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
-{
-    QSNNetworkRequest::requestManager()->POST_N(
-        url, parameters,
-        [success](QNetworkReply *, const QByteArray &bytes) {
-            if (success)
-                success(parseJSON(bytes));
-        },
-        [failure](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(QSNNetworkRequest::handleError(error));
-        },
-        this);
-}
-
 // --- QSNThemeView ------------------------------------------------------------------------
 
 QSNThemeView::QSNThemeView(const QRectF &frame, QWidget *parent)
@@ -255,7 +240,7 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             // ask again and the spinner stops.
             self->m_isRefreshing = false;
             if (qh::TableView *table = self->tableView())
-                self->loadFinish(table, false);
+                UIScrollViewTRKPullToRefresh::loadFailed(table);
             finishBar();
             qh::ProgressHud::showError(message);
         });
@@ -311,7 +296,7 @@ int QSNThemeViewController::numberOfRows(qh::TableView *, int)
 qreal QSNThemeViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qreal QSNThemeViewController::heightForHeader(qh::TableView *, int)
