@@ -204,6 +204,18 @@ double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record)
     return cellHeightWithCellType(record, UIMetrics::screenWidth());
 }
 
+double QSNTableViewCell::listRowHeight(const QSNDefaultResult *record)
+{
+    return listRowHeight(record, UIMetrics::screenWidth());
+}
+
+double QSNTableViewCell::listRowHeight(const QSNDefaultResult *record, double width)
+{
+    if (!record || kindName(kindOf(record)).isEmpty())
+        return 0;
+    return cellHeightWithCellType(record, width);
+}
+
 double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record, double width)
 {
     const Kind kind = kindOf(record);
@@ -393,6 +405,8 @@ void QSNTableViewCell::fillBar(const QSNDefaultResult &record, const qh::IndexPa
     likes->setText(QString::number(record.favorcount()));
     setIndexPath(indexPath);
     fillFollowButton(followButton(), record.followed());
+    if (m_isHiddenFollowButton && followButton())
+        followButton()->hide();
     reads->setText(QStringLiteral("阅读 %1").arg(record.pvcount()));
     setCollectionButton(like, record.favored());
 }
@@ -420,8 +434,9 @@ void QSNTableViewCell::fillFollowButton(RowImageButton *button, bool followed)
         button->setImageName(QStringLiteral("btn100_add_on"));
         button->setHidden(true);
     } else {
-        // Its visibility stays as it was: a button hidden once stays hidden.
+        // A reused cell may have hidden it for a followed author before.
         button->setImageName(QStringLiteral("btn100_add"));
+        button->setHidden(false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/qsnnavigationbar.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/overhang.h"
@@ -10,6 +11,7 @@
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnframeimages.h"
 #include "shell/qsntabbarcontroller.h"
+#include "ui/trknotifications.h"
 #include "ui/uiimages.h"
 
 #include <QLabel>
@@ -221,7 +223,16 @@ qreal QSNNavigationBar::snapAlpha(qreal y, bool theme)
 
 void QSNNavigationBar::refreshWithScroll(qh::ScrollView *scrollView, bool isRefresh, const std::function<void(bool)> &block)
 {
-    refreshWithOffset(offsetOf(scrollView), isRefresh, block);
+    bool armed = false;
+    refreshWithOffset(offsetOf(scrollView), isRefresh, [&armed, &block](bool arm) {
+        armed = arm;
+        if (block)
+            block(arm);
+    });
+    // The list starts again from page 1, so its load-more footer must go on
+    // with page 2: the same notice an older pull-down header gives its list.
+    if (armed && scrollView)
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh, scrollView);
 }
 
 void QSNNavigationBar::scrollViewDidScroll(qh::ScrollView *scrollView)

@@ -213,6 +213,37 @@ void TRKPullToLoadMore::tableViewContentSize(double height)
     m_preSize = height;
 }
 
+void TRKPullToLoadMore::__loadIfRowsDoNotFill()
+{
+    // Rows that leave room below them can never be scrolled to their end,
+    // so the scroll rule would never ask for the next page: ask now, once a
+    // page has come in. It is decided once control is back in the event
+    // loop, when the page has laid out the rows it just added.
+    if (m_fillCheckQueued)
+        return;
+    m_fillCheckQueued = true;
+    onMainQueue(this, [this] {
+        m_fillCheckQueued = false;
+        if (!m_loadsUntilFilled || !m_tableView || !m_actionLoadMoreHandler || m_isDatasAllLoadFinish || m_isLoading
+            || headerRefreshing()
+            || m_loadMoreState == LoadFailed || m_tableView->tableFooterView() != this)
+            return;
+        int rows = 0;
+        for (int section = 0; section < m_tableView->numberOfSections(); ++section)
+            rows += m_tableView->numberOfRows(section);
+        if (rows == 0)
+            return;
+        const double C = m_tableView->contentSize().height();
+        const double H = m_tableView->frame().height();
+        // A page that added nothing the last time is not asked again before
+        // the next refresh: a list that never grows would ask for ever.
+        if (C - kHeight <= 0 || C - H >= 0 || (m_autoLoadFrom >= 0 && C <= m_autoLoadFrom))
+            return;
+        m_autoLoadFrom = C;
+        setLoadMoreState(Loading);
+    });
+}
+
 void TRKPullToLoadMore::__loadMoreViewIsHidden(bool hidden)
 {
     if (headerRefreshing())
@@ -294,6 +325,7 @@ void TRKPullToLoadMore::loadFinisWithisAllLoadFinish(bool isAllLoadFinish)
     }
     if (!isAllLoadFinish) {
         setLoadMoreState(PullUpToLoad);
+        __loadIfRowsDoNotFill();
         return;
     }
     onMainQueue(this, [this] {
@@ -362,4 +394,5 @@ void TRKPullToLoadMore::__isTRKPullToRefresh(bool refreshing)
 {
     m_isTRKPullToRefresh = refreshing;
     m_pageNumber = 2;
+    m_autoLoadFrom = -1;
 }

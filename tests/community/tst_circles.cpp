@@ -26,6 +26,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
@@ -251,6 +252,52 @@ private Q_SLOTS:
         footer->actionLoadMoreHandler()(2);
         QVERIFY(QTest::qWaitFor([&] { return footer->isDatasAllLoadFinish(); }, 5000));
         QCOMPARE(c->model()->datas.size(), 10);
+    }
+
+    void failedLoadMoreAsksAgain_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("HTTP 500") << QStringLiteral("http500");
+        QTest::newRow("not JSON") << QStringLiteral("notjson");
+        QTest::newRow("errcode") << QStringLiteral("errcode");
+    }
+    void failedLoadMoreAsksAgain()
+    {
+        QFETCH(QString, fault);
+        const QString route = QStringLiteral("Zone&a=group");
+        // The requests of the "达人" column (the columns beside it load too).
+        auto asked = [this, route] {
+            QStringList pages;
+            for (const auto &r : server().requests(route)) {
+                if (r.form.value("cid") == QLatin1String("6"))
+                    pages << r.form.value("page");
+            }
+            return pages;
+        };
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = jumpTo(page, 5);
+        QVERIFY(loaded(c, 10));
+        qh::TableView *table = c->tableView();
+        TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+        QTRY_VERIFY(!footer->isLoading());
+        server().setFault(route, fault == QLatin1String("http500") ? qh::dev::Fault::http500()
+                                 : fault == QLatin1String("notjson") ? qh::dev::Fault::notJson()
+                                                                     : qh::dev::Fault::errorCode(1, QStringLiteral("服务繁忙")));
+        const QStringList before = asked();
+        qh::test::wheelTurn(table, -30);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), before + QStringList{QStringLiteral("2")}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(footer->notice(), QStringLiteral("加载失败请重试"), 5000);
+        QVERIFY(!footer->isLoading());
+        QCOMPARE(c->model()->datas.size(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->isDragging() && !table->isDecelerating(), 5000);
+        qh::test::saveScreen(m_window, QStringLiteral("circle_column_load_failed"));
+        // The service is back: the next turn at the end asks for page 2 again.
+        server().setFault(route, qh::dev::Fault());
+        qh::test::wheelTurn(table, -3);
+        QVERIFY(loaded(c, 20));
+        QCOMPARE(asked(), before + QStringList{QStringLiteral("2"), QStringLiteral("2")});
     }
 
     void lateRepliesAreDropped()

@@ -14,6 +14,7 @@
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/trkinputview.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
@@ -137,9 +138,19 @@ void TestCommentList::readsPagesInOrder()
              QStringLiteral("2"));
     QCOMPARE(page->model()->datas().first()->id(), firstId);
 
-    // The refresh hook asks for page 1 directly: appended, not replacing.
+    // The refresh hook (run when the page shows again, as after the login a
+    // comment asked for) replaces the rows with page 1, and load-more goes
+    // on from page 2.
     page->__updateData();
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 22, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
+                              QStringLiteral("1"), 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->datas().size(), 10);
+    QCOMPARE(page->tableView()->numberOfRows(0), 10);
+    qh::test::wheelTurn(page->tableView(), -40);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 12, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
+             QStringLiteral("2"));
 
     // A pull empties the list before page 1 comes back.
     UIScrollViewTRKRefresh::pullRefresh(page->tableView())->autoRefresh();

@@ -213,10 +213,27 @@ void QSNSpaceHeaderView::clickGZBtn(QAbstractButton *button)
                 return;
             }
             QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-            QSNgzRequest::setGZRequest(target, self->m_model->uid);
+            QSNgzRequest::setGZRequest(target, self->m_model->uid, self->followConfirmation());
             qh::Analytics::shared()->event(QStringLiteral("Author_follow"));
         },
         [] {});
+}
+
+std::function<void(bool)> QSNSpaceHeaderView::followConfirmation()
+{
+    // The author's record takes the state the service confirmed, so a later
+    // fill of the header (as when the page shows again after the login)
+    // shows it too, and the button follows it.
+    QPointer<QSNSpaceHeaderView> self(this);
+    QPointer<QSNSpaceModel> model(m_model);
+    return [self, model](bool following) {
+        if (model)
+            model->followed = following ? QStringLiteral("1") : QStringLiteral("0");
+        if (!self || self->m_model != model)
+            return;
+        self->followBtn->setChecked(following);
+        titleFollowButton(self->followBtn);
+    };
 }
 
 void QSNSpaceHeaderView::alertView(qh::AlertView *alert, int buttonIndex)
@@ -225,7 +242,7 @@ void QSNSpaceHeaderView::alertView(qh::AlertView *alert, int buttonIndex)
     if (buttonIndex != 1 || !m_model)
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNgzRequest::setGZRequest(followBtn, m_model->uid);
+    QSNgzRequest::setGZRequest(followBtn, m_model->uid, followConfirmation());
 }
 
 // --- QSNExpandHeader --------------------------------------------------------------

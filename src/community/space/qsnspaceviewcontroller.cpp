@@ -317,7 +317,7 @@ void QSNSpaceViewController::__followWithIndexPath(const qh::IndexPath &indexPat
 qreal QSNSpaceViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.data()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.data()) : 0;
 }
 
 qreal QSNSpaceViewController::heightForHeader(qh::TableView *, int)

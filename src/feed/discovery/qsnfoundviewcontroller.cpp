@@ -365,7 +365,7 @@ qreal QSNFoundViewController::heightForRow(qh::TableView *, const qh::IndexPath 
     if (indexPath.section == 1)
         return FeedScale::scaled(125);
     const QSNDefaultResultPtr record = _model->hotDatas().value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qreal QSNFoundViewController::heightForHeader(qh::TableView *, int section)

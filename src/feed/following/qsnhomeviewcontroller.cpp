@@ -66,25 +66,6 @@ void QSNHomeModel::addResults(const QVariantList &results)
     }
 }
 
-void QSNHomeModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
-{
-    QSNNetworkRequest::requestManager()->POST_N(
-        url, parameters,
-        [this, success](QNetworkReply *, const QByteArray &bytes) {
-            parseJSONInBackground(bytes, this, [success](const QVariant &parsed) {
-                if (success)
-                    success(parsed);
-            });
-        },
-        [this, failure](QNetworkReply *, const QSNNetworkError &error) {
-            afterPendingReplies(this, [failure, message = QSNNetworkRequest::handleError(error)] {
-                if (failure)
-                    failure(message);
-            });
-        },
-        this);
-}
-
 // --- QSNHomeNotFollewView ----------------------------------------------------------
 
 QSNHomeNotFollewView *QSNHomeNotFollewView::loadView()
@@ -310,7 +291,9 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
             table->reloadData();
         },
-        [self](const QString &) {
+        [self](const QString &message) {
+            // The rows stay as they were, and paging goes on.
+            qh::ProgressHud::showError(message);
             if (self && self->_tableView)
                 UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
         });
@@ -351,7 +334,7 @@ int QSNHomeViewController::numberOfRows(qh::TableView *, int)
 qreal QSNHomeViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = _model ? _model->datas.value(indexPath.row) : QSNDefaultResultPtr();
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qh::TableViewCell *QSNHomeViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)

@@ -226,7 +226,8 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
         [self](const QString &message) {
             if (!self || !self->_tableView)
                 return;
-            self->loadFinish(self->_tableView, false);
+            // The rows stay; a failed load-more asks for its page again.
+            UIScrollViewTRKPullToRefresh::loadFailed(self->_tableView);
             self->_tableView->reloadData();
             qh::ProgressHud::showError(message);
         });

@@ -51,25 +51,6 @@ void QSNThemtModel::addResults(const QVariantList &results)
     }
 }
 
-void QSNThemtModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
-{
-    QSNNetworkRequest::requestManager()->POST_N(
-        url, parameters,
-        [this, success](QNetworkReply *, const QByteArray &bytes) {
-            parseJSONInBackground(bytes, this, [success](const QVariant &parsed) {
-                if (success)
-                    success(parsed);
-            });
-        },
-        [this, failure](QNetworkReply *, const QSNNetworkError &error) {
-            afterPendingReplies(this, [failure, message = QSNNetworkRequest::handleError(error)] {
-                if (failure)
-                    failure(message);
-            });
-        },
-        this);
-}
-
 // --- QSNThemeView ------------------------------------------------------------------------
 
 QSNThemeView::QSNThemeView(const QRectF &frame, QWidget *parent)
@@ -262,7 +243,7 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             // ask again and the spinner stops.
             self->m_isRefreshing = false;
             if (qh::TableView *table = self->tableView())
-                self->loadFinish(table, false);
+                UIScrollViewTRKPullToRefresh::loadFailed(table);
             finishBar();
             qh::ProgressHud::showError(message);
         });
@@ -318,7 +299,7 @@ int QSNThemeViewController::numberOfRows(qh::TableView *, int)
 qreal QSNThemeViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qreal QSNThemeViewController::heightForHeader(qh::TableView *, int)

@@ -114,8 +114,14 @@ void QSNCommentListViewController::layoutViews()
 
 void QSNCommentListViewController::__updateData()
 {
-    if (_model)
-        __requestNetworking(1);
+    if (!_model)
+        return;
+    // Page 1 again: load-more goes on from page 2 once it is in.
+    if (_tableView) {
+        UIScrollViewTRKRefresh::setPageNumber(_tableView, QStringLiteral("1"));
+        UIScrollViewTRKRefresh::setIsAllDataLoadingCompleted(_tableView, false);
+    }
+    __requestNetworking(1);
 }
 
 void QSNCommentListViewController::showNotDatasView(bool show)
@@ -143,8 +149,13 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
                 // A refusal must not leave the list stuck in its loading state.
                 UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
             } else {
+                // Page 1 replaces the rows, whether a pull or the refresh
+                // hook asked for it.
+                bool cleared = false;
                 UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                    table, [self] { self->_model->datas().clear(); }, [] {});
+                    table, [self, &cleared] { self->_model->datas().clear(); cleared = true; }, [] {});
+                if (!cleared && page == 1)
+                    self->_model->datas().clear();
                 const QVariantMap object = reply.toMap();
                 if (object.contains(QStringLiteral("data"))) {
                     bool allLoaded = false;
