@@ -335,6 +335,7 @@ private Q_SLOTS:
         qh::test::saveScreen(m_window, rowName("road_article_"));
         // The cover offers to load again.
         letMessageGo();
+        qh::test::saveScreen(m_window, rowName("road_article_") + QStringLiteral("_reload"));
         tapAt(cover);
         QTRY_COMPARE(requestCount(route), 2);
         QTRY_COMPARE_WITH_TIMEOUT(cover->logoName(), QStringLiteral("logoload_failed.png"), 5000);
