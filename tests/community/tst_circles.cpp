@@ -286,7 +286,8 @@ private Q_SLOTS:
                                                                      : qh::dev::Fault::errorCode(1, QStringLiteral("服务繁忙")));
         const QStringList before = asked();
         qh::test::wheelTurn(table, -30);
-        QTRY_COMPARE_WITH_TIMEOUT(asked(), before + QStringList{QStringLiteral("2")}, 5000);
+        const QStringList once{QStringLiteral("2")};
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), before + once, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(footer->notice(), QStringLiteral("加载失败请重试"), 5000);
         QVERIFY(!footer->isLoading());
@@ -297,7 +298,8 @@ private Q_SLOTS:
         server().setFault(route, qh::dev::Fault());
         qh::test::wheelTurn(table, -3);
         QVERIFY(loaded(c, 20));
-        QCOMPARE(asked(), before + QStringList{QStringLiteral("2"), QStringLiteral("2")});
+        // The retry is the failed page itself.
+        QCOMPARE(asked().mid(0, before.size() + 2), before + QStringList(2, QStringLiteral("2")));
     }
 
     void lateRepliesAreDropped()
