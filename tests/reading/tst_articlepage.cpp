@@ -225,8 +225,13 @@ void TestArticlePage::commandsFromThePage()
     qh::Page *gallery = m_stack->topPage();
     QCOMPARE(gallery->property("index").toInt(), 0);
     QCOMPARE(gallery->property("imagesDict").toMap().value(QStringLiteral("imglist")).toList().size(), 1);
-    m_stack->popPage(false);
+    // Esc closes the gallery, as its back button does (once it has slid in).
+    QTRY_VERIFY(!m_stack->isTransitioning());
+    QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_COMPARE(m_stack->topPage(), page);
+    // Back on the loaded article no finished load line stays under the bar.
+    QTRY_VERIFY(!page->progressView() || !page->progressView()->isVisible());
+    qh::test::saveScreen(m_window, QStringLiteral("article_back_from_gallery"));
 
     // Comment list of the article.
     QVERIFY(qh::test::clickElement(web, QStringLiteral("#comments")));

@@ -379,7 +379,10 @@ void QSNTextContentsViewController::detachProgressView()
 void QSNTextContentsViewController::viewWillAppear(bool animated)
 {
     QSBaseViewController::viewWillAppear(animated);
-    attachProgressView();
+    // Only a load still under way shows its line; back on a loaded article
+    // a full line would stay under the bar for good.
+    if (_progressView && _progressView->progress() < 0.1)
+        attachProgressView();
     if (qh::NavigationStack *stack = navigationStack(); stack && stack->navigationBar()) {
         qh::NavigationBar *bar = stack->navigationBar();
         bar->setBackgroundColor(Qt::white);
