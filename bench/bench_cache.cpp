@@ -10,10 +10,15 @@
 //                                                   vs  QFileInfo::exists
 //   memory:      TRKCacheMemory set + get at its 35-entry limit, so every
 //                insert sweeps                      vs  QHash set + get
+//   disk open:   creating a tier on a folder whose expiry list holds 1,000
+//                or 100,000 fresh keys: the time its creator waits, and the
+//                time until its expiry sweep is done on the tier's queue
+//                (printed in milliseconds; the goal is the creator's wait)
 //
 // Each pair runs in the same process; the ratios are printed at the end.
 #include "core/trkcachedisk.h"
 #include "core/trkcachememory.h"
+#include "core/trkserialqueue.h"
 
 #include "platform/base/profile.h"
 
@@ -138,6 +143,43 @@ void BM_QFileInfoExists(benchmark::State &state)
 }
 BENCHMARK(BM_QFileInfoExists);
 
+// A folder whose expiry list holds `keys` members written just now, so the
+// sweep at each opening finds nothing to expire.
+QString folderWithKeys(int keys)
+{
+    const QString name = QStringLiteral("BenchOpen%1").arg(keys);
+    TRKCacheDisk writer(name);
+    QVariantMap list;
+    const QString now = QString::asprintf("%f", TRKCacheDisk::referenceDateNow());
+    for (int i = 0; i < keys; ++i)
+        list.insert(QStringLiteral("key_%1").arg(i), now);
+    writer.diskIoQueue()->sync([&] { writer.cacheTimeListForData(list); });
+    return name;
+}
+
+void BM_DiskCacheOpen(benchmark::State &state)
+{
+    const QString name = folderWithKeys(int(state.range(0)));
+    for (auto _ : state) {
+        auto tier = std::make_unique<TRKCacheDisk>(name);
+        state.PauseTiming();
+        tier.reset(); // waits for the sweep
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DiskCacheOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DiskCacheOpenAndSweep(benchmark::State &state)
+{
+    const QString name = folderWithKeys(int(state.range(0)));
+    for (auto _ : state) {
+        TRKCacheDisk tier(name);
+        // Runs after the sweep queued at creation.
+        benchmark::DoNotOptimize(tier.isDataExistOnDiskForKey(QStringLiteral("key_0")));
+    }
+}
+BENCHMARK(BM_DiskCacheOpenAndSweep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 QStringList memoryKeys()
 {
     QStringList keys;
@@ -221,6 +263,13 @@ int main(int argc, char **argv)
     ratio("BM_DiskCacheRead", "BM_QFileRead");
     ratio("BM_DiskCacheExists", "BM_QFileInfoExists");
     ratio("BM_MemoryCacheSweep", "BM_QHashSetGet");
+    for (const char *open : {"BM_DiskCacheOpen/1000/iterations:10", "BM_DiskCacheOpen/100000/iterations:10",
+                             "BM_DiskCacheOpenAndSweep/1000/iterations:10",
+                             "BM_DiskCacheOpenAndSweep/100000/iterations:10"}) {
+        const auto it = reporter.times.find(open);
+        if (it != reporter.times.end())
+            std::printf("%-46s = %.3f ms (goal for the creator's wait at 100,000 keys: <= 10 ms)\n", open, it->second);
+    }
     benchmark::Shutdown();
     qh::Profile::setRoot({});
     return 0;

@@ -182,12 +182,23 @@ quint16 &servicePort()
     return port;
 }
 
+// Failed runs by benchmark, named in the ratio lines.
+std::map<std::string, QStringList> &failedRuns()
+{
+    static std::map<std::string, QStringList> runs;
+    return runs;
+}
+
+// A run that fails (no clean end within 60 s) is named and its time still
+// counts, so the ratio is printed whatever happened; the ratio line says
+// how many runs failed.
 void runChild(benchmark::State &state, const QString &program, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    int run = 0;
     for (auto _ : state) {
         QTemporaryDir profile;
         QStringList args = arguments;
@@ -198,9 +209,21 @@ void runChild(benchmark::State &state, const QString &program, const QStringList
         QElapsedTimer clock;
         clock.start();
         child.start(program, args);
-        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-            state.SkipWithError("the child did not reach its first paint");
-            break;
+        ++run;
+        QString failure;
+        if (!child.waitForFinished(60000)) {
+            failure = child.error() == QProcess::FailedToStart ? QStringLiteral("could not start")
+                                                               : QStringLiteral("did not end within 60 s");
+            child.kill();
+            child.waitForFinished();
+        } else if (child.exitStatus() != QProcess::NormalExit) {
+            failure = QStringLiteral("crashed");
+        } else if (child.exitCode() != 0) {
+            failure = QStringLiteral("exit code %1").arg(child.exitCode());
+        }
+        if (!failure.isEmpty()) {
+            failedRuns()[state.name()] << QStringLiteral("run %1: %2").arg(run).arg(failure);
+            std::fprintf(stderr, "%s run %d failed: %s\n", state.name().c_str(), run, qPrintable(failure));
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
@@ -259,7 +282,18 @@ int main(int argc, char **argv)
         const auto b = reporter.times.find(baseline);
         if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
             return;
-        std::printf("ratio %-48s / %-22s = %.2f\n", subject, baseline, s->second / b->second);
+        QStringList failed;
+        for (const char *name : {subject, baseline}) {
+            const std::string key = std::string(name).substr(0, std::string(name).find('/'));
+            for (const auto &[benchmark, runs] : failedRuns()) {
+                if (benchmark.rfind(key + '/', 0) == 0 || benchmark == key)
+                    for (const QString &r : runs)
+                        failed << QString::fromStdString(key) + QLatin1Char(' ') + r;
+            }
+        }
+        std::printf("ratio %-48s / %-22s = %.2f%s%s\n", subject, baseline, s->second / b->second,
+                    failed.isEmpty() ? "" : "; failed runs (their times count): ",
+                    qPrintable(failed.join(QStringLiteral(", "))));
     };
     ratio("BM_ColdStartApp/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");
     ratio("BM_ColdStartBareWithWebEngine/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");

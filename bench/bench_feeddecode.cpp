@@ -1,7 +1,15 @@
 // Decoding a 1,000-item feed reply into shared item records, against parsing
 // the same bytes alone. Prints the ratio of the two at the end.
+//
+// First, before anything else has grown the process: the memory a 4.8 MB
+// discovery reply of 1.6 million "{}" and "[]" rows costs when it is parsed
+// and handed to the discovery page's model, as the peak resident memory's
+// growth against the reply's size (goal: <= 20).
 #include "core/qsndefaultresult.h"
 #include "core/trkmodel.h"
+#include "feed/models/qsnfoundmodel.h"
+
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +18,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -111,10 +120,49 @@ public:
     }
 };
 
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void tinyRowsMemory()
+{
+    QByteArray rows;
+    rows.reserve(5 * 1024 * 1024);
+    for (int i = 0; i < 1'600'000; ++i)
+        rows += i == 0 ? "{}" : (i % 2 ? ",[]" : ",{}");
+    const QByteArray reply = "{\"errcode\":0,\"data\":{\"hotdocs\":[" + rows + "]}}";
+    rows = QByteArray();
+    const qint64 before = statusKb("VmRSS:");
+    qsizetype records = 0;
+    {
+        QSNFoundModel model;
+        model.addRequestNetworkingData(TRKModel::parseJSON(reply).toMap().value(QStringLiteral("data")));
+        records = model.hotDatas().size();
+    }
+    const qint64 peak = statusKb("VmHWM:");
+    if (before < 0 || peak < 0) {
+        std::printf("reply of 1.6 M tiny rows: memory not readable from /proc\n");
+        return;
+    }
+    const double growth = double(peak - before) * 1024;
+    std::printf("reply of 1.6 M \"{}\"/\"[]\" rows (%.1f MB): %lld records, peak memory growth %.1f MiB = %.1f x the "
+                "reply (goal <= 20)\n",
+                reply.size() / 1e6, static_cast<long long>(records), growth / 1048576, growth / double(reply.size()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    tinyRowsMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

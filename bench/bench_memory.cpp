@@ -1,9 +1,11 @@
-// Memory of the running app on "首页": resident memory after 10 s idle
-// (goal <= 80 MB), and its growth after scrolling a 1,000-row feed from end
-// to end ten times (goal <= 5 %). The app runs in a child process started
-// from this program (--child), which measures itself through
-// /proc/self/status and prints both figures; the development server runs
-// here, in the parent, serving one discovery page of 1,000 rows.
+// Memory of the running app on "首页", in MiB: the resident memory of
+// `qinghe` itself 10 s after it painted its first rows (goal <= 60 MiB),
+// read from /proc by this program; and the growth after scrolling a
+// 1,000-row feed from end to end ten times (goal <= 5 %), measured in a
+// child process started from this program (--child) that runs the app's
+// pages and measures itself through /proc/self/status. The development
+// server runs here, in the parent, serving one discovery page of 1,000
+// rows to both.
 #include "devserver.h"
 
 #include "account/accountpages.h"
@@ -139,6 +141,59 @@ QByteArray thousandRows(const QString &dataDir)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+// The app alone: `qinghe` itself (neither the development server nor this
+// program linked in) on a fresh profile, its resident memory read from
+// /proc kIdleMs after it reported its first rows painted. -1 when it did
+// not get there; `failure` then says why.
+qint64 appAloneIdleKb(const QString &settings, const QProcessEnvironment &env, QString *failure)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/qinghe"));
+    QTemporaryDir profile;
+    qh::Profile::setRoot(profile.path());
+    qh::UserDefaults::standard()->reload();
+    qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+    qh::UserDefaults::standard()->synchronize();
+    qh::Profile::setRoot({});
+    QProcess app;
+    app.setProcessEnvironment(env);
+    QByteArray errors;
+    bool painted = false;
+    QEventLoop loop;
+    QObject::connect(&app, &QProcess::readyReadStandardError, &loop, [&] {
+        errors += app.readAllStandardError();
+        if (!painted && errors.contains("first rows painted")) {
+            painted = true;
+            QTimer::singleShot(kIdleMs, &loop, &QEventLoop::quit);
+        }
+    });
+    QObject::connect(&app, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&app, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    app.start(program, {QStringLiteral("--config"), settings, QStringLiteral("--profile"), profile.path()});
+    loop.exec();
+    qint64 kb = -1;
+    if (app.state() == QProcess::Running && painted) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(app.processId()));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    kb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+    } else {
+        *failure = app.error() == QProcess::FailedToStart ? QStringLiteral("could not start %1").arg(program)
+                   : painted                              ? QStringLiteral("ended while idle")
+                                                          : QStringLiteral("did not paint its first rows");
+    }
+    app.terminate();
+    if (!app.waitForFinished(10000)) {
+        app.kill();
+        app.waitForFinished();
+    }
+    return kb;
+}
+
 void BM_MemoryOnDiscovery(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -180,17 +235,30 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
         qint64 idle = -1, after = -1;
         std::sscanf(out.constData(), "rss_idle_kb=%lld rss_after_kb=%lld", reinterpret_cast<long long *>(&idle),
                     reinterpret_cast<long long *>(&after));
-        if (idle <= 0 || after <= 0) {
-            state.SkipWithError("the app did not report its memory");
-            break;
+        QString appFailure;
+        const qint64 alone = appAloneIdleKb(settings, env, &appFailure);
+        // Each figure is printed when it was measured, and a failed one says so.
+        if (alone > 0)
+            std::printf("resident of qinghe alone on 首页 after %d s idle: %.1f MiB (goal <= 60)\n", kIdleMs / 1000,
+                        double(alone) / 1024);
+        else
+            std::printf("resident of qinghe alone on 首页: run failed (%s)\n", qPrintable(appFailure));
+        if (idle > 0 && after > 0)
+            std::printf("in the bench's child (the app's libraries plus this program and the development server "
+                        "linked in): %.1f MiB after %d s idle; after %d passes over %d rows: %.1f MiB, growth %.2f %% "
+                        "(goal <= 5)\n",
+                        double(idle) / 1024, kIdleMs / 1000, kPasses, kRows, double(after) / 1024,
+                        100.0 * double(after - idle) / double(idle));
+        else
+            std::printf("scrolling growth: run failed (the child %s)\n",
+                        proc.exitStatus() != QProcess::NormalExit ? "crashed" : "did not report its memory");
+        if (alone > 0)
+            state.counters["alone_idle_MiB"] = double(alone) / 1024;
+        if (idle > 0 && after > 0) {
+            state.counters["child_idle_MiB"] = double(idle) / 1024;
+            state.counters["after_scroll_MiB"] = double(after) / 1024;
+            state.counters["growth_pct"] = 100.0 * double(after - idle) / double(idle);
         }
-        state.counters["idle_MB"] = double(idle) / 1024;
-        state.counters["after_scroll_MB"] = double(after) / 1024;
-        state.counters["growth_pct"] = 100.0 * double(after - idle) / double(idle);
-        std::printf("resident on 首页 after %d s idle: %.1f MB (goal <= 80); after %d passes over %d rows: %.1f MB, "
-                    "growth %.2f %% (goal <= 5)\n",
-                    kIdleMs / 1000, double(idle) / 1024, kPasses, kRows, double(after) / 1024,
-                    100.0 * double(after - idle) / double(idle));
     }
 }
 BENCHMARK(BM_MemoryOnDiscovery)->Iterations(1)->Unit(benchmark::kSecond);

@@ -4,6 +4,8 @@
 //           into the 375x200 band, the view fixed (the table is built once
 //           and reused, as between turns)
 //   turn:   the same with the view turned every frame (table rebuilt)
+//   tilt:   the same with the view tilted up or down every frame (a new
+//           table each frame: tilting is not a shift of the source)
 //   scale:  QImage::scaled of the frame to 375x200, smooth
 //
 // The ratios are printed at the end; the remap must stay within 2x the
@@ -65,6 +67,20 @@ void BM_PanoramaTurnEveryFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PanoramaTurnEveryFrame);
 
+void BM_PanoramaTiltEveryFrame(benchmark::State &state)
+{
+    EquirectProjector projector;
+    projector.setOutputSize(kBand);
+    const QImage source = frame();
+    int step = 0;
+    for (auto _ : state) {
+        projector.setView(30, -40 + (step++ % 80));
+        QImage view = projector.project(source);
+        benchmark::DoNotOptimize(view.constBits());
+    }
+}
+BENCHMARK(BM_PanoramaTiltEveryFrame);
+
 void BM_SmoothScale(benchmark::State &state)
 {
     const QImage source = frame();
@@ -104,6 +120,7 @@ int main(int argc, char **argv)
     };
     ratio("BM_PanoramaRemap", "BM_SmoothScale");
     ratio("BM_PanoramaTurnEveryFrame", "BM_SmoothScale");
+    ratio("BM_PanoramaTiltEveryFrame", "BM_SmoothScale");
     benchmark::Shutdown();
     return 0;
 }

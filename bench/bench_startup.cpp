@@ -2,7 +2,8 @@
 // rows (the moment it reports on stderr; --quit-after-first-paint then ends it)
 // against a bare QApplication + QMainWindow showing a 1,000-row
 // QListWidget (startup_bare). Both are fresh processes on the offscreen
-// platform; the ratio is printed at the end.
+// platform, ten runs each; the ratio of the medians is printed at the end,
+// also when runs failed (each failed run is named, with how it failed).
 //
 // The app is started on a new profile whose welcome pages were already
 // seen, against the development server run in this process, whose launch
@@ -23,10 +24,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <memory>
-#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,7 +65,11 @@ void prepareProfile(const QString &root)
 // answers. The time is taken when the child reports its first paint on
 // stderr ("first rows painted"), or else when it ends (the bare program
 // ends at its first paint): what the app does to shut down is not start-up.
-bool runOnce(const QString &program, const QStringList &arguments, double *seconds)
+// Whether the child ended cleanly; `failure` says how it did not. `painted`
+// is whether it reported its paint (the bare program reports none: it ends
+// at its first paint, so a clean end counts).
+bool runOnce(const QString &program, const QStringList &arguments, double *seconds, QString *failure,
+             bool *painted = nullptr)
 {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
@@ -86,59 +92,77 @@ bool runOnce(const QString &program, const QStringList &arguments, double *secon
     child.start(program, arguments);
     loop.exec();
     *seconds = double(paintedAt >= 0 ? paintedAt : clock.nsecsElapsed()) / 1e9;
+    if (painted)
+        *painted = paintedAt >= 0;
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished();
+        *failure = QStringLiteral("did not end within 60 s");
         return false;
     }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (child.error() == QProcess::FailedToStart) {
+        *failure = QStringLiteral("could not start %1").arg(program);
+        return false;
+    }
+    if (child.exitStatus() != QProcess::NormalExit) {
+        *failure = paintedAt >= 0 ? QStringLiteral("crashed after painting") : QStringLiteral("crashed");
+        return false;
+    }
+    if (child.exitCode() != 0) {
+        *failure = QStringLiteral("exit code %1").arg(child.exitCode());
+        return false;
+    }
+    return true;
 }
 
-void BM_StartupBareList(benchmark::State &state)
-{
-    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_bare"));
-    for (auto _ : state) {
-        double s = 0;
-        if (!runOnce(bare, {}, &s)) {
-            state.SkipWithError("the bare program did not paint");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
-}
-BENCHMARK(BM_StartupBareList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+constexpr int kRuns = 10;
 
-void BM_StartupAppFirstRows(benchmark::State &state)
+// What a run gave: the time to its first paint when it painted, and why it
+// failed when it did (a crash at quit after painting still gives a time).
+struct Run
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir profile;
-        prepareProfile(profile.path());
-        state.ResumeTiming();
-        double s = 0;
-        if (!runOnce(appPath(),
-                     {QStringLiteral("--config"), g_settings, QStringLiteral("--profile"), profile.path(),
-                      QStringLiteral("--quit-after-first-paint")},
-                     &s)) {
-            state.SkipWithError("the app did not paint its first rows");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
-}
-BENCHMARK(BM_StartupAppFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
+    double seconds = 0;
+    bool painted = false;
+    QString failure;
 };
+
+struct Series
+{
+    std::vector<double> seconds;
+    QStringList failures;
+};
+
+Series runSeries(const char *name, const std::function<Run()> &run)
+{
+    Series series;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run r = run();
+        if (r.painted)
+            series.seconds.push_back(r.seconds);
+        if (!r.failure.isEmpty()) {
+            series.failures << QStringLiteral("%1 run %2: %3").arg(QLatin1String(name)).arg(i + 1).arg(r.failure);
+            std::printf("%s run %d of %d failed: %s\n", name, i + 1, kRuns, qPrintable(r.failure));
+        }
+    }
+    return series;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void printSeries(const char *name, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        std::printf("%-28s no run painted\n", name);
+        return;
+    }
+    std::printf("%-28s %d runs painted: min %.1f ms, median %.1f ms, max %.1f ms\n", name, int(values.size()),
+                values.front() * 1e3, median(values) * 1e3, values.back() * 1e3);
+}
 
 } // namespace
 
@@ -156,14 +180,49 @@ int main(int argc, char **argv)
     g_server->writeSettings(g_settings);
     g_server->setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto s = reporter.times.find("BM_StartupAppFirstRows/iterations:10/manual_time");
-    const auto b = reporter.times.find("BM_StartupBareList/iterations:10/manual_time");
-    if (s != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-        std::printf("ratio app first rows / bare 1,000-row list = %.2f (goal <= 2)\n", s->second / b->second);
+    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_bare"));
+    const Series bareRuns = runSeries("bare 1,000-row list", [&] {
+        Run r;
+        QString failure;
+        r.painted = runOnce(bare, {}, &r.seconds, &failure);
+        r.failure = failure;
+        return r;
+    });
+    const Series appRuns = runSeries("app first rows", [&] {
+        QTemporaryDir profile;
+        prepareProfile(profile.path());
+        Run r;
+        QString failure;
+        runOnce(appPath(),
+                {QStringLiteral("--config"), g_settings, QStringLiteral("--profile"), profile.path(),
+                 QStringLiteral("--quit-after-first-paint")},
+                &r.seconds, &failure, &r.painted);
+        r.failure = failure;
+        return r;
+    });
+    printSeries("bare 1,000-row list:", bareRuns.seconds);
+    printSeries("app first rows:", appRuns.seconds);
+    // Printed whatever failed: the failed runs are named above and here.
+    const double b = median(bareRuns.seconds);
+    const double a = median(appRuns.seconds);
+    if (b > 0 && a > 0) {
+        std::vector<double> ratios;
+        for (double t : appRuns.seconds)
+            ratios.push_back(t / b);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("ratio app first rows / bare 1,000-row list = %.2f (min %.2f, max %.2f against the bare median; "
+                    "goal <= 2)",
+                    a / b, ratios.front(), ratios.back());
+    } else {
+        std::printf("ratio app first rows / bare 1,000-row list = n/a (no painted run on one side)");
+    }
+    const int failed = int(bareRuns.failures.size() + appRuns.failures.size());
+    if (failed)
+        std::printf("; failed runs: %s%s%s\n", qPrintable(bareRuns.failures.join(QStringLiteral(", "))),
+                    bareRuns.failures.isEmpty() || appRuns.failures.isEmpty() ? "" : "; ",
+                    qPrintable(appRuns.failures.join(QStringLiteral(", "))));
+    else
+        std::printf("; no run failed\n");
     g_server.reset();
     return 0;
 }

@@ -16,9 +16,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -84,7 +88,8 @@ QList<QSNDefaultResultPtr> makeRows()
 class FeedSource : public qh::TableViewDataSource, public qh::TableViewDelegate
 {
 public:
-    QList<QSNDefaultResultPtr> rows = makeRows();
+    explicit FeedSource(QList<QSNDefaultResultPtr> list = makeRows()) : rows(std::move(list)) { }
+    QList<QSNDefaultResultPtr> rows;
     int numberOfRows(qh::TableView *, int) override { return int(rows.size()); }
     qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &ip) override
     {
@@ -102,6 +107,16 @@ public:
 double g_frameNs = 0;
 double g_plainNs = 0;
 double g_worstFrameMs = 0;
+double g_p99CpuMs = 0;
+
+// CPU time of the calling thread: what a frame costs the main thread,
+// whatever else the machine is doing meanwhile.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 void BM_TableScrollFrame(benchmark::State &state)
 {
@@ -119,20 +134,29 @@ void BM_TableScrollFrame(benchmark::State &state)
     double worst = 0;
     QElapsedTimer clock;
     qint64 totalNs = 0;
+    std::vector<qint64> cpu;
     for (auto _ : state) {
         clock.start();
+        const qint64 cpuStart = threadCpuNs();
         y += 13; // about a finger's flick per frame
         if (y > end)
             y = 0;
         table.setContentOffset(QPointF(0, y));
         table.render(&frame);
+        cpu.push_back(threadCpuNs() - cpuStart);
         const qint64 ns = clock.nsecsElapsed();
         totalNs += ns;
         worst = std::max(worst, ns / 1e6);
     }
     g_frameNs = double(totalNs) / qMax<qint64>(1, state.iterations());
     g_worstFrameMs = worst;
+    if (!cpu.empty()) {
+        const auto at = cpu.begin() + qsizetype(std::ceil(cpu.size() * 0.99)) - 1;
+        std::nth_element(cpu.begin(), at, cpu.end());
+        g_p99CpuMs = *at / 1e6;
+    }
     state.counters["worst_ms"] = worst;
+    state.counters["p99_cpu_ms"] = g_p99CpuMs;
     state.counters["cells"] = table.createdCellCount();
 }
 BENCHMARK(BM_TableScrollFrame)->Unit(benchmark::kMicrosecond);
@@ -170,6 +194,49 @@ void BM_PlainWidgetPaint(benchmark::State &state)
 }
 BENCHMARK(BM_PlainWidgetPaint)->Unit(benchmark::kMicrosecond);
 
+// Reloading a feed of `count` rows whose heights were all measured before
+// (a refresh that brings the same rows back): the cost per row must stay
+// flat however long the list has grown.
+QList<QSNDefaultResultPtr> reloadRows(int count)
+{
+    QList<QSNDefaultResultPtr> rows;
+    for (int i = 0; i < count; ++i) {
+        auto r = QSNDefaultResultPtr::create();
+        r->setFlag(QStringLiteral("doc"));
+        r->setImgstyle(i % 2 ? 4 : 0);
+        r->setTitle(QStringLiteral("第%1条 市区地铁三号线今日正式开通运营，全长32公里").arg(i));
+        r->setSummary(QStringLiteral("首班车6点发出，末班车22点30分，沿线设有多个换乘站。"));
+        rows << r;
+    }
+    return rows;
+}
+
+std::map<int, double> g_reloadNsPerRow;
+
+void BM_TableReload(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QSNTableViewCell::clearHeightCache();
+    FeedSource source(reloadRows(count));
+    qh::TableView table;
+    table.setDataSource(&source);
+    table.setDelegate(&source);
+    table.resize(kArea);
+    table.reloadData(); // measures every row once
+    QElapsedTimer clock;
+    qint64 totalNs = 0;
+    for (auto _ : state) {
+        clock.start();
+        table.reloadData();
+        benchmark::DoNotOptimize(table.numberOfRows(0));
+        totalNs += clock.nsecsElapsed();
+    }
+    const double perRow = double(totalNs) / qMax<qint64>(1, state.iterations()) / count;
+    g_reloadNsPerRow[count] = perRow;
+    state.counters["ns_per_row"] = perRow;
+}
+BENCHMARK(BM_TableReload)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,8 +249,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_plainNs > 0 && g_frameNs > 0) {
-        std::printf("feed frame / plain paint: %.2f (frame %.3f ms, plain %.3f ms), worst frame %.3f ms\n",
-                    g_frameNs / g_plainNs, g_frameNs / 1e6, g_plainNs / 1e6, g_worstFrameMs);
+        std::printf("feed frame / plain paint: %.2f (frame %.3f ms, plain %.3f ms), 99th percentile of CPU time per "
+                    "frame %.3f ms (goal < 4), worst wall frame %.3f ms\n",
+                    g_frameNs / g_plainNs, g_frameNs / 1e6, g_plainNs / 1e6, g_p99CpuMs, g_worstFrameMs);
+    }
+    if (g_reloadNsPerRow.count(1000) && g_reloadNsPerRow.count(100000) && g_reloadNsPerRow[1000] > 0) {
+        std::printf("reload per row, 100,000 rows / 1,000 rows: %.2f (%.3f us / %.3f us; goal <= 2)\n",
+                    g_reloadNsPerRow[100000] / g_reloadNsPerRow[1000], g_reloadNsPerRow[100000] / 1e3,
+                    g_reloadNsPerRow[1000] / 1e3);
     }
     return 0;
 }

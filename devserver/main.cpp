@@ -76,8 +76,7 @@ int main(int argc, char *argv[])
         out << "settings file for qinghe --config: " << QFileInfo(settingsFile).absoluteFilePath() << "\n";
     else
         err << "devserver: cannot write " << settingsFile << "\n";
-    if (!parser.isSet(configOption))
-        out << "----\n" << server.settingsIni() << "----\n";
+    // The file holds partner secrets: it is named, never printed.
     out.flush();
 
     if (!parser.isSet(quietOption)) {

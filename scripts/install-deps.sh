@@ -16,6 +16,8 @@ packages=(
   qt6-qpa-plugins libqt6svg6
   libssl-dev openssl libzxing-dev libbenchmark-dev
   fonts-wqy-microhei
+  xvfb
+  qt6-translations-l10n
 )
 
 missing=()
@@ -25,13 +27,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The font fix for "℃" (see the file), for the app's texts and web pages.
+fontfix=config/fontconfig/65-qinghe-wqy-degree.conf
+target=/etc/fonts/conf.d/$(basename "$fontfix")
+here=$(cd "$(dirname "$0")/.." && pwd)
+if ! cmp -s "$here/$fontfix" "$target"; then
+  $SUDO install -m 0644 "$here/$fontfix" "$target"
+  $SUDO fc-cache -f >/dev/null
+fi

@@ -8,8 +8,16 @@
 #                    ~/.local/share/qinghe-dev); a fresh folder shows the
 #                    first start (welcome pages) again
 #   QH_RUN_BUILD_DIR build folder (default build/run)
+#   QH_SCREEN        the phone screen shown: 375x667 (default), 320x480,
+#                    320x568 or 414x736
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+screen=${QH_SCREEN:-}
+case "$screen" in
+  ""|375x667|320x480|320x568|414x736) ;;
+  *) echo "QH_SCREEN=$screen is not a screen the app knows: use 375x667, 320x480, 320x568 or 414x736" >&2; exit 2 ;;
+esac
 
 # Checked first: no point in a long build that cannot be shown.
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -49,6 +57,10 @@ for _ in $(seq 1 100); do
 done
 [ -s "$state/settings.ini" ] || { echo "the development server did not start" >&2; cat "$state/server.log" >&2; exit 1; }
 head -n 1 "$state/server.log"
+if [ -n "$screen" ]; then
+  sed -i "/^\[screen\]/,/^\[/ s/^size=.*/size=$screen/" "$state/settings.ini"
+  echo "screen: $screen"
+fi
 
 profile=${QH_PROFILE_DIR:-$HOME/.local/share/qinghe-dev}
 echo "profile: $profile (QH_PROFILE_DIR=\$(mktemp -d) $0 shows the first start again)"

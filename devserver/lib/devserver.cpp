@@ -80,6 +80,8 @@ QString faultKindName(FaultKind kind)
     case FaultKind::Http500: return QStringLiteral("http500");
     case FaultKind::NotJson: return QStringLiteral("notjson");
     case FaultKind::ErrorCode: return QStringLiteral("errcode");
+    case FaultKind::Stall: return QStringLiteral("stall");
+    case FaultKind::Close: return QStringLiteral("close");
     }
     return {};
 }
@@ -97,6 +99,10 @@ FaultKind faultKindFromString(const QString &name)
         return FaultKind::NotJson;
     if (n == QLatin1String("errcode") || n == QLatin1String("code") || n == QLatin1String("errorcode"))
         return FaultKind::ErrorCode;
+    if (n == QLatin1String("stall") || n == QLatin1String("hang"))
+        return FaultKind::Stall;
+    if (n == QLatin1String("close") || n == QLatin1String("refused"))
+        return FaultKind::Close;
     return FaultKind::None;
 }
 
@@ -112,6 +118,7 @@ public:
     struct Outcome {
         Reply reply;
         int delayMs = 0;
+        FaultKind dropped = FaultKind::None; // Stall or Close: no reply at all
     };
 
     Outcome process(const RecordedRequest &request);
@@ -166,6 +173,10 @@ protected:
 
         const DevServerPrivate::Outcome outcome = d->process(rec);
         Q_EMIT d->q->requestReceived(rec.route);
+        if (outcome.dropped != FaultKind::None) {
+            drop(std::move(responder), socket, outcome.dropped);
+            return true;
+        }
         if (outcome.delayMs <= 0) {
             send(responder, outcome.reply);
             return true;
@@ -184,6 +195,27 @@ protected:
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
 
 private:
+    // No answer. A stalled request keeps its connection open until the
+    // client leaves; a closed one loses it once the server has returned
+    // from this request (closing it inside the handler would pull the
+    // socket from under the server's own parser).
+    void drop(QHttpServerResponder &&responder, QTcpSocket *socket, FaultKind kind)
+    {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> alive(socket);
+        if (kind == FaultKind::Stall) {
+            connect(socket, &QAbstractSocket::disconnected, this, [held]() { });
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [held, alive]() {
+                if (alive)
+                    alive->abort();
+            },
+            Qt::QueuedConnection);
+    }
+
     static QString routeOf(const RecordedRequest &rec)
     {
         const QString module = rec.query.value(QStringLiteral("m"));
@@ -225,10 +257,16 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     RecordedRequest logged = request;
     if (logged.body.size() > kMaxRecordedBody)
         logged.body.truncate(kMaxRecordedBody);
-    for (auto it = logged.form.begin(); it != logged.form.end(); ++it) {
-        if (it->size() > kMaxRecordedBody)
-            it->truncate(kMaxRecordedBody);
-    }
+    // Names are capped as well as values: a body with no "=" is one
+    // field name as long as the body.
+    const auto capped = [](const QMap<QString, QString> &fields) {
+        QMap<QString, QString> out;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            out.insert(it.key().left(kMaxRecordedName), it.value().left(kMaxRecordedBody));
+        return out;
+    };
+    logged.form = capped(logged.form);
+    logged.query = capped(logged.query);
     log.append(logged);
     const Envelope envelope = envelopeOf(request.path);
     const Fault fault = faults.value(request.route);
@@ -248,6 +286,10 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
                                            fault.code,
                                            fault.message.isEmpty() ? QStringLiteral("服务器繁忙,请稍后再试")
                                                                    : fault.message);
+        return out;
+    case FaultKind::Stall:
+    case FaultKind::Close:
+        out.dropped = fault.kind;
         return out;
     case FaultKind::Delay:
         out.delayMs = fault.delayMs;

@@ -29,8 +29,14 @@ struct RecordedRequest {
 // The request log keeps this much of each body and of each form field
 // (the reply is made from the whole request).
 inline constexpr qsizetype kMaxRecordedBody = 64 * 1024;
+// ... and this much of each field's name (in the body or the query).
+inline constexpr qsizetype kMaxRecordedName = 1024;
 
-enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode };
+// Stall: the request is taken and never answered while the client waits,
+// so only the client's own deadline ends it. Close: the connection is
+// dropped without an answer, as a crashed or restarting server does (the
+// per-route form of a refused connection).
+enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close };
 
 // How a route misbehaves until cleared. `code` and `message` are used by
 // ErrorCode (the envelope's "errcode"/"code"); an empty message gives a
@@ -52,6 +58,8 @@ struct Fault {
     static Fault http500() { return {FaultKind::Http500, 0, 1, {}}; }
     static Fault notJson() { return {FaultKind::NotJson, 0, 1, {}}; }
     static Fault errorCode(int code, const QString &message = {}) { return {FaultKind::ErrorCode, 0, code, message}; }
+    static Fault stall() { return {FaultKind::Stall, 0, 1, {}}; }
+    static Fault close() { return {FaultKind::Close, 0, 1, {}}; }
 };
 
 class DevServerPrivate;
@@ -103,7 +111,7 @@ private:
 };
 
 // Parses "fault kind" names used over HTTP: "delay", "500"/"http500",
-// "notjson", "errcode"/"code", "none".
+// "notjson", "errcode"/"code", "stall"/"hang", "close"/"refused", "none".
 FaultKind faultKindFromString(const QString &name);
 
 } // namespace qh::dev

@@ -333,7 +333,9 @@ Reply SampleService::authorSpace(const RecordedRequest &request)
         if (doc.value(QStringLiteral("uid")).toVariant().toString() == uid)
             docs.append(fillBase(QJsonValue(doc)));
     }
-    QJsonValue data = QJsonObject{{QStringLiteral("author"), authorRow(*it)},
+    QJsonObject author = authorRow(*it);
+    author.insert(QStringLiteral("docnum"), int(docs.size()));
+    QJsonValue data = QJsonObject{{QStringLiteral("author"), author},
                                   {QStringLiteral("docs"), pageSlice(docs, pageOf(request))},
                                   {QStringLiteral("docnum"), int(docs.size())},
                                   {QStringLiteral("shareicon"), fillBase(QStringLiteral("{{base}}/static/images/share.png"))}};

@@ -9,6 +9,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
 
@@ -56,7 +57,7 @@ void QSEditPwdViewController::viewDidLoad()
     QLabel *icons[3];
     QPushButton *eyes[3];
     for (int i = 0; i < 3; ++i) {
-        icons[i] = new QLabel(panel);
+        icons[i] = new qh::Label(panel);
         icons[i]->setGeometry(15, 15 + 50 * i, 18, 20);
         QSAccount::setPicture(icons[i], QStringLiteral("lock2-off@2x"));
         fields[i] = QSAccount::makeField(panel, placeholders.at(i), QSAccount::Keyboard::Default);
@@ -213,7 +214,7 @@ void QSRelatedViewController::_initView()
     getVCBtn = QSAccount::makeOutlinedButton(panel, QStringLiteral("获取验证码"), QColor(250, 110, 105), 0.7, 5, 13);
     getVCBtn->setObjectName(QStringLiteral("getVCBtn"));
     getVCBtn->setGeometry(W - 105, 10, 90, 30);
-    countDownLabel = new QLabel(QStringLiteral("50秒后重新发送"), panel);
+    countDownLabel = new qh::Label(QStringLiteral("50秒后重新发送"), panel);
     countDownLabel->setObjectName(QStringLiteral("countDownLabel"));
     countDownLabel->setGeometry(W - 110, 10, 100, 30);
     countDownLabel->setAlignment(Qt::AlignCenter);

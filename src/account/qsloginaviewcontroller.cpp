@@ -11,7 +11,9 @@
 #include "platform/kits/partnerapps.h"
 #include "platform/kits/sociallogin.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnappinitdata.h"
 #include "platform/views/pictures.h"
@@ -67,10 +69,10 @@ QSLoginView::QSLoginView(const QRect &frame, QWidget *parent)
     panel->setGeometry(0, 10, W, 120);
     QSAccount::setBackground(panel, Qt::white);
 
-    phone_img = new QLabel(panel);
+    phone_img = new qh::Label(panel);
     phone_img->setGeometry(30, 20, 18, 20);
     QSAccount::setPicture(phone_img, QStringLiteral("phone-off@2x.png"));
-    pw_img = new QLabel(panel);
+    pw_img = new qh::Label(panel);
     pw_img->setGeometry(30, 75, 18, 20);
     QSAccount::setPicture(pw_img, QStringLiteral("lock-off@2x.png"));
 
@@ -91,7 +93,7 @@ QSLoginView::QSLoginView(const QRect &frame, QWidget *parent)
     regBtn = QSAccount::makeOutlinedButton(this, QStringLiteral("注册"), QSAccount::formRed(), 1, 5, 16);
     regBtn->setGeometry(20, 205, W - 40, 35);
 
-    auto *partnerLabel = new QLabel(QStringLiteral("使用合作账号登录"), this);
+    auto *partnerLabel = new qh::Label(QStringLiteral("使用合作账号登录"), this);
     partnerLabel->setProperty("tag", kPartnerLabelTag);
     partnerLabel->setGeometry(0, H / 2, W, 30);
     partnerLabel->setAlignment(Qt::AlignCenter);
@@ -173,6 +175,7 @@ void QSLoginaViewController::_initViewAndData()
 {
     _logView = new QSLoginView(QRect(0, 0, int(qh::ScreenMetrics::width()), int(qh::ScreenMetrics::height()) - 64), this);
     connect(_logView->loginBtn, &QPushButton::clicked, this, &QSLoginaViewController::login);
+    qh::DesktopKeys::returnClicks(_logView->loginBtn, _logView->pw_tf);
     connect(_logView->regBtn, &QPushButton::clicked, this, &QSLoginaViewController::reg);
     for (int i = 0; i < 3; ++i) {
         auto *button = qobject_cast<QAbstractButton *>(QSAccount::viewWithTag(this, QSLoginView::kPartnerButtonTag + i));
@@ -249,12 +252,18 @@ void QSLoginaViewController::login()
             const QSLoginBlock block = self->m_loginBlock;
             if (block)
                 block();
+            // The spinner is modal: every way the start-up data ends takes it
+            // down. The session is stored by now, so a reply without the live
+            // permission (a user who may not broadcast) still completes the
+            // login; only a failed request keeps the page, with a word.
+            const auto done = [self, hudWindow] {
+                QSAccount::popSelf(self);
+                qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
+            };
             QSNAppInitData::initDataManager()->requestInitDataSuccessBlock(
-                [self, hudWindow] {
-                    QSAccount::popSelf(self);
-                    qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
-                },
-                [] {});
+                done,
+                [hudWindow] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接"), hudWindow); },
+                done);
         },
         [self, hudWindow](const QSNNetworkError &) {
             if (self)

@@ -9,6 +9,7 @@
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
 #include "platform/views/gestures.h"
+#include "platform/widgets/label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -36,7 +37,7 @@ void post(const QString &path, const QVariantMap &parameters, QObject *context,
 
 QLabel *underline(QWidget *parent, const QRect &frame, const QString &image)
 {
-    auto *line = new QLabel(parent);
+    auto *line = new qh::Label(parent);
     line->setGeometry(frame);
     QSAccount::setPicture(line, image);
     return line;
@@ -76,7 +77,7 @@ void QSNRegistViewController::_initViewAndData()
     _textFieldYZM->setGeometry(30, 94, W - 175, 44);
     _YZMImage = underline(this, QRect(30, 138, W - 175, 1), QStringLiteral("line_zc_red"));
 
-    _YZMLabel = new QLabel(kCodeLabelIdle, this);
+    _YZMLabel = new qh::Label(kCodeLabelIdle, this);
     _YZMLabel->setObjectName(QStringLiteral("_YZMLabel"));
     _YZMLabel->setGeometry(W - 140, 100, 110, 32);
     _YZMLabel->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
 #include "ui/ykeyboard.h"
@@ -35,7 +36,7 @@ QLabel *noticeStrip(QWidget *form, const QString &text)
     auto *strip = new QWidget(form);
     strip->setGeometry(0, 0, W, 60);
     QSAccount::setBackground(strip, QSAccount::formBackground());
-    auto *notice = new QLabel(text, strip);
+    auto *notice = new qh::Label(text, strip);
     notice->setGeometry(30, 15, W, 30);
     notice->setStyleSheet(QStringLiteral("QLabel{background:transparent;color:rgb(89,89,89);font-size:14px;}"));
     return notice;
@@ -51,7 +52,7 @@ QPushButton *codeButton(QWidget *form)
 
 QLabel *makeCountdownLabel(QWidget *form, const QString &text, int fontSize, const QRect &frame)
 {
-    auto *label = new QLabel(text, form);
+    auto *label = new qh::Label(text, form);
     label->setObjectName(QStringLiteral("countdownLabel"));
     label->setGeometry(frame);
     label->setAlignment(Qt::AlignCenter);

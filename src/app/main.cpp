@@ -11,6 +11,7 @@
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/qttranslations.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);
+    qh::Logging::applyDefaults();
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        std::fprintf(stderr, "%s\n", qh::Logging::kMoreHint);
+    qh::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     // Text fields in the window raise the keyboard events the input sheets follow.
@@ -76,6 +81,12 @@ int main(int argc, char *argv[])
         break;
     case qh::IncomingChannel::Start::HandedOver:
         qCInfo(lcApp) << "handed over to the running app";
+        return 0;
+    case qh::IncomingChannel::Start::Queued:
+        std::fprintf(stderr,
+                     "qinghe: another qinghe is using this profile (%s) and is busy or stopped;\n"
+                     "it has been sent what this start was given and opens it as soon as it runs on.\n",
+                     qPrintable(qh::Profile::dataDir()));
         return 0;
     case qh::IncomingChannel::Start::Busy:
         std::fprintf(stderr,

@@ -214,10 +214,12 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         reply->deleteLater();
         const QSNNetworkError error = errorForReply(reply);
         const qint64 elapsed = qh::Clock::instance()->nowMSecs() - reply->property(kStartedProperty).toLongLong();
-        qCDebug(lcHttp).noquote() << (reply->operation() == QNetworkAccessManager::GetOperation ? "GET" : "POST")
-                                  << logUrl
-                                  << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
-                                  << error.code << QStringLiteral("%1ms").arg(elapsed);
+        // The one line per request the default log keeps: never a body.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        qCInfo(lcHttp).noquote().nospace()
+            << (reply->operation() == QNetworkAccessManager::GetOperation ? "GET " : "POST ") << logUrl << ' '
+            << (status > 0 ? QString::number(status) : QStringLiteral("-")) << ' ' << reply->bytesAvailable()
+            << " bytes " << elapsed << " ms" << (error.isError() ? QStringLiteral(" error %1").arg(error.code) : QString());
         if (hasContext && !guard)
             return;
         if (reply->property(kCancelledProperty).toBool() && hasContext)
@@ -256,7 +258,8 @@ QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, cons
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply *reply = method == Method::Get ? manager()->get(request) : manager()->post(request, body);
     // Queries of a GET may hold the caller's values: log the address only.
-    const QString logUrl = method == Method::Get ? url.adjusted(QUrl::RemoveQuery).toString() : url.toString();
+    const QString logUrl = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveFragment
+                                        | (method == Method::Get ? QUrl::RemoveQuery : QUrl::None));
     return attach(reply, logUrl, context, std::move(completion));
 }
 
@@ -264,7 +267,7 @@ QNetworkReply *sendMultipart(const QUrl &url, QHttpMultiPart *multipart, QObject
 {
     QNetworkReply *reply = manager()->post(makeRequest(url), multipart);
     multipart->setParent(reply);
-    return attach(reply, url.toString(), context, std::move(completion));
+    return attach(reply, url.toString(QUrl::RemoveUserInfo | QUrl::RemoveFragment), context, std::move(completion));
 }
 
 bool networkLooksOffline()

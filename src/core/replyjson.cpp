@@ -386,6 +386,13 @@ private:
                 *out = QVariant(whole);
                 return true;
             }
+            // Past 64 bits a double would lose digits, and such numbers are
+            // ids (documents, users): they are kept as their digits. Every
+            // number reader takes texts too.
+            if (read.ec == std::errc::result_out_of_range) {
+                *out = QVariant(QString::fromLatin1(start, m_p - start));
+                return true;
+            }
         }
         double d = 0;
         const auto read = std::from_chars(start, m_p, d);

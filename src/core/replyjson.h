@@ -16,7 +16,9 @@
 // anything else (malformed input, a lone surrogate, a duplicate key, deep
 // nesting, a number past double's range...) it gives up and returns
 // nothing, and the caller lets Qt's parser decide; so wherever it answers,
-// the answer is the one Qt's parser would give.
+// the answer is the one Qt's parser would give, but for one case: a number
+// written whole that does not fit 64 bits is kept as a text of its digits
+// (Qt's parser makes it a double and loses them; ids come that long).
 namespace ReplyJson {
 [[nodiscard]] std::optional<QVariant> read(const QByteArray &bytes);
 } // namespace ReplyJson

@@ -11,9 +11,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QMutex>
 
+#include <memory>
 #include <mutex>
 
 #include <cctype>
@@ -117,6 +121,52 @@ QJsonObject parseList(const QByteArray &bytes, bool *ok)
     *ok = error.error == QJsonParseError::NoError && doc.isObject();
     return *ok ? doc.object() : QJsonObject();
 }
+
+// How long a writer waits for another (in this or another process) to let
+// go of the expiry list before it goes ahead without the lock.
+constexpr int listLockWaitMs = 30000;
+
+// Every change to a folder's expiry list (append, whole rewrite, sweep,
+// removal of the folder) holds this lock: a file lock beside the folder
+// for other processes, and a mutex per folder for the other cache objects
+// of this one (a file lock is not meant for threads of one process). Two
+// writers on one folder otherwise read the same end of the list and one
+// member overwrites the other.
+class ListLock
+{
+public:
+    explicit ListLock(const QString &folder)
+        : m_mutex(mutexFor(folder))
+        , m_file(folder + QStringLiteral(".lock"))
+    {
+        m_mutex->lock();
+        if (!m_file.tryLock(listLockWaitMs))
+            qCWarning(lcCache) << "disk cache: another writer holds the expiry list; going on without it";
+    }
+    ~ListLock()
+    {
+        if (m_file.isLocked())
+            m_file.unlock();
+        m_mutex->unlock();
+    }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+private:
+    static std::shared_ptr<QMutex> mutexFor(const QString &folder)
+    {
+        static QMutex guard;
+        static QHash<QString, std::shared_ptr<QMutex>> mutexes;
+        const QMutexLocker locker(&guard);
+        std::shared_ptr<QMutex> &m = mutexes[QDir::cleanPath(folder)];
+        if (!m)
+            m = std::make_shared<QMutex>();
+        return m;
+    }
+
+    std::shared_ptr<QMutex> m_mutex;
+    QLockFile m_file;
+};
 } // namespace
 
 TRKCacheDisk *TRKCacheDisk::sharedDisk()
@@ -171,8 +221,10 @@ void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
     _diskIoQueue = std::make_unique<TRKSerialQueue>(QStringLiteral("TRKCacheDiskIOQueue"));
     _memoryCache = TRKCacheMemory::sharedMemory();
     _timeoutInterval = defaultTimeoutInterval;
-    // Runs here, before anything can be queued on the new tier.
-    clearTimeoutDiskFile();
+    // The first block on the new queue, so every read, write and removal
+    // made on the tier still comes after it; opening a tier with a long
+    // list costs its creator nothing.
+    _diskIoQueue->async([this] { clearTimeoutDiskFile(); });
 }
 
 QString TRKCacheDisk::trk_CacheDirectory(const QString &directory)
@@ -260,7 +312,10 @@ void TRKCacheDisk::removeDataForKey(const QString &key)
 
 void TRKCacheDisk::removeAllData()
 {
-    _diskIoQueue->async([this] { QDir(_cacheDiskPath).removeRecursively(); });
+    _diskIoQueue->async([this] {
+        const ListLock lock(_cacheDiskPath);
+        QDir(_cacheDiskPath).removeRecursively();
+    });
 }
 
 bool TRKCacheDisk::isDataExistOnDiskForKey(const QString &key)
@@ -306,6 +361,12 @@ quint64 TRKCacheDisk::diskCacheFileCount()
 
 QVariantMap TRKCacheDisk::getTimeoutList(bool *ok) const
 {
+    const ListLock lock(_cacheDiskPath);
+    return readList(ok);
+}
+
+QVariantMap TRKCacheDisk::readList(bool *ok) const
+{
     if (ok)
         *ok = true;
     const QString path = listPath(_cacheDiskPath);
@@ -343,6 +404,7 @@ QVariantMap TRKCacheDisk::getTimeoutList(bool *ok) const
 
 void TRKCacheDisk::addTimeoutListForKey(const QString &key)
 {
+    const ListLock lock(_cacheDiskPath);
     const QString time = QString::asprintf("%f", referenceDateNow());
     const QString path = listPath(_cacheDiskPath);
     // The list grows by one member per write, written in place of its
@@ -377,12 +439,18 @@ void TRKCacheDisk::addTimeoutListForKey(const QString &key)
         return;
     // No list, or one this tier did not write: write it whole (an
     // unreadable one then holds only this key).
-    QVariantMap list = getTimeoutList();
+    QVariantMap list = readList();
     list.insert(key, time);
-    cacheTimeListForData(list);
+    writeList(list);
 }
 
 void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
+{
+    const ListLock lock(_cacheDiskPath);
+    writeList(list);
+}
+
+void TRKCacheDisk::writeList(const QVariantMap &list)
 {
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(list)).toJson(QJsonDocument::Indented);
     if (!writeAtomically(listPath(_cacheDiskPath), bytes))
@@ -391,9 +459,12 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 
 void TRKCacheDisk::clearTimeoutDiskFile()
 {
+    // Held from the read to the rewrite: a member another writer appends in
+    // between would otherwise be lost.
+    const ListLock lock(_cacheDiskPath);
     const double now = referenceDateNow();
     bool readable = true;
-    QVariantMap list = getTimeoutList(&readable);
+    QVariantMap list = readList(&readable);
     if (!readable) {
         // The list is written again below as empty; the unreadable one is
         // kept beside the folder (never inside it, where it would count as
@@ -422,5 +493,11 @@ void TRKCacheDisk::clearTimeoutDiskFile()
                                                                   QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         QFile::remove(_cacheDiskPath + QLatin1Char('/') + name);
-    cacheTimeListForData(list);
+    // The list is written again only when it changes: with many keys and
+    // nothing expired, writing it whole would be the sweep's main cost.
+    struct stat info{};
+    const bool present = ::lstat(QFile::encodeName(listPath(_cacheDiskPath)).constData(), &info) == 0
+                         && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (!present || !readable || !expired.isEmpty())
+        writeList(list);
 }

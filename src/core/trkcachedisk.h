@@ -15,16 +15,23 @@ class TRKSerialQueue;
 // the profile's caches directory, and the expiry list "TRKCacheAttributeList"
 // beside them (a JSON object from key to the time of its last write, in
 // seconds since 1 January 2001 UTC, written "%f"). Every creation deletes
-// the file of each key last written 7 days or more before; reads do not
-// check the age. Reads ask the shared memory tier first and keep what they
-// read from a file there. Writes and removals run on the tier's own serial
-// queue; a read runs there too when work is queued before it, and at once
-// otherwise; read results reach the caller on the main thread.
+// the file of each key last written 7 days or more before, as the first
+// block on the tier's queue (so before any work made on the tier, and
+// without holding up its creator); reads do not check the age. Reads ask
+// the shared memory tier first and keep what they read from a file there.
+// Writes and removals run on the tier's own serial queue; a read runs there
+// too when work is queued before it, and at once otherwise; read results
+// reach the caller on the main thread.
+//
+// Any number of cache objects, in this process or others, may share a
+// folder: every change to the expiry list holds a lock on it (a lock file
+// beside the folder, "<folder>.lock"), so no member is lost or torn.
 //
 // Entries are written all or nothing, owner-only, and never through a
 // symbolic link; only regular files are read. Each write adds its key's
 // member to the end of the expiry list in place (the cost does not grow with
-// the keys); the sweep at creation writes the list whole again.
+// the keys); the sweep at creation writes the list whole again when it takes
+// members out, and leaves it alone otherwise.
 //
 // Keys must already be single file names (the cache front escapes them).
 // The list's own name, names the file system cannot hold (longer than 255
@@ -87,6 +94,9 @@ private:
     void trk_initMethodWithCacheDirectory(const QString &directory);
     QString trk_CacheDirectory(const QString &directory);
     static QString listPath(const QString &folder);
+    // The list's read and whole write, for callers that hold its lock.
+    [[nodiscard]] QVariantMap readList(bool *ok = nullptr) const;
+    void writeList(const QVariantMap &list);
 
     QString _cacheDiskPath;
     std::unique_ptr<TRKSerialQueue> _diskIoQueue;

@@ -3,6 +3,7 @@
 #include "qsnnetworkrequest.h"
 #include "replyjson.h"
 #include "replynumber.h"
+#include "trkserialqueue.h"
 
 #include "platform/base/logging.h"
 
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QMutex>
+#include <QPointer>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -983,25 +985,95 @@ QVariant TRKModel::parseJSON(const QByteArray &bytes)
     return doc.toVariant();
 }
 
+namespace {
+TRKSerialQueue &replyReader()
+{
+    static TRKSerialQueue queue(QStringLiteral("TRKReplyReader"));
+    return queue;
+}
+
+// `block` on the main thread, unless `context` was given and is gone.
+void answerOnMain(const QPointer<QObject> &guard, bool hasContext, std::function<void()> block)
+{
+    trkDispatchMain([guard, hasContext, block = std::move(block)] {
+        if (hasContext && !guard)
+            return;
+        block();
+    });
+}
+} // namespace
+
+void TRKModel::parseJSONInBackground(const QByteArray &bytes, QObject *context,
+                                     std::function<void(const QVariant &parsed)> done)
+{
+    const QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    replyReader().async([bytes, guard, hasContext, done = std::move(done)] {
+        auto parsed = std::make_shared<QVariant>(parseJSON(bytes));
+        answerOnMain(guard, hasContext, [parsed, done] {
+            if (done)
+                done(*parsed);
+            // A reply of millions of values takes long to free as well: what
+            // the caller did not keep is freed here, off the main thread.
+            replyReader().async([tree = std::move(*parsed)] {});
+        });
+    });
+}
+
+void TRKModel::afterPendingReplies(QObject *context, std::function<void()> block)
+{
+    const QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    replyReader().async([guard, hasContext, block = std::move(block)] {
+        answerOnMain(guard, hasContext, block);
+    });
+}
+
+bool TRKModel::makesRecord(const QVariant &entry)
+{
+    return entry.typeId() == QMetaType::QVariantMap && !static_cast<const QVariantMap *>(entry.constData())->isEmpty();
+}
+
 void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
 {
-    QSNNetworkRequest::requestManager()->POST_N(
+    GETWithReply(
         url, parameters,
-        [success, failure](QNetworkReply *, const QByteArray &bytes) {
-            const QVariant parsed = parseJSON(bytes);
-            if (!parsed.isValid()) {
-                if (failure)
-                    failure(QStringLiteral("请求失败"));
-                return;
-            }
+        [success = std::move(success)](const QVariant &parsed, const QByteArray &) {
             if (success)
                 success(parsed);
         },
-        [failure](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(QSNNetworkRequest::handleError(error));
+        std::move(failure));
+}
+
+void TRKModel::GETWithReply(const QString &url, const QVariantMap &parameters, ReplyBlock success,
+                            FailureBlock failure)
+{
+    // A reply that comes after the model is gone runs neither block.
+    QPointer<TRKModel> self(this);
+    QSNNetworkRequest::requestManager()->POST_N(
+        url, parameters,
+        [self, success, failure](QNetworkReply *, const QByteArray &bytes) {
+            if (!self)
+                return;
+            parseJSONInBackground(bytes, self, [success, failure, bytes](const QVariant &parsed) {
+                if (!parsed.isValid()) {
+                    if (failure)
+                        failure(QStringLiteral("请求失败"));
+                    return;
+                }
+                if (success)
+                    success(parsed, bytes);
+            });
         },
-        // A reply that comes after the model is gone runs neither block.
+        [self, failure](QNetworkReply *, const QSNNetworkError &error) {
+            if (!self)
+                return;
+            const QString message = QSNNetworkRequest::handleError(error);
+            afterPendingReplies(self, [failure, message] {
+                if (failure)
+                    failure(message);
+            });
+        },
         this);
 }
 

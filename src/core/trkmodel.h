@@ -86,6 +86,9 @@ class TRKModel : public QObject
 public:
     using SuccessBlock = std::function<void(const QVariant &parsed)>;
     using FailureBlock = std::function<void(const QString &message)>;
+    // The parsed JSON and the bytes it was read from (for a caller that
+    // keeps the reply as it came).
+    using ReplyBlock = std::function<void(const QVariant &parsed, const QByteArray &bytes)>;
 
     explicit TRKModel(QObject *parent = nullptr);
     ~TRKModel() override;
@@ -163,6 +166,8 @@ public:
     // is not JSON. Models may override it to decode into their own lists.
     virtual void GET(const QString &url, const QVariantMap &parameters,
                      SuccessBlock success, FailureBlock failure);
+    // The same request; the success block also gets the reply's bytes.
+    void GETWithReply(const QString &url, const QVariantMap &parameters, ReplyBlock success, FailureBlock failure);
     // Uploads are not sent through the models: neither block is called.
     virtual void POSTFile(const QString &url, const QVariantMap &parameters,
                           const QString &filePath, const QString &fileKey,
@@ -171,6 +176,23 @@ public:
     // Parses reply bytes as the models do: a JSON object or list, or an
     // invalid variant when the bytes are not JSON.
     [[nodiscard]] static QVariant parseJSON(const QByteArray &bytes);
+    // parseJSON() on the reply reader's own thread, so that a long reply
+    // never holds up the main thread; `done` runs on the main thread with
+    // the result, unless `context` (when given) is gone by then. Replies are
+    // read one at a time and answered in the order they were handed in.
+    static void parseJSONInBackground(const QByteArray &bytes, QObject *context,
+                                      std::function<void(const QVariant &parsed)> done);
+    // Runs `block` on the main thread after every reply handed in before it
+    // has been answered, unless `context` (when given) is gone by then: a
+    // failure never overtakes an earlier success.
+    static void afterPendingReplies(QObject *context, std::function<void()> block);
+
+    // Whether an entry of a reply's list makes a record: only an object
+    // with members does. Anything else (a list, a text, a number, null, an
+    // empty object) would give a record with no field set, which shows
+    // nothing; a reply of a million such entries must not cost a record
+    // each.
+    [[nodiscard]] static bool makesRecord(const QVariant &entry);
 
     // The URL a reply text stands for: only characters a URL may hold,
     // escapes complete, at most one fragment mark, then a strict parse;

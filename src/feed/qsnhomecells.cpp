@@ -420,6 +420,8 @@ void QSNActivityCell::setCellData(const QSNDefaultResultPtr &result, const qh::I
     hdTimeLabel->setText(QStringLiteral("%1 至 %2").arg(r.startime(), r.endime()));
     hdAddressLabel->setText(r.position());
     readNumLabel->setText(QStringLiteral("阅读 %1").arg(r.pvcount()));
+    // A reused cell shows this record's star, not the previous row's.
+    setCollectionButton(likeButton, r.favored());
     // Its favourite block reports this row, so the list flips this record.
     setIndexPath(indexPath);
     if (!m_wired) {

@@ -17,21 +17,41 @@
 #include "ui/uimetrics.h"
 #include "platform/views/pictures.h"
 
-#include <QHash>
+#include <QCache>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace {
 
-// Measured row heights by kind, width and texts. Bounded: a long session
-// of scrolling must not grow it without end.
-QHash<QString, double> &heightCache()
+// Measured heights, each cache keeping the most recently used. A reload
+// asks for every row in order, so the rows of a long session's list must all
+// fit (a cache that forgets the oldest first would otherwise miss every row
+// of a list a little longer than itself), and the text measures taken on the
+// way are kept apart so that they never push rows out. Entries are keyed by a
+// 64-bit hash of kind, width and texts rather than the texts themselves: a
+// row costs a few dozen bytes whatever its texts.
+using HeightCache = QCache<size_t, double>;
+constexpr qsizetype kRowHeightLimit = 1 << 18;
+constexpr qsizetype kMeasureLimit = 1 << 14;
+
+HeightCache &rowHeights()
 {
-    static QHash<QString, double> cache;
+    static HeightCache cache(kRowHeightLimit);
     return cache;
 }
-constexpr int kHeightCacheLimit = 4096;
+
+HeightCache &textHeights()
+{
+    static HeightCache cache(kMeasureLimit);
+    return cache;
+}
+
+size_t heightKey(const QString &key)
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
 
 const QString kDoc = QStringLiteral("doc");
 const QString kLiveNews = QStringLiteral("livenews");
@@ -43,15 +63,12 @@ double QSNTableViewCell::measured(const QString &text, double width, double maxH
 {
     if (text.isEmpty())
         return 0;
-    const QString key = QStringLiteral("m|%1|%2|%3|").arg(width).arg(maxHeight).arg(points) + text;
-    QHash<QString, double> &cache = heightCache();
-    const auto hit = cache.constFind(key);
-    if (hit != cache.constEnd())
+    const size_t key = heightKey(QStringLiteral("%1|%2|%3|").arg(width).arg(maxHeight).arg(points) + text);
+    HeightCache &cache = textHeights();
+    if (const double *hit = cache.object(key))
         return *hit;
     const double h = QSNTextMeasure::current().heightOf(text, width, maxHeight, points);
-    if (cache.size() >= kHeightCacheLimit)
-        cache.clear();
-    cache.insert(key, h);
+    cache.insert(key, new double(h));
     return h;
 }
 
@@ -188,6 +205,18 @@ double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record)
     return cellHeightWithCellType(record, UIMetrics::screenWidth());
 }
 
+double QSNTableViewCell::listRowHeight(const QSNDefaultResult *record)
+{
+    return listRowHeight(record, UIMetrics::screenWidth());
+}
+
+double QSNTableViewCell::listRowHeight(const QSNDefaultResult *record, double width)
+{
+    if (!record || kindName(kindOf(record)).isEmpty())
+        return 0;
+    return cellHeightWithCellType(record, width);
+}
+
 double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record, double width)
 {
     const Kind kind = kindOf(record);
@@ -201,11 +230,10 @@ double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record, 
     }
     const QString title = record->title();
     const QString summary = kind == Kind::Images ? QString() : record->summary();
-    const QString key = QString::number(int(kind)) + QLatin1Char('|') + QString::number(width, 'g', 10)
-                        + QLatin1Char('|') + title + QChar(0x1f) + summary;
-    QHash<QString, double> &cache = heightCache();
-    const auto hit = cache.constFind(key);
-    if (hit != cache.constEnd())
+    const size_t key = heightKey(QString::number(int(kind)) + QLatin1Char('|') + QString::number(width, 'g', 10)
+                                 + QLatin1Char('|') + title + QChar(0x1f) + summary);
+    HeightCache &cache = rowHeights();
+    if (const double *hit = cache.object(key))
         return *hit;
     double height = 0;
     switch (kind) {
@@ -222,9 +250,7 @@ double QSNTableViewCell::cellHeightWithCellType(const QSNDefaultResult *record, 
         height = 220 - tableViewTitleLabelHeightWithTitle(title, summary, width);
         break;
     }
-    if (cache.size() >= kHeightCacheLimit)
-        cache.clear();
-    cache.insert(key, height);
+    cache.insert(key, new double(height));
     return height;
 }
 
@@ -244,12 +270,13 @@ double QSNTableViewCell::tableViewTitleLabelHeightWithSubTitle(const QString &ti
 
 void QSNTableViewCell::clearHeightCache()
 {
-    heightCache().clear();
+    rowHeights().clear();
+    textHeights().clear();
 }
 
 int QSNTableViewCell::heightCacheSize()
 {
-    return int(heightCache().size());
+    return int(rowHeights().size() + textHeights().size());
 }
 
 void QSNTableViewCell::setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath)
@@ -379,6 +406,8 @@ void QSNTableViewCell::fillBar(const QSNDefaultResult &record, const qh::IndexPa
     likes->setText(QString::number(record.favorcount()));
     setIndexPath(indexPath);
     fillFollowButton(followButton(), record.followed());
+    if (m_isHiddenFollowButton && followButton())
+        followButton()->hide();
     reads->setText(QStringLiteral("阅读 %1").arg(record.pvcount()));
     setCollectionButton(like, record.favored());
 }
@@ -406,8 +435,9 @@ void QSNTableViewCell::fillFollowButton(RowImageButton *button, bool followed)
         button->setImageName(QStringLiteral("btn100_add_on"));
         button->setHidden(true);
     } else {
-        // Its visibility stays as it was: a button hidden once stays hidden.
+        // A reused cell may have hidden it for a followed author before.
         button->setImageName(QStringLiteral("btn100_add"));
+        button->setHidden(false);
     }
 }
 

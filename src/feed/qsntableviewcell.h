@@ -74,6 +74,10 @@ public:
     // per record text and width.
     [[nodiscard]] static double cellHeightWithCellType(const QSNDefaultResult *record);
     [[nodiscard]] static double cellHeightWithCellType(const QSNDefaultResult *record, double width);
+    // The height a list gives the record's row: a record whose kind has no
+    // feed cell is not shown, so its row takes no room.
+    [[nodiscard]] static double listRowHeight(const QSNDefaultResult *record);
+    [[nodiscard]] static double listRowHeight(const QSNDefaultResult *record, double width);
     // U: what a row gives back of its title (42) and summary (66) allowance.
     [[nodiscard]] static double tableViewTitleLabelHeightWithTitle(const QString &title, const QString &subTitle,
                                                                    double width);

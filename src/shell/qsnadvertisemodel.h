@@ -28,10 +28,10 @@ class QSNAdvertiseResult : public TRKModel
 public:
     using TRKModel::TRKModel;
 
-    // Longest display time a reply may ask for, in seconds; a longer or
-    // out-of-range "show_time" reads as this, a negative one as 0 (which
-    // closes on the first tick all the same).
-    static constexpr qint64 kMaxShowTime = 60;
+    // Longest a launch advert may hold the app back, in seconds (the wait
+    // for it is 4); a longer or out-of-range "show_time" reads as this, a
+    // negative one as 0 (which closes on the first tick all the same).
+    static constexpr qint64 kMaxShowTime = 10;
     [[nodiscard]] static qint64 clampedShowTime(qint64 seconds) { return qBound<qint64>(0, seconds, kMaxShowTime); }
 
     QString docid;

@@ -18,21 +18,23 @@ QSNAppInitData::QSNAppInitData()
 {
 }
 
-void QSNAppInitData::requestInitDataSuccessBlock(Block success, Block fail)
+void QSNAppInitData::requestInitDataSuccessBlock(Block success, Block fail, Block withoutPermission)
 {
     QPointer<QSNAppInitData> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("App&a=init")), {},
-        [self, success](const QVariant &reply) {
+        [self, success, withoutPermission](const QVariant &reply) {
             if (!self)
                 return;
-            const QVariantMap map = reply.toMap();
-            const QVariant data = map.value(QStringLiteral("data"));
-            if (TRKModel::isNull(data))
+            const QVariant data = reply.toMap().value(QStringLiteral("data"));
+            const QVariant lvb = TRKModel::isNull(data)
+                                     ? QVariant()
+                                     : data.toMap().value(QStringLiteral("perm")).toMap().value(QStringLiteral("lvb"));
+            if (TRKModel::isNull(lvb)) {
+                if (withoutPermission)
+                    withoutPermission();
                 return;
-            const QVariant lvb = data.toMap().value(QStringLiteral("perm")).toMap().value(QStringLiteral("lvb"));
-            if (TRKModel::isNull(lvb))
-                return;
+            }
             self->m_lvb = lvb;
             if (success)
                 success();

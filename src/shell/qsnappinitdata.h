@@ -34,9 +34,10 @@ public:
     static QSNAppInitData *initDataManager();
 
     // Asks "App&a=init". Success: when the reply carries "data" → "perm" →
-    // "lvb", keeps it and runs `success`; otherwise nothing runs. A failure
-    // runs `fail`. Empty blocks are skipped.
-    void requestInitDataSuccessBlock(Block success, Block fail);
+    // "lvb", keeps it and runs `success`; otherwise `withoutPermission`
+    // runs, for a caller that waits on the reply whatever it holds. A
+    // failure runs `fail`. Empty blocks are skipped.
+    void requestInitDataSuccessBlock(Block success, Block fail, Block withoutPermission = {});
 
     // The live-broadcast permission as the reply gave it; invalid (none)
     // until a reply carried it.

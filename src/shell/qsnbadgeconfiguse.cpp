@@ -1,5 +1,6 @@
 #include "shell/qsnbadgeconfiguse.h"
 
+#include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -45,9 +46,14 @@ QList<qint64> QSNBadgeConfiguse::tabBadgeCounts(const QVariant &reply)
 
 void QSNBadgeConfiguse::GETBadge()
 {
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
     GET(qh::AppConfig::instance().contentUrl(QStringLiteral("App&a=init")), {},
-        [this](const QVariant &reply) {
+        [this, token](const QVariant &reply) {
             qCDebug(lcApp).noquote() << "responseObject responseObject" << describe(reply);
+            // The news were those of the session that asked; after a logout
+            // or another login they are nobody's.
+            if (AppUserInformation::shareUserInformation()->GetToken() != token)
+                return;
             const QList<qint64> counts = tabBadgeCounts(reply);
             for (int i = 0; i < counts.size(); ++i) {
                 if (counts.at(i) <= 0)
@@ -58,6 +64,7 @@ void QSNBadgeConfiguse::GETBadge()
                 if (i == kNewMessagerTab)
                     m_isShowNewMessager = true;
             }
+            Q_EMIT badgesRead();
         },
         [](const QString &) {});
 }

@@ -29,6 +29,10 @@ public:
     // numeric texts as whole numbers, anything else 0.
     [[nodiscard]] static QList<qint64> tabBadgeCounts(const QVariant &reply);
 
+Q_SIGNALS:
+    // A badge reply has been applied (isShowNewMessager may have changed).
+    void badgesRead();
+
 private:
     QSNBadgeConfiguse();
     bool m_isShowNewMessager = false;

@@ -139,21 +139,28 @@ void QSNFeachOldData::GETFollowOldDataWithTableView(qh::TableView *tableView, QS
     TRKCache::sharedCache()->dataForKey(kFollowDatasKey, [self, table, target](const QByteArray &data, const QString &) {
         if (!self || data.isEmpty())
             return;
-        const QVariant reply = TRKCache::JSONObjectWithDataWithData(data);
-        self->isFristFollowViewController = false;
-        if (reply.typeId() != QMetaType::QVariantMap)
-            return;
-        const QVariantMap map = reply.toMap();
-        if (!map.contains(QStringLiteral("data")))
-            return;
-        if (target)
-            target->addRequestNetworkingData(map.value(QStringLiteral("data")));
-        if (table)
-            QTimer::singleShot(0, table, [table] {
-                if (table)
-                    table->reloadData();
-            });
+        TRKModel::parseJSONInBackground(data, self, [self, table, target](const QVariant &reply) {
+            self->adoptStoredReply(reply, table, target);
+        });
     });
+}
+
+void QSNFeachOldData::adoptStoredReply(const QVariant &reply, const QPointer<qh::TableView> &table,
+                                       const QPointer<QSNFoundModel> &target)
+{
+    isFristFollowViewController = false;
+    if (reply.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = reply.toMap();
+    if (!map.contains(QStringLiteral("data")))
+        return;
+    if (target)
+        target->addRequestNetworkingData(map.value(QStringLiteral("data")));
+    if (table)
+        QTimer::singleShot(0, table, [table] {
+            if (table)
+                table->reloadData();
+        });
 }
 
 void QSNFeachOldData::storageFollowOldData(const QVariant &object)
@@ -164,4 +171,13 @@ void QSNFeachOldData::storageFollowOldData(const QVariant &object)
         return;
     }
     TRKCache::sharedCache()->setDataToDiskWithData(data, kFollowDatasKey);
+}
+
+void QSNFeachOldData::storageFollowOldReply(const QByteArray &bytes, const QVariant &parsed)
+{
+    if (parsed.typeId() != QMetaType::QVariantMap || bytes.isEmpty()) {
+        qCWarning(lcCache) << "discovery reply could not be stored: not a JSON object";
+        return;
+    }
+    TRKCache::sharedCache()->setDataToDiskWithData(bytes, kFollowDatasKey);
 }

@@ -35,8 +35,13 @@ public:
 
     // Reads the cached discovery reply and, when there is one, appends its
     // "data" to `model` and then reloads `tableView`. `adView` is not used.
+    // The reply is read and parsed away from the main thread.
     void GETFollowOldDataWithTableView(qh::TableView *tableView, QSNFoundModel *model, QWidget *adView);
     void storageFollowOldData(const QVariant &object);
+    // Stores the reply's bytes as they came when `parsed` (what they read
+    // as) is a JSON object: the store reads back the same, without writing
+    // the reply out again.
+    void storageFollowOldReply(const QByteArray &bytes, const QVariant &parsed);
 
     // Whether `serviceVersion` is a later release than `appVersion`,
     // comparing the dotted parts one by one as numbers ("2.10" is later
@@ -52,5 +57,7 @@ public:
 
 private:
     QSNFeachOldData();
+    void adoptStoredReply(const QVariant &reply, const QPointer<qh::TableView> &table,
+                          const QPointer<QSNFoundModel> &target);
     QPointer<qh::AlertView> m_alert;
 };

@@ -1,14 +1,17 @@
 #include "shell/qsnnavigationbar.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/overhang.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/label.h"
 #include "shell/qsnavigationcontroller.h"
 #include "platform/views/pictures.h"
 #include "shell/qsntabbarcontroller.h"
+#include "ui/trknotifications.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -119,7 +122,7 @@ void QSNNavigationBar::__configuseView()
     m_lefButton->setPictureInsets(qh::EdgeInsets(scaled(-10), scaled(-20), 0, 0));
     connect(m_lefButton, &QAbstractButton::clicked, this, &QSNNavigationBar::__popViewController);
 
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     m_titleLabel->setObjectName(QStringLiteral("QSNNavigationBarTitle"));
     m_titleLabel->setGeometry(QRectF(0, 5, w, 64).toRect());
     m_titleLabel->setAlignment(Qt::AlignCenter);
@@ -216,7 +219,16 @@ qreal QSNNavigationBar::snapAlpha(qreal y, bool theme)
 
 void QSNNavigationBar::refreshWithScroll(qh::ScrollView *scrollView, bool isRefresh, const std::function<void(bool)> &block)
 {
-    refreshWithOffset(offsetOf(scrollView), isRefresh, block);
+    bool armed = false;
+    refreshWithOffset(offsetOf(scrollView), isRefresh, [&armed, &block](bool arm) {
+        armed = arm;
+        if (block)
+            block(arm);
+    });
+    // The list starts again from page 1, so its load-more footer must go on
+    // with page 2: the same notice an older pull-down header gives its list.
+    if (armed && scrollView)
+        qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh, scrollView);
 }
 
 void QSNNavigationBar::scrollViewDidScroll(qh::ScrollView *scrollView)

@@ -9,6 +9,7 @@
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/imageview.h"
@@ -145,6 +146,8 @@ void QSNWelcomeViewController::addEnterButton(qh::ImageView *imageView)
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, &QSNWelcomeViewController::enterAPP);
+    // Return enters too, while this last page is the one on screen.
+    qh::DesktopKeys::returnClicks(button);
     button->show();
     m_enterButton = button;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
+#include "platform/widgets/label.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,7 +63,7 @@ void timerView::loadView()
 
 void timerView::initView()
 {
-    _label = new QLabel(this);
+    _label = new qh::Label(this);
     _label->setGeometry(0, 0, int(_labelFrame.width()), int(_labelFrame.height()));
     _label->setText(QStringLiteral("跳过"));
     _label->setAlignment(Qt::AlignCenter);

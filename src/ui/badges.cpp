@@ -26,6 +26,7 @@ void QSNBadgeView::__configuseLabel()
     setPalette(pal);
     setAutoFillBackground(true);
     setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
     QFont f = font();
     f.setPixelSize(8);
     setFont(f);

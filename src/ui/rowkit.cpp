@@ -2,6 +2,9 @@
 
 #include "platform/views/pictures.h"
 
+#include "platform/base/theme.h"
+#include "platform/widgets/label.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -58,8 +61,9 @@ RowTextView::RowTextView(qreal points, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void RowTextView::setText(const QString &text)
+void RowTextView::setText(const QString &input)
 {
+    const QString text = qh::cappedText(input);
     if (text == m_text)
         return;
     m_text = text;

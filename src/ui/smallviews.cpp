@@ -2,13 +2,14 @@
 
 #include "platform/base/theme.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "uimetrics.h"
 
 #include <QMouseEvent>
 
 QLabel *QSTile::title(const QString &text, const QColor &textColor)
 {
-    auto *label = new QLabel;
+    auto *label = new qh::Label;
     label->setGeometry(0, 0, 100, 44);
     QFont f = label->font();
     f.setPixelSize(17);
@@ -47,7 +48,7 @@ QSNCardTextView::QSNCardTextView(const QRectF &frame, QWidget *parent)
 void QSNCardTextView::_configuseView()
 {
     auto make = [this](qreal size, int grey) {
-        auto *label = new QLabel(this);
+        auto *label = new qh::Label(this);
         label->setGeometry(0, 0, 0, 0);
         label->setWordWrap(true); // unlimited lines
         QFont f = label->font();

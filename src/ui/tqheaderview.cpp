@@ -7,6 +7,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *whiteLabel(int pixelSize, bool bold)
 {
-    auto *label = new QLabel;
+    auto *label = new qh::Label;
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);

@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/notificationcenter.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/base/theme.h"
 #include "platform/views/page.h"
 #include "platform/views/appwindow.h"
@@ -10,6 +11,7 @@
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/snapshot.h"
 #include "uimetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,6 +67,8 @@ TRKInputView::TRKInputView(const QRectF &frame)
     auto *center = qh::NotificationCenter::defaultCenter();
     center->addObserver(this, qh::KeyboardEvent::WillShow, [this](const qh::Notification &n) { showOpenKeyboard(n); });
     center->addObserver(this, qh::KeyboardEvent::WillHide, [this](const qh::Notification &n) { showCloseKeyboard(n); });
+    // Esc is the "取消" of the sheet.
+    qh::DesktopKeys::addLayer(this, [this] { cancelButtonResposeEvent(); });
 }
 
 QWidget *TRKInputView::inputBackgroundView()
@@ -88,7 +92,7 @@ QWidget *TRKInputView::inputBackgroundView()
 QLabel *TRKInputView::inputNoticeLable()
 {
     if (!m_inputNoticeLabel) {
-        m_inputNoticeLabel = new QLabel(QStringLiteral("请输入内容"));
+        m_inputNoticeLabel = new qh::Label(QStringLiteral("请输入内容"));
         m_inputNoticeLabel->setGeometry(QRectF(0, 10, UIMetrics::screenWidth(), 20).toRect());
         m_inputNoticeLabel->setAlignment(Qt::AlignCenter);
         QPalette pal = m_inputNoticeLabel->palette();

@@ -1,6 +1,7 @@
 #include "trklabel.h"
 
 #include "core/qsnregular.h"
+#include "platform/widgets/label.h"
 
 #include <QLayout>
 #include <QMouseEvent>
@@ -48,6 +49,7 @@ TRKLabel::TRKLabel(const QRectF &frame, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
 }
 
 TRKLabel::~TRKLabel() = default;
@@ -100,9 +102,10 @@ void TRKLabel::addPhoneNumToRange(int start, int length, const QString &number)
     m_links.append(record);
 }
 
-TRKAttributedText TRKLabel::setLink(const QString &text)
+TRKAttributedText TRKLabel::setLink(const QString &input)
 {
     m_links.clear();
+    const QString text = qh::cappedText(input);
     const int n = int(text.size());
     // One look per character; a later rule wins where rules overlap.
     struct Look
@@ -235,7 +238,7 @@ void TRKLabel::mouseReleaseEvent(QMouseEvent *event)
 QSizeF TRKLabel::getTextSize(const QString &text, const QSizeF &maxSize)
 {
     TRKAttributedText content;
-    content.text = text;
+    content.text = qh::cappedText(text);
     std::unique_ptr<QTextLayout> layout(layoutText(content, maxSize.width()));
     qreal width = 0;
     qreal height = 0;

@@ -3,6 +3,7 @@
 #include "activityindicatorview.h"
 #include "platform/base/theme.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/label.h"
 #include "trkrefresh.h"
 #include "uimetrics.h"
 
@@ -21,7 +22,7 @@ TRKRefreshView::TRKRefreshView(const QRectF &frame, QWidget *parent)
 
 void TRKRefreshView::_configuse()
 {
-    m_noticeLabel = new QLabel(this);
+    m_noticeLabel = new qh::Label(this);
     m_noticeLabel->setGeometry(rect());
     m_noticeLabel->setAlignment(Qt::AlignCenter);
     m_noticeLabel->setAutoFillBackground(true);

@@ -5,6 +5,7 @@
 #include "yanimationview.h"
 
 #include "platform/base/clock.h"
+#include "platform/widgets/label.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -144,7 +145,7 @@ QWidget *TRKProgressHUD::hudView()
 QLabel *TRKProgressHUD::noticeLabel()
 {
     if (!m_noticeLabel) {
-        auto *label = new QLabel;
+        auto *label = new qh::Label;
         label->setObjectName(QStringLiteral("noticeLabel"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/tableview.h"
+#include "platform/widgets/label.h"
 #include "trknotifications.h"
 #include "trkpulltorefresh.h"
 #include "trkrefreshnotdatasview.h"
@@ -54,7 +55,7 @@ void TRKLoadMoreView::_initNoticeLabel()
         return;
     const qreal w = UIMetrics::screenWidth();
     const qreal k = UIMetrics::screenHeight() > 480 ? w / 320 : 1;
-    m_noticeLabel = new QLabel(m_bgView);
+    m_noticeLabel = new qh::Label(m_bgView);
     const qreal labelWidth = 150 * k;
     m_noticeLabel->setGeometry(QRectF(w / 2 - labelWidth / 2, height() / 2.0 - 20, labelWidth, 40).toRect());
     m_noticeLabel->setAlignment(Qt::AlignCenter);
@@ -212,6 +213,37 @@ void TRKPullToLoadMore::tableViewContentSize(double height)
     m_preSize = height;
 }
 
+void TRKPullToLoadMore::__loadIfRowsDoNotFill()
+{
+    // Rows that leave room below them can never be scrolled to their end,
+    // so the scroll rule would never ask for the next page: ask now, once a
+    // page has come in. It is decided once control is back in the event
+    // loop, when the page has laid out the rows it just added.
+    if (m_fillCheckQueued)
+        return;
+    m_fillCheckQueued = true;
+    onMainQueue(this, [this] {
+        m_fillCheckQueued = false;
+        if (!m_loadsUntilFilled || !m_tableView || !m_actionLoadMoreHandler || m_isDatasAllLoadFinish || m_isLoading
+            || headerRefreshing()
+            || m_loadMoreState == LoadFailed || m_tableView->tableFooterView() != this)
+            return;
+        int rows = 0;
+        for (int section = 0; section < m_tableView->numberOfSections(); ++section)
+            rows += m_tableView->numberOfRows(section);
+        if (rows == 0)
+            return;
+        const double C = m_tableView->contentSize().height();
+        const double H = m_tableView->frame().height();
+        // A page that added nothing the last time is not asked again before
+        // the next refresh: a list that never grows would ask for ever.
+        if (C - kHeight <= 0 || C - H >= 0 || (m_autoLoadFrom >= 0 && C <= m_autoLoadFrom))
+            return;
+        m_autoLoadFrom = C;
+        setLoadMoreState(Loading);
+    });
+}
+
 void TRKPullToLoadMore::__loadMoreViewIsHidden(bool hidden)
 {
     if (headerRefreshing())
@@ -293,6 +325,7 @@ void TRKPullToLoadMore::loadFinisWithisAllLoadFinish(bool isAllLoadFinish)
     }
     if (!isAllLoadFinish) {
         setLoadMoreState(PullUpToLoad);
+        __loadIfRowsDoNotFill();
         return;
     }
     onMainQueue(this, [this] {
@@ -361,4 +394,5 @@ void TRKPullToLoadMore::__isTRKPullToRefresh(bool refreshing)
 {
     m_isTRKPullToRefresh = refreshing;
     m_pageNumber = 2;
+    m_autoLoadFrom = -1;
 }

@@ -82,6 +82,10 @@ public:
     [[nodiscard]] double currSize() const { return m_currSize; }
     [[nodiscard]] bool isTRKPullToRefresh() const { return m_isTRKPullToRefresh; }
     [[nodiscard]] long preLoadData() const { return m_preLoadData; }
+    // Whether rows that do not fill the table ask for the next page by
+    // themselves (yes unless a page turns it off, as for one row that is
+    // meant to be the whole view).
+    void setLoadsUntilFilled(bool loads) { m_loadsUntilFilled = loads; }
     [[nodiscard]] long TRKLoadMAXLoadCount() const { return m_maxLoadCount; }
     void setTRKLoadMAXLoadCount(long count) { m_maxLoadCount = count; }
 
@@ -102,6 +106,7 @@ private:
     void __loadMoreViewIsHidden(bool hidden);
     void __isTRKPullToRefresh(bool refreshing);
     void __showNotDatasWitiType(long type);
+    void __loadIfRowsDoNotFill();
     [[nodiscard]] bool headerRefreshing() const;
 
     QPointer<qh::TableView> m_tableView;
@@ -120,4 +125,7 @@ private:
     bool m_isTRKPullToRefresh = false;
     long m_preLoadData = 0;
     long m_maxLoadCount = 0;
+    bool m_fillCheckQueued = false;
+    bool m_loadsUntilFilled = true;
+    double m_autoLoadFrom = -1; // the content height when rows that did not fill last asked for more
 };

@@ -326,6 +326,14 @@ TRKPullToLoadMore *addLoadMoreWithTableView(qh::ScrollView *scrollView, qh::Tabl
     return footer;
 }
 
+void loadFailed(qh::ScrollView *scrollView)
+{
+    if (auto *header = pullToRefreshView(scrollView); header && header->refreshing())
+        header->refreshFinish();
+    if (auto *footer = loadMoreView(scrollView))
+        footer->loadfFail();
+}
+
 TRKPullToRefresh *pullToRefreshView(const qh::ScrollView *scrollView)
 {
     auto *s = TRKPullToRefreshState::find(scrollView);

@@ -146,6 +146,10 @@ TRKPullToRefresh *addPullToRefreshWithActionHandler_(qh::ScrollView *scrollView,
 // Stores the footer on `scrollView` (pages pass the table twice).
 TRKPullToLoadMore *addLoadMoreWithTableView(qh::ScrollView *scrollView, qh::TableView *tableView, PageHandler handler);
 
+// A request of the list failed: a refresh under way ends, and a load-more
+// under way shows the failure and asks for the same page the next time.
+void loadFailed(qh::ScrollView *scrollView);
+
 [[nodiscard]] TRKPullToRefresh *pullToRefreshView(const qh::ScrollView *scrollView);
 void setPullToRefreshView(qh::ScrollView *scrollView, TRKPullToRefresh *header);
 [[nodiscard]] TRKPullToLoadMore *loadMoreView(const qh::ScrollView *scrollView);

@@ -10,6 +10,7 @@
 #include "platform/views/page.h"
 #include "platform/views/tabcontainer.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "trknotifications.h"
 #include "platform/views/pictures.h"
 #include "uimetrics.h"
@@ -56,7 +57,7 @@ qh::ImageView *TRKRefreshNotDatasView::__imageView()
 QLabel *TRKRefreshNotDatasView::__titleLabel()
 {
     if (!m_titleLabel) {
-        m_titleLabel = new QLabel(this);
+        m_titleLabel = new qh::Label(this);
         m_titleLabel->setAlignment(Qt::AlignCenter);
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, qh::rgb(183, 183, 183));

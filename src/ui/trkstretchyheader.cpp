@@ -7,6 +7,7 @@
 #include "platform/views/page.h"
 #include "platform/widgets/imageeffects.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ namespace {
 
 QLabel *whiteLabel(int pixelSize)
 {
-    auto *label = new QLabel;
+    auto *label = new qh::Label;
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);

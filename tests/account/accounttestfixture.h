@@ -16,6 +16,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/views/tabbar.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnavigationcontroller.h"
@@ -123,6 +124,18 @@ protected:
         QCoreApplication::sendEvent(field, &commit);
     }
     static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Taps a tab of the bar along the bottom, as a finger would.
+    void tapTab(int index)
+    {
+        TabBar *bar = tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(index).center());
+        settle();
+    }
+    // The modal overlay no longer stands between the user and the page.
+    static bool overlayGone(QWidget *window = nullptr)
+    {
+        return ProgressHud::currentKind(window) != ProgressHud::Kind::Spinner;
+    }
 
     // The message the overlay showed last, once a reply came.
     static bool waitForMessage(const QString &text, ProgressHud::Kind kind, int timeout = 5000)

@@ -187,19 +187,39 @@ private Q_SLOTS:
         QCOMPARE(lastForm(QStringLiteral("/api/home/login")).value(QStringLiteral("deviceid")), deviceId);
     }
 
-    void loginWhoseStartUpReplyLacksThePermission()
+    // Whatever the start-up data answers, the spinner (which is modal) ends:
+    // without the live permission the stored login is complete; a failed
+    // request says so and keeps the page.
+    void loginWhoseStartUpDataFails_data()
     {
-        server().setReply(QStringLiteral("App&a=init"), R"({"errcode":0,"errmsg":"","data":{}})");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("no permission") << QByteArray(R"({"errcode":0,"errmsg":"","data":{}})") << false;
+        QTest::newRow("server error") << QByteArray() << true;
+    }
+    void loginWhoseStartUpDataFails()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, fails);
+        if (fails)
+            server().setFault(QStringLiteral("App&a=init"), qh::dev::Fault::http500());
+        else
+            server().setReply(QStringLiteral("App&a=init"), reply);
         QSLoginaViewController *page = pushLogin();
         fill(page, QStringLiteral("13900000000"), QStringLiteral("654321"));
         click(page->logView()->loginBtn);
         QTRY_COMPARE(requestCount(QStringLiteral("App&a=init")), 1);
         QTRY_VERIFY(AppUserInformation::isLogin());
-        QTest::qWait(100);
-        settle();
-        // Stored, but the page neither says so nor closes.
-        QCOMPARE(stack()->topPage(), page);
-        QVERIFY(ProgressHud::lastMessage() != QStringLiteral("登陆成功"));
+        QTRY_VERIFY(overlayGone());
+        if (fails) {
+            QVERIFY(waitForMessage(QStringLiteral("请检测网络连接"), ProgressHud::Kind::Error));
+            settle();
+            QCOMPARE(stack()->topPage(), page);
+        } else {
+            QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
+            settle();
+            QVERIFY(stack()->topPage() != page);
+        }
     }
 
     void gateContinuesTheInterruptedAction()

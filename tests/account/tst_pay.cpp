@@ -20,6 +20,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -220,18 +221,77 @@ private Q_SLOTS:
         QVERIFY(PayTool::signedOrderString(order, m_keys.filePath(QStringLiteral("missing.pem"))).isEmpty());
     }
 
-    // A quote in a value would let it write pairs of its own into the signed
-    // order: such an order is refused before signing.
-    void quoteInOrderRefused()
+    // Only a positive amount of yuan with at most two places, under the cap,
+    // and values without the order string's separators are signed.
+    void malformedOrdersRefused_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("accepted");
+        const QString good = QStringLiteral("trade_no=T1&subject=%E8%B5%9E&body=B&total_fee=");
+        QTest::newRow("6.00") << good + "6.00" << true;
+        QTest::newRow("0.01") << good + "0.01" << true;
+        QTest::newRow("whole yuan") << good + "12" << true;
+        QTest::newRow("one place") << good + "12.5" << true;
+        QTest::newRow("at the cap") << good + "100000.00" << true;
+        QTest::newRow("negative") << good + "-5" << false;
+        QTest::newRow("exponent") << good + "1e308" << false;
+        QTest::newRow("letters") << good + "abc" << false;
+        QTest::newRow("zero") << good + "0.00" << false;
+        QTest::newRow("empty") << good << false;
+        QTest::newRow("none") << QStringLiteral("trade_no=T1&subject=S&body=B") << false;
+        QTest::newRow("three places") << good + "6.001" << false;
+        QTest::newRow("over the cap") << good + "100000.01" << false;
+        QTest::newRow("leading zero") << good + "06.00" << false;
+        QTest::newRow("comma") << good + "6,00" << false;
+        QTest::newRow("space") << good + "%206.00" << false;
+        QTest::newRow("plus") << good + "+6.00" << false;
+        QTest::newRow("hex") << good + "0x10" << false;
+        QTest::newRow("infinity") << good + "inf" << false;
+        QTest::newRow("full-width digits") << good + "%EF%BC%96.00" << false;
+        QTest::newRow("quote in subject") << QStringLiteral("trade_no=T1&subject=x%22%26total_fee%3D%220.01&total_fee=600") << false;
+        QTest::newRow("amp in quoted subject") << QStringLiteral("trade_no=T1&subject=x%26total_fee%3D0.01&total_fee=600") << false;
+        QTest::newRow("equals in body") << QStringLiteral("trade_no=T1&subject=S&body=a%3Db&total_fee=6.00") << false;
+        QTest::newRow("line break in body") << QStringLiteral("trade_no=T1&subject=S&body=a%0Ab&total_fee=6.00") << false;
+    }
+    void malformedOrdersRefused()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, accepted);
+        const PayToolModel model = PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?") + query + QStringLiteral("&sign=x"));
+        QCOMPARE(PayTool::isOrderSafe(model), accepted);
+        if (accepted)
+            return;
         Receiver receiver;
-        const PayToolModel model = PayToolModel::payZhiFuBaoModelWithUrl(
-            QStringLiteral("http://h/p?trade_no=T1&subject=x%22%26total_fee%3D%220.01&total_fee=600&sign=x"));
-        QVERIFY(model.order_name.contains(QLatin1Char('"')));
         PayTool::sharedPayTool()->payType(PayTool::Alipay, model, &receiver);
         QCOMPARE(receiver.reports.size(), 1);
         QCOMPARE(receiver.reports.first().state, 2);
+        QCOMPARE(receiver.reports.first().message, QStringLiteral("订单信息有误，无法支付"));
         QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+    }
+
+    // Neither the prepay id nor the nonce of a WeChat payment reaches the log.
+    void weChatRequestNotLogged()
+    {
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { logged << m; });
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        Receiver receiver;
+        const QString params = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+            "{\"prepayid\":\"wxPREPAY0042\",\"noncestr\":\"NONCE0042\",\"timestamp\":\"1700000000\",\"sign\":\"S\"}")));
+        PayTool::sharedPayTool()->payType(
+            PayTool::WeChatPay,
+            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?total_fee=6.00&paramestr=") + params),
+            &receiver);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(PayTool::sharedPayTool()->lastWeChatRequest().value(QStringLiteral("prepayId")).toString(),
+                 QStringLiteral("wxPREPAY0042"));
+        QVERIFY(!logged.isEmpty());
+        for (const QString &line : std::as_const(logged))
+            QVERIFY2(!line.contains(QLatin1String("PREPAY0042")) && !line.contains(QLatin1String("NONCE0042")), qPrintable(line));
     }
 
     void alipayResults_data()
@@ -253,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), status);
         Receiver receiver;
-        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&sign=s")),
+        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&total_fee=6.00&sign=s")),
                                           &receiver);
         QTRY_COMPARE(receiver.reports.size(), 1);
         QCOMPARE(receiver.reports.first().state, state);
@@ -315,6 +375,17 @@ private Q_SLOTS:
         QTest::qWait(500);
         settle(400);
         QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("尚未安装微信客户端!"));
+    }
+
+    // A refusal the wallet reports without a text still says something.
+    void silentAlipayRefusalOnThePage()
+    {
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("4000"));
+        QSPayViewController *page = openPayPage();
+        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(waitForMessage(QStringLiteral("支付未完成，请稍后查看订单状态"), ProgressHud::Kind::Error, 10000));
+        qh::test::saveScreen(m_window, QStringLiteral("pay_silent_refusal"));
     }
 
     void weChatNotInstalled()

@@ -105,6 +105,9 @@ class TestUserCentre : public QObject, public qh::test::AccountTestFixture
         auto *page = qobject_cast<QSNMyViewController *>(tabs()->selectedViewController()->pages().first());
         return page;
     }
+    // "我的" asks for the badges each time it shows a logged-in user; the
+    // sample reply marks tab 1, which nothing else does.
+    void waitForBadgeReply() { QTRY_COMPARE(tabs()->badgeValue(1), QStringLiteral("N")); }
     void leaveAndReturn()
     {
         tabs()->setSelectedIndex(0);
@@ -175,6 +178,8 @@ private Q_SLOTS:
         beginAccountTest();
         QSNMyListModel::shareManager()->removeAllObjects();
         QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+        for (int i = 0; i < QSNTabBarController::kTabCount; ++i)
+            tabs()->setBadgeValue(QString(), i);
         qh::PhoneApplication::sharedApplication()->setOpensURLsExternally(false);
     }
     void cleanup()
@@ -730,6 +735,7 @@ private Q_SLOTS:
         logIn();
         QSNMyViewController *my = myTab();
         QTRY_COMPARE(my->setTexts().size(), 4);
+        waitForBadgeReply();
         tabs()->setBadgeValue(QStringLiteral("3"), 3);
         tabs()->setBadgeValue(QStringLiteral("1"), 1);
         QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(true);
@@ -764,6 +770,7 @@ private Q_SLOTS:
         QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(true);
         tabs()->setBadgeValue(QStringLiteral("2"), 3);
         QSNMyViewController *my = myTab();
+        waitForBadgeReply();
         auto *notice = qobject_cast<QAbstractButton *>(my->leftBarItem());
         QVERIFY(notice);
         click(notice);

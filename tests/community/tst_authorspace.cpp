@@ -8,6 +8,7 @@
 #include "community/space/qsnspacemodel.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "core/appuserinformation.h"
+#include "feed/qsntableviewcell.h"
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/kits/analytics.h"
@@ -24,6 +25,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 
@@ -279,7 +281,20 @@ private Q_SLOTS:
         QVERIFY(m_login->loginBlock);
         m_login->loginBlock();
         QVERIFY(view->followBtn->isChecked());
+        // The login page goes, and the space shows again and fills its
+        // header anew: the button keeps the follow the service confirmed.
+        stack()->pushPage(new qh::Page, false);
+        stack()->popPage(false);
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->followBtn->text(), QStringLiteral("已关注"), 5000);
+        QVERIFY(space->model()->isFollowed());
+        stack()->pushPage(new qh::Page, false);
+        stack()->popPage(false);
+        QCoreApplication::processEvents(); // the header's queued fill
+        QCoreApplication::processEvents();
+        QVERIFY(view->followBtn->isChecked());
+        QCOMPARE(view->followBtn->text(), QStringLiteral("已关注"));
+        qh::test::saveScreen(m_window, QStringLiteral("authorspace_followed_after_login"));
     }
 
     void unknownAuthorCloses()
@@ -314,13 +329,71 @@ private Q_SLOTS:
         QCOMPARE(Hud::lastKind(), Hud::Kind::Error);
         QVERIFY(!Hud::lastMessage().isEmpty());
         QCOMPARE(stack()->topPage(), space);
-        // Not JSON counts as an empty reply: no message, the space stays.
+        // Not JSON is a failure too: said so, and the rows stay.
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault());
+        space->__requestNetworking(1);
+        QVERIFY(rows(space, 7));
         server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::notJson());
         Hud::clearHistory();
         space->__requestNetworking(1);
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
         QCOMPARE(stack()->topPage(), space);
-        QVERIFY(space->model()->datas.isEmpty());
+        QCOMPARE(space->model()->datas.size(), 7);
+        QCOMPARE(space->tableView()->numberOfRows(0), 7);
+    }
+
+    // The counts come from the author; rows of a kind without a feed cell
+    // (image styles 2, 5 and 6) take no room, so no blank holes show.
+    void countsAndRowsWithoutCells_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("docs");
+        QTest::addColumn<QString>("reads");
+        QTest::addColumn<QString>("praises");
+        QTest::newRow("sample author") << QStringLiteral("20001") << QStringLiteral("7篇") << QStringLiteral("9232次")
+                                       << QStringLiteral("210个");
+        QTest::newRow("circle author") << QStringLiteral("21001") << QStringLiteral("25篇") << QStringLiteral("1200次")
+                                       << QStringLiteral("80个");
+    }
+    void countsAndRowsWithoutCells()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, docs);
+        QFETCH(QString, reads);
+        QFETCH(QString, praises);
+        QSNSpaceViewController *space = openSpace(uid);
+        QVERIFY(space);
+        QSNSpaceHeaderView *view = space->header()->headerView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, docs, 3000);
+        QCOMPARE(view->followNumStr, reads);
+        QCOMPARE(view->praiseNumStr, praises);
+        qh::TableView *table = space->tableView();
+        // Every page, by the wheel at the end of the list.
+        const int total = docs.chopped(1).toInt();
+        for (int i = 0; i < 5 && space->model()->datas.size() < total; ++i) {
+            qh::test::wheelTurn(table, -100);
+            QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(space->model()->datas.size()), total, 5000);
+        int withoutCell = 0;
+        for (int row = 0; row < total; ++row) {
+            const QSNDefaultResult *record = space->model()->datas.at(row).data();
+            const bool hasCell = !QSNTableViewCell::kindName(QSNTableViewCell::kindOf(record)).isEmpty();
+            withoutCell += hasCell ? 0 : 1;
+            QCOMPARE(table->rectForRow(qh::IndexPath(0, row)).height() > 0, hasCell);
+        }
+        if (uid == QLatin1String("21001"))
+            QCOMPARE(withoutCell, 5);
+        // Every row in view shows a feed cell.
+        for (int y = 0; y < int(table->contentSize().height()); y += 400) {
+            table->setContentOffset(QPointF(0, y));
+            for (const qh::IndexPath &ip : table->indexPathsForVisibleRows())
+                QVERIFY(qobject_cast<QSNTableViewCell *>(table->cellForRow(ip)));
+        }
+        table->setContentOffset(QPointF(0, 600));
+        QTest::qWait(300);
+        qh::test::saveScreen(m_window, QStringLiteral("authorspace_rows_%1").arg(uid));
     }
 
     void emptyFirstPageShowsNoData()

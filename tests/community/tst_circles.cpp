@@ -19,12 +19,14 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/readingtestsupport.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
@@ -252,6 +254,54 @@ private Q_SLOTS:
         QCOMPARE(c->model()->datas.size(), 10);
     }
 
+    void failedLoadMoreAsksAgain_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("HTTP 500") << QStringLiteral("http500");
+        QTest::newRow("not JSON") << QStringLiteral("notjson");
+        QTest::newRow("errcode") << QStringLiteral("errcode");
+    }
+    void failedLoadMoreAsksAgain()
+    {
+        QFETCH(QString, fault);
+        const QString route = QStringLiteral("Zone&a=group");
+        // The requests of the "达人" column (the columns beside it load too).
+        auto asked = [this, route] {
+            QStringList pages;
+            for (const auto &r : server().requests(route)) {
+                if (r.form.value("cid") == QLatin1String("6"))
+                    pages << r.form.value("page");
+            }
+            return pages;
+        };
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = jumpTo(page, 5);
+        QVERIFY(loaded(c, 10));
+        qh::TableView *table = c->tableView();
+        TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+        QTRY_VERIFY(!footer->isLoading());
+        server().setFault(route, fault == QLatin1String("http500") ? qh::dev::Fault::http500()
+                                 : fault == QLatin1String("notjson") ? qh::dev::Fault::notJson()
+                                                                     : qh::dev::Fault::errorCode(1, QStringLiteral("服务繁忙")));
+        const QStringList before = asked();
+        qh::test::wheelTurn(table, -30);
+        const QStringList once{QStringLiteral("2")};
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), before + once, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(footer->notice(), QStringLiteral("加载失败请重试"), 5000);
+        QVERIFY(!footer->isLoading());
+        QCOMPARE(c->model()->datas.size(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->isDragging() && !table->isDecelerating(), 5000);
+        qh::test::saveScreen(m_window, QStringLiteral("circle_column_load_failed"));
+        // The service is back: the next turn at the end asks for page 2 again.
+        server().setFault(route, qh::dev::Fault());
+        qh::test::wheelTurn(table, -3);
+        QVERIFY(loaded(c, 20));
+        // The retry is the failed page itself.
+        QCOMPARE(asked().mid(0, before.size() + 2), before + QStringList(2, QStringLiteral("2")));
+    }
+
     void lateRepliesAreDropped()
     {
         QVERIFY(categoriesLoaded());
@@ -446,6 +496,41 @@ private Q_SLOTS:
         QSNCircleView tile(QRect(0, 0, 125, 170));
         tile.setModel(&author);
         QCOMPARE(tile.gzLabel->text(), QStringLiteral("12人关注"));
+    }
+
+    // Names and profiles are what authors typed: the member row and tile
+    // show them as text, cut before they are laid out.
+    void memberTextStaysText_data()
+    {
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("picture markup") << QStringLiteral("<img src=\"/nonexistent/a.png\">") << QStringLiteral("<b>粗</b>");
+        QTest::newRow("link markup") << QStringLiteral("<a href=\"http://example.com\">x</a>")
+                                     << QStringLiteral("<table><tr><td>1</td></tr></table>");
+        QTest::newRow("200,000 characters") << QString(200000, QChar(0x540d)) << QString(200000, QChar(0x4ecb));
+    }
+    void memberTextStaysText()
+    {
+        QFETCH(QString, nickname);
+        QFETCH(QString, profile);
+        QSNCircleResult author;
+        author.initWithDictionary(QVariantMap{{"nickname", nickname}, {"profile", profile}, {"fanNum", 3}});
+        QSNCircleCell cell;
+        cell.setModel(&author);
+        QSNCircleView tile(QRect(0, 0, 125, 170));
+        tile.setModel(&author);
+        for (QWidget *w : {static_cast<QWidget *>(&cell), static_cast<QWidget *>(&tile)}) {
+            for (QLabel *label : w->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),
+                         qPrintable(label->text().left(80)));
+                QVERIFY(label->text().size() <= qh::kLabelTextCap);
+            }
+        }
+        QCOMPARE(cell.nameLabel->text(), qh::cappedText(nickname));
+        QCOMPARE(cell.commentLabel->text(), qh::cappedText(profile));
+        QCOMPARE(tile.nickNameLabel->text(), qh::cappedText(nickname));
     }
 };
 

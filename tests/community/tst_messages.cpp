@@ -19,6 +19,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
@@ -29,6 +30,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     // Conversation list.
     void listShowsConversationsAndOpensTheChat();
     void emptyFirstPageShowsNoticeUntilAPageComes();
+    void outsideTextStaysText_data();
+    void outsideTextStaysText();
 
     // Chat.
     void chatPagesOlderMessagesOnPull();
@@ -424,6 +430,49 @@ void TestMessages::emptyFirstPageShowsNoticeUntilAPageComes()
     page->tableView()->pullAndRelease(Qt::TopEdge);
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
     QCOMPARE(page->model()->datas().size(), 4);
+}
+
+void TestMessages::outsideTextStaysText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("picture markup") << QStringLiteral("<b>访客</b>") << QStringLiteral("<img src=\"/nonexistent/p.png\">你好");
+    QTest::newRow("table markup") << QStringLiteral("<table><tr><td>x</td></tr></table>")
+                                  << QStringLiteral("<font color=red>红字</font>");
+    QTest::newRow("200,000 characters") << QString(200000, QChar(0x540d)) << QString(200000, QChar(0x5b57));
+}
+
+// Names and messages come from other users: the conversation rows show them
+// as the characters they are, cut before they are laid out.
+void TestMessages::outsideTextStaysText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    qh::test::loginSampleUser();
+    const QJsonObject row{{"touid", "20009"}, {"username", name}, {"text", text}, {"avatar", ""},
+                          {"ctime", 1700000000}, {"isnew", 1}};
+    server().setReply("SingleChat&a=msgList", QJsonDocument(QJsonObject{{"errcode", 0}, {"errmsg", ""}, {"data", QJsonArray{row}}})
+                                                  .toJson(QJsonDocument::Compact));
+    auto *page = static_cast<QSMessagerListViewController *>(
+        qh::PageRegistry::instance().create("QSMessagerListViewController"));
+    m_stack->pushPage(page, false);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    auto *cell = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 0}));
+    QVERIFY(cell);
+    QTest::qWait(400);
+    qh::test::saveScreen(m_window, QStringLiteral("messages_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    bool sawName = false;
+    for (QLabel *label : cell->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),
+                 qPrintable(label->text().left(80)));
+        QVERIFY(label->text().size() <= qh::kLabelTextCap);
+        sawName = sawName || label->text() == qh::cappedText(name);
+    }
+    QVERIFY(sawName);
+    QVERIFY(!cell->descLabel->text().isEmpty());
 }
 
 // --- Chat ------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <memory>
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void handleError();
     void modelReplies_data();
     void modelReplies();
+    void repliesAreReadInOrderAwayFromTheMainThread();
     void getSendsOnlyCallerParameters();
     void fileUpload();
     void olderHelper();
@@ -412,6 +414,55 @@ void TestRequest::modelReplies()
     } else {
         QCOMPARE(model->failure, QStringLiteral("请求失败"));
     }
+}
+
+// Replies are parsed on the reply reader's thread and answered on the main
+// thread in the order they were handed in, failures included; an answer
+// whose context is gone is dropped, and the bytes reach the caller as they
+// came.
+void TestRequest::repliesAreReadInOrderAwayFromTheMainThread()
+{
+    QByteArray big = "[";
+    for (int i = 0; i < 200000; ++i)
+        big += i ? ",{\"k\":[1,2,3]}" : "{\"k\":[1,2,3]}";
+    big += "]";
+    QStringList order;
+    bool onMain = true;
+    const auto note = [&](const QString &what) {
+        order << what;
+        onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+    auto *gone = new QObject;
+    TRKModel::parseJSONInBackground(big, nullptr, [&](const QVariant &parsed) {
+        note(QStringLiteral("big %1").arg(parsed.toList().size()));
+    });
+    TRKModel::parseJSONInBackground("{\"a\":1}", gone, [&](const QVariant &) { note(QStringLiteral("gone")); });
+    TRKModel::parseJSONInBackground("not json", nullptr, [&](const QVariant &parsed) {
+        note(parsed.isValid() ? QStringLiteral("valid") : QStringLiteral("invalid"));
+    });
+    TRKModel::afterPendingReplies(nullptr, [&] { note(QStringLiteral("failure")); });
+    delete gone;
+    // Nothing is answered inside the call.
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 20000);
+    QCOMPARE(order, (QStringList{"big 200000", "invalid", "failure"}));
+    QVERIFY(onMain);
+
+    const QByteArray body = "{\n  \"errcode\": 0, \"data\": {\"b\": 2, \"a\": 1}\n}\n";
+    m_server->setReply(QStringLiteral("Doc&a=info"), body);
+    TRKModel model;
+    QByteArray came;
+    QVariant parsed;
+    model.GETWithReply(
+        content("Doc&a=info"), {},
+        [&](const QVariant &reply, const QByteArray &bytes) {
+            parsed = reply;
+            came = bytes;
+        },
+        {});
+    QTRY_VERIFY_WITH_TIMEOUT(!came.isEmpty(), 5000);
+    QCOMPARE(came, body);
+    QCOMPARE(parsed, QJsonDocument::fromJson(body).toVariant());
 }
 
 void TestRequest::getSendsOnlyCallerParameters()

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -203,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
         writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")), QByteArrayLiteral("{not json"));
         TRKCacheDisk disk(QStringLiteral("T"));
+        QCOMPARE(disk.diskCacheFileCount(), quint64(1)); // after the sweep
         bool ok = false;
         QVERIFY(disk.getTimeoutList(&ok).isEmpty());
         QVERIFY(ok);
@@ -214,6 +217,35 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArrayLiteral("{not json"));
         QCOMPARE(disk.diskCacheFileCount(), quint64(1));
+    }
+
+    // The sweep runs on the tier's queue: work made on the tier the moment
+    // it exists still comes after it, and a list with nothing expired is
+    // left as it stands (order of members, format and all).
+    void sweepComesFirstAndLeavesAnUnchangedListAlone()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        const QString now = QString::asprintf("%f", TRKCacheDisk::referenceDateNow());
+        const QByteArray fresh = QStringLiteral("{\n    \"b\": \"%1\",\n    \"a\": \"%1\"\n}\n").arg(now).toUtf8();
+        const QString listFile = folderPath(QStringLiteral("T/TRKCacheAttributeList"));
+        writeFile(listFile, fresh);
+        writeFile(folderPath(QStringLiteral("T/a")), QByteArrayLiteral("kept"));
+        {
+            TRKCacheDisk disk(QStringLiteral("T"));
+            QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("a")));
+            QFile list(listFile);
+            QVERIFY(list.open(QIODevice::ReadOnly));
+            QCOMPARE(list.readAll(), fresh);
+        }
+
+        writeFile(listFile, QByteArrayLiteral("{\"old\": \"0\"}"));
+        writeFile(folderPath(QStringLiteral("T/old")), QByteArrayLiteral("stale"));
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const Answer read = readData(disk, QStringLiteral("old"));
+        QCOMPARE(read.calls, 1);
+        QVERIFY(!read.value.isValid());
+        QVERIFY(!disk.getTimeoutList().contains(QStringLiteral("old")));
     }
 
     // The list is a file in the profile; a member naming a path must not
@@ -228,6 +260,7 @@ private Q_SLOTS:
                   QByteArrayLiteral("{\"../victim\": \"0\", \"..\": \"0\", \"plain\": \"0\"}"));
         writeFile(folderPath(QStringLiteral("T/plain")), QByteArrayLiteral("old"));
         TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("plain"))); // after the sweep
         QVERIFY(QFile::exists(victim));
         QVERIFY(QFileInfo::exists(folderPath(QStringLiteral("T"))));
         QVERIFY(!QFile::exists(folderPath(QStringLiteral("T/plain"))));
@@ -315,6 +348,58 @@ private Q_SLOTS:
         QVERIFY(next.getTimeoutList(&ok).isEmpty());
         QVERIFY(ok);
         QCOMPARE(next.diskCacheFileCount(), quint64(1)); // the list alone
+    }
+
+    // Two cache objects on one folder, with a third one's expiry sweep in
+    // the middle of their writes: every key they wrote is in the list.
+    void twoObjectsShareAFolder()
+    {
+        TempProfile profile;
+        TRKCacheDisk first(QStringLiteral("Shared"));
+        TRKCacheDisk second(QStringLiteral("Shared"));
+        std::unique_ptr<TRKCacheDisk> third;
+        const int perWriter = 300;
+        for (int i = 0; i < perWriter; ++i) {
+            QVERIFY(first.setData(QByteArrayLiteral("a"), QStringLiteral("first-%1").arg(i)));
+            QVERIFY(second.setData(QByteArrayLiteral("b"), QStringLiteral("second-%1").arg(i)));
+            if (i == perWriter / 2)
+                third = std::make_unique<TRKCacheDisk>(QStringLiteral("Shared"));
+        }
+        first.diskIoQueue()->sync([] {});
+        second.diskIoQueue()->sync([] {});
+        bool ok = false;
+        const QVariantMap list = first.getTimeoutList(&ok);
+        QVERIFY(ok);
+        QCOMPARE(list.size(), 2 * perWriter);
+        QVERIFY(!QFileInfo::exists(first.cacheDiskPath() + QStringLiteral(".lock")));
+    }
+
+    // The same across processes: two copies of this program write into one
+    // folder at once, each starting with its own sweep.
+    void twoProcessesShareAFolder()
+    {
+        TempProfile profile;
+        const int perWriter = 400;
+        QList<QProcess *> writers;
+        for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter)});
+            writers << p;
+        }
+        for (QProcess *p : std::as_const(writers)) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        QFile file(qh::Profile::cachesDir() + QStringLiteral("/Shared/") + TRKCacheDisk::attributeListName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().size(), 2 * perWriter);
     }
 
     void refusedKeys_data()
@@ -645,5 +730,29 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTRKCache)
+// `--cache-writer PROFILE PREFIX COUNT`: one writer of the shared-folder
+// test, run as a process of its own.
+static int runCacheWriter(char *argv[])
+{
+    qh::Profile::setRoot(QString::fromLocal8Bit(argv[2]));
+    const QString prefix = QString::fromLocal8Bit(argv[3]);
+    const int count = QByteArray(argv[4]).toInt();
+    TRKCacheDisk disk(QStringLiteral("Shared"));
+    for (int i = 0; i < count; ++i) {
+        if (!disk.setData(QByteArrayLiteral("x"), QStringLiteral("%1-%2").arg(prefix).arg(i)))
+            return 1;
+    }
+    disk.diskIoQueue()->sync([] {});
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--cache-writer") == 0)
+        return runCacheWriter(argv);
+    TestTRKCache test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_trkcache.moc"

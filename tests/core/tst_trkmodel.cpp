@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -553,6 +554,16 @@ namespace {
 // Equal values of the same types all the way down.
 QString treeDifference(const QVariant &a, const QVariant &b, const QString &at = QStringLiteral("$"))
 {
+    // The one planned difference: a whole number past 64 bits keeps its
+    // digits as a text where Qt's parser has the double (or the integer
+    // that double rounds to).
+    if (a.metaType().id() == QMetaType::QString
+        && (b.metaType().id() == QMetaType::Double || b.metaType().id() == QMetaType::LongLong)) {
+        static const QRegularExpression digits(QStringLiteral("^-?[0-9]{19,}$"));
+        const QString text = a.toString();
+        if (digits.match(text).hasMatch() && text.toDouble() == b.toDouble())
+            return {};
+    }
     if (a.metaType() != b.metaType())
         return at + QStringLiteral(": %1 vs %2").arg(QString::fromLatin1(a.typeName()), QString::fromLatin1(b.typeName()));
     if (a.metaType().id() == QMetaType::QVariantMap) {
@@ -860,6 +871,13 @@ void TestTRKModel::idTexts_data()
     QTest::newRow("text as it stands") << QVariant(QStringLiteral("0012345678901234567890")) << "0012345678901234567890";
     QTest::newRow("exact integer") << json("[9007199254740993]").toList().at(0) << "9007199254740993";
     QTest::newRow("largest integer") << json("[9223372036854775807]").toList().at(0) << "9223372036854775807";
+    // Through the app's own reply parser, which keeps the digits.
+    QTest::newRow("past 64 bits") << TRKModel::parseJSON("[123456789012345678901234567890]").toList().at(0)
+                                  << "123456789012345678901234567890";
+    QTest::newRow("one past the largest") << TRKModel::parseJSON("{\"docid\":9223372036854775808}").toMap().value("docid")
+                                          << "9223372036854775808";
+    QTest::newRow("one below the smallest") << TRKModel::parseJSON("[-9223372036854775809]").toList().at(0)
+                                            << "-9223372036854775809";
     QTest::newRow("whole double written out") << QVariant(1e20) << "100000000000000000000";
     QTest::newRow("fraction") << QVariant(12.5) << "12.5";
     QTest::newRow("boolean") << QVariant(true) << "1";

@@ -5,6 +5,7 @@
 #include "devserver.h"
 #include "platform/base/appconfig.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -269,6 +271,36 @@ private Q_SLOTS:
         QCOMPARE(a.status, 0);
     }
 
+    // Both leave the client without an answer: the stalled request until
+    // the client's own deadline, the closed one at once; other routes go on.
+    void droppedReplies_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("stall") << int(FaultKind::Stall) << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("close") << int(FaultKind::Close) << int(QNetworkReply::RemoteHostClosedError);
+    }
+    void droppedReplies()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, error);
+        m_server->setFault("Tag&a=index", Fault{FaultKind(kind)});
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(m_server->baseUrl() + "friends.php?m=Tag&a=index"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setTransferTimeout(1500);
+        QNetworkReply *reply = nam.post(request, QByteArray("page=1"));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(int(reply->error()), error);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+        reply->deleteLater();
+        QVERIFY(!m_server->requests("Tag&a=index").isEmpty());
+        QCOMPARE(post(m_server->baseUrl() + "msg.php?m=SingleChat&a=unread").json().value("errcode").toInt(), 0);
+        m_server->clearFaults();
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
+    }
+
     void controlOverHttp()
     {
         Answer a = post(m_server->baseUrl() + "__dev/fault",
@@ -283,6 +315,10 @@ private Q_SLOTS:
         QCOMPARE(post(m_server->baseUrl() + "api/user/profile").json().value("code").toInt(), 0);
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errmsg").toString(), "成功");
         QCOMPARE(m_server->requests().size(), 2);
+
+        a = post(m_server->baseUrl() + "__dev/fault", form({{"route", "Tag&a=index"}, {"kind", "refused"}}));
+        QCOMPARE(a.json().value("data").toObject().value("kind").toString(), "close");
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").status, 0);
     }
 
     void settingsPointAtTheServer()
@@ -334,6 +370,62 @@ private Q_SLOTS:
         QCOMPARE(seen->body.size(), qh::dev::kMaxRecordedBody);
         QCOMPARE(seen->bodySize, big.size());
         QCOMPARE(seen->form.value(QStringLiteral("note")).size(), qh::dev::kMaxRecordedBody);
+    }
+
+    // A field name is capped in the log like a value: a body without "=",
+    // or a long name in the query, is one huge name.
+    void fieldNamesCapped_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("body without =") << QString() << QByteArray(2 * 1024 * 1024, 'k');
+        QTest::newRow("long name before =") << QString() << QByteArray(2 * 1024 * 1024, 'k') + "=v";
+        QTest::newRow("long name in the query") << QStringLiteral("&") + QString(300 * 1024, QLatin1Char('q')) + "=1"
+                                                << QByteArray("content=x");
+    }
+    void fieldNamesCapped()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, body);
+        QCOMPARE(post(m_server->baseUrl() + "app.php?m=Feedback&a=receive" + query, body).status, 200);
+        const auto seen = m_server->lastRequest(QStringLiteral("Feedback&a=receive"));
+        QVERIFY(seen.has_value());
+        QCOMPARE(seen->bodySize, body.size());
+        for (const auto *fields : {&seen->form, &seen->query}) {
+            for (auto it = fields->cbegin(); it != fields->cend(); ++it)
+                QVERIFY(it.key().size() <= qh::dev::kMaxRecordedName);
+        }
+    }
+
+    // The program names its settings file but never prints what is in it
+    // (partner secrets).
+    void programDoesNotPrintItsSettings()
+    {
+        QProcess program;
+        program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+        QVERIFY(program.waitForStarted(10000));
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += program.readAllStandardOutput();
+                return out.contains("settings file for qinghe --config:") && out.endsWith('\n');
+            },
+            20000));
+        program.kill();
+        program.waitForFinished(10000);
+        out += program.readAllStandardOutput();
+        const QString line = QString::fromUtf8(out).section(QStringLiteral("settings file for qinghe --config: "), 1).section('\n', 0, 0).trimmed();
+        QSettings ini(line, QSettings::IniFormat);
+        QVERIFY(!ini.allKeys().isEmpty());
+        for (const QString &key : ini.allKeys()) {
+            const QString value = ini.value(key).toString();
+            if (value.size() >= 8 && (key.startsWith(QLatin1String("pay/")) || key.startsWith(QLatin1String("keys/"))
+                                      || key.contains(QLatin1String("ecret")) || key.contains(QLatin1String("Key"))))
+                QVERIFY2(!out.contains(value.toUtf8()), qPrintable(key));
+        }
+        const QDir folder(QFileInfo(line).path());
+        if (folder.dirName().startsWith(QLatin1String("devserver-")))
+            QDir(folder).removeRecursively();
     }
 
     void fixtureLoginGoodAndBad()

@@ -29,6 +29,7 @@
 #include "shell/qsnspaceopener.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void scannerAnswersAfterTwoSeconds();
     void headersAndRowsOpenTheirPages();
     void retapRefreshesFromPageOne();
+    void wheelOverTheSidewaysRows();
     void pictures();
 
 private:
@@ -438,6 +440,40 @@ void TestDiscovery::retapRefreshesFromPageOne()
     waitIdle(page);
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->model()->toutuDatas().size(), 3);
+}
+
+void TestDiscovery::wheelOverTheSidewaysRows()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    qh::TableView *table = page->tableView();
+    auto *authors = qobject_cast<QSNFoundCelebrityCell *>(table->cellForRow(qh::IndexPath(0, 0)));
+    auto *topics = qobject_cast<QSNHotdocsCell *>(table->cellForRow(qh::IndexPath(1, 0)));
+    QVERIFY(authors && topics);
+    qh::GridView *authorRow = authors->collectionView();
+    qh::GridView *topicRow = topics->collectionView();
+    QVERIFY(authorRow->contentSize().width() > authorRow->width() || topicRow->contentSize().width() > topicRow->width());
+
+    // The pointer rests on the author row; the wheel turns down: the page
+    // scrolls on while both rows pass under the pointer, neither of them
+    // turning sideways.
+    const QPoint pointer = authorRow->mapTo(m_window, authorRow->rect().center());
+    const qreal top = table->contentOffset().y();
+    qh::test::wheelTurnAt(m_window, pointer, -8);
+    QTRY_VERIFY_WITH_TIMEOUT(!table->isDragging() && !table->isDecelerating(), 5000);
+    QVERIFY(table->contentOffset().y() >= top + 8 * 60 - 1);
+    QCOMPARE(authorRow->contentOffset().x(), 0.0);
+    QCOMPARE(topicRow->contentOffset().x(), 0.0);
+
+    // Back up; Shift + wheel over a row turns the row, not the page.
+    table->setContentOffset(QPointF(0, top));
+    qh::GridView *wide = topicRow->contentSize().width() > topicRow->width() ? topicRow : authorRow;
+    const qreal rest = table->contentOffset().y();
+    qh::test::wheelTurnAt(m_window, wide->mapTo(m_window, wide->rect().center()), -2, Qt::ShiftModifier);
+    QVERIFY(wide->contentOffset().x() > 0);
+    QCOMPARE(table->contentOffset().y(), rest);
+    qh::test::saveScreen(m_window, QStringLiteral("discovery_row_shift_wheel"));
 }
 
 void TestDiscovery::pictures()

@@ -92,10 +92,11 @@ void TestDiscoverySlides::indicatorGeometry_data()
     QTest::addColumn<QRect>("dots");
     QTest::addColumn<QRect>("labelFrame");
     QTest::addColumn<Qt::Alignment>("alignment");
-    // Three pages on a 320-point screen, a 30-point band.
-    QTest::newRow("right, label") << 2 << true << QRect(302, 14, 18, 5) << QRect(5, 0, 292, 30)
+    // Three pages on a 320-point screen, a 30-point band; dots at the right
+    // keep the left placement's 5-point margin (flush, the edge cut them).
+    QTest::newRow("right, label") << 2 << true << QRect(297, 14, 18, 5) << QRect(5, 0, 292, 30)
                                   << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QTest::newRow("other style as right") << 7 << true << QRect(302, 14, 18, 5) << QRect(5, 0, 292, 30)
+    QTest::newRow("other style as right") << 7 << true << QRect(297, 14, 18, 5) << QRect(5, 0, 292, 30)
                                           << Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
     QTest::newRow("centred, label") << 0 << true << QRect(151, 3, 18, 5) << QRect(0, 5, 320, 25)
                                     << Qt::Alignment(Qt::AlignCenter);

@@ -116,14 +116,19 @@ private Q_SLOTS:
         QCOMPARE(home->timeLabel->text(), QStringLiteral("30分钟前"));
         QCOMPARE(home->likeButton->imageName(), QStringLiteral("icon40_collection"));
         QCOMPARE(home->imageView->imageUrl(), QUrl(m_base + "static/images/news3.png")); // the last address
-        // Followed: the "on" picture and hidden; refilled unfollowed, the
-        // picture changes but the button stays hidden.
+        // Followed: the "on" picture and hidden; reused for an author the
+        // user does not follow, the button shows again.
         QCOMPARE(home->followButton()->imageName(), QStringLiteral("btn100_add_on"));
         QVERIFY(home->followButton()->isHidden());
         record->setFollowed(false);
         home->setCellData(record, qh::IndexPath(0, 3));
         QCOMPARE(home->followButton()->imageName(), QStringLiteral("btn100_add"));
+        QVERIFY(!home->followButton()->isHidden());
+        // A list that hides follow buttons (an author's own space) keeps them hidden.
+        home->setIsHiddenFollowButton(true);
+        home->setCellData(record, qh::IndexPath(0, 3));
         QVERIFY(home->followButton()->isHidden());
+        home->setIsHiddenFollowButton(false);
         // Read marks turn the title grey at the next fill.
         QCOMPARE(home->titleLabel->color(), QColor::fromRgbF(0.2, 0.2, 0.2));
         QSNUserDocid::userDocidManager()->saveUserDocid(QStringLiteral("1001"));
@@ -177,6 +182,14 @@ private Q_SLOTS:
         QCOMPARE(act->readNumLabel->text(), QStringLiteral("阅读 1234"));
         QVERIFY(!act->followButton());
         QCOMPARE(act->indexPath(), qh::IndexPath(0, 6));
+        // The star is the record's own, also when the cell is reused.
+        QCOMPARE(act->likeButton->imageName(), QStringLiteral("icon40_collection"));
+        record->setFavored(true);
+        act->setCellData(record, qh::IndexPath(0, 6));
+        QCOMPARE(act->likeButton->imageName(), QStringLiteral("icon40_collection_on"));
+        auto other = row(m_base, 4, QStringLiteral("act"));
+        act->setCellData(other, qh::IndexPath(0, 7));
+        QCOMPARE(act->likeButton->imageName(), QStringLiteral("icon40_collection"));
     }
 
     void avatarOpensTheAuthorSpace()

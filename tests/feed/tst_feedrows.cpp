@@ -152,6 +152,29 @@ private Q_SLOTS:
         QCOMPARE(QSNTableViewCell::cellHeightWithCellType(a.get(), 320), first + 21);
     }
 
+    // A long session's list: reloading it asks for every row again, and
+    // none of them may be measured a second time.
+    void aReloadOfALongListMeasuresNothingAgain()
+    {
+        FactoryList list;
+        for (int i = 0; i < 6000; ++i)
+            list.rows << record(QStringLiteral("doc"), i % 2 ? 4 : 0, QStringLiteral("h=20 第%1条").arg(i),
+                                QStringLiteral("h=15 摘要%1").arg(i));
+        qh::TableView table;
+        table.setDataSource(&list);
+        table.setDelegate(&list);
+        table.resize(375, 603);
+        table.reloadData();
+        QCOMPARE(table.numberOfRows(0), 6000);
+        const int measured = m_calls;
+        QCOMPARE(measured, 2 * 6000);
+        table.reloadData();
+        QCOMPARE(table.numberOfRows(0), 6000);
+        QCOMPARE(m_calls, measured);
+        QCOMPARE(QSNTableViewCell::cellHeightWithCellType(list.rows.at(0).get(), 375),
+                 QSNTableViewCell::cellHeightWithCellType(list.rows.at(2).get(), 375));
+    }
+
     void fontMeasureAgreesWithTheRowLines()
     {
         QSNTextMeasure::setCurrent(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
@@ -42,7 +43,7 @@ private Q_SLOTS:
     void pagesEndOnlyOnAnEmptyPage();
     void unfollowFlipsEveryRowOfTheAuthor();
     void logoutEmptiesTheListOnReturn();
-    void notJsonEndsLoading();
+    void notJsonKeepsTheRowsAndPaging();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -243,15 +244,34 @@ void TestFollowing::logoutEmptiesTheListOnReturn()
     QVERIFY(!page->notFollowView()->isVisible());
 }
 
-void TestFollowing::notJsonEndsLoading()
+void TestFollowing::notJsonKeepsTheRowsAndPaging()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    server().setFault(kRoute, qh::dev::Fault::notJson());
+    follow({"20001", "20002", "20003", "20004"});
     QSNHomeViewController *page = open();
-    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(kRoute).has_value(), 5000);
+    qh::TableView *table = page->tableView();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
     waitIdle(page);
-    QCOMPARE(page->model()->datas.size(), 0);
+
+    // A refresh by the wheel at the top answered with something not JSON:
+    // a failure, said so; the rows stay and paging goes on.
+    server().setFault(kRoute, qh::dev::Fault::notJson());
+    const int before = int(server().requests(kRoute).size());
+    qh::test::wheelTurn(table, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
+    QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->datas.size(), 10);
+    QCOMPARE(table->numberOfRows(0), 10);
     QVERIFY(!page->notDatasView()->isVisibleTo(page));
+    QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
+    qh::test::saveScreen(m_window, QStringLiteral("following_not_json"));
+
+    server().setFault(kRoute, qh::dev::Fault());
+    qh::test::wheelTurn(table, -60);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 20, 5000);
+    QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestFollowing)

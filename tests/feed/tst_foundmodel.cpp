@@ -18,20 +18,21 @@ private Q_SLOTS:
     void fillsEachListInReplyOrderAndOnlyAppends()
     {
         QSNFoundModel model;
-        const QVariant data = json("{ 'toutu': [{'docid': '11', 'title': '头条一', 'titleimg': 'http://x/1.png'}, {'docid': '12'}], 'celebrity': [{'uid': 'u1', 'nickname': '青禾号'}], 'hotdocs': [{'docid': '21', 'title': '热文'}, 'not an object', {'docid': '23'}], 'hotcate': [{'id': '7', 'title': '话题'}]}");
+        const QVariant data = json("{ 'toutu': [{'docid': '11', 'title': '头条一', 'titleimg': 'http://x/1.png'}, {'docid': '12'}], 'celebrity': [{'uid': 'u1', 'nickname': '青禾号'}], 'hotdocs': [{'docid': '21', 'title': '热文'}, 'not an object', [], {}, null, 5, {'docid': '23'}], 'hotcate': [{'id': '7', 'title': '话题'}]}");
         model.addRequestNetworkingData(data);
         QCOMPARE(model.toutuDatas().size(), 2);
         QCOMPARE(model.toutuDatas().at(0)->docid(), QStringLiteral("11"));
         QCOMPARE(model.celebrityDatas().size(), 1);
-        QCOMPARE(model.hotDatas().size(), 3);
-        QCOMPARE(model.hotDatas().at(2)->docid(), QStringLiteral("23"));
-        QVERIFY(model.hotDatas().at(1)->docid().isEmpty()); // the unreadable entry is an empty record
+        // Entries that are no object with members show nothing and make no
+        // record: a reply of a million of them must not cost a million.
+        QCOMPARE(model.hotDatas().size(), 2);
+        QCOMPARE(model.hotDatas().at(1)->docid(), QStringLiteral("23"));
         QCOMPARE(model.hotcateDatas().size(), 1);
         // Titles pair with the pictures: a headline without one gives "".
         QCOMPARE(model.GetTouTuTitles(), (QStringList{"头条一", ""}));
 
         model.addRequestNetworkingData(data);
-        QCOMPARE(model.hotDatas().size(), 6);
+        QCOMPARE(model.hotDatas().size(), 4);
         QCOMPARE(model.toutuDatas().size(), 4);
     }
 

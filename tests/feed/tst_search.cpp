@@ -215,13 +215,20 @@ void TestSearch::bothKindsWithResults()
     QCOMPARE(server().requests(kZone).size(), 1);
     QCOMPARE(table(page, 0)->numberOfRows(0), 8);
 
-    // A submit while the accounts page shows replaces the accounts only.
+    // A submit while the accounts page shows asks for the accounts; the
+    // articles page drops the earlier keyword's rows and asks for the new
+    // keyword once it comes into view: both follow the current keyword.
     showPage(page, 1);
     submit(page, QStringLiteral("美食"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kZone).size(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->persons().first()->uid(), QStringLiteral("20003"), 5000);
     QCOMPARE(server().requests(kDocs).size(), 1);
-    QCOMPARE(page->model()->articles().size(), 8);
+    QCOMPARE(page->model()->articles().size(), 0);
+    showPage(page, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 2, 5000);
+    QCOMPARE(server().lastRequest(kDocs)->form.value(QStringLiteral("keyword")), QStringLiteral("美食"));
+    QCOMPARE(server().lastRequest(kDocs)->form.value(QStringLiteral("page")), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000); // the sample articles of 美食小当家
 }
 
 void TestSearch::emptyFirstPages()

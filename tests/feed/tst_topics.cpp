@@ -17,6 +17,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkstretchyheader.h"
@@ -51,6 +52,10 @@ private Q_SLOTS:
     void pullWhileLoadingAsksNothingMore();
     void failedRequestKeepsThePullArmed();
     void shareTexts();
+    void shortListLoadsUntilItFills_data();
+    void shortListLoadsUntilItFills();
+    void pagingGoesOnAfterAWheelRefresh();
+    void notJsonFirstPageKeepsTheRows();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -59,6 +64,9 @@ private:
     void loadMore(qh::TableView *table);
     // A finger pull of the topic table to `offset` and its release.
     void pullTo(QSNThemeViewController *page, qreal offset);
+    // Real wheel turns over the table (positive: towards the top) as one
+    // burst, the wheel at rest, and the list settled.
+    static void wheel(qh::TableView *table, int notches);
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -305,6 +313,91 @@ void TestTopics::shareTexts()
     QTRY_VERIFY_WITH_TIMEOUT(page->shareImage().size() != QSize(250, 250), 5000);
     page->shareSpace();
     QVERIFY(QSNShareView::shareManager()->isShown());
+}
+
+void TestTopics::wheel(qh::TableView *table, int notches)
+{
+    qh::test::wheelTurn(table, notches);
+    QTRY_VERIFY_WITH_TIMEOUT(!table->isDragging() && !table->isDecelerating(), 5000);
+}
+
+void TestTopics::shortListLoadsUntilItFills_data()
+{
+    QTest::addColumn<QSizeF>("screen");
+    QTest::newRow("375 x 667") << QSizeF(375, 667);
+    QTest::newRow("414 x 736") << QSizeF(414, 736);
+}
+
+void TestTopics::shortListLoadsUntilItFills()
+{
+    // Ten topics do not fill these screens: the list goes on by itself until
+    // the rows are taller than the list (or every topic is in).
+    QFETCH(QSizeF, screen);
+    QVERIFY(qh::ScreenMetrics::setSize(screen));
+    auto *page = new QSNThemeListViewController;
+    stack()->pushPage(page, false);
+    QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas.size() > 10, 5000);
+    QCOMPARE(server().requests(kList).at(1).form.value("page"), QStringLiteral("2"));
+    qh::TableView *table = page->tableView();
+    QTRY_VERIFY_WITH_TIMEOUT(table->contentSize().height() > table->height()
+                                 || UIScrollViewTRKPullToRefresh::loadMoreView(table)->isDatasAllLoadFinish(),
+                             5000);
+    QTest::qWait(300);
+    // Every page was asked for once, in order.
+    const auto requests = server().requests(kList);
+    for (int i = 0; i < requests.size(); ++i)
+        QCOMPARE(requests.at(i).form.value("page"), QString::number(i + 1));
+    qh::test::saveScreen(m_window, QStringLiteral("topic_list_%1").arg(int(screen.width())));
+    qh::ScreenMetrics::reset();
+}
+
+void TestTopics::pagingGoesOnAfterAWheelRefresh()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("305"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    qh::TableView *table = page->tableView();
+    for (int expected : {20, 25}) {
+        wheel(table, -80);
+        QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), expected, 5000);
+    }
+    // Back to the top, and one more turn there refreshes.
+    wheel(table, 200);
+    const int before = int(server().requests(kDetail).size());
+    wheel(table, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 1, 5000);
+    QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    // Load-more goes on with page 2, not where it stood before the refresh.
+    wheel(table, -80);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 2, 5000);
+    QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 20, 5000);
+    QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(table)->isDatasAllLoadFinish());
+}
+
+void TestTopics::notJsonFirstPageKeepsTheRows()
+{
+    QSNThemeViewController *page = openTopic(QStringLiteral("305"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    qh::TableView *table = page->tableView();
+    server().setFault(kDetail, Fault::notJson());
+    const int before = int(server().requests(kDetail).size());
+    wheel(table, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
+    QTRY_VERIFY(!page->isRefreshing());
+    QCOMPARE(page->model()->datas.size(), 10);
+    QCOMPARE(table->numberOfRows(0), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->customeNavBarView()->isSpinnerAnimating(), 5000);
+    qh::test::saveScreen(m_window, QStringLiteral("topic_page_not_json"));
+    // Paging goes on once the service answers again.
+    server().setFault(kDetail, Fault());
+    wheel(table, -80);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 20, 5000);
+    QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestTopics)

@@ -24,6 +24,7 @@
 #include "reading/web/qsnwebview.h"
 #include "shell/qsnappinitdata.h"
 #include "support/devserverfixture.h"
+#include "platform/widgets/imageview.h"
 #include "support/testsupport.h"
 #include "ui/trkloadmore.h"
 #include "ui/trkrefresh.h"
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void watchingPageShareDefaults();
     void titleChecks_data();
     void titleChecks();
+    void formCloseButtonStaysWhole();
     void broadcastArrivesAtTheRtmpServer();
     void refusedPushStaysInPreview();
     void createWithoutUpstreamKeepsTheForm();
@@ -424,6 +426,18 @@ void TestLive::titleChecks_data()
     QTest::newRow("empty") << QString() << QStringLiteral("请输入一个标题");
     QTest::newRow("21") << QString(21, QChar(0x76f4)) << QStringLiteral("不能超过20字");
     QTest::newRow("20") << QString(20, QChar(0x76f4)) << QString();
+}
+
+void TestLive::formCloseButtonStaysWhole()
+{
+    QSNStartLiveViewController *page = openStartPage();
+    QSNStartLiveView *form = page->startView();
+    QPushButton *close = form->backBtn;
+    // Where the avatar's frame reaches into the button, the button answers.
+    const QRect overlap = close->geometry().intersected(form->liveAvatar->geometry());
+    QVERIFY(!overlap.isEmpty());
+    QCOMPARE(form->childAt(overlap.center()), static_cast<QWidget *>(close));
+    qh::test::saveScreen(page, QStringLiteral("live_start_form_close"));
 }
 
 void TestLive::titleChecks()

@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -69,6 +71,8 @@ private Q_SLOTS:
 
     void projectionLooksWhereTheViewTurns_data();
     void projectionLooksWhereTheViewTurns();
+    void nonFiniteAnglesKeepTheView_data();
+    void nonFiniteAnglesKeepTheView();
     void tableIsRebuiltOnlyWhenTheViewChanges();
     void dragWheelKeysTurnAndClickTaps();
     void fullscreenAndHeadsetButtons();
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void playerPageStartsAndStopsOnBack();
     void lifePageStripAndPause();
     void lifeVideoShowsProjectedFrames();
+    void lifeVideoStartsAgainOncePerEnd();
     void overlaySendAndCancel();
     void overlayPhotoAndPreview();
 
@@ -183,6 +188,39 @@ void TestPlayer::projectionLooksWhereTheViewTurns()
     }
 }
 
+void TestPlayer::nonFiniteAnglesKeepTheView_data()
+{
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<double>("fov");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN yaw") << nan << 0.0 << 90.0;
+    QTest::newRow("infinite yaw") << inf << 0.0 << 90.0;
+    QTest::newRow("minus infinite yaw") << -inf << 0.0 << 90.0;
+    QTest::newRow("NaN pitch") << 0.0 << nan << 90.0;
+    QTest::newRow("infinite pitch") << 0.0 << inf << 90.0;
+    QTest::newRow("NaN field of view") << 0.0 << 0.0 << nan;
+}
+
+// A turn by a NaN or infinite angle leaves the view where it was.
+void TestPlayer::nonFiniteAnglesKeepTheView()
+{
+    QFETCH(double, yaw);
+    QFETCH(double, pitch);
+    QFETCH(double, fov);
+    EquirectProjector projector;
+    projector.setOutputSize(QSize(375, 200));
+    projector.setView(90, 0);
+    projector.setView(projector.yaw() + yaw, projector.pitch() + pitch);
+    projector.setFieldOfView(fov);
+    QCOMPARE(projector.yaw(), 90.0);
+    QCOMPARE(projector.pitch(), 0.0);
+    QCOMPARE(projector.fieldOfView(), 90.0);
+    const QImage view = projector.project(lonLatPicture());
+    QVERIFY(qAbs(centre(view).red() - 192) <= 2);
+}
+
 void TestPlayer::tableIsRebuiltOnlyWhenTheViewChanges()
 {
     EquirectProjector projector;
@@ -193,7 +231,16 @@ void TestPlayer::tableIsRebuiltOnlyWhenTheViewChanges()
     projector.setView(0, 0);
     (void)projector.project(lonLatPicture());
     QCOMPARE(projector.tableBuilds(), 1);
-    projector.setView(10, 0);
+    // Turning left and right only shifts along the source rows: the view
+    // still looks where it turned, without a new table.
+    for (const auto &[yaw, red] : {std::pair{90.0, 192}, std::pair{-90.0, 64}, std::pair{179.0, 255}, std::pair{0.0, 128}}) {
+        projector.setView(yaw, 0);
+        const QImage turned = projector.project(frame);
+        QVERIFY2(qAbs(centre(turned).red() - red) <= 2, qPrintable(QStringLiteral("%1: %2").arg(yaw).arg(centre(turned).red())));
+        QVERIFY(qAbs(centre(turned).green() - 128) <= 2);
+    }
+    QCOMPARE(projector.tableBuilds(), 1);
+    projector.setView(10, 20);
     (void)projector.project(frame);
     QCOMPARE(projector.tableBuilds(), 2);
 
@@ -387,6 +434,34 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     QTest::qWait(300);
     qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
 
+}
+
+void TestPlayer::lifeVideoStartsAgainOncePerEnd()
+{
+    QString why;
+    if (!backendPlays(&why))
+        QSKIP(qPrintable(why));
+    auto *page = new QSNLifeViewController;
+    m_stack->pushPage(page, false);
+    QMediaPlayer *player = page->videoView()->player();
+    int ends = 0;
+    int backToStart = 0;
+    qint64 last = 0;
+    connect(player, &QMediaPlayer::mediaStatusChanged, page, [&](QMediaPlayer::MediaStatus status) {
+        ends += status == QMediaPlayer::EndOfMedia;
+    });
+    connect(player, &QMediaPlayer::positionChanged, page, [&](qint64 ms) {
+        backToStart += ms < 500 && last > player->duration() / 2;
+        last = ms;
+    });
+    // Through the end once and well into the next round.
+    QVERIFY2(QTest::qWaitFor([&] { return ends >= 1 && backToStart >= 1 && player->position() > 1500; }, 40000),
+             qPrintable(QStringLiteral("ends %1, back to the start %2, at %3 ms")
+                            .arg(ends).arg(backToStart).arg(player->position())));
+    // One end, one seek back: the end handling does not chase itself.
+    QCOMPARE(backToStart, 1);
+    QCOMPARE(ends, 1);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
 }
 
 void TestPlayer::overlaySendAndCancel()

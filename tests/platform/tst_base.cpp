@@ -7,14 +7,19 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
+#include "platform/base/workerpools.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -338,6 +343,47 @@ private Q_SLOTS:
         QCOMPARE(o.configFile, config);
         QCOMPARE(o.profileDir, profile);
         QCOMPARE(o.urls, urls);
+    }
+
+    // Quitting empties and joins every adopted pool (and the global one)
+    // before the application object goes: nothing queued starts any more,
+    // nothing still runs.
+    void workerPoolsEndWithTheApplication()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(2);
+        qh::WorkerPools::adopt(&pool);
+        std::atomic<int> started{0};
+        std::atomic<int> running{0};
+        constexpr int kTasks = 200;
+        for (int i = 0; i < kTasks; ++i) {
+            pool.start([&] {
+                ++started;
+                ++running;
+                // Work that takes a while, as a picture decode does.
+                volatile double sink = 0;
+                for (int k = 0; k < 2'000'000; ++k)
+                    sink = sink + k * 0.5;
+                --running;
+            });
+            QThreadPool::globalInstance()->start([&] {
+                ++running;
+                volatile double sink = 0;
+                for (int k = 0; k < 2'000'000; ++k)
+                    sink = sink + k * 0.5;
+                --running;
+            });
+        }
+        QTRY_VERIFY(started > 0);
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QCOMPARE(running.load(), 0);
+        QCOMPARE(pool.activeThreadCount(), 0);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        const int afterQuit = started;
+        QVERIFY(afterQuit < kTasks);
+        qh::WorkerPools::release(&pool);
+        QCOMPARE(started.load(), afterQuit);
     }
 };
 

@@ -11,11 +11,14 @@
 
 #include <QSignalSpy>
 #include <QLoggingCategory>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "platform/base/profile.h"
+#include "platform/base/userdefaults.h"
 #include "support/devserverfixture.h"
 
 #include <sys/stat.h>
@@ -246,6 +249,93 @@ private Q_SLOTS:
         QVERIFY(!(heard + other.readAll()).contains("secret"));
     }
 
+    // A second start while the running app is stopped or busy: what it was
+    // given reaches the app once, when the app runs on, and the start
+    // reports that rather than a failure.
+    void busyInstanceTakesTheUrlOnce()
+    {
+#ifndef QH_APP_BINARY
+        QSKIP("the app is not built");
+#else
+        qh::test::TempProfile profile;
+        qh::test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        IncomingChannel running;
+        QVERIFY(running.listen());
+        QSignalSpy urls(&running, &IncomingChannel::urlReceived);
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(QH_APP_BINARY),
+                     {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
+                      QStringLiteral("com.mirelo.qhz://61")});
+        // Waiting for the process does not run this thread's event loop:
+        // the running app stays busy for the whole second start.
+        QVERIFY(second.waitForFinished(120000));
+        const QByteArray said = second.readAll();
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(said.contains("opens it as soon as it runs on"), said.constData());
+
+        // A message sent afterwards is read after everything queued before it.
+        QLocalSocket marker;
+        marker.connectToServer(IncomingChannel::socketName());
+        QVERIFY(marker.waitForConnected(5000));
+        marker.write("{\"urls\":[\"com.mirelo.qhz://62\"]}\n");
+        const auto received = [&](const QString &url) {
+            return std::count_if(urls.cbegin(), urls.cend(),
+                                 [&](const QList<QVariant> &args) { return args.at(0).toString() == url; });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(received(QStringLiteral("com.mirelo.qhz://62")), 1, 30000);
+        QCOMPARE(received(QStringLiteral("com.mirelo.qhz://61")), 1);
+#endif
+    }
+
+    // Started as root, as the README allows: the first web page shows (the
+    // engine's sandbox, which refuses root, is off) and stderr says so once.
+    void startedAsRootShowsWebPages()
+    {
+#ifndef QH_APP_BINARY
+        QSKIP("the app is not built");
+#else
+        if (::geteuid() != 0)
+            QSKIP("runs only as root");
+        qh::test::TempProfile profile;
+        qh::test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        // Not the very first start: no welcome pages in front of the article.
+        UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+        QVERIFY(UserDefaults::standard()->synchronize());
+        QProcess app;
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        app.setProcessEnvironment(env);
+        // An app link opens the article, a web page, at once.
+        app.start(QStringLiteral(QH_APP_BINARY),
+                  {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
+                   QStringLiteral("com.mirelo.qhz://1001")});
+        QVERIFY(app.waitForStarted(30000));
+        const auto cleanup = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished(10000);
+        });
+        // The page asked for by the web engine itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty()
+                                     || app.state() == QProcess::NotRunning,
+                                 150000);
+        QByteArray said = app.readAll();
+        QVERIFY2(app.state() == QProcess::Running, said.constData());
+        QVERIFY(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty());
+        QCOMPARE(said.count("running as root"), 1);
+#endif
+    }
+
     // One app per profile, with the real program started beside this test.
     void oneInstancePerProfile()
     {
@@ -329,12 +419,19 @@ private Q_SLOTS:
         QVERIFY(!log.contains("SECRET"));
 
         // Killed without a chance to clean up: the next start takes over.
+        // Its socket is left behind, so until the next start listens a
+        // connection is refused; once it listens it answers when it can.
         survivor->kill();
         QVERIFY(survivor->waitForFinished(10000));
         QProcess *next = start({});
-        QTest::qWait(3000);
+        IncomingChannel::Handed handed = IncomingChannel::Handed::NotReached;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            next->state() == QProcess::NotRunning
+                || (handed = IncomingChannel::handOver({QStringLiteral("com.mirelo.qhz://50")}, {}, 60000))
+                    != IncomingChannel::Handed::NotReached,
+            120000);
         QCOMPARE(next->state(), QProcess::Running);
-        QVERIFY(IncomingChannel::sendToRunning({QStringLiteral("com.mirelo.qhz://50")}, {}, 20000));
+        QCOMPARE(handed, IncomingChannel::Handed::Delivered);
         for (QProcess *p : starts)
             stop(p);
         stop(next);

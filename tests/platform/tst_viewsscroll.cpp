@@ -5,12 +5,14 @@
 #include "platform/views/scrollview.h"
 #include "platform/views/tableview.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
 
@@ -523,6 +525,72 @@ private Q_SLOTS:
         QVERIFY(f.table.contentOffset().y() > f.table.maximumOffset().y());
         Clock::instance()->advance(ScrollView::kWheelRestMs + 600);
         QCOMPARE(f.table.contentOffset(), f.table.maximumOffset());
+    }
+
+    // A row that scrolls only sideways, inside a page that scrolls down
+    // (the author and topic rows of the first tab), or on its own (a pager).
+    void wheelOverASidewaysRow_data()
+    {
+        QTest::addColumn<bool>("inPage");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("pageMoves");
+        QTest::addColumn<bool>("rowMoves");
+        QTest::newRow("vertical wheel: the page") << true << QPoint(0, -120) << false << true << false;
+        QTest::newRow("shift + wheel: the row") << true << QPoint(0, -120) << true << false << true;
+        QTest::newRow("sideways wheel: the row") << true << QPoint(-120, 0) << false << false << true;
+        QTest::newRow("alone, vertical wheel: the row") << false << QPoint(0, -120) << false << false << true;
+    }
+    void wheelOverASidewaysRow()
+    {
+        QFETCH(bool, inPage);
+        QFETCH(QPoint, angle);
+        QFETCH(bool, shift);
+        QFETCH(bool, pageMoves);
+        QFETCH(bool, rowMoves);
+        QWidget host;
+        host.resize(375, 600);
+        auto *page = new ScrollView(&host);
+        page->setGeometry(0, 0, 375, 600);
+        page->setContentSize(QSizeF(375, 2000));
+        auto *row = new ScrollView(inPage ? static_cast<QWidget *>(page) : &host);
+        row->setContentSize(QSizeF(1500, 120));
+        if (inPage)
+            page->addContentWidget(row, QRectF(0, 100, 375, 120));
+        else
+            row->setGeometry(0, 100, 375, 120);
+        host.show();
+        const QPointF at(100, 60);
+        QWheelEvent e(at, row->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                      shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the window system (QTest's way for the mouse): ignored, it goes to the parent.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(row, &e);
+        QCOMPARE(page->contentOffset().y() > 0, pageMoves);
+        QCOMPARE(row->contentOffset().x() > 0, rowMoves);
+        QCOMPARE(row->contentOffset().y(), 0.0);
+    }
+
+    // A refresh's top inset comes and goes while the list rests scrolled:
+    // the pinned section header follows it at once.
+    void pinnedHeaderFollowsTheInset()
+    {
+        TableFixture f;
+        f.source.rows = {30, 30};
+        f.source.headerHeight = 30;
+        f.table.reloadData();
+        f.table.setContentOffset(QPointF(0, 300));
+        QWidget *header = f.table.headerViewForSection(0);
+        QVERIFY(header);
+        QCOMPARE(f.table.contentFrame(header).top(), 300.0);
+        f.table.setContentInset(EdgeInsets(60, 0, 0, 0));
+        QCOMPARE(f.table.contentOffset().y(), 300.0);
+        QCOMPARE(f.table.contentFrame(header).top(), 360.0);
+        f.table.setContentInset(EdgeInsets(0, 0, 0, 0), 300);
+        Clock::instance()->advance(1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.table.contentInset().top, 0.0);
+        QCOMPARE(f.table.contentFrame(header).top(), 300.0);
     }
 
     void gridFlowsReusesAndSelects()

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void commandsFromThePage();
     void articleAndPayLinks();
     void foreignPageGetsNothing();
+    void framesInsideTheArticleCommandNothing_data();
+    void framesInsideTheArticleCommandNothing();
     void favourite();
     void commentBarStates_data();
     void commentBarStates();
@@ -223,8 +225,13 @@ void TestArticlePage::commandsFromThePage()
     qh::Page *gallery = m_stack->topPage();
     QCOMPARE(gallery->property("index").toInt(), 0);
     QCOMPARE(gallery->property("imagesDict").toMap().value(QStringLiteral("imglist")).toList().size(), 1);
-    m_stack->popPage(false);
+    // Esc closes the gallery, as its back button does (once it has slid in).
+    QTRY_VERIFY(!m_stack->isTransitioning());
+    QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_COMPARE(m_stack->topPage(), page);
+    // Back on the loaded article no finished load line stays under the bar.
+    QTRY_VERIFY(!page->progressView() || !page->progressView()->isVisible());
+    qh::test::saveScreen(m_window, QStringLiteral("article_back_from_gallery"));
 
     // Comment list of the article.
     QVERIFY(qh::test::clickElement(web, QStringLiteral("#comments")));
@@ -296,6 +303,56 @@ void TestArticlePage::foreignPageGetsNothing()
     QTest::qWait(500);
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());
+}
+
+void TestArticlePage::framesInsideTheArticleCommandNothing_data()
+{
+    QTest::addColumn<QString>("frameScript"); // what the frame's own script does
+    QTest::addColumn<QString>("command");     // a word of the command it sends
+    QTest::newRow("follow from a sub-frame") << "location.href='guangzu-gz-20001'" << "guangzu";
+    QTest::newRow("unfollow from a sub-frame") << "location.href='guangzu-cancel-20001'" << "guangzu";
+    QTest::newRow("reply from a sub-frame") << "location.href='replay-5-mallory'" << "replay";
+    QTest::newRow("comment list from a sub-frame") << "location.href='replaylist-1001'" << "replaylist";
+    QTest::newRow("author space from a sub-frame") << "location.href='avatar'" << "avatar";
+    QTest::newRow("login from a sub-frame") << "location.href='action:unlogin'" << "unlogin";
+    QTest::newRow("pay link from a sub-frame")
+        << "location.href='/api.php?m=Zorfipay&a=index&uid=20001'" << "Zorfipay";
+}
+
+// An advert or embedded page inside our own article sends commands from its
+// frame: the engine reports them as sub-frame navigations, and none acts.
+void TestArticlePage::framesInsideTheArticleCommandNothing()
+{
+    QFETCH(QString, frameScript);
+    QFETCH(QString, command);
+    // Logged out, the login command would show the login page.
+    if (command != QLatin1String("unlogin"))
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    QSNTextContentsViewController *page = openArticle(QStringLiteral("1001"));
+    QVERIFY(page);
+    qh::WebView *web = page->webView();
+    bool sentFromTheFrame = false;
+    const QMetaObject::Connection watch =
+        connect(web, &qh::WebView::requestSeen, this, [&](const qh::NavigationRequest &r, bool) {
+            if (!r.isMainFrame && r.url.toString().contains(command))
+                sentFromTheFrame = true;
+        });
+    // srcdoc: the frame resolves relative commands against the article's
+    // own address, as a frame of our host would.
+    qh::test::evaluate(web, QStringLiteral("var f = document.createElement('iframe');"
+                                           "f.srcdoc = \"<script>%1</script>\";"
+                                           "document.body.appendChild(f); 1")
+                                .arg(frameScript));
+    QTRY_VERIFY_WITH_TIMEOUT(sentFromTheFrame, 10000);
+    disconnect(watch);
+    QTest::qWait(300);
+    QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
+    QVERIFY(server().requests(QStringLiteral("Zone&a=unfollow")).isEmpty());
+    QVERIFY(!TRKInputView::shareView()->isOpen());
+    QCOMPARE(m_stack->topPage(), page);
+    QVERIFY(!hasEvent(QStringLiteral("Detail_webview_donate")));
+    QCOMPARE(m_login->presented, 0);
+    QVERIFY(web->url().toString().contains(QLatin1String("article.html?id=1001")));
 }
 
 void TestArticlePage::favourite()
@@ -553,8 +610,24 @@ void TestArticlePage::advertPage()
     QVERIFY(qh::test::clickElement(web, QStringLiteral("#related")));
     QTRY_VERIFY_WITH_TIMEOUT(topArticle(), 5000);
     QCOMPARE(topArticle()->docid(), QStringLiteral("1002"));
-    // Covered by the article, the advert page closed its web view.
-    QTRY_COMPARE_WITH_TIMEOUT(web->url().toString(), QStringLiteral("about:blank"), 5000);
+    // Covered by the article, the advert page keeps its page; back on top
+    // it shows it again, with its back / close pair.
+    const QUrl shown = web->url();
+    QVERIFY(shown.toString().contains(QStringLiteral("article.html?id=1003")));
+    auto *pair = page->leftBarItem();
+    QVERIFY(pair);
+    m_stack->popPage(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_stack->topPage(), page, 5000);
+    QCOMPARE(web->url(), shown);
+    QCOMPARE(page->leftBarItem(), pair);
+    QVERIFY(pair->isVisible());
+    QTest::qWait(300);
+    qh::test::saveScreen(m_window, QStringLiteral("advert_page_uncovered_") + QString::number(menushare));
+    // Leaving the stack closes it: the pair goes with it.
+    QPointer<QWidget> pairGuard(pair);
+    m_stack->popPage(false);
+    QCOMPARE(page->leftBarItem(), nullptr);
+    QTRY_VERIFY(!pairGuard);
 }
 
 int main(int argc, char *argv[])

@@ -10,15 +10,21 @@
 #include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 #include "ui/trkinputview.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +52,8 @@ private Q_SLOTS:
     void likeOnceThenNotAgain();
     void failedLikeIsUndone_data();
     void failedLikeIsUndone();
+    void outsideTextStaysText_data();
+    void outsideTextStaysText();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -130,9 +138,19 @@ void TestCommentList::readsPagesInOrder()
              QStringLiteral("2"));
     QCOMPARE(page->model()->datas().first()->id(), firstId);
 
-    // The refresh hook asks for page 1 directly: appended, not replacing.
+    // The refresh hook (run when the page shows again, as after the login a
+    // comment asked for) replaces the rows with page 1, and load-more goes
+    // on from page 2.
     page->__updateData();
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 22, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
+                              QStringLiteral("1"), 5000);
+    waitIdle(page);
+    QCOMPARE(page->model()->datas().size(), 10);
+    QCOMPARE(page->tableView()->numberOfRows(0), 10);
+    qh::test::wheelTurn(page->tableView(), -40);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 12, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
+             QStringLiteral("2"));
 
     // A pull empties the list before page 1 comes back.
     UIScrollViewTRKRefresh::pullRefresh(page->tableView())->autoRefresh();
@@ -200,6 +218,17 @@ void TestCommentList::postComment()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
         QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(m_login->presented, 1);
+        // What was typed is not lost: the login it led to sends it.
+        QVERIFY(m_login->loginBlock);
+        const QString fresh = qh::test::loginSampleUser();
+        QVERIFY(!fresh.isEmpty());
+        m_login->loginBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(QStringLiteral("Comment&a=post")).size()), 2, 5000);
+        const auto again = server().lastRequest(QStringLiteral("Comment&a=post"));
+        QCOMPARE(again->form.value(QStringLiteral("comment")), QStringLiteral("沙发!"));
+        QCOMPARE(again->form.value(QStringLiteral("token")), fresh);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
     }
 }
 
@@ -258,6 +287,56 @@ void TestCommentList::failedLikeIsUndone()
     QTest::mouseClick(cell->likeBtn(), Qt::LeftButton);
     QCOMPARE(cell->likeLabel()->text(), QString::number(before.toInt() + 1));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=praise")).size(), 2, 5000);
+}
+
+
+void TestCommentList::outsideTextStaysText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("picture markup") << QStringLiteral("<b>访客</b>")
+                                    << QStringLiteral("<img src=\"/nonexistent/qinghe-picture.png\">看图");
+    QTest::newRow("link markup") << QStringLiteral("<i>x</i>") << QStringLiteral("<a href=\"http://example.com\">点我</a>");
+    QTest::newRow("table markup") << QStringLiteral("<font color=red>红</font>")
+                                  << QStringLiteral("<table><tr><td>1</td></tr></table>&amp;");
+    QTest::newRow("200,000 characters") << QStringLiteral("长评") << QString(200000, QChar(0x8bc4));
+}
+
+// A comment is whatever another user typed: every label of its row shows it
+// as the characters it is, and a huge one is cut before it is laid out.
+void TestCommentList::outsideTextStaysText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, comment);
+    const QJsonObject row{{"id", "h1"}, {"docid", "1001"}, {"uid", "9"}, {"username", name},
+                          {"comment", comment}, {"ctime", "1700000000"}, {"praise_num", "3"}, {"avatar", ""}};
+    server().setReply(QStringLiteral("Comment&a=latest"),
+                      QJsonDocument(QJsonObject{{"errcode", 0}, {"errmsg", ""}, {"data", QJsonArray{row}}})
+                          .toJson(QJsonDocument::Compact));
+    QSNCommentListViewController *page = open(QStringLiteral("1001"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
+    QSNComemntListCell *cell = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((cell = page->findChild<QSNComemntListCell *>()) && cell->isVisible(), 5000);
+    waitIdle(page);
+    QElapsedTimer paint;
+    paint.start();
+    qh::test::saveScreen(m_window, QStringLiteral("comment_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY2(paint.elapsed() < 5000, "a row took seconds to lay out");
+
+    bool sawName = false;
+    bool sawComment = false;
+    for (QLabel *label : cell->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),
+                 qPrintable(label->text().left(80)));
+        QVERIFY(label->text().size() <= qh::kLabelTextCap);
+        sawName = sawName || label->text() == name;
+        sawComment = sawComment || label->text() == qh::cappedText(comment);
+    }
+    QVERIFY(sawName);
+    QVERIFY(sawComment);
+    QVERIFY(cell->height() < 3000);
 }
 
 QTEST_MAIN(TestCommentList)

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void newsTextPageShareTitle();
     void menuPageLinks_data();
     void menuPageLinks();
+    void menuPagesGetTheScriptObject_data();
+    void menuPagesGetTheScriptObject();
     void epaperPageAndSheet();
     void epaperGivesUpAfterSixtySeconds();
     void lightAppPayHandOff();
@@ -531,6 +533,36 @@ void TestNewspaper::menuPageLinks()
         QVERIFY(waitLoaded(menu->webView(), QStringLiteral("content_2001")));
         QVERIFY(m_stack->topPage() == menu);
     }
+}
+
+void TestNewspaper::menuPagesGetTheScriptObject_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("wallet") << "{{base}}/wallet/";
+    QTest::newRow("activities") << "{{base}}/static/index.html";
+    QTest::newRow("e-paper front page") << "{{base}}/ipaper";
+}
+
+// The menu rows' pages ("我的钱包", "青禾活动") live on our hosts and talk to
+// the app: each load gets the short script object, whatever its path.
+void TestNewspaper::menuPagesGetTheScriptObject()
+{
+    QFETCH(QString, url);
+    m_stack = new qh::NavigationStack(new qh::Page);
+    m_window->setRootPage(m_stack);
+    m_window->makeKeyAndVisible();
+    auto *menu = qobject_cast<QSNMessageViewController *>(
+        qh::PageRegistry::instance().create(QStringLiteral("QSNMessageViewController")));
+    QVERIFY(menu);
+    menu->setProperty("url", QUrl(fill(url)));
+    menu->setProperty("jsbridge", 0);
+    m_stack->pushPage(menu, false);
+    QVERIFY(waitLoaded(menu->webView(), QUrl(fill(url)).path()));
+    QTRY_COMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"));
+    QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("qsapp.installed")).toInt(), 1);
+    QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp.follow")).toString(),
+             QStringLiteral("undefined"));
+    qh::test::saveScreen(m_window, QStringLiteral("menu_page_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
 }
 
 void TestNewspaper::epaperPageAndSheet()

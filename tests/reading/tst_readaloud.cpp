@@ -6,6 +6,7 @@
 
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/progresshud.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -25,12 +26,17 @@ public:
     int pauses = 0;
     int continues = 0;
     int stops = 0;
+    bool broken = false; // no sound device, no voice
 
     bool isSpeaking() const override { return state != State::Idle; }
     bool isPaused() const override { return state == State::Paused; }
     void speakUtterance(const QSNSpeechUtterance &u) override
     {
         spoken.append(u);
+        if (broken) {
+            Q_EMIT didFailSpeechUtterance();
+            return;
+        }
         state = State::Speaking;
         Q_EMIT didStartSpeechUtterance();
     }
@@ -77,6 +83,7 @@ private Q_SLOTS:
     void buttonPlaceAndStacking();
     void tapStates();
     void stopWhilePausedStartsAfresh();
+    void silentEngineSaysSo();
     void newOfferLeavesReadingGoing();
     void settingsInQtRanges();
     void realEngineSpeaks();
@@ -100,6 +107,7 @@ void TestReadAloud::init()
 
 void TestReadAloud::cleanup()
 {
+    qh::ProgressHud::dismissAll();
     delete m_page;
     m_page = nullptr;
     speek()->setSynthesizer(nullptr);
@@ -194,6 +202,18 @@ void TestReadAloud::tapStates()
     QTest::mouseClick(button, Qt::LeftButton); // after the end: from the start
     QCOMPARE(m_fake->spoken.size(), 2);
     QCOMPARE(m_fake->spoken.last().speechString, text);
+}
+
+void TestReadAloud::silentEngineSaysSo()
+{
+    m_fake->broken = true;
+    speek()->speechNews(QStringLiteral("市区地铁三号线今日正式开通运营"), m_page);
+    QPushButton *button = speek()->speechBtn();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error);
+    QVERIFY(qh::ProgressHud::lastMessage().startsWith(QStringLiteral("无法朗读")));
+    QCOMPARE(QSNSpeekNews::imageNameOf(button), QStringLiteral("btn150_read_on"));
+    qh::test::saveScreen(m_page, QStringLiteral("readaloud_silent_engine"));
 }
 
 void TestReadAloud::stopWhilePausedStartsAfresh()

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void favouriteWithoutTokenSendsNothing();
     void commandTable_data();
     void commandTable();
+    void foreignFramesCommandNothing_data();
+    void foreignFramesCommandNothing();
     void epaperScriptRule_data();
     void epaperScriptRule();
     void configuredHosts_data();
@@ -313,7 +315,7 @@ void TestWebViewClick::commandTable_data()
     const QString foreign = QStringLiteral("http://news.example.org/story.html");
 
     QTest::newRow("login") << "action:unlogin" << other << own << 0 << int(K::Unlogin) << "" << "";
-    QTest::newRow("login from any page") << "action:unlogin" << link << foreign << 0 << int(K::Unlogin) << "" << "";
+    QTest::newRow("login from a foreign page") << "action:unlogin" << link << foreign << 0 << int(K::Ignored) << "" << "";
     QTest::newRow("other action") << "action:login" << other << own << 0 << int(K::Load) << "" << "";
     QTest::newRow("article link tap") << "B/friends.php?m=Doc&a=detail&id=123" << link << own << 0 << int(K::Article)
                                       << "123" << "";
@@ -324,7 +326,7 @@ void TestWebViewClick::commandTable_data()
     QTest::newRow("article link, last part no id") << "B/friends.php?m=Doc&a=detail&id=123&from=feed" << link << own
                                                    << 0 << int(K::Load) << "" << "";
     QTest::newRow("article link from a foreign page") << "B/friends.php?m=Doc&a=detail&id=9" << link << foreign << 0
-                                                      << int(K::Article) << "9" << "";
+                                                      << int(K::Ignored) << "" << "";
     QTest::newRow("article path on another host") << "http://evil.example/friends.php?m=Doc&a=detail&id=123" << link
                                                   << own << 0 << int(K::Load) << "" << "";
     QTest::newRow("article address inside a query") << "http://evil.example/r?to=HOST/friends.php?m=Doc&a=detail&id=1"
@@ -348,7 +350,9 @@ void TestWebViewClick::commandTable_data()
     QTest::newRow("comment list empty id") << "B/static/replaylist-" << other << own << 0 << int(K::CommentList) << ""
                                            << "";
     QTest::newRow("comment list from a foreign page") << "B/static/replaylist-88" << other << foreign << 0
-                                                      << int(K::CommentList) << "88" << "";
+                                                      << int(K::Ignored) << "" << "";
+    QTest::newRow("gallery from a foreign page") << "http://news.example.org/imgindex-1" << other << foreign << 3
+                                                 << int(K::Ignored) << "" << "";
     QTest::newRow("comment list before reply") << "B/static/replaylist-replay-1" << other << own << 0
                                                << int(K::CommentList) << "1" << "";
     QTest::newRow("follow") << "B/static/guangzu-gz-77" << other << own << 0 << int(K::Follow) << "77" << "";
@@ -400,6 +404,51 @@ void TestWebViewClick::commandTable()
     QCOMPARE(command.load(), kind == int(QSNWebCommand::Kind::Load));
     QCOMPARE(command.value, fill(value));
     QCOMPARE(command.value2, value2);
+}
+
+// Inside our own article, a foreign frame (an advert, an embedded page) may
+// try every command: from a sub-frame, or by sending a relative command
+// into the main frame, which then resolves against the foreign document.
+void TestWebViewClick::foreignFramesCommandNothing_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("mainFrame");
+    QTest::addColumn<int>("kind");
+
+    using K = QSNWebCommand::Kind;
+    const QString evil = QStringLiteral("http://ads.example.org/frame/");
+    const QStringList commands{"guangzu-gz-77", "guangzu-cancel-77", "replay-5-amy", "replaylist-88",
+                               "imgindex-1", "avatar"};
+    for (const QString &c : commands) {
+        QTest::addRow("%s from a sub-frame", qPrintable(c)) << QStringLiteral("B/static/") + c << false << int(K::Ignored);
+        QTest::addRow("%s resolved in a foreign frame", qPrintable(c)) << evil + c << true << int(K::Ignored);
+    }
+    QTest::newRow("login from a sub-frame") << "action:unlogin" << false << int(K::Ignored);
+    QTest::newRow("pay link from a sub-frame") << "B/api.php?m=Zorfipay&a=index&uid=1" << false << int(K::Ignored);
+    QTest::newRow("article link from a sub-frame") << "B/friends.php?m=Doc&a=detail&id=9" << false << int(K::Ignored);
+    QTest::newRow("ordinary page in a sub-frame") << "http://ads.example.org/banner.html" << false << int(K::Load);
+    // The same commands from the article itself still act.
+    QTest::newRow("follow from the article") << "B/static/guangzu-gz-77" << true << int(K::Follow);
+    QTest::newRow("reply from the article") << "B/static/replay-5-amy" << true << int(K::Reply);
+    QTest::newRow("login from the article") << "action:unlogin" << true << int(K::Unlogin);
+}
+
+void TestWebViewClick::foreignFramesCommandNothing()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, mainFrame);
+    QFETCH(int, kind);
+
+    const QString base = m_server->baseUrl();
+    QSNWebContext context;
+    context.pictureCount = 3;
+    context.mainFrameUrl = QUrl(base + QStringLiteral("static/article.html?id=1001"));
+    context.fromMainFrame = mainFrame;
+    const int type = int(url.contains(QLatin1String("friends.php")) ? qh::NavigationRequest::Type::LinkClicked
+                                                                     : qh::NavigationRequest::Type::Other);
+    const QSNWebCommand command = QSNWebViewClick::commandForURL(QString(url).replace(QLatin1String("B/"), base),
+                                                                 qh::NavigationRequest::Type(type), context);
+    QCOMPARE(int(command.kind), kind);
 }
 
 void TestWebViewClick::epaperScriptRule_data()

@@ -185,10 +185,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("showTime");
         QTest::addColumn<double>("seconds");
-        QTest::newRow("1e308") << QByteArray("1e308") << 60.0;
+        // An advert holds the app back ten seconds at the most.
+        QTest::newRow("1e308") << QByteArray("1e308") << 10.0;
         QTest::newRow("-1e308") << QByteArray("-1e308") << 0.0;
-        QTest::newRow("23-digit text") << QByteArray("\"12345678901234567890123\"") << 60.0;
-        QTest::newRow("hour") << QByteArray("3600") << 60.0;
+        QTest::newRow("23-digit text") << QByteArray("\"12345678901234567890123\"") << 10.0;
+        QTest::newRow("23-digit number") << QByteArray("12345678901234567890123") << 10.0;
+        QTest::newRow("hour") << QByteArray("3600") << 10.0;
+        QTest::newRow("minute") << QByteArray("60") << 10.0;
+        QTest::newRow("longest") << QByteArray("10") << 10.0;
         QTest::newRow("usual") << QByteArray("5") << 5.0;
     }
     void showTimeFromTheReplyIsBounded()

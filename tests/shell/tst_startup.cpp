@@ -33,6 +33,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
@@ -181,6 +182,27 @@ private Q_SLOTS:
         endRun();
         launch();
         QVERIFY(qobject_cast<QSNAdvertiseViewController *>(m_delegate->window()->rootPage()));
+    }
+
+    void returnEntersFromTheLastWelcomePage()
+    {
+        QVERIFY(launch());
+        auto *welcome = qobject_cast<QSNWelcomeViewController *>(m_delegate->window()->rootPage());
+        QVERIFY(welcome);
+        qh::ScrollView *scroll = welcome->scrollView();
+        const qreal w = qh::ScreenMetrics::width();
+        // A click gives the pages the keys; Return on a first page does nothing.
+        QTest::mouseClick(scroll, Qt::LeftButton, {}, QPoint(int(w / 2), 100));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : scroll, Qt::Key_Return);
+        QCOMPARE(m_delegate->window()->rootPage(), welcome);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : scroll, Qt::Key_Right);
+            Clock::instance()->advance(1000);
+        }
+        QTRY_COMPARE(scroll->contentOffset(), QPointF(3 * w, 0));
+        qh::test::saveScreen(m_delegate->window(), QStringLiteral("welcome_last_page_by_keys"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : scroll, Qt::Key_Return);
+        QCOMPARE(m_delegate->window()->rootPage(), QSNTabBarController::shareTabBar());
     }
 
     void enteringHandsOverToTheTabBarWithTheDelegate()

@@ -45,15 +45,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lvb");
         QTest::addColumn<int>("successes");
         QTest::addColumn<int>("failures");
-        QTest::newRow("sample") << QByteArray() << 0 << "1" << 1 << 0;
+        QTest::addColumn<int>("withoutPermission");
+        QTest::newRow("sample") << QByteArray() << 0 << "1" << 1 << 0 << 0;
         QTest::newRow("number, errcode not 0")
-            << QByteArray(R"({"errcode": 5, "data": {"perm": {"lvb": 2}}})") << 0 << "2" << 1 << 0;
-        QTest::newRow("no data") << QByteArray(R"({"errcode": 0})") << 0 << "" << 0 << 0;
-        QTest::newRow("no lvb") << QByteArray(R"({"data": {"perm": {}}})") << 0 << "" << 0 << 0;
-        QTest::newRow("lvb null") << QByteArray(R"({"data": {"perm": {"lvb": null}}})") << 0 << "" << 0 << 0;
-        QTest::newRow("data a list") << QByteArray(R"({"data": [1, 2]})") << 0 << "" << 0 << 0;
-        QTest::newRow("http 500") << QByteArray() << int(qh::dev::FaultKind::Http500) << "" << 0 << 1;
-        QTest::newRow("not json") << QByteArray() << int(qh::dev::FaultKind::NotJson) << "" << 0 << 1;
+            << QByteArray(R"({"errcode": 5, "data": {"perm": {"lvb": 2}}})") << 0 << "2" << 1 << 0 << 0;
+        QTest::newRow("no data") << QByteArray(R"({"errcode": 0})") << 0 << "" << 0 << 0 << 1;
+        QTest::newRow("no lvb") << QByteArray(R"({"data": {"perm": {}}})") << 0 << "" << 0 << 0 << 1;
+        QTest::newRow("lvb null") << QByteArray(R"({"data": {"perm": {"lvb": null}}})") << 0 << "" << 0 << 0 << 1;
+        QTest::newRow("data a list") << QByteArray(R"({"data": [1, 2]})") << 0 << "" << 0 << 0 << 1;
+        QTest::newRow("http 500") << QByteArray() << int(qh::dev::FaultKind::Http500) << "" << 0 << 1 << 0;
+        QTest::newRow("not json") << QByteArray() << int(qh::dev::FaultKind::NotJson) << "" << 0 << 1 << 0;
     }
     void initReplyKeepsTheLivePermission()
     {
@@ -62,17 +63,20 @@ private Q_SLOTS:
         QFETCH(QString, lvb);
         QFETCH(int, successes);
         QFETCH(int, failures);
+        QFETCH(int, withoutPermission);
         if (fault)
             server().setFault(QStringLiteral("App&a=init"), {qh::dev::FaultKind(fault)});
         else if (!reply.isEmpty())
             server().setReply(QStringLiteral("App&a=init"), reply);
-        int ok = 0, failed = 0;
-        m_init->requestInitDataSuccessBlock([&] { ++ok; }, [&] { ++failed; });
+        int ok = 0, failed = 0, without = 0;
+        m_init->requestInitDataSuccessBlock([&] { ++ok; }, [&] { ++failed; }, [&] { ++without; });
         QTRY_COMPARE(server().requests(QStringLiteral("App&a=init")).size(), 1);
-        QTRY_COMPARE(ok + failed, successes + failures);
+        // Exactly one block hears how the request ended.
+        QTRY_COMPARE(ok + failed + without, 1);
         QTest::qWait(50);
         QCOMPARE(ok, successes);
         QCOMPARE(failed, failures);
+        QCOMPARE(without, withoutPermission);
         QCOMPARE(m_init->lvb().toString(), lvb);
         QCOMPARE(m_init->lvb().isValid(), !lvb.isEmpty());
         const auto request = *server().lastRequest(QStringLiteral("App&a=init"));

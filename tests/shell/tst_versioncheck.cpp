@@ -232,6 +232,26 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(other.hotDatas().isEmpty());
     }
+
+    // A fresh reply is stored as the bytes that came (not written out again)
+    // and reads back into the model; one that is no object is not stored.
+    void discoveryReplyIsStoredAsItCame()
+    {
+        const QByteArray bytes = "{\"data\":  {\"hotdocs\": [{\"docid\": \"7\"}, [], {}]},\n\"errcode\": 0}";
+        m_check->storageFollowOldReply(bytes, TRKModel::parseJSON(bytes));
+        m_check->storageFollowOldReply("[1]", TRKModel::parseJSON("[1]"));
+        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+        QByteArray stored;
+        TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
+                                            [&](const QByteArray &data, const QString &) { stored = data; });
+        QTRY_VERIFY(!stored.isEmpty());
+        QCOMPARE(stored, bytes);
+
+        QSNFoundModel model;
+        m_check->GETFollowOldDataWithTableView(nullptr, &model, nullptr);
+        QTRY_COMPARE(model.hotDatas().size(), 1);
+        QCOMPARE(model.hotDatas().at(0)->docid(), QStringLiteral("7"));
+    }
 };
 
 QTEST_MAIN(TestVersionCheck)

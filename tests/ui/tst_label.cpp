@@ -1,4 +1,9 @@
 #include "support/testsupport.h"
+#include "platform/views/tableviewcell.h"
+#include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
+#include "ui/badges.h"
+#include "ui/rowkit.h"
 #include "ui/trklabel.h"
 
 #include <QtTest>
@@ -50,6 +55,61 @@ class TestLabel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Text from replies, pages and users: every kit label keeps it as the
+    // characters it is, whatever markup it looks like.
+    void outsideTextIsPlain_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("picture") << QStringLiteral("<img src=\"/nonexistent/picture.png\">");
+        QTest::newRow("bold") << QStringLiteral("<b>粗体</b>");
+        QTest::newRow("link") << QStringLiteral("<a href=\"http://example.com\">点我</a>");
+        QTest::newRow("entity") << QStringLiteral("<p>&amp;&lt;</p>");
+    }
+    void outsideTextIsPlain()
+    {
+        QFETCH(QString, text);
+        QWidget host;
+        qh::TableViewCell cell(QStringLiteral("cell"), &host);
+        const QList<QLabel *> labels{new qh::Label(text, &host), new TRKLabel(QRectF(0, 0, 200, 40), &host),
+                                     new QSNBadgeView(QRectF(0, 0, 20, 20), &host), cell.textLabel(),
+                                     cell.detailTextLabel()};
+        for (QLabel *label : labels) {
+            label->setText(text);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), text);
+        }
+    }
+
+    void longTextIsCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const qsizetype cap = qh::kLabelTextCap;
+        const QString full(cap, QLatin1Char('a'));
+        QTest::newRow("short") << QStringLiteral("短") << QStringLiteral("短");
+        QTest::newRow("at the cap") << full << full;
+        QTest::newRow("one over") << full + QLatin1Char('b') << QString(cap - 1, QLatin1Char('a')) + QChar(0x2026);
+        // A cut inside a surrogate pair would leave half a character.
+        const QString pair = QString(cap - 2, QLatin1Char('a')) + QStringLiteral("\U0001F600\U0001F600");
+        QTest::newRow("pair at the cut") << pair << QString(cap - 2, QLatin1Char('a')) + QChar(0x2026);
+        QTest::newRow("200,000") << QString(200000, QChar(0x8bc4)) << QString(cap - 1, QChar(0x8bc4)) + QChar(0x2026);
+    }
+    void longTextIsCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(qh::cappedText(text), shown);
+        qh::Label label;
+        label.setText(text);
+        QCOMPARE(label.text(), shown);
+        RowTextView row(14);
+        row.setText(text);
+        QCOMPARE(row.text(), shown);
+        TRKLabel trk(QRectF(0, 0, 300, 100));
+        QCOMPARE(trk.setLink(text).text, shown);
+        QVERIFY(TRKLabel::getTextSize(text, QSizeF(300, 1e9)).height() <= TRKLabel::getTextSize(shown, QSizeF(300, 1e9)).height());
+    }
+
     void linksFound_data()
     {
         QTest::addColumn<QString>("text");

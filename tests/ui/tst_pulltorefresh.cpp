@@ -207,13 +207,43 @@ private Q_SLOTS:
         QCOMPARE(list->loads.size(), 2);
     }
 
-    void tallRowsThatFitHideTheFooter()
+    // Rows that do not fill the table hide the footer, and as they can never
+    // be scrolled to their end, the next page is asked for at once, one page
+    // at a time, until the rows fill the table or everything is loaded.
+    void rowsThatDoNotFillLoadTheNextPage()
     {
-        auto list = makeList(1, 300);
+        auto list = makeList(1, 150);
         QVERIFY(list->footer->isHidden());
+        QCoreApplication::processEvents();
+        QVERIFY(list->loads.isEmpty()); // nothing before the first page is in
+        list->footer->loadFinisWithisAllLoadFinish(false);
+        QVERIFY(list->loads.isEmpty()); // decided once back in the event loop
+        QCoreApplication::processEvents();
+        QCOMPARE(list->loads, QList<long>{2});
         list->table->setContentOffset(QPointF(0, -160));
         list->table->setContentOffset(QPointF(0, 0));
-        QVERIFY(list->loads.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(list->loads, QList<long>{2});
+        // Page 2 brings a row: still short, page 3 follows.
+        list->source.rows = 2;
+        list->table->reloadData();
+        list->footer->loadFinisWithisAllLoadFinish(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+        // A failed load is not repeated on its own...
+        list->footer->loadfFail();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+        // ...and an empty page ends the list.
+        list->footer->loadFinisWithisAllLoadFinish(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+
+        // An empty list asks for nothing beyond its first page.
+        auto empty = makeList(0);
+        empty->footer->loadFinisWithisAllLoadFinish(false);
+        QCoreApplication::processEvents();
+        QVERIFY(empty->loads.isEmpty());
     }
 
     void allLoadedShowsOrHidesTheStrip_data()

@@ -7,6 +7,7 @@
 #include "platform/kits/paystandins.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -204,15 +205,30 @@ QString PayTool::alipayOrderString(const PayToolModel &model)
     return order;
 }
 
+bool PayTool::isOrderAmount(const QString &price)
+{
+    // Yuan as the partner reads them: digits, at most two places, no sign,
+    // exponent, spaces or separators; above zero and below the cap.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("(0|[1-9][0-9]{0,8})(\\.[0-9]{1,2})?")));
+    if (!form.match(price).hasMatch())
+        return false;
+    const double yuan = price.toDouble();
+    return yuan >= 0.01 && yuan <= kMaxOrderYuan;
+}
+
 bool PayTool::isOrderSafe(const PayToolModel &model)
 {
-    // A quote inside a value would close it early and let the rest of the
-    // value write pairs of its own into the signed order.
+    // Every value stands between quotes in a string of key="value" pairs
+    // joined by "&": a quote, "&" or "=" inside one would let it write
+    // pairs of its own into the signed order.
     for (const QString *value : {&model.order_description, &model.order_num, &model.order_name, &model.order_price}) {
-        if (value->contains(QLatin1Char('"')))
-            return false;
+        for (const QChar c : *value) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('&') || c == QLatin1Char('=') || c.category() == QChar::Other_Control)
+                return false;
+        }
     }
-    return true;
+    return isOrderAmount(model.order_price);
 }
 
 QByteArray PayTool::signature(const QByteArray &data, const QString &keyFile)
@@ -266,7 +282,7 @@ void PayTool::payZhiFuBaoWithModel(const PayToolModel &model)
 {
     qCInfo(lcKit, "model.order_price %s", qPrintable(model.order_price));
     if (!isOrderSafe(model)) {
-        qCWarning(lcKit, "Alipay: an order value holds a quote; the order is refused unsigned");
+        qCWarning(lcKit, "Alipay: the order's amount or a value is malformed; the order is refused unsigned");
         report(2, QStringLiteral("订单信息有误，无法支付"), Alipay);
         return;
     }
@@ -311,10 +327,10 @@ void PayTool::sendPayWithModel(const PayToolModel &model)
     request.insert(QStringLiteral("timeStamp"), QVariant::fromValue(quint32(model.order_time.toInt())));
     request.insert(QStringLiteral("package"), QStringLiteral("Sign=WXPay"));
     request.insert(QStringLiteral("sign"), model.order_sign);
-    qCInfo(lcKit, "appid=%s\npartid=%s\nprepayid=%s\nnoncestr=%s\ntimestamp=%ld\npackage=%s\nsign=%s", "",
-           qPrintable(request.value(QStringLiteral("partnerId")).toString()), qPrintable(model.order_num),
-           qPrintable(model.order_randomStr), long(model.order_time.toInt()), "Sign=WXPay",
-           model.order_sign.isEmpty() ? "" : "(set)");
+    // The prepay id and the nonce make a payment request; neither is logged.
+    qCInfo(lcKit, "WeChat Pay request: partner %s, timestamp %ld, package Sign=WXPay, sign %s",
+           qPrintable(request.value(QStringLiteral("partnerId")).toString()), long(model.order_time.toInt()),
+           model.order_sign.isEmpty() ? "not set" : "set");
     m_lastWeChatRequest = request;
     qh::WeChatPay::sendPayReq(request);
 }

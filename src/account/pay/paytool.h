@@ -66,7 +66,13 @@ public:
     // --- The Alipay order --------------------------------------------------
     // The order string: the set pairs key="value" in the fixed order.
     [[nodiscard]] static QString alipayOrderString(const PayToolModel &model);
-    // Whether every order value can stand between the order's quotes.
+    // The largest amount (yuan) an order from a page may ask for.
+    static constexpr double kMaxOrderYuan = 100000.0;
+    // Whether `price` is a positive amount of yuan with at most two places,
+    // within the cap.
+    [[nodiscard]] static bool isOrderAmount(const QString &price);
+    // Whether every order value can stand between the order's quotes and
+    // the amount is one to sign.
     [[nodiscard]] static bool isOrderSafe(const PayToolModel &model);
     // Base64 of the RSA (PKCS #1 v1.5, SHA-1) signature of `data` with the
     // PEM key in `keyFile`; empty when the key cannot be read or used.

@@ -5,6 +5,7 @@
 #include "core/appuserinformation.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/navigationstack.h"
+#include "platform/widgets/label.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "ui/trknavigationbuttonitem.h"
@@ -34,13 +35,13 @@ void QSNScanCheckinViewController::viewDidLoad()
     if (auto *button = qobject_cast<qh::BarButton *>(leftBarItem()))
         button->setTextColor(Qt::white);
 
-    _imageView = new QLabel(this);
+    _imageView = new qh::Label(this);
     _imageView->setAlignment(Qt::AlignCenter);
-    _label2 = new QLabel(this);
+    _label2 = new qh::Label(this);
     _label2->setAlignment(Qt::AlignCenter);
     _label2->setWordWrap(true);
     _label2->setStyleSheet(QStringLiteral("color:#333333;font-size:18px"));
-    _label1 = new QLabel(this);
+    _label1 = new qh::Label(this);
     _label1->setAlignment(Qt::AlignCenter);
     _label1->setWordWrap(true);
     _label1->setStyleSheet(QStringLiteral("color:#888888;font-size:14px"));

@@ -12,6 +12,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
@@ -53,12 +54,12 @@ void QSNScanCodeView::__configuseView()
 
 void QSNScanCodeView::setupScanWindowView()
 {
-    m_scanWindow = new QLabel(this);
+    m_scanWindow = new qh::Label(this);
     m_scanWindow->setGeometry(scanWindowFrame(qh::ScreenMetrics::size()));
     m_scanWindow->setPixmap(qh::Pictures::pixmap(QStringLiteral("scanscanBg.png")));
     m_scanWindow->setScaledContents(true);
     setOverView();
-    _scanNetImageView = new QLabel(m_scanWindow);
+    _scanNetImageView = new qh::Label(m_scanWindow);
     _scanNetImageView->setPixmap(qh::Pictures::pixmap(QStringLiteral("scan_net")));
     _scanNetImageView->setScaledContents(true);
     _scanNetImageView->setGeometry(m_scanWindow->rect());
@@ -147,7 +148,7 @@ QSNRightView::QSNRightView(const QRect &frame)
 void QSNRightView::loadView()
 {
     const int w = width();
-    auto *arrow = new QLabel(this);
+    auto *arrow = new qh::Label(this);
     arrow->setGeometry(w - 34, 64, 18, 10);
     arrow->setPixmap(qh::Pictures::pixmap(QStringLiteral("code_arrow")));
     const auto entry = [this](const QRect &frame, const QString &normal, const QString &highlighted) {
@@ -219,7 +220,7 @@ void QSNScanCodeViewController::viewDidLoad()
 
 void QSNScanCodeViewController::__initViewAndData()
 {
-    m_preview = new QLabel(this);
+    m_preview = new qh::Label(this);
     m_preview->setGeometry(rect());
     m_preview->setAlignment(Qt::AlignCenter);
     _view = new QSNScanCodeView(rect(), this);
@@ -250,7 +251,7 @@ void QSNScanCodeViewController::__configuseCapture()
     if (!_capture->hasCamera()) {
         // Said plainly, with the one way left to scan on this machine.
         const QRect window = _view->scanWindow()->geometry();
-        m_noCamera = new QLabel(QStringLiteral("没有找到可用的摄像头"), _view);
+        m_noCamera = new qh::Label(QStringLiteral("没有找到可用的摄像头"), _view);
         m_noCamera->setAlignment(Qt::AlignCenter);
         m_noCamera->setStyleSheet(QStringLiteral("color:white;font-size:15px"));
         m_noCamera->setGeometry(0, window.bottom() + 24, width(), 24);
@@ -326,7 +327,8 @@ void QSNScanCodeViewController::captureResult(const QString &text)
 {
     _view->resumeAnimation();
     _capture->stop();
-    qCInfo(lcUi, "result.text %s", qPrintable(text));
+    // The code may be a one-time login code: only its size is logged.
+    qCInfo(lcUi, "scanned a code of %d characters", int(text.size()));
     if (text != _scanResult) {
         qh::ProgressHud::show(QStringLiteral("数据处理···"), window());
         QVariantMap parameters;
@@ -339,7 +341,12 @@ void QSNScanCodeViewController::captureResult(const QString &text)
                 if (self)
                     self->route(parsed.toMap());
             },
-            [](const QString &message) { qCInfo(lcUi, "error %s", qPrintable(message)); });
+            [self](const QString &message) {
+                qCInfo(lcUi, "error %s", qPrintable(message));
+                // The overlay is modal: it must not outlive the request.
+                if (self)
+                    qh::ProgressHud::showError(message, self->window());
+            });
     }
     _scanResult = text;
 }
@@ -392,7 +399,6 @@ QSNScanCodeViewController::Route QSNScanCodeViewController::routeForReply(const 
     };
     if (!present("type"))
         return route;
-    route.dismissOverlay = true;
     route.type = fields.value(QStringLiteral("type")).toString();
     if (!present("url") && route.type == QLatin1String("act")) {
         if (hasErrmsg && present("tpl")) {
@@ -420,10 +426,13 @@ void QSNScanCodeViewController::route(const QVariantMap &reply)
 {
     const Route route = routeForReply(reply);
     qh::NavigationStack *stack = navigationStack();
+    // A reply that leads nowhere still ends the modal overlay, with the
+    // service's word or, without one, the scanner's own failure text.
+    const QString failure = route.errmsg.trimmed().isEmpty() ? QStringLiteral("扫码失败，请重新扫码二维码")
+                                                             : route.errmsg;
     switch (route.kind) {
     case Route::Nothing:
-        if (route.dismissOverlay)
-            qh::ProgressHud::dismiss(window());
+        qh::ProgressHud::showError(failure, window());
         return;
     case Route::CheckinFailure: {
         auto *page = new QSNScanCheckinViewController;
@@ -435,7 +444,7 @@ void QSNScanCodeViewController::route(const QVariantMap &reply)
         return;
     }
     case Route::Error:
-        qh::ProgressHud::showError(route.errmsg, window());
+        qh::ProgressHud::showError(failure, window());
         return;
     case Route::Checkin:
     case Route::Login:

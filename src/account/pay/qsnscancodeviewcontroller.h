@@ -79,14 +79,13 @@ public:
     struct Route
     {
         enum Kind {
-            Nothing,        // nothing changes on screen
+            Nothing,        // leads nowhere: the overlay ends with a failure text
             CheckinFailure, // check-in result page without tpl
             Checkin,        // check-in result page with tpl
             Login,          // scan-to-login page
             Error,          // error overlay with `errmsg`
         };
         Kind kind = Nothing;
-        bool dismissOverlay = false;
         QString errmsg;
         QString tpl;
         QString url;

@@ -120,9 +120,32 @@ void QSPayViewController::resizeEvent(QResizeEvent *event)
         _webView->setGeometry(rect());
 }
 
-bool QSPayViewController::webViewShouldStartLoad(qh::WebView *, const qh::NavigationRequest &request)
+bool QSPayViewController::isWalletPage(const QUrl &url)
 {
-    switch (linkKind(request.url)) {
+    if (!url.isValid() || !isWebScheme(url))
+        return false;
+    const QString at = authority(url);
+    for (const QString &setting : {qh::AppConfig::instance().walletDomain(), qh::AppConfig::instance().walletPayHost()}) {
+        const QString wanted = settingAuthority(setting);
+        if (!wanted.isEmpty() && at.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request)
+{
+    const LinkKind kind = linkKind(request.url);
+    if (kind == LinkKind::None)
+        return true;
+    // An order is built from the link itself: only the wallet's own page,
+    // in the main frame, may hand one over. From a sub-frame or a page the
+    // wallet led elsewhere the link neither pays nor loads.
+    if (!request.isMainFrame || !webView || !isWalletPage(webView->url())) {
+        qCWarning(lcWeb, "pay page: a pay link from outside the wallet's own page ignored");
+        return false;
+    }
+    switch (kind) {
     case LinkKind::AlipayPay:
         PayTool::sharedPayTool()->payType(PayTool::Alipay,
                                           PayToolModel::payZhiFuBaoModelWithUrl(request.url.toString(QUrl::FullyEncoded)),
@@ -174,7 +197,10 @@ void QSPayViewController::payToolPayState(int state, const QString &message, int
     if (state == 1)
         qh::ProgressHud::showSuccess(message, hudWindow);
     else if (state == 2 || state == 3)
-        qh::ProgressHud::showError(message, hudWindow);
+        // The wallet reports some refusals and unconfirmed payments with no
+        // text; an error mark alone would say nothing.
+        qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("支付未完成，请稍后查看订单状态") : message,
+                                   hudWindow);
 }
 
 void QSPayViewController::closePage()

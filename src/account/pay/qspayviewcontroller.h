@@ -31,6 +31,8 @@ public:
     // The partner's pay and close links, by exact scheme (http or https),
     // host and port from the settings, and path; first match wins.
     [[nodiscard]] static LinkKind linkKind(const QUrl &url);
+    // Whether `url` is a page of the wallet (its domain or its pay host).
+    [[nodiscard]] static bool isWalletPage(const QUrl &url);
 
     // The WeChat Pay return ("<pay app id>://pay/?returnKey...") handed to
     // the app: reports its "ret" to the payment tool's delegate.

@@ -7,11 +7,15 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/label.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "platform/views/pictures.h"
+#include "platform/kits/qrcodereader.h"
+#include "usercentresupport.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 
@@ -32,9 +36,25 @@ void popPage(qh::Page *page)
         stack->popPage(true);
 }
 
+// The download picture's code square carries the configured download link,
+// encoded at the shown pixel size so any phone's camera reads it.
+QPixmap withDownloadCode(QPixmap shown)
+{
+    const QSizeF r = shown.deviceIndependentSize();
+    const qreal side = qMin(r.width(), r.height()) * 0.6;
+    const QRectF code(r.width() / 2 - side / 2, r.height() * 0.12, side, side);
+    const QImage qr = qh::QRCodeImage::encode(QSUserCentre::downloadLink(), qRound(side * shown.devicePixelRatio()));
+    if (qr.isNull())
+        return shown;
+    QPainter p(&shown);
+    p.fillRect(code, Qt::white);
+    p.drawImage(code, qr);
+    return shown;
+}
+
 QLabel *picture(QWidget *parent, const QString &name, const QRect &frame)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new qh::Label(parent);
     label->setGeometry(frame);
     label->setAlignment(Qt::AlignCenter);
     const QPixmap pixmap = qh::Pictures::pixmap(name);
@@ -210,7 +230,7 @@ void QSAboutViewController::viewDidLoad()
     scroll->show();
     QLabel *logo = picture(nullptr, QStringLiteral("logo250_qs"), QRect(w / 2 - 62, 70, 125, 125));
     scroll->addContentWidget(logo, QRectF(w / 2.0 - 62, 70, 125, 125));
-    versionLabel = new QLabel(QStringLiteral("version %1").arg(qh::AppConfig::instance().appVersion()));
+    versionLabel = new qh::Label(QStringLiteral("version %1").arg(qh::AppConfig::instance().appVersion()));
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     versionLabel->setAlignment(Qt::AlignCenter);
     QFont font;
@@ -243,6 +263,7 @@ void QSScanViewController::viewDidLoad()
     scrollView->setGeometry(0, 0, w, h - 64);
     scrollView->show();
     iv_image = picture(nullptr, QStringLiteral("qrcode1"), QRect(0, 0, w, h - 64));
+    iv_image->setPixmap(withDownloadCode(iv_image->pixmap()));
     scrollView->addContentWidget(iv_image, QRectF(0, 0, w, h - 64));
     iv_di = picture(nullptr, QStringLiteral("copyright"), QRect(w / 2 - 84, h - 35, 169, 10));
     scrollView->addContentWidget(iv_di, QRectF(w / 2.0 - 84, h - 35, 169, 10));

@@ -12,6 +12,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "shell/qsntabbarcontroller.h"
@@ -95,7 +96,7 @@ QWidget *QSPersonalCenterView::card()
     auto *white = new QWidget(loginBgView);
     white->setGeometry(0, 0, screenWidth(), 164);
     fill(white, Qt::white);
-    auto *arrow = new QLabel(white);
+    auto *arrow = new qh::Label(white);
     arrow->setGeometry(screenWidth() - 25, 45, 15, 15);
     arrow->setPixmap(qh::Pictures::pixmap(QStringLiteral("icon30_arrow")));
     arrow->setScaledContents(true);
@@ -114,13 +115,13 @@ void QSPersonalCenterView::loginView()
     avatarImg->setCornerRadius(73.5 / 2);
     avatarImg->setContentMode(qh::ImageView::ContentMode::AspectFill);
     avatarImg->show();
-    nicknameLabel = new QLabel(white);
+    nicknameLabel = new qh::Label(white);
     nicknameLabel->setGeometry(QRectF(50, 95.5, w - 100, 20).toRect());
     nicknameLabel->setFont(systemFont(18));
     nicknameLabel->setAlignment(Qt::AlignCenter);
     nicknameLabel->setStyleSheet(QStringLiteral("color: rgb(72,72,72);"));
     nicknameLabel->show();
-    summaryLabel = new QLabel(white);
+    summaryLabel = new qh::Label(white);
     summaryLabel->setGeometry(QRectF(50, 127, w - 100, 14).toRect());
     summaryLabel->setFont(systemFont(14));
     summaryLabel->setAlignment(Qt::AlignCenter);
@@ -269,6 +270,10 @@ void QSNMyViewController::_initViewAndData()
     _pcView = new QSPersonalCenterView(QRect(0, 0, screenWidth(), screenHeight() - 64), this);
     _pcView->pcTableView->registerCell(QStringLiteral("cell"),
                                        [] { return new QSPersonalCenterCell(QStringLiteral("cell")); });
+    connect(QSNBadgeConfiguse::badgeManager(), &QSNBadgeConfiguse::badgesRead, this, [this] {
+        if (isAppearing())
+            showMessage();
+    });
     _pcView->pcTableView->setDataSource(this);
     _pcView->pcTableView->setDelegate(this);
     _pcView->show();
@@ -298,27 +303,11 @@ void QSNMyViewController::viewWillAppear(bool animated)
     if (AppUserInformation::isLogin() && _model->datas().isEmpty())
         requestData();
 
-    // The message entry: shown while the badge configuration marks new
-    // private messages for this tab.
-    if (QSNBadgeConfiguse::badgeManager()->isShowNewMessager()) {
-        auto *notice = pictureItem(QStringLiteral("icon50_notice"));
-        notice->setObjectName(QStringLiteral("messageButton"));
-        connect(notice, &QAbstractButton::clicked, this, [this] {
-            QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(3);
-            QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
-            setLeftBarItem(nullptr); // taken down later: this is its own click
-            QPointer<QSNMyViewController> self(this);
-            AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
-                [self] {
-                    if (self)
-                        self->pushByName(QStringLiteral("QSMessagerListViewController"));
-                },
-                [] {});
-        });
-        setLeftBarItem(notice);
-    } else {
-        setLeftBarItem(nullptr);
-    }
+    showMessage();
+    // The badge configuration is read here only, so it is asked for here:
+    // without it the private messages could never be reached.
+    if (AppUserInformation::isLogin())
+        QSNBadgeConfiguse::badgeManager()->GETBadge();
 
     if (qh::NavigationStack *stack = navigationStack()) {
         qh::NavigationBar *bar = stack->navigationBar();
@@ -328,6 +317,33 @@ void QSNMyViewController::viewWillAppear(bool animated)
             hairline->hide();
     }
     setStatusBarStyle(StatusBarStyle::Default);
+}
+
+void QSNMyViewController::showMessage()
+{
+    // A reply that comes back after a logout must not show the news of the
+    // user who left.
+    if (!QSNBadgeConfiguse::badgeManager()->isShowNewMessager() || !AppUserInformation::isLogin()) {
+        setLeftBarItem(nullptr);
+        return;
+    }
+    if (qobject_cast<QAbstractButton *>(leftBarItem()))
+        return; // already up
+    auto *notice = pictureItem(QStringLiteral("icon50_notice"));
+    notice->setObjectName(QStringLiteral("messageButton"));
+    connect(notice, &QAbstractButton::clicked, this, [this] {
+        QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(3);
+        QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+        setLeftBarItem(nullptr); // taken down later: this is its own click
+        QPointer<QSNMyViewController> self(this);
+        AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
+            [self] {
+                if (self)
+                    self->pushByName(QStringLiteral("QSMessagerListViewController"));
+            },
+            [] {});
+    });
+    setLeftBarItem(notice);
 }
 
 void QSNMyViewController::viewWillDisappear(bool animated)

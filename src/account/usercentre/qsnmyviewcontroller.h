@@ -116,6 +116,9 @@ protected:
 private:
     void init();
     void wxLoginSuccess();
+    // Puts up the message entry while the badge configuration reports new
+    // private messages for the logged-in user, and takes it down otherwise.
+    void showMessage();
     void dropRemoteSection();
     void pushByName(const QString &className);
 

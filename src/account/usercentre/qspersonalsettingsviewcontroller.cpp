@@ -223,6 +223,8 @@ void QSPersonalSettingsViewController::openCamera()
         qh::KitJournal::noteStandIn("camera");
         qh::KitJournal::record(QStringLiteral("camera.takePhoto"));
         qCInfo(lcApp) << "camera: no camera service on this machine; nothing was taken";
+        qh::AlertView::show(QStringLiteral("提示"), QStringLiteral("这台电脑上没有相机服务，不能拍摄照片。请用“选取照片”。"),
+                            QStringLiteral("知道了"), {}, {}, window());
         imagePickerControllerDidCancel();
         return;
     }

@@ -11,6 +11,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsappdelegate.h"
 #include "ui/trknavigationbuttonitem.h"
@@ -18,6 +19,7 @@
 #include "platform/views/pictures.h"
 #include "usercentresupport.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
@@ -157,7 +159,7 @@ qh::TableViewCell *QSSetViewController::cellForRow(qh::TableView *table, const q
         cell->setAccessoryView(toggle);
         m_switch = toggle;
     } else if (indexPath.section == 0 && indexPath.row == 1) {
-        auto *size = new QLabel(QSUserCentre::cacheSizeString());
+        auto *size = new qh::Label(QSUserCentre::cacheSizeString());
         size->setObjectName(QStringLiteral("lb_size"));
         size->resize(100, 21);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -182,9 +184,15 @@ void QSSetViewController::switchAction(bool on)
                                             QStringLiteral("为了更好的体验，请去推送通知中心打开青禾推送"),
                                             QStringLiteral("取消"), {QStringLiteral("打开通知中心")});
             alert->setTag(10000);
-            alert->setHandler([](int index) {
-                if (index == 1)
-                    qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("prefs:root=NOTIFICATIONS_ID")));
+            QPointer<QWidget> shownIn(window());
+            alert->setHandler([shownIn](int index) {
+                if (index != 1)
+                    return;
+                // A desktop has no phone settings to open: say so instead of nothing.
+                if (!qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("prefs:root=NOTIFICATIONS_ID"))))
+                    qh::AlertView::show(QStringLiteral("提示"),
+                                        QStringLiteral("这台电脑上没有手机的通知中心，无法打开。青禾的推送由本页的开关设置。"),
+                                        QStringLiteral("知道了"), {}, {}, shownIn);
             });
             alert->show(window());
         }

@@ -19,18 +19,23 @@ namespace {
 const QString kFollow = QStringLiteral("Zone&a=follow");
 const QString kUnfollow = QStringLiteral("Zone&a=unfollow");
 
-void sendLoggedOnly(const QString &action, const QString &uid)
+// `done` hears whether the service took the request.
+void sendLoggedOnly(const QString &action, const QString &uid, const std::function<void(bool ok)> &done = {})
 {
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("uid"), uid}};
     QSNNetworkRequest::requestManager()->POST_N(
         qh::AppConfig::instance().contentUrl(action), parameters,
-        [action](QNetworkReply *, const QByteArray &bytes) {
+        [action, done](QNetworkReply *, const QByteArray &bytes) {
             const QVariant reply = TRKModel::parseJSON(bytes);
             qCInfo(lcApp) << action << QSNReplyEnvelope::errmsg(reply);
+            if (done)
+                done(QSNReplyEnvelope::isDictionary(reply) && QSNReplyEnvelope::errcode(reply) == 0);
         },
-        [action](QNetworkReply *, const QSNNetworkError &error) {
+        [action, done](QNetworkReply *, const QSNNetworkError &error) {
             qCInfo(lcApp) << action << QSNNetworkRequest::handleError(error);
+            if (done)
+                done(false);
         });
 }
 
@@ -38,13 +43,17 @@ void sendLoggedOnly(const QString &action, const QString &uid)
 
 namespace QSNgzRequest {
 
-void setGZRequest(QAbstractButton *button, const QString &uid)
+void setGZRequest(QAbstractButton *button, const QString &uid, const std::function<void(bool following)> &confirmed)
 {
     if (!button)
         return;
     button->setCheckable(true);
-    sendLoggedOnly(button->isChecked() ? kUnfollow : kFollow, uid);
-    button->setChecked(!button->isChecked());
+    const bool wasFollowing = button->isChecked();
+    std::function<void(bool)> done;
+    if (confirmed)
+        done = [confirmed, wasFollowing](bool ok) { confirmed(ok ? !wasFollowing : wasFollowing); };
+    sendLoggedOnly(wasFollowing ? kUnfollow : kFollow, uid, done);
+    button->setChecked(!wasFollowing);
 }
 
 void setMessageRequest(QAbstractButton *button, const QString &uid)

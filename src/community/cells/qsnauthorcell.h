@@ -21,7 +21,10 @@ class ImageView;
 // the state flips at once; the reply is only logged.
 namespace QSNgzRequest {
 // Unfollow when the button is checked, follow when not; then flips it.
-void setGZRequest(QAbstractButton *button, const QString &uid);
+// `confirmed`, when given, hears the follow state the service confirmed
+// (true: following), or the state before the tap when the request failed.
+void setGZRequest(QAbstractButton *button, const QString &uid,
+                  const std::function<void(bool following)> &confirmed = {});
 // A follow request with the same handling; the button stays as it is.
 void setMessageRequest(QAbstractButton *button, const QString &uid);
 } // namespace QSNgzRequest

@@ -21,6 +21,7 @@ const QColor kTitleColour(102, 102, 102);
 const QColor kMarkedColour(255, 0, 0);
 const QColor kPlainTitleColour = qh::grey(128);
 const QColor kPlainBorderColour = qh::grey(170);
+const QColor kMenuBorderColour(221, 221, 221); // a chip's own border
 constexpr qreal kTitleFont = 12.5;
 
 QWidget *filled(QWidget *parent, const QColor &colour)
@@ -148,7 +149,9 @@ void QSNCircleHeaderView::loadNavView(const QStringList &titles)
         m_bntArray.append(button);
         configButtonWithOffsetx(0);
     }
-    m_headerScrollView->setContentSize(QSizeF(x + 10, kStripHeight));
+    // The menu button reaches 21 points into the strip: the last chip
+    // scrolls out from under it.
+    m_headerScrollView->setContentSize(QSizeF(x + 10 + (77 - 56), kStripHeight));
     __setScrolleTitleButton();
 }
 
@@ -300,6 +303,12 @@ void QSNCircleHeaderView::__showMenuView()
     if (!m_showMenuView)
         return;
     hostMenu();
+    // The open menu marks the chip the strip marks.
+    for (QSNButton *b : std::as_const(m_coverBntArray)) {
+        const bool current = b->property("tag").toInt() == int(kTagBase + previousPage);
+        b->setTitleColor(current ? kMarkedColour : kTitleColour);
+        b->setBorderColor(current ? kMarkedColour : kMenuBorderColour);
+    }
     m_showMenuView->show();
     m_coverView->show();
     m_showMenuView->raise();

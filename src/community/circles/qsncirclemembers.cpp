@@ -3,6 +3,7 @@
 #include "core/qsnreplyenvelope.h"
 #include "platform/widgets/imageloader.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
 #include "platform/views/pictures.h"
@@ -26,8 +27,8 @@ QSNCircleCell::QSNCircleCell(const QString &reuseIdentifier, QWidget *parent)
     : qh::TableViewCell(reuseIdentifier, parent)
 {
     headerImageView = new qh::ImageView(contentView());
-    nameLabel = new QLabel(contentView());
-    commentLabel = new QLabel(contentView());
+    nameLabel = new qh::Label(contentView());
+    commentLabel = new qh::Label(contentView());
     GZButton = new QPushButton(contentView());
     GZButton->setCheckable(true);
     GZButton->setFlat(true);
@@ -49,9 +50,9 @@ void QSNCircleCell::setModel(QSNCircleResult *model)
 {
     if (!model)
         return;
-    nameLabel->setText(model->nickname);
+    nameLabel->setText(qh::cappedText(model->nickname));
     colourLabel(nameLabel, QColor(85, 127, 177), 15.3);
-    commentLabel->setText(model->profile);
+    commentLabel->setText(qh::cappedText(model->profile));
     colourLabel(commentLabel, QColor(153, 153, 153), 11.5);
     GZButton->setText(QStringLiteral("+关注"));
     GZButton->setFont(RowText::font(12.5, true));
@@ -71,10 +72,10 @@ QSNCircleView::QSNCircleView(const QRect &frame, QWidget *parent)
     headImageBtn = new QPushButton(this);
     headImageBtn->setGeometry(QRectF(10, 10, side, side).toRect());
     headImageBtn->setFlat(true);
-    nickNameLabel = new QLabel(this);
+    nickNameLabel = new qh::Label(this);
     nickNameLabel->setAlignment(Qt::AlignCenter);
     nickNameLabel->setGeometry(QRectF(0, side + 14, width(), 16).toRect());
-    gzLabel = new QLabel(this);
+    gzLabel = new qh::Label(this);
     gzLabel->setAlignment(Qt::AlignCenter);
     gzLabel->setGeometry(QRectF(0, side + 32, width(), 14).toRect());
     colourLabel(gzLabel, QColor(153, 153, 153), 10);
@@ -98,7 +99,7 @@ void QSNCircleView::setModel(QSNCircleResult *model)
         self->headImageBtn->setIcon(QIcon(QPixmap::fromImage(result.image)));
         self->headImageBtn->setIconSize(QSizeF(side, side).toSize());
     });
-    nickNameLabel->setText(model->nickname);
+    nickNameLabel->setText(qh::cappedText(model->nickname));
     colourLabel(nickNameLabel, QColor(153, 153, 153), 10);
     gzLabel->setText(QStringLiteral("%1人关注").arg(model->fanNum));
     colourLabel(gzLabel, QColor(153, 153, 153), 10);

@@ -13,6 +13,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/views/navigationstack.h"
+#include "platform/widgets/progresshud.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uimetrics.h"
@@ -249,7 +250,8 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
                 return; // rows of another column or of a later refresh are shown now
             self->m_isAllLoadFinish = false;
             if (QSNReplyEnvelope::errcode(reply) != 0) {
-                self->endHeaderRefresh();
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
                 return;
             }
             const QVariantList users = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
@@ -258,6 +260,8 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
                     self->m_isNotFollowUser = false;
                 if (isPull)
                     self->m_model->datas.clear();
+                if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
+                    footer->setLoadsUntilFilled(true);
                 self->m_model->addResults(users, self->m_index);
                 if (users.size() < kPageSize)
                     self->m_isAllLoadFinish = true;
@@ -275,8 +279,11 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
         },
         [self, generation](const QString &message) {
             qCInfo(lcApp) << "circle authors not loaded:" << message;
-            if (self && self->m_generation == generation)
-                self->endHeaderRefresh();
+            if (!self || self->m_generation != generation)
+                return;
+            qh::ProgressHud::showError(message);
+            // A failed load-more asks for the same page again on the next scroll.
+            UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
         });
 }
 
@@ -298,13 +305,19 @@ void QSNCircleScrollContentViewController::notFollowRequestWorking()
             self->m_model->addResults(QSNReplyEnvelope::data(reply).toList());
             self->endHeaderRefresh();
             self->m_tableView->reloadData();
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
+            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView)) {
+                // The recommendations are one row as tall as the view: more
+                // come by the row's own button, not by filling the view.
+                footer->setLoadsUntilFilled(false);
                 footer->loadFinisWithisAllLoadFinish(false);
+            }
         },
         [self, generation](const QString &message) {
             qCInfo(lcApp) << "recommended authors not loaded:" << message;
-            if (self && self->m_generation == generation)
-                self->endHeaderRefresh();
+            if (!self || self->m_generation != generation)
+                return;
+            qh::ProgressHud::showError(message);
+            UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
         });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/kits/kitjournal.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,7 +64,7 @@ void showMessageWithTitle(const QString &title, const QString &description, int 
     bar->setPalette(palette);
     auto *layout = new QVBoxLayout(bar);
     layout->setContentsMargins(12, int(qh::ScreenMetrics::kStatusBarHeight) + 6, 12, 8);
-    auto *titleLabel = new QLabel(title, bar);
+    auto *titleLabel = new qh::Label(title, bar);
     QFont font = titleLabel->font();
     font.setPixelSize(15);
     font.setBold(true);
@@ -71,7 +72,7 @@ void showMessageWithTitle(const QString &title, const QString &description, int 
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     if (!description.isEmpty()) {
-        auto *text = new QLabel(description, bar);
+        auto *text = new qh::Label(description, bar);
         text->setWordWrap(true);
         layout->addWidget(text);
     }

@@ -3,6 +3,7 @@
 #include "platform/views/pictures.h"
 #include "core/timestamp.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +12,7 @@ namespace {
 
 QLabel *makeLabel(QWidget *parent, int pixelSize, const QColor &color)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new qh::Label(parent);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
@@ -69,7 +70,7 @@ void QSNMessageListCell::resizeEvent(QResizeEvent *event)
 
 void QSNMessageListCell::elideDesc()
 {
-    descLabel->setText(descLabel->fontMetrics().elidedText(m_desc, Qt::ElideRight, qMax(0, descLabel->width())));
+    descLabel->setText(descLabel->fontMetrics().elidedText(qh::cappedText(m_desc), Qt::ElideRight, qMax(0, descLabel->width())));
 }
 
 void QSNMessageListCell::setCellResult(const QSMessagerListResultPtr &result)
@@ -77,7 +78,7 @@ void QSNMessageListCell::setCellResult(const QSMessagerListResultPtr &result)
     if (!result)
         return;
     avatarView->setImageUrl(result->avatar(), qh::Pictures::image(QStringLiteral("icon140_velto")));
-    nicknameLabel->setText(result->username());
+    nicknameLabel->setText(qh::cappedText(result->username()));
     m_desc = result->text().simplified();
     elideDesc();
     timeLabel->setText(TimeStamp::TimePromptWithTimeStamp(result->ctime()));

@@ -15,6 +15,7 @@
 #include "platform/views/scrollview.h"
 #include "platform/widgets/imageeffects.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
 
@@ -28,7 +29,7 @@ const QString kUnfollowQuestion = QStringLiteral("确定不再关注%1");
 
 QLabel *whiteLabel(QWidget *parent, qreal points, bool bold = false)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new qh::Label(parent);
     label->setFont(RowText::font(points, bold));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
@@ -63,7 +64,7 @@ QSNSpaceHeaderView::QSNSpaceHeaderView(QWidget *parent)
     headerView->setObjectName(QStringLiteral("QSNSpaceAvatar"));
     headerView->setContentMode(qh::ImageView::ContentMode::AspectFill);
     nameLabel = whiteLabel(this, 17, true);
-    peopleLabel = new QLabel(this);
+    peopleLabel = new qh::Label(this);
     peopleLabel->setFont(RowText::font(11));
     peopleLabel->setAlignment(Qt::AlignCenter);
     peopleLabel->setStyleSheet(QStringLiteral("QLabel{background:rgb(255,185,0);color:white;border-radius:10px;padding:0 6px;}"));
@@ -159,7 +160,7 @@ QString QSNSpaceHeaderView::setLabelAttributedString(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const QString body = text.left(text.size() - 1).toHtmlEscaped();
+    const QString body = qh::cappedText(text.left(text.size() - 1), 64).toHtmlEscaped();
     const QString unit = text.right(1).toHtmlEscaped();
     return QStringLiteral("%1<span style=\"font-family:Arial;font-size:14px;font-weight:normal\">%2</span>").arg(body, unit);
 }
@@ -170,8 +171,8 @@ void QSNSpaceHeaderView::setModel(QSNSpaceModel *model)
     if (!model)
         return;
     headerView->setImageUrl(model->headimgurl, qh::Pictures::image(QStringLiteral("icon140_velto")));
-    nameLabel->setText(model->nickname);
-    summaryLabel->setText(model->profile);
+    nameLabel->setText(qh::cappedText(model->nickname));
+    summaryLabel->setText(qh::cappedText(model->profile));
 
     docNumStr = model->docnum.isEmpty() ? QStringLiteral("0篇") : model->docnum + QStringLiteral("篇");
     followNumStr = model->pvcount.isEmpty() ? QStringLiteral("0次") : model->pvcount + QStringLiteral("次");
@@ -212,10 +213,27 @@ void QSNSpaceHeaderView::clickGZBtn(QAbstractButton *button)
                 return;
             }
             QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-            QSNgzRequest::setGZRequest(target, self->m_model->uid);
+            QSNgzRequest::setGZRequest(target, self->m_model->uid, self->followConfirmation());
             qh::Analytics::shared()->event(QStringLiteral("Author_follow"));
         },
         [] {});
+}
+
+std::function<void(bool)> QSNSpaceHeaderView::followConfirmation()
+{
+    // The author's record takes the state the service confirmed, so a later
+    // fill of the header (as when the page shows again after the login)
+    // shows it too, and the button follows it.
+    QPointer<QSNSpaceHeaderView> self(this);
+    QPointer<QSNSpaceModel> model(m_model);
+    return [self, model](bool following) {
+        if (model)
+            model->followed = following ? QStringLiteral("1") : QStringLiteral("0");
+        if (!self || self->m_model != model)
+            return;
+        self->followBtn->setChecked(following);
+        titleFollowButton(self->followBtn);
+    };
 }
 
 void QSNSpaceHeaderView::alertView(qh::AlertView *alert, int buttonIndex)
@@ -224,7 +242,7 @@ void QSNSpaceHeaderView::alertView(qh::AlertView *alert, int buttonIndex)
     if (buttonIndex != 1 || !m_model)
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNgzRequest::setGZRequest(followBtn, m_model->uid);
+    QSNgzRequest::setGZRequest(followBtn, m_model->uid, followConfirmation());
 }
 
 // --- QSNExpandHeader --------------------------------------------------------------
@@ -378,7 +396,7 @@ void QSNExpandHeader::setTitle(const QString &, const QString &, const QString &
 QSNSpaceHeadCell::QSNSpaceHeadCell(const QString &reuseIdentifier, QWidget *parent)
     : qh::TableViewCell(reuseIdentifier, parent)
 {
-    summaryLabel = new QLabel(contentView());
+    summaryLabel = new qh::Label(contentView());
     summaryLabel->setWordWrap(true);
     summaryLabel->setFont(RowText::font(12.5));
     QPalette pal = summaryLabel->palette();
@@ -399,7 +417,7 @@ QSNSpaceHeadCell::QSNSpaceHeadCell(const QString &reuseIdentifier, QWidget *pare
         GZBtn->setChecked(!GZBtn->isChecked());
         clickGZBtn(GZBtn);
     });
-    docnumLabel = new QLabel(contentView());
+    docnumLabel = new qh::Label(contentView());
     docnumLabel->hide();
     resize(int(UIMetrics::screenWidth()), 60);
 }
@@ -418,7 +436,7 @@ void QSNSpaceHeadCell::setModel(QSNSpaceModel *model)
     if (!model)
         return;
     m_uid = model->uid;
-    summaryLabel->setText(model->profile);
+    summaryLabel->setText(qh::cappedText(model->profile));
     summaryLabel->setMaximumHeight(RowText::lineHeight(12.5) * 2 + 2);
     GZBtn->setChecked(model->isFollowed());
     GZBtn->setHidden(!model->hasFollowed());

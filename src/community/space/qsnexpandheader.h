@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QPushButton;
 
@@ -35,6 +37,8 @@ public:
     // The text with its last character (the unit) in Arial 14, as rich text.
     [[nodiscard]] static QString setLabelAttributedString(const QString &text);
     void clickGZBtn(QAbstractButton *button);
+    // Applies the confirmed follow state to the record and the button.
+    [[nodiscard]] std::function<void(bool following)> followConfirmation();
     void alertView(qh::AlertView *alert, int buttonIndex) override;
 
     // Height of the summary: 38 folded, 58 once opened.

@@ -52,9 +52,4 @@ public:
 
     // Appends one row per dictionary, in order.
     void addResults(const QVariantList &dictionaries);
-
-    // A form POST through the request layer. `success` gets the parsed
-    // reply, or nothing when the body is not JSON; `failure` the request
-    // layer's text of a transport failure.
-    void GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure) override;
 };

@@ -18,6 +18,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "reading/share/qsnshareview.h"
@@ -315,7 +316,7 @@ void QSNSpaceViewController::__followWithIndexPath(const qh::IndexPath &indexPat
 qreal QSNSpaceViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.data()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.data()) : 0;
 }
 
 qreal QSNSpaceViewController::heightForHeader(qh::TableView *, int)
@@ -337,7 +338,7 @@ QWidget *QSNSpaceViewController::viewForHeader(qh::TableView *, int)
     pal.setColor(QPalette::Window, qh::grey(245));
     view->setPalette(pal);
     view->resize(qRound(W), 34);
-    auto *shadow = new QLabel(view);
+    auto *shadow = new qh::Label(view);
     shadow->setScaledContents(true);
     shadow->setPixmap(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("line_shadow"))));
     shadow->setGeometry(0, 0, qRound(W), 3);

@@ -12,6 +12,7 @@
 #include "shell/qsnspaceopener.h"
 #include "ui/rowkit.h"
 #include "ui/uimetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -51,7 +52,10 @@ void QSNFoundCelebrityCell::__configuseView()
     // The delegate's spacing answers (0) take the place of the layout's 0.1.
     m_collectionView->setLineSpacing(0);
     m_collectionView->setInteritemSpacing(0);
-    m_collectionView->setGeometry(QRectF(0, -10, UIMetrics::screenWidth(), qreal(m_viewHeight)).toRect());
+    // Drawn 10 points above the row the avatars' tops would be cut flat: a
+    // row clips what it holds. It starts at the row's top and ends where
+    // it would have ended.
+    m_collectionView->setGeometry(QRectF(0, 0, UIMetrics::screenWidth(), qreal(m_viewHeight) - 10).toRect());
     m_collectionView->setBackgroundColor(Qt::white);
     m_collectionView->setShowsScrollIndicators(false);
     m_collectionView->registerCell(kCelebrityIdentifier, [] { return new QSNCelebrityCollectionCell; });
@@ -132,7 +136,7 @@ QLabel *QSNThemeListCell::__titleLabel()
 {
     if (!m_titleLabel) {
         QWidget *band = titleBackgoundView();
-        m_titleLabel = new QLabel(QStringLiteral("title"), band);
+        m_titleLabel = new qh::Label(QStringLiteral("title"), band);
         m_titleLabel->setGeometry(0, 0, __imageView()->width(), 20);
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
@@ -237,7 +241,7 @@ QSNFoundTableHeadView *QSNFoundTableHeadView::loadView()
 QSNFoundTableHeadView::QSNFoundTableHeadView(QWidget *parent)
     : QWidget(parent)
 {
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     QFont font = m_titleLabel->font();
     font.setPixelSize(15);
     m_titleLabel->setFont(font);

@@ -196,11 +196,11 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
     const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)},
                                  {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
     QPointer<QSNFoundViewController> self(this);
-    _model->GET(
+    _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,
-        [self, page](const QVariant &reply) {
+        [self, page](const QVariant &reply, const QByteArray &bytes) {
             if (self && self->_tableView)
-                self->applyReply(reply, page);
+                self->applyReply(reply, bytes, page);
         },
         [self](const QString &message) {
             if (!self || !self->_tableView)
@@ -211,9 +211,9 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
         });
 }
 
-void QSNFoundViewController::applyReply(const QVariant &reply, qint64 page)
+void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes, qint64 page)
 {
-    QSNFeachOldData::oldDataManager()->storageFollowOldData(reply);
+    QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
     if (m_cachedModel)
         delete m_cachedModel;
@@ -366,7 +366,7 @@ qreal QSNFoundViewController::heightForRow(qh::TableView *, const qh::IndexPath 
     if (indexPath.section == 1)
         return FeedScale::scaled(125);
     const QSNDefaultResultPtr record = _model->hotDatas().value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qreal QSNFoundViewController::heightForHeader(qh::TableView *, int section)

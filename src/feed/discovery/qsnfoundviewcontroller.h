@@ -79,7 +79,7 @@ protected:
 private:
     // Reports the first paint of feed rows (see qh::FirstPaint).
     void watchFirstPaint();
-    void applyReply(const QVariant &reply, qint64 page);
+    void applyReply(const QVariant &reply, const QByteArray &bytes, qint64 page);
     void adoptCachedReply();
     void updateSlideHeader(bool refreshing);
     static void pushByClassName(qh::NavigationStack *stack, const QString &className);

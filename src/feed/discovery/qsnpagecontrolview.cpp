@@ -2,6 +2,7 @@
 
 #include "platform/views/scrollview.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QPainter>
 
@@ -41,7 +42,9 @@ void QSNPageControlView::setPageViewCount(int count, const QStringList &titles, 
         x = 5;
         y = m_pageViewYCentr;
     } else {
-        x = screenW - m_pointWidth;
+        // The same 5-point margin as the left placement: flush with the
+        // edge, the enlarged current dot was cut by it.
+        x = screenW - m_pointWidth - 5;
         y = m_pageViewYCentr;
     }
     auto *dots = new QSNPageDotsView(this);
@@ -58,7 +61,7 @@ void QSNPageControlView::setPageViewCount(int count, const QStringList &titles, 
 
     if (!m_isTextLabel)
         return;
-    auto *label = new QLabel(this);
+    auto *label = new qh::Label(this);
     label->setText(m_titles.value(0));
     QFont font = label->font();
     font.setPixelSize(14);

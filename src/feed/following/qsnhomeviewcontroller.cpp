@@ -14,6 +14,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
@@ -57,25 +58,12 @@ QSNHomeModel::QSNHomeModel(QObject *parent)
 void QSNHomeModel::addResults(const QVariantList &results)
 {
     for (const QVariant &entry : results) {
+        if (!makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         datas.append(record);
     }
-}
-
-void QSNHomeModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
-{
-    QSNNetworkRequest::requestManager()->POST_N(
-        url, parameters,
-        [success](QNetworkReply *, const QByteArray &bytes) {
-            if (success)
-                success(parseJSON(bytes));
-        },
-        [failure](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(QSNNetworkRequest::handleError(error));
-        },
-        this);
 }
 
 // --- QSNHomeNotFollewView ----------------------------------------------------------
@@ -96,7 +84,7 @@ QSNHomeNotFollewView::QSNHomeNotFollewView(QWidget *parent)
     m_picture = new qh::ImageView(this);
     m_picture->setContentMode(qh::ImageView::ContentMode::AspectFit);
     m_picture->setImage(qh::Pictures::image(QStringLiteral("icon_nofollow")));
-    m_label = new QLabel(QStringLiteral("你还没有关注任何青禾号\n关注后,他们的文章会出现在这里"), this);
+    m_label = new qh::Label(QStringLiteral("你还没有关注任何青禾号\n关注后,他们的文章会出现在这里"), this);
     m_label->setAlignment(Qt::AlignCenter);
     QFont font = m_label->font();
     font.setPixelSize(14);
@@ -303,7 +291,9 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
             table->reloadData();
         },
-        [self](const QString &) {
+        [self](const QString &message) {
+            // The rows stay as they were, and paging goes on.
+            qh::ProgressHud::showError(message);
             if (self && self->_tableView)
                 UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
         });
@@ -344,7 +334,7 @@ int QSNHomeViewController::numberOfRows(qh::TableView *, int)
 qreal QSNHomeViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = _model ? _model->datas.value(indexPath.row) : QSNDefaultResultPtr();
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qh::TableViewCell *QSNHomeViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)

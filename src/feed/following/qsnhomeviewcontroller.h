@@ -26,8 +26,6 @@ public:
     explicit QSNHomeModel(QObject *parent = nullptr);
 
     void addResults(const QVariantList &results);
-    // A reply that is not JSON reaches `success` as an invalid value.
-    void GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure) override;
 
     ResultList datas;
     qint64 subnum = 0;

@@ -54,8 +54,8 @@ void QSNFoundModel::append(ResultList &list, const QVariant &results)
     if (results.typeId() != QMetaType::QVariantList)
         return;
     for (const QVariant &entry : results.toList()) {
-        // An entry that is not an object still gives a record, with no
-        // fields set: the mapping refuses it.
+        if (!makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         list.append(record);

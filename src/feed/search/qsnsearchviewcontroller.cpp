@@ -59,6 +59,8 @@ void QSNSearchViewController::viewDidLoad()
     QSBaseViewController::viewDidLoad();
     m_searchView = QSNSearchFieldView::loadView();
     m_searchView->resize(int(UIMetrics::screenWidth()), 30);
+    // The field fills the bar beside its "取消".
+    m_searchView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTitleView(m_searchView);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -109,6 +111,18 @@ void QSNSearchViewController::submit(const QString &text)
     m_hasKeyword = true;
     m_stale[0] = m_stale[1] = false;
     m_searchTableView->show();
+    // Both tabs follow the keyword: the one out of view drops the earlier
+    // keyword's rows and asks afresh when it comes into view.
+    if (m_pageIndex == 0 || m_pageIndex == 1) {
+        const qint64 other = 1 - m_pageIndex;
+        m_stale[other] = true;
+        m_model->listOfKind(other).clear();
+        if (QSNSeachViewCell *table = m_searchTableView->visibleCellForIndex(quint64(other))) {
+            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
+                footer->setPageNumber(2);
+            table->reloadData();
+        }
+    }
     // A new search starts its paging afresh: the footer's count would
     // otherwise go on from the earlier keyword's pages.
     if (m_aCell) {
@@ -257,7 +271,7 @@ qreal QSNSearchViewController::heightForRow(qh::TableView *table, const qh::Inde
     if (kind != 0)
         return kAuthorRowHeight;
     const QSNDefaultResultPtr record = m_model->articles().value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.data(), table->width()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.data(), table->width()) : 0;
 }
 
 qh::TableViewCell *QSNSearchViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)

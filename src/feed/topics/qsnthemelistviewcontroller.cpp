@@ -8,6 +8,7 @@
 #include "platform/views/gestures.h"
 #include "platform/views/gridview.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
@@ -35,6 +36,8 @@ void QSNThemeListModel::addResults(const QVariantList &results)
 {
     m_hasList = true;
     for (const QVariant &entry : results) {
+        if (!TRKModel::makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         datas.append(record);
@@ -78,7 +81,7 @@ QLabel *QSNThemeContentView::titleLabel()
         band->setGeometry(QRectF(0, bottom - 24, image->width(), 20).toRect());
         fill(band, QColor(0, 0, 0, int(0.3 * 255 + 0.5)));
         band->show();
-        m_titleLabel = new QLabel(band);
+        m_titleLabel = new qh::Label(band);
         m_titleLabel->setGeometry(0, 0, image->width(), 20);
         QPalette pal = m_titleLabel->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
@@ -224,7 +227,8 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
         [self](const QString &message) {
             if (!self || !self->_tableView)
                 return;
-            self->loadFinish(self->_tableView, false);
+            // The rows stay; a failed load-more asks for its page again.
+            UIScrollViewTRKPullToRefresh::loadFailed(self->_tableView);
             self->_tableView->reloadData();
             qh::ProgressHud::showError(message);
         });

@@ -14,6 +14,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageloader.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "reading/share/qsnshareview.h"
@@ -42,25 +43,12 @@ QSNThemtModel::QSNThemtModel(QObject *parent)
 void QSNThemtModel::addResults(const QVariantList &results)
 {
     for (const QVariant &entry : results) {
+        if (!makesRecord(entry))
+            continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
         datas.append(record);
     }
-}
-
-void QSNThemtModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure)
-{
-    QSNNetworkRequest::requestManager()->POST_N(
-        url, parameters,
-        [success](QNetworkReply *, const QByteArray &bytes) {
-            if (success)
-                success(parseJSON(bytes));
-        },
-        [failure](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(QSNNetworkRequest::handleError(error));
-        },
-        this);
 }
 
 // --- QSNThemeView ------------------------------------------------------------------------
@@ -255,7 +243,7 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             // ask again and the spinner stops.
             self->m_isRefreshing = false;
             if (qh::TableView *table = self->tableView())
-                self->loadFinish(table, false);
+                UIScrollViewTRKPullToRefresh::loadFailed(table);
             finishBar();
             qh::ProgressHud::showError(message);
         });
@@ -311,7 +299,7 @@ int QSNThemeViewController::numberOfRows(qh::TableView *, int)
 qreal QSNThemeViewController::heightForRow(qh::TableView *, const qh::IndexPath &indexPath)
 {
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.get()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
 }
 
 qreal QSNThemeViewController::heightForHeader(qh::TableView *, int)
@@ -328,7 +316,7 @@ QWidget *QSNThemeViewController::viewForHeader(qh::TableView *, int)
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, kGrey245);
     view->setPalette(pal);
-    auto *label = new QLabel(QStringLiteral("   最新"), view);
+    auto *label = new qh::Label(QStringLiteral("   最新"), view);
     label->setGeometry(0, 5, W, 20);
     label->setAutoFillBackground(true);
     QPalette lp = label->palette();

@@ -30,8 +30,6 @@ public:
     explicit QSNThemtModel(QObject *parent = nullptr);
 
     void addResults(const QVariantList &results);
-    // A reply that is not JSON reaches `success` as an invalid value.
-    void GET(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure) override;
 
     QList<QSNDefaultResultPtr> datas;
     QString name;

@@ -12,6 +12,7 @@
 #include "platform/kits/analytics.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 #include "shell/qsnarticleopener.h"
 #include "ui/rowkit.h"
 #include "ui/trkloadmore.h"
@@ -36,7 +37,7 @@ class LiveTextCell : public qh::TableViewCell
 public:
     LiveTextCell() : qh::TableViewCell(kFallbackCell)
     {
-        m_label = new QLabel(this);
+        m_label = new qh::Label(this);
         m_label->setFont(RowText::font(16));
         m_label->setStyleSheet(QStringLiteral("color:rgb(51,51,51);"));
     }

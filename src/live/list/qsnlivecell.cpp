@@ -2,6 +2,7 @@
 
 #include "platform/base/theme.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "ui/rowkit.h"
 #include "ui/viewcategories.h"
 #include "platform/views/pictures.h"
@@ -34,13 +35,13 @@ QSNLiveCell::QSNLiveCell(const QString &reuseIdentifier, QWidget *parent)
 
     m_avater = new qh::ImageView(this);
     m_avater->setContentMode(qh::ImageView::ContentMode::AspectFill);
-    m_nickName = new QLabel(this);
+    m_nickName = new qh::Label(this);
     m_nickName->setFont(RowText::font(15));
     m_nickName->setStyleSheet(QStringLiteral("color:rgb(51,51,51);"));
     m_bgimage = new qh::ImageView(this);
     m_bgimage->setContentMode(qh::ImageView::ContentMode::AspectFill);
     m_bgimage->setBackgroundColor(qh::grey(235));
-    m_title = new QLabel(this);
+    m_title = new qh::Label(this);
     m_title->setFont(RowText::font(16));
     m_title->setStyleSheet(QStringLiteral("color:rgb(51,51,51);"));
     m_liveBtn = new QPushButton(this);
@@ -66,12 +67,12 @@ void QSNLiveCell::setCellData(const QSNLiveListResultPtr &result)
 {
     if (!result)
         return;
-    m_nickName->setText(result->nickname);
+    m_nickName->setText(qh::cappedText(result->nickname));
     const QImage placeholder = qh::Pictures::image(QStringLiteral("icon140_velto"));
     m_avater->setImageUrl(result->avatar, placeholder);
     UIImageViewPFRoundImageView::setLiveRoundLayer(m_avater);
     m_bgimage->setImageUrl(result->cover, placeholder);
-    m_title->setText(result->title);
+    m_title->setText(qh::cappedText(result->title));
     // Each row draws its own state's colour, also in a reused cell.
     const bool onAir = result->isOnAir();
     m_liveBtn->setText(onAir ? QStringLiteral("直播中") : QStringLiteral("直播已结束"));

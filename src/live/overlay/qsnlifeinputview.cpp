@@ -12,6 +12,7 @@
 #include "platform/widgets/imageeffects.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/snapshot.h"
 
 #include <QBuffer>
@@ -143,7 +144,7 @@ QWidget *QSNLifeInputView::inputBackgroundView()
 QLabel *QSNLifeInputView::inputNoticeLable()
 {
     if (!m_inputNoticeLable) {
-        m_inputNoticeLable = new QLabel(QStringLiteral("请输入内容"));
+        m_inputNoticeLable = new qh::Label(QStringLiteral("请输入内容"));
         m_inputNoticeLable->setAlignment(Qt::AlignCenter);
         m_inputNoticeLable->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:15px;"));
     }

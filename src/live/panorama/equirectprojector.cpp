@@ -6,6 +6,13 @@
 
 void EquirectProjector::setView(double yaw, double pitch)
 {
+    // A drag or a sensor can hand over NaN or infinity; the table's
+    // float-to-int steps are undefined for them, so such an angle is
+    // ignored and the view keeps the one it had.
+    if (!std::isfinite(yaw))
+        yaw = m_yaw;
+    if (!std::isfinite(pitch))
+        pitch = m_pitch;
     yaw = std::remainder(yaw, 360.0);
     pitch = qBound(-89.0, pitch, 89.0);
     if (yaw == m_yaw && pitch == m_pitch)
@@ -17,6 +24,8 @@ void EquirectProjector::setView(double yaw, double pitch)
 
 void EquirectProjector::setFieldOfView(double horizontalDegrees)
 {
+    if (!std::isfinite(horizontalDegrees))
+        return;
     horizontalDegrees = qBound(20.0, horizontalDegrees, 150.0);
     if (horizontalDegrees == m_fov)
         return;
@@ -46,39 +55,57 @@ void EquirectProjector::rebuild(const QSize &source, qsizetype stride)
     const int oh = m_output.height();
     const int sw = source.width();
     const int sh = source.height();
-    m_table.resize(qsizetype(ow) * oh);
+    const qsizetype pixels = qsizetype(ow) * oh;
+    m_rowOffsets.resize(pixels);
+    m_columns.resize(pixels);
     ++m_builds;
+    // As many fraction bits as leave room for a column plus a whole turn.
+    m_fractionBits = 16;
+    while (m_fractionBits > 0 && (quint64(sw) << (m_fractionBits + 1)) > quint64(0xffffffffu))
+        --m_fractionBits;
+    const double unit = double(quint64(1) << m_fractionBits);
 
     const int eyes = m_stereo ? 2 : 1;
     const int eyeWidth = qMax(1, ow / eyes);
     const double tanX = std::tan(qDegreesToRadians(m_fov) / 2);
     const double tanY = tanX * double(oh) / eyeWidth;
-    const double cy = std::cos(qDegreesToRadians(m_yaw)), sy = std::sin(qDegreesToRadians(m_yaw));
     const double cp = std::cos(qDegreesToRadians(m_pitch)), sp = std::sin(qDegreesToRadians(m_pitch));
 
+    QVector<double> nxOf(ow);
+    for (int x = 0; x < ow; ++x) {
+        const int ex = qMin(x % eyeWidth, eyeWidth - 1);
+        nxOf[x] = (2.0 * (ex + 0.5) / eyeWidth - 1.0) * tanX;
+    }
     for (int y = 0; y < oh; ++y) {
         const double ny = (1.0 - 2.0 * (y + 0.5) / oh) * tanY; // up is positive
-        quint32 *row = m_table.data() + qsizetype(y) * ow;
+        // Camera ray (nx, ny, 1) pitched about the x axis; the yaw is added
+        // to its longitude when a frame is drawn.
+        const double y1 = ny * cp + sp;
+        const double z1 = -ny * sp + cp;
+        quint32 *offsets = m_rowOffsets.data() + qsizetype(y) * ow;
+        quint32 *columns = m_columns.data() + qsizetype(y) * ow;
         for (int x = 0; x < ow; ++x) {
-            const int ex = qMin(x % eyeWidth, eyeWidth - 1);
-            const double nx = (2.0 * (ex + 0.5) / eyeWidth - 1.0) * tanX;
-            // Camera ray (nx, ny, 1): pitch about the x axis, then yaw about y.
-            const double y1 = ny * cp + sp;
-            const double z1 = -ny * sp + cp;
-            const double x2 = nx * cy + z1 * sy;
-            const double z2 = -nx * sy + z1 * cy;
-            const double lon = std::atan2(x2, z2);                       // -pi..pi
-            const double lat = std::atan2(y1, std::sqrt(x2 * x2 + z2 * z2)); // -pi/2..pi/2
-            int u = int((lon / (2 * M_PI) + 0.5) * sw);
-            int v = int((0.5 - lat / M_PI) * sh);
-            u = (u % sw + sw) % sw;
-            v = qBound(0, v, sh - 1);
-            row[x] = quint32(qsizetype(v) * stride + qsizetype(u) * 4);
+            const double nx = nxOf[x];
+            const double lon = std::atan2(nx, z1);                        // -pi..pi
+            const double lat = std::atan2(y1, std::sqrt(nx * nx + z1 * z1)); // -pi/2..pi/2
+            const double column = qBound(0.0, (lon / (2 * M_PI) + 0.5) * sw, double(sw));
+            const int v = qBound(0, int((0.5 - lat / M_PI) * sh), sh - 1);
+            offsets[x] = quint32(qsizetype(v) * stride);
+            columns[x] = quint32(column * unit);
         }
     }
     m_tableSource = source;
     m_tableStride = stride;
-    m_dirty = false;
+    m_tablePitch = m_pitch;
+    m_tableFov = m_fov;
+    m_tableStereo = m_stereo;
+    m_tableOutput = m_output;
+}
+
+bool EquirectProjector::tableFits(const QSize &source, qsizetype stride) const
+{
+    return m_builds > 0 && source == m_tableSource && stride == m_tableStride && m_pitch == m_tablePitch
+           && m_fov == m_tableFov && m_stereo == m_tableStereo && m_output == m_tableOutput;
 }
 
 QImage EquirectProjector::project(const QImage &source)
@@ -88,20 +115,33 @@ QImage EquirectProjector::project(const QImage &source)
     QImage src = source;
     if (src.depth() != 32)
         src = src.convertToFormat(QImage::Format_RGB32);
-    if (m_dirty || src.size() != m_tableSource || src.bytesPerLine() != m_tableStride)
+    if ((m_dirty || src.size() != m_tableSource || src.bytesPerLine() != m_tableStride)
+        && !tableFits(src.size(), src.bytesPerLine()))
         rebuild(src.size(), src.bytesPerLine());
+    m_dirty = false;
 
     QImage out(m_output, src.format() == QImage::Format_ARGB32_Premultiplied ? QImage::Format_ARGB32_Premultiplied
                                                                               : QImage::Format_RGB32);
     const int ow = m_output.width();
     const int oh = m_output.height();
-    const quint32 *table = m_table.constData();
-    const uchar *bits = src.constBits();
+    const quint32 sw = quint32(src.width());
+    // The yaw as a shift along the source row, in [0, one turn).
+    double turn = m_yaw / 360.0;
+    turn -= std::floor(turn);
+    const quint32 shift = qMin(quint32(turn * sw * double(quint64(1) << m_fractionBits)),
+                               (sw << m_fractionBits) - 1);
+    const int bits = m_fractionBits;
+    const uchar *pixels = src.constBits();
     for (int y = 0; y < oh; ++y) {
         auto *dst = reinterpret_cast<quint32 *>(out.scanLine(y));
-        const quint32 *row = table + qsizetype(y) * ow;
-        for (int x = 0; x < ow; ++x)
-            dst[x] = *reinterpret_cast<const quint32 *>(bits + row[x]);
+        const quint32 *offsets = m_rowOffsets.constData() + qsizetype(y) * ow;
+        const quint32 *columns = m_columns.constData() + qsizetype(y) * ow;
+        for (int x = 0; x < ow; ++x) {
+            quint32 u = (columns[x] + shift) >> bits;
+            if (u >= sw)
+                u -= sw;
+            dst[x] = *reinterpret_cast<const quint32 *>(pixels + offsets[x] + qsizetype(u) * 4);
+        }
     }
     return out;
 }

@@ -6,9 +6,11 @@
 
 // Projects an equirectangular (2:1, longitude across, latitude down)
 // picture onto a flat view looking in a direction. The per-pixel source
-// positions are kept in a table that is rebuilt only when the view turns,
-// zooms or changes size, or the source size changes; each frame then
-// costs one gather per output pixel.
+// positions are kept in a table built for yaw 0: turning left or right only
+// adds the same longitude to every pixel, which is a shift along the source
+// row, so the table is rebuilt only when the view tilts, zooms or changes
+// size, or the source size changes; each frame then costs one gather and
+// one add per output pixel, whatever the yaw.
 class EquirectProjector
 {
 public:
@@ -35,6 +37,7 @@ public:
 
 private:
     void rebuild(const QSize &source, qsizetype stride);
+    [[nodiscard]] bool tableFits(const QSize &source, qsizetype stride) const;
 
     double m_yaw = 0;
     double m_pitch = 0;
@@ -43,7 +46,15 @@ private:
     QSize m_output;
     QSize m_tableSource;
     qsizetype m_tableStride = 0;
+    double m_tablePitch = 0;
+    double m_tableFov = 0;
+    bool m_tableStereo = false;
+    QSize m_tableOutput;
     bool m_dirty = true;
-    QVector<quint32> m_table; // byte offset into the source per output pixel
+    // Per output pixel: the byte offset of its source row, and its source
+    // column at yaw 0 in fixed point (m_fractionBits below the point).
+    QVector<quint32> m_rowOffsets;
+    QVector<quint32> m_columns;
+    int m_fractionBits = 16;
     int m_builds = 0;
 };

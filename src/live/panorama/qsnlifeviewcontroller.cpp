@@ -7,6 +7,7 @@
 #include "platform/views/screenmetrics.h"
 
 #include <QMediaPlayer>
+#include <QTimer>
 
 QSNLifeViewController::QSNLifeViewController(QWidget *parent)
     : QSBaseViewController(parent)
@@ -47,12 +48,9 @@ void QSNLifeViewController::viewDidLoad()
     connect(m_videoView, &PanoramaVideoView::failedToLoad, this,
             [](const QString &message) { qCWarning(lcApp).noquote() << "Failed to load video:" << message; });
     connect(m_videoView, &PanoramaVideoView::positionUpdated, this, &QSNLifeViewController::videoPositionUpdated);
-    // Looping without a gap: the end position may never be reported exactly.
     connect(m_videoView->player(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia && m_videoView && !m_isPaused && !m_looping) {
-            m_videoView->seekTo(0);
-            m_videoView->resume();
-        }
+        if (status == QMediaPlayer::EndOfMedia)
+            videoReachedEnd();
     });
     m_videoView->setEnableFullscreenButton(true);
     m_videoView->setEnableCardboardButton(true);
@@ -104,17 +102,27 @@ void QSNLifeViewController::videoTapped()
 
 void QSNLifeViewController::videoPositionUpdated(double seconds)
 {
-    if (!m_videoView)
+    // The loop is not started from here: the player reports the end
+    // position again after the seek back, so each end would seek more than
+    // once. Its end report comes once per end (videoReachedEnd).
+    Q_UNUSED(seconds)
+}
+
+void QSNLifeViewController::videoReachedEnd()
+{
+    // Seeking from inside the player's own end report makes it report the
+    // end again at once, and the seeks chase each other; the restart waits
+    // until the report is over, and one end makes one restart.
+    if (m_restartPending)
         return;
-    const double duration = m_videoView->duration();
-    // Once per end: the seek itself reports positions again.
-    if (duration > 0 && seconds >= duration && !m_looping) {
-        m_looping = true;
+    m_restartPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_restartPending = false;
+        if (!m_videoView || m_isPaused)
+            return;
         m_videoView->seekTo(0);
         m_videoView->resume();
-    } else if (seconds < duration) {
-        m_looping = false;
-    }
+    });
 }
 
 void QSNLifeViewController::lifeViewPageNumberWith(qint32 page)

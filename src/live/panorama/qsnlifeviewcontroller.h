@@ -34,6 +34,8 @@ public:
     // The video view's events.
     void videoTapped();
     void videoPositionUpdated(double seconds);
+    // The video ended: it starts again from 0.
+    void videoReachedEnd();
 
 protected:
     void viewDidLoad() override;
@@ -47,6 +49,6 @@ private:
     QPointer<QSNLifeCommentView> m_lifeCommentView;
     QPointer<QSNLifeInputCommentView> m_inputCommentView;
     bool m_isPaused = false;
-    bool m_looping = false;
+    bool m_restartPending = false;
     qint32 m_lastPage = -1;
 };

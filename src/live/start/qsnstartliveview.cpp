@@ -51,6 +51,9 @@ QSNStartLiveView::QSNStartLiveView(QWidget *parent)
     startPlayBtn->setStyleSheet(QStringLiteral("QPushButton{color:white;background:rgb(238,85,88);border:0;"
                                                "border-radius:45px;font-size:16px;}"
                                                "QPushButton:pressed{background:rgb(214,70,73);}"));
+    // The avatar's frame reaches into the close button's: the button stays
+    // whole and takes its taps.
+    backBtn->raise();
 }
 
 QSNStartLiveView *QSNStartLiveView::loadView()

@@ -12,6 +12,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/share/qsnshare.h"
 #include "shell/qsnappinitdata.h"
@@ -98,7 +99,7 @@ void QSNStartLiveViewController::initDataAndView()
     _topImageView = new qh::ImageView(_topView);
     _topImageView->setGeometry(6, 5, 20, 20);
     _topImageView->setCornerRadius(10);
-    _topLabel = new QLabel(_topView);
+    _topLabel = new qh::Label(_topView);
     _topLabel->setGeometry(31, 5, 60, 20);
 
     _startView = QSNStartLiveView::loadView();
@@ -211,7 +212,7 @@ void QSNStartLiveViewController::addLive()
         auto *back = imageButton(QStringLiteral("icon50_back_red"), 30, _liveView);
         back->setGeometry(5, 10, 30, 30);
         connect(back, &QPushButton::clicked, this, &QSNStartLiveViewController::clickTOBackLive);
-        auto *heading = new QLabel(QStringLiteral("选择主题"), _liveView);
+        auto *heading = new qh::Label(QStringLiteral("选择主题"), _liveView);
         heading->setAlignment(Qt::AlignCenter);
         heading->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:17px;"));
         heading->setGeometry(40, 10, w - 80, 30);

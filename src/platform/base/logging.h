@@ -10,3 +10,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcCache)
 Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
 Q_DECLARE_LOGGING_CATEGORY(lcKit)
+
+namespace qh::Logging {
+// What the app writes to the terminal unless the user asks for more:
+// warnings, and the one line per request of qinghe.http.
+inline constexpr char kDefaultRules[] = "*.debug=false\n*.info=false\nqinghe.http.info=true";
+// The hint printed at start on how to see everything.
+inline constexpr char kMoreHint[] =
+    "qinghe: the log shows warnings and one line per request; for more, start with "
+    "QT_LOGGING_RULES=\"qinghe.*.debug=true\" (or \"*.debug=true\" for Qt's own)";
+// Sets the default rules. Rules the user gives in QT_LOGGING_RULES or a
+// logging configuration file still win over them.
+void applyDefaults();
+} // namespace qh::Logging

@@ -84,31 +84,41 @@ qint64 IncomingChannel::peerUid(qintptr socketDescriptor)
     return qint64(credentials.uid);
 }
 
-bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs)
+IncomingChannel::Handed IncomingChannel::handOver(const QStringList &urls, const QStringList &notifications,
+                                                  int timeoutMs)
 {
     const QString name = socketName();
     if (name.isEmpty())
-        return false;
+        return Handed::NotReached;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Handed::NotReached;
     // URLs can carry tokens: they go only to a listener of this user.
     if (!peerIsMe(socket)) {
         qCWarning(lcKit) << "the incoming-URL socket belongs to another user; nothing sent";
         socket.abort();
-        return false;
+        return Handed::NotReached;
     }
     QJsonObject message;
     message.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     message.insert(QStringLiteral("notifications"), QJsonArray::fromStringList(notifications));
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // The running instance answers once it has taken the message.
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        // The line may be partly in the socket already; the running app
+        // drops a message that is not a whole line.
+        return socket.bytesToWrite() > 0 ? Handed::NotReached : Handed::Queued;
+    }
+    // The running instance answers once it has taken the message; the
+    // kernel keeps the message for it until then, even after we close.
     if (!socket.waitForReadyRead(timeoutMs))
-        return false;
-    return socket.readAll().startsWith("ok");
+        return Handed::Queued;
+    return socket.readAll().startsWith("ok") ? Handed::Delivered : Handed::NotReached;
+}
+
+bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs)
+{
+    return handOver(urls, notifications, timeoutMs) == Handed::Delivered;
 }
 
 bool IncomingChannel::claim()
@@ -136,8 +146,14 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
         if (claim())
             return Start::Claimed;
         const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
-        if (sendToRunning(urls, notifications, qMin(remaining, 2000)))
+        switch (handOver(urls, notifications, qMin(remaining, 2000))) {
+        case Handed::Delivered:
             return Start::HandedOver;
+        case Handed::Queued:
+            return Start::Queued;
+        case Handed::NotReached:
+            break;
+        }
         if (deadline.hasExpired())
             return Start::Busy;
         // The holder is still starting (or just ending): ask again shortly.

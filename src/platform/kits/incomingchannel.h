@@ -30,14 +30,25 @@ public:
     // The lock file of the current profile.
     [[nodiscard]] static QString lockFileName();
 
-    // Sends to a running instance; true when one took it.
+    enum class Handed {
+        NotReached, // no instance listening (or not this user's): nothing was sent
+        Delivered,  // the running instance took it and said so
+        Queued,     // written to the running instance, which has not answered in time
+    };
+    // Sends to a running instance, once: what has been written is never
+    // sent again, since a stopped or busy instance reads every message it
+    // was sent as soon as it runs on (a resend would open the link twice).
+    static Handed handOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
+    // Sends to a running instance; true when one took it and said so.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    enum class Start { Claimed, HandedOver, Busy };
+    enum class Start { Claimed, HandedOver, Queued, Busy };
     // Takes the profile's lock, or hands what was given to the instance
     // holding it, retrying for up to `timeoutMs` while that one is still
-    // starting (its socket not yet listening). Busy: the profile stays
-    // locked by an instance that never answered.
+    // starting (its socket not yet listening). Queued: the holder was sent
+    // everything but has not answered (stopped or busy); it takes it when it
+    // runs on. Busy: the profile stays locked by an instance that never
+    // listened, and nothing was sent.
     Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
     // Takes the profile's lock without waiting; true when this object holds it.
     bool claim();

@@ -93,7 +93,8 @@ bool PhoneApplication::openURL(const QUrl &url)
     KitJournal::record(QStringLiteral("app.openURL ") + url.toString());
     if (!url.isValid() || url.isEmpty())
         return false;
-    if (!m_openExternally) {
+    // The phone's own settings pages exist nowhere on a desktop.
+    if (!m_openExternally || url.scheme() == QLatin1String("prefs")) {
         qCInfo(lcKit).noquote() << "not opening outside the app:" << loggableUrl(url.toString());
         return false;
     }

@@ -38,9 +38,18 @@ QString decode(const QImage &image)
 
 QImage encode(const QString &text, int size)
 {
+    if (text.isEmpty() || size <= 0)
+        return {};
     ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
     writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(2);
-    const ZXing::BitMatrix matrix = writer.encode(text.toStdString(), size, size);
+    ZXing::BitMatrix matrix;
+    try {
+        matrix = writer.encode(text.toStdString(), size, size);
+    } catch (const std::exception &error) {
+        // Text too long for a QR code: no picture rather than a crash.
+        qCWarning(lcKit) << "QR code not made:" << error.what();
+        return {};
+    }
     QImage out(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < matrix.height(); ++y) {
         uchar *line = out.scanLine(y);

@@ -19,8 +19,8 @@ namespace qh {
 namespace QRCodeImage {
 // The text of the first QR code found in `image`; empty when none is read.
 [[nodiscard]] QString decode(const QImage &image);
-// A picture of `text` as a QR code, `size` pixels square with a quiet zone
-// (tests and sample codes are made with it, never stored).
+// A picture of `text` as a QR code, `size` pixels square with a quiet zone;
+// null for empty text or text no QR code can hold.
 [[nodiscard]] QImage encode(const QString &text, int size = 300);
 } // namespace QRCodeImage
 

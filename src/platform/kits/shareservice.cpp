@@ -96,12 +96,13 @@ void ShareService::setQzoneUrl(const QString &url)
     m_content.qzoneUrl = url;
 }
 
-void ShareService::clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController)
+bool ShareService::clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController)
 {
     KitJournal::noteStandIn("share and social login");
     m_clicks.append(Click{platform, presenterClass, presentInController, m_content});
     KitJournal::record(QStringLiteral("share.click ") + platform);
     qCInfo(lcKit) << "share to" << platform << "requested; no share service is present here";
+    return false;
 }
 
 void ShareService::reset()

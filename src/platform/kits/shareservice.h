@@ -64,7 +64,9 @@ public:
     void setQzoneUrl(const QString &url);
     // The platform's click handler: the real client shows its own share
     // screen or switches to the partner app; here the action is recorded.
-    void clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController);
+    // Whether a share service took it over (never here: the caller tells
+    // the user that nothing was shared).
+    bool clickPlatform(const QString &platform, const QString &presenterClass, bool presentInController);
     [[nodiscard]] QList<Click> clicks() const { return m_clicks; }
 
     [[nodiscard]] QString appKey() const { return m_appKey; }

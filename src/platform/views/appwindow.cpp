@@ -1,12 +1,17 @@
 #include "platform/views/appwindow.h"
 
+#include "platform/views/desktopkeys.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabcontainer.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPalette>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace qh {
 
@@ -21,11 +26,35 @@ QPointer<AppWindow> &keyWindowSlot()
     static QPointer<AppWindow> key;
     return key;
 }
+// Whether this platform composes a window's widgets through OpenGL once a
+// web page is in it (desktop windowing systems that can make a context).
+bool composesWebPagesWithOpenGL()
+{
+    static const bool composes = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+            return false;
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return composes;
+}
 } // namespace
 
 AppWindow::AppWindow(QWidget *parent)
     : QWidget(parent)
 {
+    // The web engine draws through OpenGL. A window made for plain widget
+    // painting is destroyed and made again when the first web page arrives:
+    // black for seconds, and a tap still being delivered reaches a window
+    // that is gone. Made for OpenGL composition from the start (which a
+    // hidden OpenGL child asks for), loading the engine never touches it.
+    if (composesWebPagesWithOpenGL()) {
+        auto *composition = new QOpenGLWidget(this);
+        composition->setObjectName(QStringLiteral("qh_gl_composition"));
+        composition->hide();
+    }
+    DesktopKeys::install();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -70,7 +99,7 @@ void AppWindow::setRootPage(Page *page)
     m_root = page;
     if (page) {
         page->setParent(this);
-        page->setContainerGeometry(rect());
+        page->setContainerGeometry(contentRect());
         if (live)
             page->beginAppearance(true, false);
         page->show();
@@ -124,7 +153,7 @@ void AppWindow::insertBackView(QWidget *view)
     if (!view)
         return;
     view->setParent(this);
-    view->setGeometry(rect());
+    view->setGeometry(contentRect());
     view->lower();
     view->show();
     m_backViews.append(view);
@@ -152,23 +181,44 @@ Page *AppWindow::topMostPageOf(Page *page)
     return p;
 }
 
+QRect AppWindow::contentRect() const
+{
+    // Every page lays out for the configured screen; a window made larger
+    // than that (no window manager to hold its fixed size, a tiling one)
+    // shows the screen in its top-left corner rather than half-stretched.
+    return m_followMetrics ? QRect(QPoint(0, 0), ScreenMetrics::size().toSize()) : rect();
+}
+
 void AppWindow::layoutRoot()
 {
+    const QRect content = contentRect();
     if (m_root)
-        m_root->setContainerGeometry(rect());
+        m_root->setContainerGeometry(content);
     for (QObject *child : children()) {
         if (auto *p = qobject_cast<Page *>(child); p && p->m_presenter)
-            p->setContainerGeometry(rect());
+            p->setContainerGeometry(content);
     }
     for (const auto &v : std::as_const(m_backViews)) {
         if (v)
-            v->setGeometry(rect());
+            v->setGeometry(content);
     }
 }
 
 void AppWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const QSize screen = ScreenMetrics::size().toSize();
+    if (!m_followMetrics || size() == screen) {
+        m_restoringSize = false;
+    } else if (!m_restoringSize) {
+        // Back to the screen size once; a window manager that insists on
+        // its own size keeps it, and the pages stay at the screen's.
+        m_restoringSize = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_followMetrics)
+                resize(ScreenMetrics::size().toSize());
+        });
+    }
     layoutRoot();
 }
 

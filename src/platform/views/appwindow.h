@@ -43,6 +43,9 @@ public:
 
     // Follows ScreenMetrics unless a test sizes it itself.
     void followScreenMetrics(bool follow);
+    // Where the root page and the modal pages are laid out: the configured
+    // screen while the window follows it, else the whole window.
+    [[nodiscard]] QRect contentRect() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,6 +61,7 @@ private:
     QList<QPointer<QWidget>> m_backViews;
     int m_level = Normal;
     bool m_followMetrics = true;
+    bool m_restoringSize = false;
 };
 
 } // namespace qh

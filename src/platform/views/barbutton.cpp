@@ -76,7 +76,11 @@ void BarButton::paintEvent(QPaintEvent *)
         QSizeF s = pic.deviceIndependentSize();
         if (s.width() > width() || s.height() > height())
             s.scale(size(), Qt::KeepAspectRatio);
-        const QRectF target(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2, s.width(), s.height());
+        QRectF target(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2, s.width(), s.height());
+        // Pulled outwards no further than the button's own edges, which
+        // would cut the picture off.
+        target.moveLeft(qBound(0.0, target.left(), qMax(0.0, width() - s.width())));
+        target.moveTop(qBound(0.0, target.top(), qMax(0.0, height() - s.height())));
         if (pressed && m_highlighted.isNull())
             p.setOpacity(0.5);
         p.drawPixmap(target, pic, QRectF(pic.rect()));

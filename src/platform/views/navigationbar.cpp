@@ -2,6 +2,7 @@
 
 #include "platform/base/theme.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/label.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,14 +31,14 @@ NavigationBar::NavigationBar(QWidget *parent)
     , m_titleColor(Qt::white)
     , m_tint(Qt::white)
 {
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new qh::Label(this);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont f = m_titleLabel->font();
     f.setPixelSize(17);
     f.setBold(true);
     m_titleLabel->setFont(f);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_hairline = new QLabel(this);
+    m_hairline = new qh::Label(this);
     m_hairline->setObjectName(QStringLiteral("hairline"));
     m_hairline->setAutoFillBackground(true);
     QPalette pal = m_hairline->palette();
@@ -172,8 +173,14 @@ void NavigationBar::relayout()
         QSize s = m_titleView->sizeHint();
         if (!s.isValid() || s.isEmpty())
             s = m_titleView->size();
-        s = s.boundedTo(titleRect.size());
-        m_titleView->setGeometry(QRect(QPoint(0, 0), s).translated(titleRect.center() - QRect(QPoint(0, 0), s).center()));
+        // Centred on the bar when it fits there; a wider one, or one that
+        // asks to expand (a search field), takes the room between the items.
+        const QRect room(leftEdge + kSideMargin, top, qMax(0, rightEdge - leftEdge - 2 * kSideMargin), rowH);
+        if (m_titleView->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+            s.setWidth(room.width());
+        const QRect area = s.width() <= titleRect.width() ? titleRect : room;
+        s = s.boundedTo(area.size());
+        m_titleView->setGeometry(QRect(QPoint(0, 0), s).translated(area.center() - QRect(QPoint(0, 0), s).center()));
     }
     m_titleLabel->setGeometry(titleRect);
     m_hairline->setGeometry(0, height() - 1, width(), 1);

@@ -31,6 +31,8 @@ Page *coveredRoot(Page *presenter)
 // Pages of one chain must not both drive a modal animation at once.
 QRect presentationArea(QWidget *host)
 {
+    if (auto *window = qobject_cast<AppWindow *>(host))
+        return window->contentRect();
     return QRect(QPoint(0, 0), host->size());
 }
 } // namespace

@@ -35,6 +35,19 @@ QRect snapped(const QRectF &r)
 {
     return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
 }
+
+// Whether a scroll view around `view` can take a vertical wheel.
+bool hasVerticalScrollingAncestor(const QWidget *view)
+{
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        auto *outer = qobject_cast<ScrollView *>(w);
+        if (outer && outer->isScrollEnabled()
+            && (outer->alwaysBounceVertical() || outer->maximumOffset().y() > outer->minimumOffset().y()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ScrollView::ScrollView(QWidget *parent)
@@ -132,6 +145,9 @@ void ScrollView::applyContentInset(const EdgeInsets &inset)
     if (inset == m_inset)
         return;
     m_inset = inset;
+    // Pinned section headers sit by the top inset: they move with it even
+    // when the offset stays where it is.
+    layoutContent();
     Q_EMIT contentInsetChanged(inset);
     // At rest the content follows a changed inset back into range; while a
     // finger or a deceleration moves it, the spring takes care of it.
@@ -741,8 +757,20 @@ void ScrollView::wheelEvent(QWheelEvent *event)
     QPointF delta = event->pixelDelta();
     if (delta.isNull())
         delta = QPointF(event->angleDelta()) / 120.0 * kWheelNotch;
-    if (!canScrollVertically() && canScrollHorizontally() && delta.x() == 0)
-        delta = QPointF(delta.y(), 0);
+    if (delta.x() == 0 && delta.y() != 0 && canScrollHorizontally()) {
+        // Shift turns the wheel sideways. Without it, a row that scrolls only
+        // sideways leaves a vertical wheel to the page around it, so the page
+        // does not stop under the pointer; alone (a pager), it turns the wheel.
+        if (event->modifiers() & Qt::ShiftModifier) {
+            delta = QPointF(delta.y(), 0);
+        } else if (!canScrollVertically()) {
+            if (hasVerticalScrollingAncestor(this)) {
+                event->ignore();
+                return;
+            }
+            delta = QPointF(delta.y(), 0);
+        }
+    }
     if (delta.isNull()) {
         event->ignore();
         return;

@@ -1,4 +1,5 @@
 #include "platform/views/tableviewcell.h"
+#include "platform/widgets/label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,7 +15,7 @@ TableViewCell::TableViewCell(const QString &reuseIdentifier, QWidget *parent)
 QLabel *TableViewCell::textLabel()
 {
     if (!m_text) {
-        m_text = new QLabel(this);
+        m_text = new qh::Label(this);
         QFont f = m_text->font();
         f.setPixelSize(17);
         m_text->setFont(f);
@@ -28,7 +29,7 @@ QLabel *TableViewCell::textLabel()
 QLabel *TableViewCell::detailTextLabel()
 {
     if (!m_detail) {
-        m_detail = new QLabel(this);
+        m_detail = new qh::Label(this);
         QFont f = m_detail->font();
         f.setPixelSize(12);
         m_detail->setFont(f);
@@ -45,7 +46,7 @@ QLabel *TableViewCell::detailTextLabel()
 QLabel *TableViewCell::imageView()
 {
     if (!m_image) {
-        m_image = new QLabel(this);
+        m_image = new qh::Label(this);
         m_image->setScaledContents(true);
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_image->show();

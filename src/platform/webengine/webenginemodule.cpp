@@ -18,6 +18,10 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace qh {
 namespace {
 
@@ -189,6 +193,7 @@ public:
     void setUp(const Setup &setup) override
     {
         m_setup = setup;
+        allowRunningAsRoot();
         for (const QByteArray &name : setup.commandSchemes) {
             if (QWebEngineUrlScheme::schemeByName(name).name() == name)
                 continue;
@@ -235,6 +240,21 @@ public:
     }
 
 private:
+    // The engine's sandbox refuses to start for root and takes the whole
+    // app down with it at the first web page. Started as root, web pages
+    // run without that sandbox; read before the engine starts (its first
+    // profile), and said once.
+    static void allowRunningAsRoot()
+    {
+        if (::geteuid() != 0 || qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0
+            || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox")))
+            return;
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fprintf(stderr, "qinghe: running as root: web pages are shown without the web engine's sandbox, "
+                             "which does not run for root.\n");
+        std::fflush(stderr);
+    }
+
     // The app's one web profile, made on first need.
     QWebEngineProfile *profile()
     {

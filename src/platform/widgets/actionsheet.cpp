@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/widgets/dimmedoverlay.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/overlayhost.h"
 
 #include <QFrame>
@@ -71,7 +72,7 @@ void ActionSheet::show(QWidget *window)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_title.isEmpty()) {
-        auto *label = new QLabel(m_title, panel);
+        auto *label = new qh::Label(m_title, panel);
         label->setObjectName(QStringLiteral("title"));
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "platform/widgets/alertview.h"
 
 #include "platform/base/logging.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/widgets/dimmedoverlay.h"
 #include "platform/widgets/overlayhost.h"
 
@@ -29,6 +30,7 @@ constexpr int ButtonFontPx = 17;
 constexpr int SmallestButtonFontPx = 13;
 const QColor DividerColour(0xdb, 0xdb, 0xdb);
 const QColor ButtonColour(0x15, 0x7e, 0xfb);
+const QColor DestructiveColour(0xff, 0x3b, 0x30);
 
 QFont pixelFont(int px, bool bold)
 {
@@ -109,6 +111,7 @@ public:
         setFixedHeight(ButtonHeight);
     }
     void setLeftDivider(bool on) { m_leftDivider = on; }
+    void setDestructive(bool on) { m_destructive = on; }
     [[nodiscard]] QSize sizeHint() const override { return QSize(PanelWidth, ButtonHeight); }
 
     // The font the title is drawn in at this width, and whether the title
@@ -144,7 +147,7 @@ protected:
             p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
         const QFont f = fittedFont(width());
         p.setFont(f);
-        p.setPen(ButtonColour);
+        p.setPen(m_destructive ? DestructiveColour : ButtonColour);
         const QRect box = rect().adjusted(ButtonPadding, 1, -ButtonPadding, 0);
         p.drawText(box, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, box.width()));
     }
@@ -152,6 +155,7 @@ protected:
 private:
     bool m_bold = false;
     bool m_leftDivider = false;
+    bool m_destructive = false;
 };
 } // namespace
 
@@ -224,6 +228,7 @@ void AlertView::buildOverlay(QWidget *window)
     for (int index : order) {
         auto *b = new AlertButton(m_buttons.at(index), index == m_cancelIndex, panel);
         b->setObjectName(QStringLiteral("button%1").arg(index));
+        b->setDestructive(index == m_destructiveIndex);
         connect(b, &QAbstractButton::clicked, this, [this, index] { pressButton(index); });
         made << b;
     }
@@ -260,6 +265,14 @@ void AlertView::buildOverlay(QWidget *window)
         panel->setGeometry((o->width() - w) / 2, (o->height() - qMin(h, o->height())) / 2, w, qMin(h, o->height()));
     });
     m_overlay = overlay;
+    // Esc answers as the cancel button does; an alert with a single button
+    // has no other answer to give.
+    DesktopKeys::addLayer(overlay, [this] {
+        if (m_cancelIndex >= 0)
+            pressButton(m_cancelIndex);
+        else if (m_buttons.size() == 1)
+            pressButton(0);
+    });
     // The window going away takes the alert with it, unanswered.
     connect(overlay, &QObject::destroyed, this, [this] {
         m_overlay = nullptr;

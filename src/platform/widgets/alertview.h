@@ -45,6 +45,9 @@ public:
     // Adds a button at the end; returns its index.
     int addButton(const QString &title);
     [[nodiscard]] int cancelButtonIndex() const { return m_cancelIndex; } // -1: none
+    // The button that destroys something, drawn in red (-1: none).
+    void setDestructiveButtonIndex(int index) { m_destructiveIndex = index; }
+    [[nodiscard]] int destructiveButtonIndex() const { return m_destructiveIndex; }
     [[nodiscard]] int numberOfButtons() const { return int(m_buttons.size()); }
     [[nodiscard]] QString buttonTitle(int index) const { return m_buttons.value(index); }
     [[nodiscard]] QStringList buttonTitles() const { return m_buttons; }
@@ -114,6 +117,7 @@ private:
     QString m_message;
     QStringList m_buttons;
     int m_cancelIndex = -1;
+    int m_destructiveIndex = -1;
     int m_tag = 0;
     Handler m_handler;
     AlertViewDelegate *m_delegate = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/widgets/dimmedoverlay.h"
 
+#include "platform/views/desktopkeys.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,15 @@ DimmedOverlay::DimmedOverlay(QWidget *window, const QColor &dim)
         setAttribute(Qt::WA_TranslucentBackground);
         resize(375, 667);
     }
+    // Takes the back keys from what lies beneath; Esc acts as a tap
+    // outside once the owner names that.
+    DesktopKeys::addLayer(this);
+}
+
+void DimmedOverlay::setOutsideTap(std::function<void()> tap)
+{
+    m_outsideTap = std::move(tap);
+    DesktopKeys::addLayer(this, m_outsideTap);
 }
 
 void DimmedOverlay::relayout()

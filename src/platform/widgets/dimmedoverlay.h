@@ -21,7 +21,7 @@ public:
     DimmedOverlay(QWidget *window, const QColor &dim);
 
     void setPlacement(Layout layout) { m_layout = std::move(layout); relayout(); }
-    void setOutsideTap(std::function<void()> tap) { m_outsideTap = std::move(tap); }
+    void setOutsideTap(std::function<void()> tap);
     void setDim(const QColor &dim) { m_dim = dim; update(); }
     void relayout();
     [[nodiscard]] bool isOwnWindow() const { return m_ownWindow; }

@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/workerpools.h"
 #include "platform/base/securefile.h"
 
 #include <QBuffer>
@@ -125,7 +126,13 @@ ImageLoader::ImageLoader()
 
 ImageLoader *ImageLoader::shared()
 {
-    static ImageLoader *loader = new ImageLoader;
+    // Lives for the whole process; its decodes and cache writes end before
+    // the application object does.
+    static ImageLoader *loader = [] {
+        auto *made = new ImageLoader;
+        WorkerPools::adopt(&made->m_diskWork);
+        return made;
+    }();
     return loader;
 }
 

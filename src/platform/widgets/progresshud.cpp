@@ -1,7 +1,9 @@
 #include "platform/widgets/progresshud.h"
+#include "platform/widgets/spinnerpainter.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/widgets/overlayhost.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ ProgressHud::ProgressHud(QWidget *window)
         setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         resize(240, 200);
     }
+    // Modal for keys as for touches: no going back beneath it.
+    DesktopKeys::addLayer(this);
     QWidget::hide();
 }
 
@@ -205,6 +209,21 @@ QRectF ProgressHud::panelRect() const
     return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
+void paintSpinner(QPainter &p, const QRectF &mark, int step, const QColor &colour)
+{
+    const qreal size = qMin(mark.width(), mark.height());
+    for (int i = 0; i < 12; ++i) {
+        p.save();
+        p.translate(mark.center());
+        p.rotate(30.0 * i);
+        QColor c(colour);
+        c.setAlphaF(0.15 + 0.85 * (((i - step + 12) % 12) / 11.0));
+        p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -size / 2.0 + 2), QPointF(0, -size / 4.0));
+        p.restore();
+    }
+}
+
 void ProgressHud::paintEvent(QPaintEvent *)
 {
     if (m_kind == Kind::None)
@@ -222,16 +241,7 @@ void ProgressHud::paintEvent(QPaintEvent *)
     QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (m_kind) {
     case Kind::Spinner:
-        for (int i = 0; i < 12; ++i) {
-            p.save();
-            p.translate(mark.center());
-            p.rotate(30.0 * i);
-            QColor c(Qt::white);
-            c.setAlphaF(0.15 + 0.85 * (((i - m_spinnerStep + 12) % 12) / 11.0));
-            p.setPen(QPen(c, 3, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(0, -MarkSize / 2.0 + 2), QPointF(0, -MarkSize / 4.0));
-            p.restore();
-        }
+        paintSpinner(p, mark, m_spinnerStep, Qt::white);
         break;
     case Kind::Success: {
         p.setPen(pen);

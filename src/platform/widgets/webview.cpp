@@ -3,10 +3,19 @@
 #include "platform/base/appmodule.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/widgets/label.h"
 
+#include "platform/widgets/spinnerpainter.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace qh {
 
@@ -43,6 +52,43 @@ WebEngine *loadEngine()
     return engine;
 }
 
+// Whether a web view has been made: the first one starts the engine.
+bool g_engineStarted = false;
+
+// Shown where the first web page of a run goes while the engine starts:
+// that takes seconds, and the event loop waits for it meanwhile.
+class EngineStartingView : public QWidget
+{
+public:
+    explicit EngineStartingView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor grey(140, 140, 140);
+        const QRectF mark(width() / 2.0 - 18, height() / 2.0 - 36, 36, 36);
+        paintSpinner(p, mark, 0, grey);
+        p.setPen(grey);
+        p.drawText(QRectF(0, mark.bottom() + 12, width(), 24), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("正在加载…"));
+    }
+};
+
+bool someWindowShows()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return w->isVisible(); });
+}
+
 QUrl originFor(const QString &domain)
 {
     QString host = domain.startsWith(QLatin1Char('.')) ? domain.mid(1) : domain;
@@ -77,16 +123,73 @@ WebView::WebView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    if (g_engineStarted || !someWindowShows()) {
+        attachEngine();
+        return;
+    }
+    // The first web page while the app is on screen: say so, and start the
+    // engine once that is painted. What is asked of the page meanwhile is
+    // done in order as soon as it is there.
+    m_starting = new EngineStartingView(this);
+    layout->addWidget(m_starting);
+    QTimer::singleShot(0, this, &WebView::attachEngine);
+}
+
+bool WebView::isEngineStarting() const
+{
+    return !m_attached;
+}
+
+void WebView::attachEngine()
+{
+    if (m_attached)
+        return;
+    m_attached = true;
+    if (m_starting && m_starting->isVisible())
+        m_starting->repaint();
     if (WebEngine *engine = loadEngine()) {
         m_engine.reset(engine->createView(this, this));
-        layout->addWidget(m_engine->widget());
+        g_engineStarted = true;
+        layout()->addWidget(m_engine->widget());
         // Focus (and with it the keyboard) goes to the page.
         setFocusProxy(m_engine->widget());
+        // A phone's web view draws no focus ring round what a finger
+        // tapped; here one showed round the last link whenever an overlay
+        // gave the focus back to the page. And WenQuanYi Micro Hei, which
+        // pages name, has an empty "℃": the sign comes from another font.
+        m_engine->addUserScript(QStringLiteral("qh-page-looks"), QStringLiteral(R"JS((function () {
+    var style = document.createElement('style');
+    style.textContent = ':focus { outline: none !important; }\n'
+        + '@font-face { font-family: "WenQuanYi Micro Hei"; src: local("WenQuanYi Micro Hei");'
+        + ' unicode-range: U+0000-2102, U+2104-10FFFF; }';
+    var root = document.head || document.documentElement;
+    if (root)
+        root.appendChild(style);
+    else
+        document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
+})();)JS"));
     } else {
-        auto *missing = new QLabel(QStringLiteral("网页无法显示"), this);
+        auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);
         missing->setAlignment(Qt::AlignCenter);
-        layout->addWidget(missing);
+        layout()->addWidget(missing);
     }
+    delete m_starting;
+    m_starting = nullptr;
+    const std::vector<std::function<void()>> pending = std::exchange(m_pending, {});
+    QPointer<WebView> self(this);
+    for (const auto &step : pending) {
+        if (!self)
+            return;
+        step();
+    }
+}
+
+bool WebView::whenAttached(std::function<void()> step)
+{
+    if (m_attached)
+        return false;
+    m_pending.push_back(std::move(step));
+    return true;
 }
 
 WebView::~WebView()
@@ -210,30 +313,42 @@ void WebView::engineProgress(int percent)
 
 void WebView::loadUrl(const QUrl &url)
 {
+    if (whenAttached([this, url] { loadUrl(url); })) {
+        m_requestedUrl = url;
+        return;
+    }
     if (m_engine)
         m_engine->load(url);
 }
 
 void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
+    if (whenAttached([this, html, baseUrl] { loadHtml(html, baseUrl); }))
+        return;
     if (m_engine)
         m_engine->setHtml(html, baseUrl);
 }
 
 void WebView::reloadPage()
 {
+    if (whenAttached([this] { reloadPage(); }))
+        return;
     if (m_engine)
         m_engine->reload();
 }
 
 void WebView::stopLoading()
 {
+    if (whenAttached([this] { stopLoading(); }))
+        return;
     if (m_engine)
         m_engine->stop();
 }
 
 QUrl WebView::url() const
 {
+    if (!m_attached)
+        return m_requestedUrl;
     return m_engine ? m_engine->url() : QUrl();
 }
 
@@ -255,6 +370,8 @@ void WebView::goBack()
 
 void WebView::evaluateScript(const QString &script, ScriptResult done)
 {
+    if (whenAttached([this, script, done] { evaluateScript(script, done); }))
+        return;
     if (!m_engine) {
         if (done)
             done(QVariant());
@@ -285,12 +402,16 @@ void WebView::readGlobal(const QString &path, ScriptResult done)
 
 void WebView::addUserScript(const QString &name, const QString &source)
 {
+    if (whenAttached([this, name, source] { addUserScript(name, source); }))
+        return;
     if (m_engine)
         m_engine->addUserScript(name, source);
 }
 
 void WebView::setPageBackground(const QColor &color)
 {
+    if (whenAttached([this, color] { setPageBackground(color); }))
+        return;
     if (m_engine)
         m_engine->setBackgroundColor(color);
 }

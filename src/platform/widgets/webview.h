@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qh {
 
@@ -60,6 +61,9 @@ public:
     [[nodiscard]] static bool engineAvailable();
 
     [[nodiscard]] WebPage *webPage() const { return m_page; }
+    // The first web view made while a window shows waits one turn of the
+    // event loop for the engine, showing that it loads; true until then.
+    [[nodiscard]] bool isEngineStarting() const;
 
     void setDelegate(WebViewDelegate *delegate);
     // Decision on each request; a delegate's answer is asked too and both
@@ -114,6 +118,9 @@ Q_SIGNALS:
 
 private:
     bool decide(const NavigationRequest &request);
+    void attachEngine();
+    // Keeps `step` for when the engine is there; false when it is already.
+    bool whenAttached(std::function<void()> step);
 
     // What the engine reports.
     bool engineAcceptNavigation(const NavigationRequest &request) override;
@@ -124,6 +131,10 @@ private:
     void engineProgress(int percent) override;
 
     std::unique_ptr<WebEngineView> m_engine; // nullptr when the module is missing
+    bool m_attached = false;
+    QWidget *m_starting = nullptr;
+    std::vector<std::function<void()>> m_pending;
+    QUrl m_requestedUrl;
     WebPage *m_page = nullptr;
     WebViewDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;

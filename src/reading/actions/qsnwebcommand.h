@@ -38,7 +38,11 @@ struct QSNWebContext
 {
     // The picture list of the article record (0 when none was given).
     int pictureCount = 0;
-    // Where the web view's main frame is now: commands that act for the user
-    // are honoured only from a page on a configured host.
+    // Where the web view's main frame is now: commands are honoured only
+    // from a page on a configured host.
     QUrl mainFrameUrl;
+    // Whether the request navigates the main frame. A sub-frame (an advert,
+    // an embedded foreign page) never speaks for the user: the engine does
+    // not say which document a sub-frame holds.
+    bool fromMainFrame = true;
 };

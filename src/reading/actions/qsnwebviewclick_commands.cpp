@@ -130,18 +130,24 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
                                              const QSNWebContext &context)
 {
     const QUrl url(URLString);
-    if (url.scheme() == QLatin1String("action") && URLString == QLatin1String("action:unlogin"))
-        return command(Kind::Unlogin);
+    // Commands come only from the main frame's page, on one of our hosts.
+    const bool trustedPage = context.fromMainFrame && QSNWebHosts::isConfiguredHost(context.mainFrameUrl);
+    // The script object's commands are relative: they resolve against the
+    // document that sends them, so one a foreign frame sends into the main
+    // frame carries the foreign host.
+    const bool trustedCommand = trustedPage && QSNWebHosts::isConfiguredHost(url);
+    const auto unless = [](bool trusted, QSNWebCommand done) { return trusted ? done : command(Kind::Ignored); };
 
-    // Commands that act for the user come only from pages of our own hosts.
-    const bool trustedPage = QSNWebHosts::isConfiguredHost(context.mainFrameUrl);
+    if (url.scheme() == QLatin1String("action") && URLString == QLatin1String("action:unlogin"))
+        return unless(trustedPage, command(Kind::Unlogin));
+
     const QString last = lastPiece(URLString);
     const QStringList dashes = dashPieces(URLString);
 
     if (navigationType == qh::NavigationRequest::Type::LinkClicked && isArticleLink(url)) {
         QString docid;
         if (lastIdPart(URLString, &docid))
-            return command(Kind::Article, docid);
+            return unless(trustedPage, command(Kind::Article, docid));
         return command(Kind::Load);
     }
     if (isPayLink(url))
@@ -151,12 +157,12 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
             return command(Kind::Ignored);
         if (!last.contains(QLatin1String("imgindex")))
             return command(Kind::Load);
-        return command(Kind::Gallery, decoded(dashes.last()));
+        return unless(trustedCommand, command(Kind::Gallery, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("replaylist"))) {
         if (!last.contains(QLatin1String("replay")))
             return command(Kind::Load);
-        return command(Kind::CommentList, decoded(dashes.last()));
+        return unless(trustedCommand, command(Kind::CommentList, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("guangzu"))) {
         if (!last.contains(QLatin1String("guangzu")) || dashes.size() < 2)
@@ -164,19 +170,16 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
         const QString verb = dashes.at(1);
         if (verb != QLatin1String("cancel") && verb != QLatin1String("gz"))
             return command(Kind::Load);
-        if (!trustedPage)
-            return command(Kind::Ignored);
-        return command(verb == QLatin1String("gz") ? Kind::Follow : Kind::Unfollow, decoded(dashes.last()));
+        return unless(trustedCommand,
+                      command(verb == QLatin1String("gz") ? Kind::Follow : Kind::Unfollow, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("replay"))) {
         if (!last.contains(QLatin1String("replay")))
             return command(Kind::Load);
-        if (!trustedPage)
-            return command(Kind::Ignored);
-        return command(Kind::Reply, decoded(dashes.last()), decoded(dashes.first()));
+        return unless(trustedCommand, command(Kind::Reply, decoded(dashes.last()), decoded(dashes.first())));
     }
     if (URLString.contains(QLatin1String("avatar")))
-        return trustedPage ? command(Kind::AuthorSpace) : command(Kind::Ignored);
+        return unless(trustedCommand, command(Kind::AuthorSpace));
     return command(Kind::Load);
 }
 
@@ -184,12 +187,12 @@ bool QSNWebViewClick::webView(qh::WebView *webView, const QString &URLString, qh
                               const QVariantList &obj, qh::NavigationRequest::Type navigationType,
                               QSNDefaultResult *model, const qh::NavigationRequest &request)
 {
-    Q_UNUSED(request)
     _model = model;
     _webview = webView;
     QSNWebContext context;
     context.pictureCount = int(obj.size());
     context.mainFrameUrl = webView ? webView->url() : QUrl();
+    context.fromMainFrame = request.isMainFrame;
     const QSNWebCommand command = commandForURL(URLString, navigationType, context);
     if (command.kind != Kind::Unlogin)
         _viewController = viewController;
@@ -214,7 +217,7 @@ void QSNWebViewClick::perform(const QSNWebCommand &command, const QVariantList &
     case Kind::Load:
         return;
     case Kind::Ignored:
-        qCInfo(lcWeb) << "command not carried out (no pictures, or a page outside the configured hosts)";
+        qCInfo(lcWeb) << "command not carried out (no pictures, or a frame outside the configured hosts)";
         return;
     case Kind::Unlogin: {
         qh::NavigationStack *stack = selectedTabStack();

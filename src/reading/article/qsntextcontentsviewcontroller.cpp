@@ -230,6 +230,16 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
                 model->mappingWithDictionary(QSNReplyEnvelope::data(reply));
                 self->setTitle(model->author());
                 self->__buttonClickOnAndOff();
+            } else {
+                // A refused article (an old or removed id) gives no address
+                // to load, so nothing would ever end the loading cover: say
+                // why and offer to load again.
+                QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
+                if (message.isEmpty())
+                    message = QStringLiteral("请求失败");
+                qh::ProgressHud::showError(message);
+                if (self->_loadingBackgroundView)
+                    self->_loadingBackgroundView->showReloadView();
             }
             self->__setCollection(model->favored());
             self->_badgeView->setHidden(model->replycount() < 1);
@@ -368,7 +378,10 @@ void QSNTextContentsViewController::detachProgressView()
 void QSNTextContentsViewController::viewWillAppear(bool animated)
 {
     QSBaseViewController::viewWillAppear(animated);
-    attachProgressView();
+    // Only a load still under way shows its line; back on a loaded article
+    // a full line would stay under the bar for good.
+    if (_progressView && _progressView->progress() < 0.1)
+        attachProgressView();
     if (qh::NavigationStack *stack = navigationStack(); stack && stack->navigationBar()) {
         qh::NavigationBar *bar = stack->navigationBar();
         bar->setBackgroundColor(Qt::white);

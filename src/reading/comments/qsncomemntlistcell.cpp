@@ -9,6 +9,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 
 #include <QFontMetrics>
@@ -37,12 +38,12 @@ QSNComemntListCell::QSNComemntListCell(const QString &reuseIdentifier, QWidget *
     : qh::TableViewCell(reuseIdentifier, parent)
 {
     m_avatarView = new qh::ImageView(this);
-    m_nicknameLabel = new QLabel(this);
+    m_nicknameLabel = new qh::Label(this);
     m_nicknameLabel->setStyleSheet(QStringLiteral("color:#4a6a9a;font-size:14px;"));
-    m_timeLabel = new QLabel(this);
+    m_timeLabel = new qh::Label(this);
     m_timeLabel->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
     m_commentView = new QWidget(this);
-    m_contentLabel = new QLabel(m_commentView);
+    m_contentLabel = new qh::Label(m_commentView);
     m_contentLabel->setWordWrap(true);
     m_contentLabel->setFont(contentFont());
     m_contentLabel->setStyleSheet(QStringLiteral("color:#333333;"));
@@ -58,7 +59,7 @@ QSNComemntListCell::QSNComemntListCell(const QString &reuseIdentifier, QWidget *
     icon.addPixmap(QPixmap::fromImage(qh::Pictures::image(QStringLiteral("icon32_like_on"))), QIcon::Normal, QIcon::On);
     m_likeBtn->setIcon(icon);
     m_likeBtn->setIconSize(QSize(16, 16));
-    m_likeLabel = new QLabel(this);
+    m_likeLabel = new qh::Label(this);
     m_likeLabel->setStyleSheet(QStringLiteral("color:#999999;font-size:12px;"));
     connect(m_likeBtn, &QPushButton::clicked, this, [this] {
         // The selected look follows the like state, not every click.
@@ -91,7 +92,8 @@ qreal QSNComemntListCell::heightForComment(const QString &comment, qreal width)
 {
     const int textWidth = qMax(40, int(width) - kTextLeft - kMargin);
     const QFontMetrics metrics(contentFont());
-    const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, comment);
+    const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft,
+                                           qh::cappedText(comment));
     return qMax<qreal>(kTextTop + box.height() + kMargin, 80);
 }
 
@@ -103,8 +105,8 @@ void QSNComemntListCell::setCell(const QSharedPointer<QSNCommentListResult> &res
         return;
     m_avatarView->setImageUrl(result->avatar(), qh::Pictures::image(QStringLiteral("pic_default")));
     m_timeLabel->setText(result->ctime());
-    m_nicknameLabel->setText(result->username());
-    m_contentLabel->setText(result->comment());
+    m_nicknameLabel->setText(qh::cappedText(result->username()));
+    m_contentLabel->setText(qh::cappedText(result->comment()));
     m_likeLabel->setText(result->praise_num());
     m_likeBtn->setChecked(false);
     m_num = 0;

@@ -114,8 +114,14 @@ void QSNCommentListViewController::layoutViews()
 
 void QSNCommentListViewController::__updateData()
 {
-    if (_model)
-        __requestNetworking(1);
+    if (!_model)
+        return;
+    // Page 1 again: load-more goes on from page 2 once it is in.
+    if (_tableView) {
+        UIScrollViewTRKRefresh::setPageNumber(_tableView, QStringLiteral("1"));
+        UIScrollViewTRKRefresh::setIsAllDataLoadingCompleted(_tableView, false);
+    }
+    __requestNetworking(1);
 }
 
 void QSNCommentListViewController::showNotDatasView(bool show)
@@ -143,8 +149,13 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
                 // A refusal must not leave the list stuck in its loading state.
                 UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
             } else {
+                // Page 1 replaces the rows, whether a pull or the refresh
+                // hook asked for it.
+                bool cleared = false;
                 UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                    table, [self] { self->_model->datas().clear(); }, [] {});
+                    table, [self, &cleared] { self->_model->datas().clear(); cleared = true; }, [] {});
+                if (!cleared && page == 1)
+                    self->_model->datas().clear();
                 const QVariantMap object = reply.toMap();
                 if (object.contains(QStringLiteral("data"))) {
                     bool allLoaded = false;
@@ -175,31 +186,42 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
 
 void QSNCommentListViewController::__postCommentWithUid(const QString &, const QString &)
 {
+    QPointer<QSNCommentListViewController> self(this);
+    TRKInputView::shareView()->showInputViewInputCompelete([self](const QString &text) {
+        if (self)
+            self->postComment(text);
+    });
+}
+
+void QSNCommentListViewController::postComment(const QString &text)
+{
     const QString token = AppUserInformation::shareUserInformation()->GetToken();
     QPointer<QSNCommentListViewController> self(this);
-    TRKInputView::shareView()->showInputViewInputCompelete([self, token](const QString &text) {
-        if (!self)
-            return;
-        qh::ProgressHud::show(QStringLiteral("评论发表中"));
-        self->_model->GET(
-            qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
-            {{QStringLiteral("docid"), self->_docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},
-            [self](const QVariant &reply) {
-                const qint64 code = QSNReplyEnvelope::errcode(reply);
-                if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                    qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                    if (code == kNeedLogin)
-                        AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock([] {}, [] {});
-                    return;
-                }
-                qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
-                if (self && self->_tableView) {
-                    if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
-                        header->autoRefresh();
-                }
-            },
-            [](const QString &message) { qh::ProgressHud::showError(message); });
-    });
+    qh::ProgressHud::show(QStringLiteral("评论发表中"));
+    _model->GET(
+        qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
+        {{QStringLiteral("docid"), _docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},
+        [self, text](const QVariant &reply) {
+            const qint64 code = QSNReplyEnvelope::errcode(reply);
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+                // What the user wrote goes out after the login it led to.
+                if (code == kNeedLogin)
+                    AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
+                        [self, text] {
+                            if (self)
+                                self->postComment(text);
+                        },
+                        [] {});
+                return;
+            }
+            qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
+            if (self && self->_tableView) {
+                if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
+                    header->autoRefresh();
+            }
+        },
+        [](const QString &message) { qh::ProgressHud::showError(message); });
 }
 
 int QSNCommentListViewController::numberOfRows(qh::TableView *, int)

@@ -52,6 +52,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Sends `text` with the session's token of the moment; a reply asking
+    // for a login leads there and sends the same text once it succeeds.
+    void postComment(const QString &text);
     void layoutViews();
     void showNotDatasView(bool show);
 

@@ -170,10 +170,17 @@ bool QSLightApplicationViewController::isTimerRunning() const
     return m_timer && m_timer->isActive();
 }
 
-bool QSLightApplicationViewController::webViewShouldStartLoad(qh::WebView *, const qh::NavigationRequest &request)
+bool QSLightApplicationViewController::webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request)
 {
     if (!isPayAddress(request.url))
         return true;
+    // A pay link acts only from the light application itself: its main
+    // frame, on one of our hosts. From an embedded frame or a foreign page
+    // it neither opens the pay page nor loads.
+    if (!request.isMainFrame || !webView || !QSNWebHosts::isConfiguredHost(webView->url())) {
+        qCInfo(lcWeb) << "pay link from a frame outside the configured hosts ignored";
+        return false;
+    }
     qh::PageRegistry &registry = qh::PageRegistry::instance();
     qh::Page *page = registry.has(kPayPageClass) ? registry.create(kPayPageClass) : nullptr;
     if (!page) {

@@ -1,5 +1,6 @@
 #include "reading/newspaper/qsnmessageviewcontroller.h"
 
+#include "reading/actions/qsnjavascript.h"
 #include "reading/actions/qsnwebviewclick.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/web/qsnwebprogressview.h"
@@ -106,7 +107,7 @@ bool QSNMessageViewController::webViewShouldStartLoad(qh::WebView *webView, cons
     }
     if (r && request.isMainFrame) {
         m_pendingUrl = request.url;
-        NewspaperSupport::applyShortScript(m_webView, request.url, true);
+        QSNJavascript::setShortJsWithWebView(m_webView, request.url);
     }
     return r;
 }
@@ -115,6 +116,9 @@ void QSNMessageViewController::webViewDidStartLoad(qh::WebView *)
 {
     if (m_nativepay == 1 && m_isNotHomePage)
         QSNWebWalletCookies::setPayCookie();
+    // Every load of a menu page gets the short script object; the e-paper's
+    // "content_" rule belongs to the newspaper tab alone. Foreign sites get
+    // none (the script object checks the host).
     const QUrl target = m_pendingUrl.isValid() ? m_pendingUrl : m_webView->url();
-    NewspaperSupport::applyShortScript(m_webView, target, true);
+    QSNJavascript::setShortJsWithWebView(m_webView, target);
 }

@@ -96,8 +96,10 @@ void QSNTextToSpeechSynthesizer::chooseVoice(const QString &language)
 
 void QSNTextToSpeechSynthesizer::speakUtterance(const QSNSpeechUtterance &utterance)
 {
-    if (!m_speech)
+    if (!m_speech || m_speech->state() == QTextToSpeech::Error) {
+        Q_EMIT didFailSpeechUtterance();
         return;
+    }
     chooseVoice(utterance.language);
     m_speech->setVolume(qBound(0.0, utterance.volume, 1.0));
     m_speech->setRate(utterance.qtRate());
@@ -154,6 +156,7 @@ void QSNTextToSpeechSynthesizer::stateChanged(int state)
         qCInfo(lcApp) << "speech engine error; the reading ends";
         if (previous == QTextToSpeech::Speaking || previous == QTextToSpeech::Paused)
             Q_EMIT didCancelSpeechUtterance();
+        Q_EMIT didFailSpeechUtterance();
         m_stopping = false;
         break;
     }

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void didPauseSpeechUtterance();
     void didFinishSpeechUtterance();
     void didCancelSpeechUtterance();
+    // Nothing could be spoken (no engine, no sound device, no voice).
+    void didFailSpeechUtterance();
 };
 
 // The synthesizer on Qt's speech engine (flite on Linux). "zh-CH" names no

@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
+#include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
 
 #include <QPushButton>
@@ -77,6 +78,11 @@ void QSNSpeekNews::setSynthesizer(std::unique_ptr<QSNSpeechSynthesizer> synthesi
     connect(s, &QSNSpeechSynthesizer::didFinishSpeechUtterance, this, [this] { setButtonImage(kReadOn); });
     connect(s, &QSNSpeechSynthesizer::didCancelSpeechUtterance, this, [this] { setButtonImage(kReadOn); });
     connect(s, &QSNSpeechSynthesizer::didPauseSpeechUtterance, this, [this] { setButtonImage(kReadOn); });
+    connect(s, &QSNSpeechSynthesizer::didFailSpeechUtterance, this, [this] {
+        setButtonImage(kReadOn);
+        qh::ProgressHud::showError(QStringLiteral("无法朗读：这台电脑上的语音引擎不能发声（没有声音设备或中文语音）"),
+                                   m_speechBtn ? m_speechBtn->window() : nullptr);
+    });
 }
 
 QSNSpeechUtterance QSNSpeekNews::utteranceFor(const QString &text)

@@ -3,11 +3,13 @@
 #include "core/qscommon.h"
 #include "platform/base/appconfig.h"
 #include "platform/kits/shareservice.h"
+#include "platform/widgets/progresshud.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnavigationcontroller.h"
 #include "platform/views/pictures.h"
 
 #include <QBuffer>
+#include <QHash>
 
 namespace {
 
@@ -113,7 +115,16 @@ void POSTSNSWithTitle(const QString &title, const QString &subTitle, const QImag
     QString presenter;
     if (QSNavigationController *page = QSNTabBarController::shareTabBar()->selectedViewController())
         presenter = page->className();
-    client->clickPlatform(shareType, presenter, true);
+    if (!client->clickPlatform(shareType, presenter, true)) {
+        // The panel has closed: without a word the tap would seem lost.
+        static const QHash<QString, QString> names{
+            {kPlatformQQ, QStringLiteral("QQ")},           {kPlatformWeibo, QStringLiteral("微博")},
+            {kPlatformWeChat, QStringLiteral("微信")},     {kPlatformMoments, QStringLiteral("微信朋友圈")},
+            {kPlatformQZone, QStringLiteral("QQ空间")},
+        };
+        qh::ProgressHud::showError(
+            QStringLiteral("未能分享到%1：这台电脑上没有%1的分享服务").arg(names.value(shareType, shareType)));
+    }
 }
 
 QImage scrollImageWithImage(const QImage &image)

@@ -6,9 +6,11 @@
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/kits/analytics.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/gridview.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/animations.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsntabbarcontroller.h"
 
@@ -94,9 +96,9 @@ protected:
 private:
     void __configuseView()
     {
-        m_imageView = new QLabel(this);
+        m_imageView = new qh::Label(this);
         m_imageView->setScaledContents(true);
-        m_textLabel = new QLabel(this);
+        m_textLabel = new qh::Label(this);
         m_textLabel->setAlignment(Qt::AlignCenter);
         m_textLabel->setFont(systemFont(15));
         m_textLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
@@ -176,6 +178,8 @@ QSNShareView::QSNShareView(QWidget *parent)
     resize(qh::ScreenMetrics::size().toSize());
     __configuseView();
     __configuseShareMenuView();
+    // Esc does what "取消" does.
+    qh::DesktopKeys::addLayer(this, [this] { dimss(); });
     hide();
 }
 
@@ -193,7 +197,7 @@ void QSNShareView::__configuseView()
     m_shareMenuView->setAttribute(Qt::WA_NoMousePropagation);
     m_shareMenuView->setGeometry(sheetRestingFrame());
 
-    auto *titleLabel = new QLabel(QStringLiteral("分享到"), m_shareMenuView);
+    auto *titleLabel = new qh::Label(QStringLiteral("分享到"), m_shareMenuView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setFont(systemFont(20));

@@ -307,17 +307,20 @@ void QSHistoryAndCollectionViewController::didSelectRow(qh::TableView *table, co
 void QSHistoryAndCollectionViewController::askToDelete(const QSNDefaultResultPtr &result)
 {
     QPointer<QSHistoryAndCollectionViewController> self(this);
-    qh::AlertView::show(QStringLiteral("删除"), QStringLiteral("确定永久删除该收藏吗？"), QStringLiteral("取消"),
-                        {QStringLiteral("确定")}, [self, result](int buttonIndex) {
-                            if (!self || buttonIndex != 1 || !self->m_tableView)
-                                return;
-                            const int row = int(self->m_model->datas().indexOf(result));
-                            if (row < 0)
-                                return;
-                            self->m_model->datas().removeAt(row);
-                            self->cancelCollection(result, row);
-                            self->showRows();
-                        });
+    auto *alert = new qh::AlertView(QStringLiteral("删除"), QStringLiteral("确定永久删除该收藏吗？"),
+                                    QStringLiteral("取消"), {QStringLiteral("确定")});
+    alert->setDestructiveButtonIndex(1);
+    alert->setHandler([self, result](int buttonIndex) {
+        if (!self || buttonIndex != 1 || !self->m_tableView)
+            return;
+        const int row = int(self->m_model->datas().indexOf(result));
+        if (row < 0)
+            return;
+        self->m_model->datas().removeAt(row);
+        self->cancelCollection(result, row);
+        self->showRows();
+    });
+    alert->show();
 }
 
 void QSHistoryAndCollectionViewController::putBack(const QSNDefaultResultPtr &result, int row)

@@ -4,6 +4,7 @@
 #include "core/trkmodel.h"
 #include "platform/views/gestures.h"
 #include "platform/widgets/imageview.h"
+#include "platform/widgets/label.h"
 #include "ui/rowkit.h"
 #include "platform/views/pictures.h"
 
@@ -17,7 +18,7 @@ constexpr qreal kMargin = 12;
 
 QLabel *makeLabel(QWidget *parent, int pixelSize, const QColor &color)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new qh::Label(parent);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
@@ -92,7 +93,7 @@ void QSNHistoryAndCollectionCell::setResult(const QSNDefaultResultPtr &result)
         return;
     }
     m_headerImageView->setImageUrl(result->headimgurl(), placeholder);
-    m_niceNameLabel->setText(result->nickname());
+    m_niceNameLabel->setText(qh::cappedText(result->nickname()));
     m_timeLabel->setText(TimeStamp::TimePromptWithTimeStamp(TRKModel::integerReading(result->ctime())));
     m_titleLabel->setText(result->title());
     layoutRow();
@@ -169,6 +170,6 @@ void QSNHistoryAndCollectionCell::layoutRow()
     m_niceNameLabel->setGeometry(int(textLeft), 10, int(qMax<qreal>(0, W - textLeft - 100)), 20);
     m_timeLabel->setGeometry(int(W - kMargin - 90), 10, 90, 20);
     m_titleLabel->setGeometry(int(textLeft), 40, int(qMax<qreal>(0, W - textLeft - kMargin)), 24);
-    m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(m_result ? m_result->title() : QString(),
+    m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(qh::cappedText(m_result ? m_result->title() : QString()),
                                                                  Qt::ElideRight, m_titleLabel->width()));
 }

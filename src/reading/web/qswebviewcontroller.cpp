@@ -5,6 +5,7 @@
 
 #include "core/qsnreplyenvelope.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
 #include "ui/trknavigationbuttonitem.h"
 
 #include <memory>
@@ -25,11 +26,13 @@ bool QSWebViewController::flag(const char *name) const
 void QSWebViewController::viewDidLoad()
 {
     QSBaseViewController::viewDidLoad();
-    _qsWebView = new QSNWebView(rect());
+    // Made inside the page: a web view made without a parent and moved into
+    // the window afterwards changes the window under a tap still being
+    // delivered.
+    _qsWebView = new QSNWebView(rect(), this);
     _qsWebView->setDelegate(this);
     _qsWebView->setIsSetPayCookie(flag("nativepay"));
     _qsWebView->setIsUseJS(flag("jsbridge"));
-    _qsWebView->setParent(this);
     _qsWebView->show();
     _qsWebView->addProgressView();
     _qsWebView->showWebBackButton();
@@ -54,7 +57,12 @@ void QSWebViewController::resizeEvent(QResizeEvent *event)
 void QSWebViewController::viewWillDisappear(bool animated)
 {
     QSBaseViewController::viewWillDisappear(animated);
-    if (_qsWebView)
+    // Covered by a page pushed over it (the advert's article, a pay link),
+    // it must come back as the user left it, with its back / close pair;
+    // only a page leaving its stack closes the container.
+    const qh::NavigationStack *stack = navigationStack();
+    const bool leaving = !stack || !stack->pages().contains(this);
+    if (_qsWebView && leaving)
         _qsWebView->closeWebView();
 }
 

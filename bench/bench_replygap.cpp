@@ -1,0 +1,316 @@
+// How long the main thread stops while a 10 MB discovery reply arrives and
+// is shown, measured by a heartbeat: a 1 ms timer on the main thread notes
+// the longest gap between its ticks from the moment the request is sent
+// until the page's model holds the rows (goal: <= 100 ms). Two replies of
+// about 10 MB each: 12,000 ordinary feed items, and 3.3 million tiny
+// containers ("{}" and "[]" rows, which make no record). The same is
+// measured for reading the stored reply back at the next start.
+//
+// The discovery page's own path, on the main thread, against the raw parse
+// of the same bytes (QJsonDocument::fromJson, goal: <= 2x): everything the
+// main thread does with the reply once it has arrived (storing it and
+// mapping its rows).
+//
+// The reply is served from a thread of its own by a minimal HTTP server, so
+// that serving it costs the main thread nothing.
+#include "core/trkcache.h"
+#include "core/trkmodel.h"
+#include "feed/models/qsnfoundmodel.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/profile.h"
+#include "shell/qsnfeacholddata.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRuns = 3;
+
+QByteArray feedReply()
+{
+    QByteArray rows;
+    int i = 0;
+    while (rows.size() < 10 * 1024 * 1024 - 2000) {
+        if (i)
+            rows += ',';
+        rows += QStringLiteral(
+                    "{\"docid\":\"%1\",\"flag\":\"doc\",\"imgstyle\":\"%2\",\"title\":\"第%1条 市区地铁三号线今日正式开通运营，全长32公里，设站24座\","
+                    "\"summary\":\"首班车6点发出，末班车22点30分，沿线设有多个换乘站，早晚高峰发车间隔4分钟。\",\"author\":\"清和晚报\","
+                    "\"nickname\":\"城市观察员\",\"uid\":\"2000%3\",\"headimgurl\":\"http://127.0.0.1/static/images/author.png\","
+                    "\"url\":\"http://127.0.0.1/static/article.html?id=%1\",\"imglist\":[\"http://127.0.0.1/static/images/news1.png\","
+                    "\"http://127.0.0.1/static/images/news2.png\",\"http://127.0.0.1/static/images/news3.png\"],"
+                    "\"ptime\":\"%4\",\"pvcount\":%5,\"favorcount\":\"%6\",\"replycount\":%7,\"favored\":%8,\"followed\":\"0\","
+                    "\"shareicon\":null,\"sharetitle\":\"地铁三号线开通\",\"position\":\"清和市民广场\"}")
+                    .arg(100000 + i)
+                    .arg(i % 5)
+                    .arg(i % 10)
+                    .arg(1700000000 + i)
+                    .arg(i * 3)
+                    .arg(i % 13)
+                    .arg(i % 17)
+                    .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false"))
+                    .toUtf8();
+        ++i;
+    }
+    return "{\"errcode\":0,\"errmsg\":\"成功\",\"data\":{\"toutu\":[],\"celebrity\":[],\"hotcate\":[],\"hotdocs\":[" + rows
+           + "]}}";
+}
+
+QByteArray tinyReply()
+{
+    QByteArray rows;
+    rows.reserve(10 * 1024 * 1024);
+    for (int i = 0; i < 3'300'000; ++i)
+        rows += i == 0 ? "{}" : (i % 2 ? ",[]" : ",{}");
+    return "{\"errcode\":0,\"data\":{\"hotdocs\":[" + rows + "]}}";
+}
+
+// Answers every request with `body`, from a thread of its own.
+class ReplyServer
+{
+public:
+    explicit ReplyServer(const QByteArray *body) : m_body(body)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_listen, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ReplyServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    [[nodiscard]] int port() const { return m_port; }
+    void setBody(const QByteArray *body) { m_body.store(body); }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            QByteArray request;
+            char buffer[65536];
+            qsizetype need = -1;
+            while (need < 0 || request.size() < need) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, n);
+                const qsizetype end = request.indexOf("\r\n\r\n");
+                if (need < 0 && end >= 0) {
+                    qsizetype length = 0;
+                    const qsizetype at = request.toLower().indexOf("content-length:");
+                    if (at >= 0 && at < end)
+                        length = request.mid(at + 15, request.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    need = end + 4 + length;
+                }
+            }
+            const QByteArray &body = *m_body.load();
+            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                                    + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+            ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            qsizetype sent = 0;
+            while (sent < body.size()) {
+                const ssize_t n = ::send(fd, body.constData() + sent, size_t(std::min<qsizetype>(body.size() - sent, 1 << 16)),
+                                         MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(fd);
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<const QByteArray *> m_body;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Notes the longest gap between ticks of a 1 ms timer on the main thread.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The longest gap, the one running up to now included.
+    double stopMs()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_timer.stop();
+        return m_longest / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+template <typename Done>
+bool waitUntil(Done done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+struct Figures
+{
+    std::vector<double> gapMs;
+    std::vector<double> readBackGapMs;
+    std::vector<double> mainMs;
+    std::vector<double> parseMs;
+    qsizetype rows = 0;
+};
+
+void printRange(const char *what, std::vector<double> values, const char *goal)
+{
+    if (values.empty()) {
+        std::printf("%-44s: no run finished\n", what);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    std::printf("%-44s: min %.2f, median %.2f, max %.2f (%s)\n", what, values.front(), values[values.size() / 2],
+                values.back(), goal);
+}
+
+bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
+{
+    Heartbeat heart;
+    QSNFoundModel model;
+    bool done = false;
+    bool failed = false;
+    double mainMs = 0;
+    heart.start();
+    model.GETWithReply(
+        url, {{QStringLiteral("page"), QStringLiteral("1")}},
+        [&](const QVariant &reply, const QByteArray &bytes) {
+            // What the page does on the main thread once the reply is in.
+            QElapsedTimer clock;
+            clock.start();
+            QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
+            model.addRequestNetworkingData(reply.toMap().value(QStringLiteral("data")));
+            mainMs = clock.nsecsElapsed() / 1e6;
+            done = true;
+        },
+        [&](const QString &message) {
+            std::fprintf(stderr, "bench_replygap: the request failed: %s\n", qPrintable(message));
+            failed = true;
+        });
+    if (!waitUntil([&] { return done || failed; }, 120000) || failed)
+        return false;
+    figures.gapMs.push_back(heart.stopMs());
+    figures.mainMs.push_back(mainMs);
+    figures.rows = model.hotDatas().size();
+
+    QElapsedTimer parse;
+    parse.start();
+    const QJsonDocument raw = QJsonDocument::fromJson(body);
+    figures.parseMs.push_back(parse.nsecsElapsed() / 1e6);
+    if (raw.isNull())
+        return false;
+
+    // The next start: the stored reply read back into a fresh model.
+    TRKCache::sharedCache()->removeMemoryAllData();
+    // The write is queued on the disk tier; a synchronous test waits for it.
+    (void)TRKCache::sharedCache()->isDataExistOnDiskForKey(QSNFeachOldData::kFollowDatasKey);
+    QSNFoundModel stored;
+    QSNFeachOldData *oldData = QSNFeachOldData::oldDataManager();
+    oldData->isFristFollowViewController = true; // cleared once the stored reply is taken in
+    heart.start();
+    oldData->GETFollowOldDataWithTableView(nullptr, &stored, nullptr);
+    if (!waitUntil([&] { return !oldData->isFristFollowViewController; }, 120000)
+        || stored.hotDatas().size() != figures.rows)
+        return false;
+    figures.readBackGapMs.push_back(heart.stopMs());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir profile;
+    qh::Profile::setRoot(profile.path());
+
+    const QByteArray feed = feedReply();
+    const QByteArray tiny = tinyReply();
+    ReplyServer server(&feed);
+    qh::AppConfig::instance().setValue(QStringLiteral("service/content"),
+                                       QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
+    const QString url = qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index"));
+
+    int failures = 0;
+    for (const auto &[name, body] : {std::pair{"feed items", &feed}, std::pair{"tiny containers", &tiny}}) {
+        server.setBody(body);
+        Figures figures;
+        for (int run = 0; run < kRuns; ++run) {
+            if (!runOnce(url, *body, figures)) {
+                std::printf("%s: run %d of %d failed\n", name, run + 1, kRuns);
+                ++failures;
+            }
+        }
+        std::printf("%s: %.1f MB, %lld rows\n", name, body->size() / 1048576.0, static_cast<long long>(figures.rows));
+        printRange("  longest main-thread gap, reply (ms)", figures.gapMs, "goal <= 100");
+        printRange("  longest main-thread gap, read back (ms)", figures.readBackGapMs, "goal <= 100");
+        std::vector<double> ratios;
+        for (size_t i = 0; i < figures.mainMs.size() && i < figures.parseMs.size(); ++i)
+            ratios.push_back(figures.mainMs[i] / figures.parseMs[i]);
+        printRange("  main-thread time / raw parse", ratios, "goal <= 2");
+    }
+    qh::Profile::setRoot({});
+    return failures ? 1 : 0;
+}

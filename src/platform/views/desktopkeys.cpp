@@ -1,0 +1,227 @@
+#include "platform/views/desktopkeys.h"
+
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace qh {
+
+DesktopKeys *DesktopKeys::instance()
+{
+    static DesktopKeys *keys = new DesktopKeys;
+    return keys;
+}
+
+void DesktopKeys::install()
+{
+    static bool installed = false;
+    if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    installed = true;
+    qApp->installEventFilter(instance());
+}
+
+void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close)
+{
+    if (!layer)
+        return;
+    DesktopKeys *self = instance();
+    for (Layer &entry : self->m_layers) {
+        if (entry.widget == layer) {
+            entry.close = std::move(close);
+            return;
+        }
+    }
+    self->m_layers.removeIf([](const Layer &entry) { return entry.widget.isNull(); });
+    self->m_layers.append({layer, std::move(close), layer->isVisible() ? ++self->m_showCount : 0});
+}
+
+void DesktopKeys::removeLayer(QWidget *layer)
+{
+    instance()->m_layers.removeIf([layer](const Layer &entry) { return entry.widget == layer || !entry.widget; });
+}
+
+void DesktopKeys::returnClicks(QAbstractButton *button, QWidget *field)
+{
+    if (!button)
+        return;
+    DesktopKeys *self = instance();
+    self->m_returnButtons.removeIf([](const ReturnButton &entry) { return entry.button.isNull(); });
+    self->m_returnButtons.append({button, field, field != nullptr});
+}
+
+void DesktopKeys::setQuitAction(std::function<void()> quit)
+{
+    instance()->m_quit = std::move(quit);
+}
+
+bool DesktopKeys::isTextInput(const QWidget *widget)
+{
+    // Editable line and text edits, spin boxes and a web page's focused
+    // form field all ask for input methods; read-only ones do not.
+    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+QWidget *DesktopKeys::frontLayer(const QWidget *window) const
+{
+    QWidget *front = nullptr;
+    quint64 latest = 0;
+    for (const Layer &entry : m_layers) {
+        QWidget *w = entry.widget;
+        if (w && w->isVisible() && w->window() == window && entry.shownAt >= latest) {
+            front = w;
+            latest = entry.shownAt;
+        }
+    }
+    return front;
+}
+
+bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        for (Layer &entry : m_layers) {
+            if (entry.widget == watched) {
+                entry.shownAt = ++m_showCount;
+                break;
+            }
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched->isWidgetType())
+            return handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool DesktopKeys::handleKey(QWidget *receiver, QKeyEvent *event)
+{
+    QWidget *window = receiver->window();
+    // Only the app's own windows: a file dialog or a menu keeps its keys.
+    const bool ownWindow = qobject_cast<AppWindow *>(window) != nullptr || frontLayer(window) == window;
+    if (!ownWindow)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Q && mods == Qt::ControlModifier) {
+        if (m_quit)
+            m_quit();
+        else
+            QCoreApplication::quit();
+        return true;
+    }
+    // Holding a key down must not walk back through every page.
+    if (event->isAutoRepeat())
+        return key == Qt::Key_Escape || (key == Qt::Key_Left && mods == Qt::AltModifier);
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        focus = receiver;
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier)
+        return escape(window);
+    if (key == Qt::Key_Left && mods == Qt::AltModifier) {
+        back(window);
+        return true;
+    }
+    if (key == Qt::Key_Backspace && mods == Qt::NoModifier && !isTextInput(focus))
+        return back(window);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        for (const ReturnButton &entry : std::as_const(m_returnButtons)) {
+            if (entry.hasField && entry.field && entry.button && entry.field == focus) {
+                if (entry.button->isEnabled() && entry.button->isVisible())
+                    entry.button->click();
+                return true;
+            }
+        }
+        if (!isTextInput(focus))
+            return pressReturn(window);
+    }
+    return false;
+}
+
+bool DesktopKeys::escape(QWidget *window)
+{
+    if (QWidget *layer = frontLayer(window)) {
+        for (const Layer &entry : std::as_const(m_layers)) {
+            if (entry.widget == layer) {
+                // Copied: the action usually deletes the layer and its entry.
+                const std::function<void()> close = entry.close;
+                if (close)
+                    close();
+                break;
+            }
+        }
+        return true;
+    }
+    return back(window);
+}
+
+bool DesktopKeys::back(QWidget *window)
+{
+    // A modal layer keeps what lies beneath it where it is.
+    if (frontLayer(window))
+        return true;
+    auto *appWindow = qobject_cast<AppWindow *>(window);
+    return appWindow && goBack(appWindow);
+}
+
+bool DesktopKeys::goBack(AppWindow *window)
+{
+    Page *top = window ? window->topMostPage() : nullptr;
+    if (!top)
+        return false;
+    NavigationStack *stack = top->navigationStack();
+    const bool pushed = stack && stack->count() > 1 && stack->topPage() == top;
+    const bool presented = top->presentingPage() != nullptr;
+    if (!pushed && !presented)
+        return false;
+    if (stack && stack->isTransitioning())
+        return true;
+    // The page's own back button first: it may have more to do than a pop
+    // (a web page goes back in its history, the login page cancels).
+    if (QWidget *item = top->leftBarItem(); item && item->isVisible()) {
+        auto *button = qobject_cast<QAbstractButton *>(item);
+        if (!button) {
+            const QList<QAbstractButton *> inside = item->findChildren<QAbstractButton *>();
+            for (QAbstractButton *candidate : inside) {
+                if (candidate->isVisible() && candidate->isEnabled()) {
+                    button = candidate;
+                    break;
+                }
+            }
+        }
+        if (button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    if (pushed)
+        stack->popPage(true);
+    else
+        top->dismissPage(true);
+    return true;
+}
+
+bool DesktopKeys::pressReturn(QWidget *window)
+{
+    if (frontLayer(window))
+        return false;
+    for (const ReturnButton &entry : std::as_const(m_returnButtons)) {
+        QAbstractButton *button = entry.button;
+        if (entry.hasField || !button || button->window() != window)
+            continue;
+        if (button->isVisible() && button->isEnabled() && !button->visibleRegion().isEmpty()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qh

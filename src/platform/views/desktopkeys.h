@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractButton;
+class QKeyEvent;
+class QWidget;
+
+namespace qh {
+
+class AppWindow;
+
+// The desktop's usual keys for an app built for touch, handled in this one
+// place for every window of the app:
+//   Esc         closes the front-most layer (alert, action sheet, share
+//               panel, comment sheet...) or, when none shows, goes back
+//   Backspace   goes back, unless the focus is in a text input
+//   Alt+Left    goes back
+//   Return      clicks the button a page named for it (see returnClicks)
+//   Ctrl+Q      quits
+// "Back" is what the page's back button does: the left bar item when the
+// bar shows one, else a pop of its navigation stack or the dismissal of the
+// modal page. A tab's root page has no back, and nothing goes back while a
+// modal layer (an alert, the progress overlay) covers the window.
+class DesktopKeys : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts handling the keys (idempotent; needs a QApplication).
+    static void install();
+
+    // `layer` covers (part of) its window while it is visible; Esc then
+    // runs `close`. A layer without an action takes Esc and the back keys
+    // and does nothing: a modal layer the user cannot close. The most
+    // recently shown visible layer is the front-most.
+    static void addLayer(QWidget *layer, std::function<void()> close = {});
+    static void removeLayer(QWidget *layer);
+
+    // Return (or Enter) clicks `button` when it can be clicked: while the
+    // focus is in `field` when one is given, else while the button is on
+    // screen in the active window and the focus is in no text input.
+    static void returnClicks(QAbstractButton *button, QWidget *field = nullptr);
+
+    // The back key's action on `window`'s front page; false when that page
+    // has nothing to go back to.
+    static bool goBack(AppWindow *window);
+
+    // What Ctrl+Q does (by default QCoreApplication::quit; tests replace it).
+    static void setQuitAction(std::function<void()> quit);
+
+    // Whether `widget` takes typed text (Backspace edits it then).
+    [[nodiscard]] static bool isTextInput(const QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    DesktopKeys() = default;
+    static DesktopKeys *instance();
+    bool handleKey(QWidget *receiver, QKeyEvent *event);
+    bool escape(QWidget *window);
+    bool back(QWidget *window);
+    bool pressReturn(QWidget *window);
+    [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
+
+    struct Layer
+    {
+        QPointer<QWidget> widget;
+        std::function<void()> close;
+        quint64 shownAt = 0;
+    };
+    struct ReturnButton
+    {
+        QPointer<QAbstractButton> button;
+        QPointer<QWidget> field;
+        bool hasField = false;
+    };
+    QList<Layer> m_layers;
+    QList<ReturnButton> m_returnButtons;
+    quint64 m_showCount = 0;
+    std::function<void()> m_quit;
+};
+
+} // namespace qh

@@ -1,0 +1,716 @@
+#include "roadfixture.h"
+
+#include "account/accountpages.h"
+#include "account/pay/qsnscanloginviewcontroller.h"
+#include "community/communitypages.h"
+#include "community/feedback/communityfeedbackpages.h"
+#include "community/messages/communitymessagepages.h"
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "feed/feedpages.h"
+#include "feed/search/searchpages.h"
+#include "live/livepages.h"
+#include "platform/base/appstateevents.h"
+#include "platform/base/clock.h"
+#include "platform/base/userdefaults.h"
+#include "platform/kits/phoneapplication.h"
+#include "platform/kits/qrcodereader.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/tabbar.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
+#include "reading/readingpages.h"
+#include "reading/share/qsnshareview.h"
+#include "platform/views/pictures.h"
+#include "shell/qsappdelegate.h"
+#include "shell/qsnadvertiseviewcontroller.h"
+#include "shell/qsnavigationcontroller.h"
+#include "shell/qsntabbarcontroller.h"
+#include "shell/qsnwelcomeviewcontroller.h"
+#include "shell/timerview.h"
+#include "ui/activityindicatorview.h"
+#include "ui/qsresetview.h"
+#include "ui/rowkit.h"
+#include "ui/trkloadmore.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/uiscrollviewtrkrefresh.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <optional>
+
+namespace qh::test {
+
+namespace {
+
+// Texts a page shows while it waits for something.
+const QStringList kBusyTexts{QStringLiteral("正在加载"), QStringLiteral("加载中"), QStringLiteral("正在登录"),
+                             QStringLiteral("数据处理"), QStringLiteral("正在刷新"), QStringLiteral("请稍候")};
+
+QString shownText(const QWidget *widget)
+{
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (auto *row = qobject_cast<const RowTextView *>(widget))
+        return row->text();
+    // An empty field shows its placeholder.
+    if (auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->text().isEmpty() ? field->placeholderText() : field->text();
+    return {};
+}
+
+// Every page as the qinghe program registers them, in its order.
+void registerEveryPage()
+{
+    KeyboardEvents::install();
+    registerAccountPages();
+    AppStateEvents::install();
+    registerReadingPages();
+    registerSearchPages();
+    registerCommunityPages();
+    registerCommunityMessagePages();
+    registerFeedPages();
+    registerCommunityFeedbackPages();
+    QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
+        QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
+                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")), url,
+                                                       QSNShareView::ThemeWeb, window);
+    });
+    registerLivePages();
+}
+
+} // namespace
+
+RoadFixture::RoadFixture() = default;
+
+RoadFixture::~RoadFixture()
+{
+    shutDown();
+}
+
+bool RoadFixture::prepare()
+{
+    m_profile = std::make_unique<TempProfile>();
+    m_server = std::make_unique<DevServerFixture>();
+    if (!m_server->isReady())
+        return false;
+    registerEveryPage();
+    // A request the server never answers ends here, not after a minute.
+    QSNNetworkRequest::setTimeoutInterval(3000);
+    UserDefaults::standard()->setValue(QSNWelcomeViewController::kFristStartKey,
+                                       QSNWelcomeViewController::kFristStartKey);
+    return true;
+}
+
+bool RoadFixture::launch(bool advert)
+{
+    if (!advert)
+        server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    PhoneApplication *phone = PhoneApplication::sharedApplication();
+    // Links to other apps and sites stay in the test.
+    phone->setOpensURLsExternally(false);
+    m_delegate = std::make_unique<QSAppDelegate>();
+    phone->setDelegate(m_delegate.get());
+    phone->launch({}, {});
+    AppWindow *w = window();
+    if (!w || !QTest::qWaitForWindowExposed(w, 20000))
+        return false;
+    if (!advert && !QTest::qWaitFor([w] { return w->rootPage() == tabs(); }, 20000))
+        return false;
+    return true;
+}
+
+void RoadFixture::endRun()
+{
+    if (!m_delegate)
+        return;
+    ProgressHud::dismissAll();
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismiss();
+    if (AppWindow *w = m_delegate->window()) {
+        w->setRootPage(nullptr);
+        delete w;
+    }
+    m_delegate.reset();
+    delete QSNAdvertiseViewController::initAdvertise();
+    QSNAdvertiseViewController::releaseShared();
+    delete QSNWelcomeViewController::firstStartManager();
+    QSNWelcomeViewController::releaseShared();
+    timerView::releaseShared();
+}
+
+void RoadFixture::shutDown()
+{
+    endRun();
+    m_server.reset();
+    m_profile.reset();
+}
+
+void RoadFixture::home()
+{
+    ProgressHud::dismissAll();
+    for (AlertView *alert : AlertView::visibleAlerts())
+        alert->dismiss();
+    for (QSNavigationController *stack : tabs()->viewControllers()) {
+        for (int guard = 0; guard < 8 && stack->presentedPage(); ++guard)
+            stack->dismissPage(false);
+        stack->popToRootViewControllerAnimated(false);
+    }
+    if (tabs()->presentedPage())
+        tabs()->dismissPage(false);
+    AppUserInformation::logout();
+    server().reset();
+    tabs()->setSelectedIndex(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!topPage() || !topPage()->navigationStack()
+                                 || !topPage()->navigationStack()->isTransitioning(),
+                             10000);
+    ProgressHud::clearHistory();
+}
+
+AppWindow *RoadFixture::window() const
+{
+    return m_delegate ? m_delegate->window() : nullptr;
+}
+
+QSNTabBarController *RoadFixture::tabs()
+{
+    return QSNTabBarController::shareTabBar();
+}
+
+Page *RoadFixture::topPage() const
+{
+    return window() ? window()->topMostPage() : nullptr;
+}
+
+QString RoadFixture::topClass() const
+{
+    Page *page = topPage();
+    return page ? page->className() : QString();
+}
+
+int RoadFixture::depth() const
+{
+    QSNavigationController *stack = tabs()->selectedViewController();
+    return stack ? stack->count() : 0;
+}
+
+bool RoadFixture::visibleInWindow(QWidget *widget) const
+{
+    AppWindow *w = window();
+    if (!w || !widget || !widget->isVisible() || widget->window() != w)
+        return false;
+    // Clipped by every parent, as it is painted.
+    QRect shown(widget->mapTo(w, QPoint(0, 0)), widget->size());
+    for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget())
+        shown &= QRect(p->mapTo(w, QPoint(0, 0)), p->size());
+    return !shown.isEmpty();
+}
+
+QList<QWidget *> RoadFixture::findAll(const QString &text, bool exact) const
+{
+    QList<QWidget *> found;
+    AppWindow *w = window();
+    if (!w)
+        return found;
+    for (QWidget *widget : w->findChildren<QWidget *>()) {
+        const QString shown = shownText(widget);
+        if (shown.isEmpty())
+            continue;
+        if (exact ? shown.trimmed() != text : !shown.contains(text))
+            continue;
+        if (visibleInWindow(widget))
+            found.append(widget);
+    }
+    return found;
+}
+
+QWidget *RoadFixture::find(const QString &text, bool exact) const
+{
+    const QList<QWidget *> all = findAll(text, exact);
+    // What the user sees on top: the one Qt finds at its own middle.
+    for (QWidget *widget : all) {
+        QWidget *hit = window()->childAt(centreOf(widget));
+        if (hit && (hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
+            return widget;
+    }
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QWidget *RoadFixture::findButton(const QString &text) const
+{
+    for (QWidget *widget : findAll(text, true)) {
+        if (qobject_cast<QAbstractButton *>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget *RoadFixture::findNamed(const QString &objectName) const
+{
+    AppWindow *w = window();
+    if (!w)
+        return nullptr;
+    for (QWidget *widget : w->findChildren<QWidget *>(objectName)) {
+        if (visibleInWindow(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches)
+{
+    auto whole = [this](QWidget *widget) {
+        // Whole inside the list that shows it, and on top there.
+        const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+        for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<ScrollView *>(p))
+                return QRect(p->mapTo(window(), QPoint(0, 0)), p->size()).contains(r);
+        }
+        return true;
+    };
+    for (int i = 0; i <= maxNotches; ++i) {
+        QWidget *widget = nullptr;
+        QTest::qWaitFor([&] { return (widget = find(text)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
+        if (widget && whole(widget))
+            return widget;
+        if (tables().isEmpty())
+            return nullptr;
+        wheelList(-1);
+    }
+    return nullptr;
+}
+
+QWidget *RoadFixture::waitFor(const QString &text, int timeout, bool exact)
+{
+    QWidget *widget = nullptr;
+    QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr; }, timeout);
+    return widget;
+}
+
+bool RoadFixture::waitForPage(const QString &className, int timeout)
+{
+    return QTest::qWaitFor(
+        [&] {
+            Page *page = topPage();
+            if (!page || page->className() != className)
+                return false;
+            NavigationStack *stack = page->navigationStack();
+            return page->isAppeared() && (!stack || !stack->isTransitioning());
+        },
+        timeout);
+}
+
+void RoadFixture::shot(const QString &name)
+{
+    // Pending paints and pictures first.
+    QCoreApplication::processEvents();
+    if (AppWindow *w = window())
+        saveScreen(w, QStringLiteral("roads_") + name);
+}
+
+QPoint RoadFixture::centreOf(QWidget *widget) const
+{
+    return widget->mapTo(window(), widget->rect().center());
+}
+
+void RoadFixture::waitForMessageToGo()
+{
+    // A message overlay takes every touch while it shows; a user waits
+    // for it to go. A spinner is not waited for: a tap then is lost.
+    if (ProgressHud::isVisibleNow(window()) && ProgressHud::currentKind(window()) != ProgressHud::Kind::Spinner
+        && ProgressHud::currentKind(window()) != ProgressHud::Kind::Progress)
+        QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 10000);
+}
+
+void RoadFixture::tapAt(QPoint windowPos)
+{
+    waitForMessageToGo();
+    QWindow *handle = window()->windowHandle();
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, windowPos);
+    QCoreApplication::processEvents();
+}
+
+bool RoadFixture::tap(QWidget *widget)
+{
+    if (!widget || !visibleInWindow(widget)) {
+        qWarning("road: nothing to tap (%s)", widget ? qPrintable(shownText(widget)) : "null");
+        return false;
+    }
+    waitForMessageToGo();
+    const QPoint at = centreOf(widget);
+    QWidget *hit = window()->childAt(at);
+    if (hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget)) {
+        qWarning("road: %s \"%s\" is covered by %s at (%d, %d)", widget->metaObject()->className(),
+                 qPrintable(shownText(widget)), hit->metaObject()->className(), at.x(), at.y());
+        return false;
+    }
+    tapAt(at);
+    return true;
+}
+
+bool RoadFixture::tapText(const QString &text, int timeout, bool exact)
+{
+    QWidget *widget = waitFor(text, timeout, exact);
+    if (!widget) {
+        qWarning("road: \"%s\" does not show", qPrintable(text));
+        return false;
+    }
+    return tap(widget);
+}
+
+bool RoadFixture::tapTab(const QString &title)
+{
+    TabBar *bar = tabs()->tabBar();
+    const QStringList titles = QSNTabBarController::titles();
+    const int index = int(titles.indexOf(title));
+    if (index < 0 || !bar || !visibleInWindow(bar))
+        return false;
+    tapAt(bar->mapTo(window(), bar->itemRect(index).center()));
+    return QTest::qWaitFor([&] { return tabs()->selectedIndex() == index; }, 5000);
+}
+
+QWidget *RoadFixture::backButton() const
+{
+    Page *page = topPage();
+    if (!page)
+        return nullptr;
+    if (QWidget *item = page->leftBarItem(); item && visibleInWindow(item))
+        return item;
+    // Pages with a bar of their own: the button at the top left.
+    const QRect corner(0, 0, 80, 80);
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        if (visibleInWindow(button) && corner.contains(centreOf(button)))
+            return button;
+    }
+    return nullptr;
+}
+
+bool RoadFixture::tapBack()
+{
+    Page *page = topPage();
+    if (!page)
+        return false;
+    NavigationStack *stack = page->navigationStack();
+    QWidget *back = backButton();
+    if (!back) {
+        qWarning("road: %s shows no back button", qPrintable(page->className()));
+        return false;
+    }
+    const int before = stack ? stack->count() : 0;
+    if (!tap(back))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            if (topPage() == page)
+                return false;
+            return !stack || stack->count() < before ? !stack || !stack->isTransitioning() : true;
+        },
+        10000);
+}
+
+void RoadFixture::wheelAt(QPoint windowPos, int notches, Qt::Orientation orientation)
+{
+    AppWindow *w = window();
+    QWidget *target = w->childAt(windowPos);
+    if (!target)
+        target = w;
+    const QPoint local = target->mapFrom(w, windowPos);
+    const QPoint delta = orientation == Qt::Vertical ? QPoint(0, 120 * notches) : QPoint(120 * notches, 0);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As from the window system: what the widget under the pointer does
+    // not take goes on to its parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(target, &event);
+    QCoreApplication::processEvents();
+}
+
+void RoadFixture::wheelOver(QWidget *widget, int notches, Qt::Orientation orientation)
+{
+    wheelAt(centreOf(widget), notches, orientation);
+}
+
+QPoint RoadFixture::listPoint(ScrollView *list) const
+{
+    // From the middle outwards, the first point where nothing else that
+    // scrolls (a sideways row, a slide strip) lies between it and the list.
+    const QRect area(list->mapTo(window(), QPoint(0, 0)), list->size());
+    const int x = area.center().x();
+    for (int step = 0; step < area.height() / 2; step += 10) {
+        for (int y : {area.center().y() + step, area.center().y() - step}) {
+            QWidget *hit = window()->childAt(QPoint(x, y));
+            while (hit && hit != list && !qobject_cast<ScrollView *>(hit))
+                hit = hit->parentWidget();
+            if (hit == list)
+                return QPoint(x, y);
+        }
+    }
+    return area.center();
+}
+
+void RoadFixture::wheelList(int notches)
+{
+    const QList<TableView *> lists = tables();
+    if (lists.isEmpty())
+        return;
+    // To the list under the pointer: what lies over it on the way is
+    // walked by wheelAt(); here the list itself is what the user turns.
+    TableView *list = lists.first();
+    const QPoint local = list->mapFrom(window(), listPoint(list));
+    QWheelEvent event(local, list->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(list, &event);
+    QCoreApplication::processEvents();
+}
+
+void RoadFixture::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window(), Qt::Key(key), modifiers);
+}
+
+void RoadFixture::type(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(focus, text);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(focus, &commit);
+}
+
+void RoadFixture::drag(QPoint from, QPoint to, int steps)
+{
+    QWindow *handle = window()->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        QTest::mouseMove(handle, at, 16);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to, 16);
+    QCoreApplication::processEvents();
+}
+
+void RoadFixture::swipeBack()
+{
+    const int y = window()->height() / 2;
+    drag(QPoint(4, y), QPoint(window()->width() * 3 / 4, y), 12);
+}
+
+WebView *RoadFixture::waitForWeb(int timeout)
+{
+    WebView *view = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            view = nullptr;
+            if (Page *page = topPage()) {
+                for (WebView *candidate : page->findChildren<WebView *>()) {
+                    if (visibleInWindow(candidate))
+                        view = candidate;
+                }
+            }
+            return view && !view->isLoading() && view->url().isValid() && !view->url().isEmpty();
+        },
+        timeout);
+    return view && !view->isLoading() ? view : nullptr;
+}
+
+bool RoadFixture::tapLink(const QString &hrefPart)
+{
+    WebView *view = waitForWeb();
+    if (!view)
+        return false;
+    const QString script = QStringLiteral(
+        "(function(){var part=%1;var a=Array.prototype.find.call(document.querySelectorAll('a'),"
+        "function(e){return e.href.indexOf(part)>=0;});if(!a)return null;"
+        "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
+        "return [r.left+r.width/2,r.top+r.height/2];})()")
+                               .arg(QStringLiteral("'") + QString(hrefPart).replace(QLatin1Char('\''), QStringLiteral("\\'"))
+                                    + QStringLiteral("'"));
+    // The answer may come after this gives up: it lands in shared state.
+    auto answered = std::make_shared<std::optional<QVariant>>();
+    QPointer<WebView> alive(view);
+    view->evaluateScript(script, [answered](const QVariant &result) { *answered = result; });
+    if (!QTest::qWaitFor([&] { return answered->has_value(); }, 20000) || !alive) {
+        qWarning("road: the page did not answer where \"%s\" is", qPrintable(hrefPart));
+        return false;
+    }
+    const QVariantList at = answered->value().toList();
+    if (at.size() != 2) {
+        qWarning("road: no link to \"%s\" on %s", qPrintable(hrefPart), qPrintable(view->url().toString()));
+        return false;
+    }
+    const QPoint point(int(at.at(0).toDouble()), int(at.at(1).toDouble()));
+    tapAt(view->mapTo(window(), point));
+    return true;
+}
+
+void RoadFixture::answerNextFileDialog(const QString &path)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(100);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, deadline] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<QFileDialog *>(top); candidate && candidate->isVisible())
+                dialog = candidate;
+        }
+        if (!dialog) {
+            if (deadline->hasExpired()) {
+                qWarning("road: no file dialog came");
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            qWarning("road: the file dialog has no name field");
+            dialog->reject();
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start();
+}
+
+QString RoadFixture::qrPicture(const QString &text)
+{
+    if (!m_files)
+        m_files = std::make_unique<QTemporaryDir>();
+    static int serial = 0;
+    const QString path = m_files->filePath(QStringLiteral("qr%1.png").arg(++serial));
+    QRCodeImage::encode(text, 240).save(path);
+    return path;
+}
+
+bool RoadFixture::logIn(const QString &mobile, const QString &password)
+{
+    if (!tapTab(QStringLiteral("我的")) || !waitForPage(QStringLiteral("QSNMyViewController")))
+        return false;
+    if (!tapText(QStringLiteral("立即登录")) || !waitForPage(QStringLiteral("QSLoginaViewController")))
+        return false;
+    if (!tapText(QStringLiteral("请输入手机号码")))
+        return false;
+    type(mobile);
+    if (!tapText(QStringLiteral("请输入密码")))
+        return false;
+    type(password);
+    QWidget *button = nullptr;
+    QTest::qWaitFor([&] { return (button = findButton(QStringLiteral("登录"))) != nullptr; }, 5000);
+    if (!tap(button))
+        return false;
+    return waitForPage(QStringLiteral("QSNMyViewController"), 30000) && waitIdle()
+        && QTest::qWaitFor([] { return AppUserInformation::isLogin(); }, 10000);
+}
+
+QStringList RoadFixture::busy() const
+{
+    QStringList found;
+    AppWindow *w = window();
+    if (!w)
+        return found;
+    const ProgressHud::Kind hud = ProgressHud::currentKind(w);
+    if (ProgressHud::isVisibleNow(w) && (hud == ProgressHud::Kind::Spinner || hud == ProgressHud::Kind::Progress))
+        found << QStringLiteral("overlay \"%1\"").arg(ProgressHud::forWindow(w)->text());
+    for (QWidget *widget : w->findChildren<QWidget *>()) {
+        if (!visibleInWindow(widget))
+            continue;
+        if (auto *spinner = qobject_cast<ActivityIndicatorView *>(widget); spinner && spinner->isAnimating()) {
+            found << QStringLiteral("spinner in %1").arg(QString::fromLatin1(
+                         spinner->parentWidget() ? spinner->parentWidget()->metaObject()->className() : "window"));
+        } else if (auto *reset = qobject_cast<QSResetView *>(widget); reset && reset->isLoading()) {
+            found << QStringLiteral("loading picture");
+        } else if (auto *header = qobject_cast<TRKPullToRefresh *>(widget); header && header->refreshing()) {
+            found << QStringLiteral("refresh header");
+        } else if (auto *footer = qobject_cast<TRKPullToLoadMore *>(widget); footer && footer->isLoading()) {
+            found << QStringLiteral("load-more footer");
+        } else if (auto *view = qobject_cast<ScrollView *>(widget); view && UIScrollViewTRKRefresh::loading(view)) {
+            found << QStringLiteral("list loading");
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            for (const QString &text : kBusyTexts) {
+                if (label->text().contains(text))
+                    found << QStringLiteral("text \"%1\"").arg(label->text());
+            }
+        }
+    }
+    return found;
+}
+
+bool RoadFixture::waitIdle(int timeout)
+{
+    if (QTest::qWaitFor([this] { return busy().isEmpty(); }, timeout))
+        return true;
+    qWarning("road: still busy: %s", qPrintable(busy().join(QStringLiteral(", "))));
+    return false;
+}
+
+int RoadFixture::messagesShown() const
+{
+    int count = AlertView::shownCount();
+    for (const ProgressHud::Entry &entry : ProgressHud::history()) {
+        if (entry.kind == ProgressHud::Kind::Error || entry.kind == ProgressHud::Kind::Info
+            || entry.kind == ProgressHud::Kind::Success)
+            ++count;
+    }
+    return count;
+}
+
+QStringList RoadFixture::messageTexts() const
+{
+    QStringList texts;
+    for (const ProgressHud::Entry &entry : ProgressHud::history()) {
+        if (entry.kind != ProgressHud::Kind::Spinner && entry.kind != ProgressHud::Kind::Progress)
+            texts << entry.text;
+    }
+    if (AlertView::shownCount() > 0)
+        texts << AlertView::lastRecord().title + QLatin1Char(' ') + AlertView::lastRecord().message;
+    return texts;
+}
+
+QList<TableView *> RoadFixture::tables() const
+{
+    QList<TableView *> found;
+    Page *page = topPage();
+    if (!page)
+        return found;
+    for (TableView *table : page->findChildren<TableView *>()) {
+        if (visibleInWindow(table))
+            found << table;
+    }
+    return found;
+}
+
+} // namespace qh::test

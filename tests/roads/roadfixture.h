@@ -1,0 +1,155 @@
+#pragma once
+
+// The whole app as a user meets it: the application delegate with every
+// page registered as the `qinghe` program registers them, against the
+// development server on loopback, in one window for the life of a test
+// program. Roads are walked through that window only: taps at a point of
+// the window (Qt finds the widget there, so a covered control cannot be
+// tapped), wheel notches at a point, keys to the focused widget, and
+// drags. Each stop is saved as a picture under <build>/screens/.
+
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QSAppDelegate;
+class QSNTabBarController;
+class QWidget;
+
+namespace qh {
+class AppWindow;
+class Page;
+class ScrollView;
+class TableView;
+class WebView;
+} // namespace qh
+
+namespace qh::test {
+
+class RoadFixture
+{
+public:
+    RoadFixture();
+    ~RoadFixture();
+
+public:
+    // From initTestCase: the server, a fresh profile that has seen the
+    // welcome pages, the pages registered. False when the server failed.
+    [[nodiscard]] bool prepare();
+    // Starts the app. Without `advert` the service has no advertisement,
+    // so the tab bar shows at once.
+    [[nodiscard]] bool launch(bool advert = false);
+    // Ends the app's run: the window and the one-per-run pages go. The
+    // next launch() starts again as a later start does.
+    void endRun();
+    // From cleanupTestCase.
+    void shutDown();
+    // From init: logged out, server emptied, every stack back at its root,
+    // the first tab selected, no overlay left, the record of messages empty.
+    void home();
+
+    [[nodiscard]] dev::DevServer &server() { return m_server->server(); }
+    [[nodiscard]] AppWindow *window() const;
+    [[nodiscard]] static QSNTabBarController *tabs();
+    [[nodiscard]] Page *topPage() const;
+    [[nodiscard]] QString topClass() const;
+    [[nodiscard]] int depth() const; // pages on the selected tab's stack
+
+    // Widgets that show `text` (label, button or bar button text, exactly
+    // or containing it) and can be seen in the window: inside it, on the
+    // page in front (or the window's own overlays), not hidden.
+    [[nodiscard]] QWidget *find(const QString &text, bool exact = false) const;
+    [[nodiscard]] QList<QWidget *> findAll(const QString &text, bool exact = false) const;
+    // A button that shows exactly `text`, on top where it is.
+    [[nodiscard]] QWidget *findButton(const QString &text) const;
+    // A visible widget by its object name (bar buttons are named after
+    // their picture).
+    [[nodiscard]] QWidget *findNamed(const QString &objectName) const;
+    // Turns the wheel over the list in front, a notch at a time towards its
+    // end, until `text` shows whole; nullptr when it never does.
+    QWidget *scrollTo(const QString &text, int maxNotches = 40);
+    // Waits until `text` shows; nullptr after `timeout`.
+    QWidget *waitFor(const QString &text, int timeout = 15000, bool exact = false);
+    bool waitForPage(const QString &className, int timeout = 20000);
+    // The picture the window shows now, under screens/roads_<name>.png.
+    void shot(const QString &name);
+
+    // A tap at a point of the window; the widget Qt finds there gets it.
+    void tapAt(QPoint windowPos);
+    // A tap on the middle of what `widget` shows. False (with a warning
+    // naming what is there instead) when another widget covers that point.
+    bool tap(QWidget *widget);
+    bool tapText(const QString &text, int timeout = 15000, bool exact = false);
+    bool tapTab(const QString &title);
+    // The back button of the page in front: its bar's left item, or the
+    // button at the top left of a page with a bar of its own.
+    [[nodiscard]] QWidget *backButton() const;
+    bool tapBack();
+    // Wheel notches over a point of the window (positive: towards the top).
+    void wheelAt(QPoint windowPos, int notches, Qt::Orientation orientation = Qt::Vertical);
+    void wheelOver(QWidget *widget, int notches, Qt::Orientation orientation = Qt::Vertical);
+    // A point over `list` itself (not over a row that scrolls on its own).
+    [[nodiscard]] QPoint listPoint(ScrollView *list) const;
+    // Wheel notches over the first list of the page in front, where the
+    // pointer is over the list itself.
+    void wheelList(int notches);
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Types into the focused field: ASCII as key clicks, other text as the
+    // input method commits it.
+    void type(const QString &text);
+    // A finger drag through the window.
+    void drag(QPoint from, QPoint to, int steps = 8);
+    // Drag the page in front from the left edge: swipe back.
+    void swipeBack();
+    // Centre of a widget in window coordinates.
+    [[nodiscard]] QPoint centreOf(QWidget *widget) const;
+
+    // The web view of the page in front once its page has loaded (nullptr
+    // after `timeout`).
+    WebView *waitForWeb(int timeout = 60000);
+    // Taps the link whose address contains `hrefPart` in the web view of
+    // the page in front, where the page shows it (scrolled into view).
+    bool tapLink(const QString &hrefPart);
+
+    // Answers the next file dialog as a user does: the file's path typed
+    // into its name field, then Return. Arm it before the tap that opens
+    // the dialog (the dialog holds that tap until it closes).
+    void answerNextFileDialog(const QString &path);
+    // A QR code picture of `text` in a temporary file; its path.
+    QString qrPicture(const QString &text);
+
+    // Logs in as the first sample user the way a user does: "我的",
+    // "立即登录", number, password, "登录"; ends back on "我的".
+    bool logIn(const QString &mobile = QStringLiteral("13800000000"),
+               const QString &password = QStringLiteral("123456"));
+
+    // What on screen says "wait": a spinner overlay, an animating activity
+    // indicator, a refresh control that is loading, a busy text. Empty
+    // when nothing does.
+    [[nodiscard]] QStringList busy() const;
+    // Waits until nothing says "wait" (generous: the machine may be loaded).
+    bool waitIdle(int timeout = 30000);
+    // Messages shown to the user so far: overlay messages and alerts.
+    [[nodiscard]] int messagesShown() const;
+    [[nodiscard]] QStringList messageTexts() const;
+    // Visible table views of the page in front.
+    [[nodiscard]] QList<TableView *> tables() const;
+
+private:
+    void waitForMessageToGo();
+    [[nodiscard]] bool visibleInWindow(QWidget *widget) const;
+
+    std::unique_ptr<TempProfile> m_profile;
+    std::unique_ptr<DevServerFixture> m_server;
+    std::unique_ptr<QSAppDelegate> m_delegate;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+} // namespace qh::test
