@@ -12,16 +12,6 @@
 
 #include <QTest>
 
-namespace {
-
-// The crash of a tap on an advert with a link (issue 30, item 1) ends the
-// whole program; that step is walked only when asked for, until its fix.
-bool walkKnownCrashes()
-{
-    return qEnvironmentVariableIntValue("QH_ROADS_WALK_KNOWN_CRASHES") == 1;
-}
-
-} // namespace
 
 class TestAdvertRoads : public QObject, private qh::test::RoadFixture
 {
@@ -81,19 +71,24 @@ private Q_SLOTS:
         shot(QStringLiteral("advert_then_home"));
     }
 
+    void advertWithLinkClosesItselfLeftAlone()
+    {
+        useAdvert(QString(), server().baseUrl() + QStringLiteral("static/index.html"));
+        QVERIFY(launch(true));
+        QVERIFY(advertPicture());
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController"), 30000));
+        QVERIFY(waitFor(QStringLiteral("自媒体"), 20000, true));
+        shot(QStringLiteral("advert_link_closed_itself"));
+    }
+
+    // The tap opens the first web page of the run while the tap is still
+    // being delivered.
     void advertWithLinkOpensItsPage()
     {
         useAdvert(QString(), server().baseUrl() + QStringLiteral("static/index.html"));
         QVERIFY(launch(true));
         QWidget *picture = advertPicture();
         QVERIFY(picture);
-        if (!walkKnownCrashes()) {
-            // Left alone, the advert closes itself after its time.
-            QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController"), 30000));
-            QVERIFY(waitFor(QStringLiteral("自媒体"), 20000, true));
-            shot(QStringLiteral("advert_link_closed_itself"));
-            return;
-        }
         QVERIFY(tap(picture));
         QVERIFY(waitForPage(QStringLiteral("QSWebViewController"), 30000));
         QVERIFY(waitForWeb());

@@ -357,6 +357,11 @@ QString WebView::title() const
     return m_engine ? m_engine->title() : QString();
 }
 
+bool WebView::isLoading() const
+{
+    return m_loading || (!m_attached && !m_pending.empty());
+}
+
 bool WebView::canGoBack() const
 {
     return m_engine && m_engine->canGoBack();

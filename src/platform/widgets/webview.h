@@ -78,7 +78,8 @@ public:
     // The address and title of the page shown now.
     [[nodiscard]] QUrl url() const;
     [[nodiscard]] QString title() const;
-    [[nodiscard]] bool isLoading() const { return m_loading; }
+    // True too while the engine starts with a page asked for.
+    [[nodiscard]] bool isLoading() const;
     [[nodiscard]] int loadProgress() const { return m_progress; } // 0..100
     [[nodiscard]] bool canGoBack() const;
     void goBack();
