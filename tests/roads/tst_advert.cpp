@@ -10,6 +10,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "platform/views/appwindow.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 
@@ -94,7 +95,14 @@ private Q_SLOTS:
         QVERIFY(waitForWeb());
         QVERIFY(waitIdle(60000));
         shot(QStringLiteral("advert_link_page"));
-        QVERIFY(tapBack());
+        // A web page's bar holds a back / close pair; nothing to walk back
+        // to yet, so close it.
+        QWidget *pair = topPage()->leftBarItem();
+        QVERIFY(pair);
+        QList<QAbstractButton *> buttons = pair->findChildren<QAbstractButton *>();
+        buttons.removeIf([](const QAbstractButton *b) { return !b->isVisible(); });
+        QVERIFY(!buttons.isEmpty());
+        QVERIFY(tap(buttons.last()));
         QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
         shot(QStringLiteral("advert_link_then_home"));
     }
