@@ -192,7 +192,7 @@ std::map<std::string, QStringList> &failedRuns()
 // A run that fails (no clean end within 60 s) is named and its time still
 // counts, so the ratio is printed whatever happened; the ratio line says
 // how many runs failed.
-void runChild(benchmark::State &state, const QString &program, const QStringList &arguments)
+void runChild(benchmark::State &state, const std::string &name, const QString &program, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -222,8 +222,8 @@ void runChild(benchmark::State &state, const QString &program, const QStringList
             failure = QStringLiteral("exit code %1").arg(child.exitCode());
         }
         if (!failure.isEmpty()) {
-            failedRuns()[state.name()] << QStringLiteral("run %1: %2").arg(run).arg(failure);
-            std::fprintf(stderr, "%s run %d failed: %s\n", state.name().c_str(), run, qPrintable(failure));
+            failedRuns()[name] << QStringLiteral("run %1: %2").arg(run).arg(failure);
+            std::fprintf(stderr, "%s run %d failed: %s\n", name.c_str(), run, qPrintable(failure));
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
@@ -231,19 +231,19 @@ void runChild(benchmark::State &state, const QString &program, const QStringList
 
 void BM_ColdStartBare(benchmark::State &state)
 {
-    runChild(state, QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {});
+    runChild(state, "BM_ColdStartBare", QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {});
 }
 BENCHMARK(BM_ColdStartBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_ColdStartBareWithWebEngine(benchmark::State &state)
 {
-    runChild(state, selfPath(), {QStringLiteral("--child-bare-webengine")});
+    runChild(state, "BM_ColdStartBareWithWebEngine", selfPath(), {QStringLiteral("--child-bare-webengine")});
 }
 BENCHMARK(BM_ColdStartBareWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_ColdStartApp(benchmark::State &state)
 {
-    runChild(state, selfPath(),
+    runChild(state, "BM_ColdStartApp", selfPath(),
              {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(servicePort())});
 }
 BENCHMARK(BM_ColdStartApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
