@@ -1,5 +1,5 @@
 # qh_add_library(<target> [DIRS dir...] [EXCLUDE subdir...] [LIBS lib...] [RESOURCES qrc...])
-# Builds one static library from every source below the given folders
+# Builds one library (static, or shared with QH_SHARED_LIBS) from every source below the given folders
 # (the current source folder by default), leaving out the EXCLUDE subfolders
 # of the current source folder (they build libraries of their own). New files
 # are picked up at the next build without touching this file. A library with
@@ -21,17 +21,37 @@ function(qh_add_library target)
   if(NOT sources)
     return()
   endif()
-  add_library(${target} STATIC ${sources} ${ARG_RESOURCES})
+  if(QH_SHARED_LIBS)
+    add_library(${target} SHARED ${sources} ${ARG_RESOURCES})
+  else()
+    add_library(${target} STATIC ${sources} ${ARG_RESOURCES})
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   qh_use_pch(${target})
 endfunction()
 
-# The Qt headers nearly every file includes, compiled once per target.
+# The Qt headers nearly every file includes, compiled once for the whole
+# build: every target takes the one precompiled header of qh_pch (macros
+# a target adds are fine as long as the headers never test them). One per
+# target cost 160 MB apiece.
 function(qh_use_pch target)
-  if(QH_PCH)
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_pch.h)
+  if(NOT QH_PCH)
+    return()
   endif()
+  if(NOT TARGET qh_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qh_pch.cpp CONTENT "// Owner of the shared precompiled header.\n")
+    add_library(qh_pch OBJECT ${CMAKE_BINARY_DIR}/qh_pch.cpp)
+    # Qt's headers but not its module macros: the compiler refuses a
+    # precompiled header made with a macro the compiled file lacks.
+    foreach(qt Core Gui Widgets Network)
+      target_include_directories(qh_pch SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    set_target_properties(qh_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(qh_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_pch.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qh_pch)
 endfunction()
 
 # Every tests/<area>/tst_<name>.cpp becomes its own test executable linked
@@ -62,16 +82,7 @@ function(qh_add_tests area)
     set(target ${area}_${name})
     add_executable(${target} ${test_src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
-    if(QH_PCH)
-      # One precompiled header per area: the tests of a folder share their
-      # flags (Qt's test module defines the folder in each of them).
-      if(NOT pch_owner)
-        qh_use_pch(${target})
-        set(pch_owner ${target})
-      else()
-        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-      endif()
-    endif()
+    qh_use_pch(${target})
     add_test(NAME ${area}/${name} COMMAND ${target})
     set_tests_properties(${area}/${name} PROPERTIES
       ENVIRONMENT "${QH_TEST_ENV}"

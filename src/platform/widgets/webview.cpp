@@ -232,6 +232,9 @@ bool WebView::decide(const NavigationRequest &request)
     }
     if (!asked)
         accepted = !commandSchemes().contains(request.url.scheme().toLower());
+    // A refused page load never starts, so it is not being loaded either.
+    if (!accepted && request.isMainFrame)
+        m_loadAsked = false;
     if (self) {
         m_lastRequest = request;
         Q_EMIT requestSeen(request, accepted);
@@ -264,6 +267,7 @@ void WebView::engineLoadStarted(const QUrl &url)
     if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
         return;
     m_loading = true;
+    m_loadAsked = false;
     m_progress = 0;
     QPointer<WebView> self(this);
     if (m_delegate && (!m_delegateIsObject || m_delegateObject))
@@ -277,6 +281,7 @@ void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error
     if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
         return;
     m_loading = false;
+    m_loadAsked = false;
     QPointer<WebView> self(this);
     auto delegate = [this]() -> WebViewDelegate * {
         return m_delegate && (!m_delegateIsObject || m_delegateObject) ? m_delegate : nullptr;
@@ -317,30 +322,37 @@ void WebView::loadUrl(const QUrl &url)
         m_requestedUrl = url;
         return;
     }
-    if (m_engine)
+    if (m_engine) {
+        m_loadAsked = true;
         m_engine->load(url);
+    }
 }
 
 void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
     if (whenAttached([this, html, baseUrl] { loadHtml(html, baseUrl); }))
         return;
-    if (m_engine)
+    if (m_engine) {
+        m_loadAsked = true;
         m_engine->setHtml(html, baseUrl);
+    }
 }
 
 void WebView::reloadPage()
 {
     if (whenAttached([this] { reloadPage(); }))
         return;
-    if (m_engine)
+    if (m_engine) {
+        m_loadAsked = true;
         m_engine->reload();
+    }
 }
 
 void WebView::stopLoading()
 {
     if (whenAttached([this] { stopLoading(); }))
         return;
+    m_loadAsked = false;
     if (m_engine)
         m_engine->stop();
 }
@@ -359,7 +371,10 @@ QString WebView::title() const
 
 bool WebView::isLoading() const
 {
-    return m_loading || (!m_attached && !m_pending.empty());
+    // From the moment a page is asked for, not only once the engine says it
+    // started: a second page asked for in between would replace the first
+    // in the history.
+    return m_loading || m_loadAsked || (!m_attached && !m_pending.empty());
 }
 
 bool WebView::canGoBack() const

@@ -143,6 +143,7 @@ private:
     WebPage::Decision m_decision;
     NavigationRequest m_lastRequest;
     bool m_loading = false;
+    bool m_loadAsked = false;
     int m_progress = 0;
     bool m_destroying = false;
 };
