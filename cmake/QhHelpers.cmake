@@ -42,9 +42,11 @@ function(qh_use_pch target)
   if(NOT TARGET qh_pch)
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qh_pch.cpp CONTENT "// Owner of the shared precompiled header.\n")
     add_library(qh_pch OBJECT ${CMAKE_BINARY_DIR}/qh_pch.cpp)
-    # Qt's headers but not its module macros: the compiler refuses a
-    # precompiled header made with a macro the compiled file lacks.
-    foreach(qt Core Gui Widgets Network)
+    # Qt Core's macros (every target has them) and the other modules'
+    # headers but not their macros: the compiler refuses a precompiled
+    # header made with a macro the compiled file lacks.
+    target_link_libraries(qh_pch PRIVATE Qt6::Core)
+    foreach(qt Gui Widgets Network)
       target_include_directories(qh_pch SYSTEM PRIVATE
         $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()

@@ -117,6 +117,36 @@ private Q_SLOTS:
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
+    // The Chinese font pages name claims "℃" but its glyph is empty: in our
+    // web view the sign comes out of another font ("3℃ ~ 12℃" showed as
+    // "3 ~ 12"). Counted on a canvas drawn with the page's own font stack.
+    void degreeSignIsDrawnInPageFonts()
+    {
+        WebView view;
+        view.resize(375, 200);
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        view.show();
+        view.loadHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
+                                     "<body style=\"font-family:'Noto Sans CJK SC','WenQuanYi Micro Hei',sans-serif;"
+                                     "font-size:24px\">晴转多云 3℃ ~ 12℃</body></html>"),
+                      QUrl("http://127.0.0.1/"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        const QString inked = QStringLiteral(R"JS((function () {
+    var canvas = document.createElement('canvas');
+    canvas.width = 64; canvas.height = 64;
+    var ctx = canvas.getContext('2d');
+    ctx.font = '40px ' + getComputedStyle(document.body).fontFamily;
+    ctx.fillText('\u2103', 4, 48);
+    var data = ctx.getImageData(0, 0, 64, 64).data, n = 0;
+    for (var i = 3; i < data.length; i += 4)
+        if (data[i] > 0) ++n;
+    return n;
+})())JS");
+        // The font rule may still be loading right after the page is there.
+        QTRY_VERIFY_WITH_TIMEOUT(evalSync(view, inked).toInt() > 20, 10000);
+        test::saveScreen(&view, QStringLiteral("web_degree_sign"));
+    }
+
     // A view deleted with scripts still pending (its owner going away with
     // it) answers none of them.
     void pendingScriptsDieWithTheView()
