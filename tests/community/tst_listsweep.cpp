@@ -355,6 +355,9 @@ private Q_SLOTS:
         QVERIFY(settled(shown));
         const int refreshed = shown.rows();
         QVERIFY(refreshed > 0);
+        // The list stays where the user sees it: a wheel it passes on at its
+        // top or end turns nothing around it sideways.
+        const QPoint place = table->mapTo(m_window, QPoint(0, 0));
 
         // Load-more fails: said so, the rows stay, nothing keeps spinning.
         server().setFault(route, qh::dev::Fault::http500());
@@ -387,6 +390,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 5000);
         QVERIFY(settled(shown));
         QCOMPARE(shown.rows(), loaded);
+        QCOMPARE(table->mapTo(m_window, QPoint(0, 0)), place);
         qh::test::saveScreen(m_window, QStringLiteral("sweep_%1_not_json").arg(list));
         server().setFault(route, qh::dev::Fault());
     }
