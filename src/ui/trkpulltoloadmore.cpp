@@ -12,6 +12,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 namespace {
 
 const QString kPullUp = QStringLiteral("上拉加载更多");
@@ -265,6 +267,25 @@ void TRKPullToLoadMore::scrollViewDidScrollContentOffSet(const QPointF &offset)
         return;
     const long end = long(C - H);
     const long y = long(offset.y());
+    const double previousY = m_lastOffsetY;
+    m_lastOffsetY = offset.y();
+    if (m_loadMoreState == LoadFailed) {
+        // The plain rule fires both ways, so a failed page would be asked
+        // for again on every bounce back from the end while the service
+        // fails. It is asked again only when the user, having let go of the
+        // end, pulls past it again (or, on a table that does not bounce,
+        // scrolls down onto it again).
+        const bool pastEnd = m_tableView->bounces() ? y > end : y >= end;
+        if (!m_retryArmed) {
+            m_retryArmed = !m_tableView->isDragging() && y <= end;
+            return;
+        }
+        if (!pastEnd || offset.y() <= previousY)
+            return;
+        m_retryArmed = false;
+        setLoadMoreState(Loading);
+        return;
+    }
     if (qAbs(end - y) <= 20)
         setLoadMoreState(Loading);
 }
@@ -353,6 +374,13 @@ void TRKPullToLoadMore::loadfFail()
     if (m_loadingPage > 0 && m_pageNumber == m_loadingPage + 1)
         m_pageNumber = m_loadingPage;
     m_loadingPage = 0;
+    // A failure that comes while the pull is still held waits for the user
+    // to let go of the end before the next pull asks again.
+    m_retryArmed = false;
+    if (m_tableView && !m_tableView->isDragging()) {
+        const double end = std::trunc(m_tableView->contentSize().height() - m_tableView->frame().height());
+        m_retryArmed = std::trunc(m_tableView->contentOffset().y()) <= end;
+    }
     setLoadMoreState(LoadFailed);
 }
 

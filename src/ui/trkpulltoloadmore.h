@@ -128,4 +128,8 @@ private:
     bool m_fillCheckQueued = false;
     bool m_loadsUntilFilled = true;
     double m_autoLoadFrom = -1; // the content height when rows that did not fill last asked for more
+    // After a failed load: whether the next pull past the end may ask again
+    // (not while the pull that failed is still held or springing back).
+    bool m_retryArmed = false;
+    double m_lastOffsetY = 0;
 };

@@ -391,7 +391,18 @@ private Q_SLOTS:
             for (const qh::IndexPath &ip : table->indexPathsForVisibleRows())
                 QVERIFY(qobject_cast<QSNTableViewCell *>(table->cellForRow(ip)));
         }
+        // Scrolled into the list, the strip under the author header lies
+        // over no row (it once stuck 320 points down, across a title).
         table->setContentOffset(QPointF(0, 600));
+        QWidget *strip = table->headerViewForSection(0);
+        if (strip && strip->isVisible()) {
+            const QRect stripRect(strip->mapTo(table, QPoint(0, 0)), strip->size());
+            for (const qh::IndexPath &ip : table->indexPathsForVisibleRows()) {
+                QWidget *cell = table->cellForRow(ip);
+                const QRect cellRect(cell->mapTo(table, QPoint(0, 0)), cell->size());
+                QVERIFY2(!stripRect.intersects(cellRect), qPrintable(QStringLiteral("row %1").arg(ip.row)));
+            }
+        }
         QTest::qWait(300);
         qh::test::saveScreen(m_window, QStringLiteral("authorspace_rows_%1").arg(uid));
     }

@@ -302,6 +302,52 @@ private Q_SLOTS:
         QCOMPARE(asked().mid(0, before.size() + 2), before + QStringList(2, QStringLiteral("2")));
     }
 
+    // While the service keeps failing, each pull past the end asks once:
+    // the bounce back from the end, or scrolling up, asks nothing.
+    void failingLoadMoreAsksOncePerPull()
+    {
+        const QString route = QStringLiteral("Zone&a=group");
+        auto asked = [this, route] {
+            int pages = 0;
+            for (const auto &r : server().requests(route))
+                pages += r.form.value("cid") == QLatin1String("6") && r.form.value("page") == QLatin1String("2");
+            return pages;
+        };
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = jumpTo(page, 5);
+        QVERIFY(loaded(c, 10));
+        qh::TableView *table = c->tableView();
+        TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+        QTRY_VERIFY(!footer->isLoading());
+        server().setFault(route, qh::dev::Fault::http500());
+        auto atRest = [&] {
+            return QTest::qWaitFor([&] {
+                return !footer->isLoading() && !table->isDragging() && !table->isDecelerating()
+                       && footer->notice() == QStringLiteral("加载失败请重试");
+            }, 5000);
+        };
+        for (int pull = 1; pull <= 3; ++pull) {
+            qh::test::wheelTurn(table, pull == 1 ? -30 : -3);
+            QTRY_COMPARE_WITH_TIMEOUT(asked(), pull, 5000);
+            QVERIFY(atRest());
+            QCOMPARE(asked(), pull);
+        }
+        // Up from the end and back down onto it, without pulling past it.
+        table->beginDrag(QPointF(100, 200));
+        table->dragTo(QPointF(100, 210));
+        table->dragTo(QPointF(100, 200));
+        table->endDrag(QPointF(0, 0));
+        QVERIFY(atRest());
+        QCOMPARE(asked(), 3);
+        QCOMPARE(c->model()->datas.size(), 10);
+        // The service is back: the next pull loads the page.
+        server().setFault(route, qh::dev::Fault());
+        qh::test::wheelTurn(table, -3);
+        QVERIFY(loaded(c, 20));
+        QCOMPARE(asked(), 4);
+    }
+
     void lateRepliesAreDropped()
     {
         QVERIFY(categoriesLoaded());

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void listOpensOnTheVideoTab();
     void tabChangesReplaceTheRefreshControls();
     void listWithoutBroadcastsShowsPictureText();
+    void pictureTextRowsWithoutACellTakeNoRoom();
     void probeFailureLeavesThePageEmpty();
     void listPagesUntilAnEmptyPage();
     void watchingPageClosesAndShares();
@@ -301,6 +302,24 @@ void TestLive::listWithoutBroadcastsShowsPictureText()
     waitIdle(page->tableView());
     page->tableView()->tapRow({0, 0});
     QCOMPARE(QSNUserDocid::userDocidManager()->loadUserDocid(docid), docid);
+}
+
+void TestLive::pictureTextRowsWithoutACellTakeNoRoom()
+{
+    // The fourth sample row has a picture style no feed cell shows.
+    QSLiveListViewController *page = openList();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
+    waitIdle(page->tableView());
+    QTest::mouseClick(page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase + 1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->homeDatas.size(), 5, 5000);
+    waitIdle(page->tableView());
+    qh::TableView *table = page->tableView();
+    QCOMPARE(page->model()->homeDatas.at(3)->imgstyle(), qint64(2));
+    QCOMPARE(table->rectForRow({0, 3}).height(), 0.0);
+    QCOMPARE(table->rectForRow({0, 4}).top(), table->rectForRow({0, 3}).top());
+    for (int row : {0, 1, 2, 4})
+        QVERIFY2(table->rectForRow({0, row}).height() > 0, qPrintable(QString::number(row)));
+    qh::test::saveScreen(m_window, QStringLiteral("live_list_text_rows"));
 }
 
 void TestLive::probeFailureLeavesThePageEmpty()

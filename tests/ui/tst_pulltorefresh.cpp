@@ -306,8 +306,12 @@ private Q_SLOTS:
         QVERIFY(!list->footer->isLoading());
         // The failed page is asked for again.
         QCOMPARE(list->footer->pageNumber(), 2UL);
+        // Back onto the end asks nothing; a pull past it asks once.
         list->table->setContentOffset(QPointF(0, 150));
         list->table->setContentOffset(QPointF(0, 190));
+        QCOMPARE(list->loads, QList<long>{2});
+        list->table->setContentOffset(QPointF(0, 215));
+        list->table->setContentOffset(QPointF(0, 230));
         QCOMPARE(list->loads, (QList<long>{2, 2}));
     }
 

@@ -87,7 +87,10 @@ void QSNSpaceViewController::__initViewAndData()
     m_view = new QWidget(this);
     m_view->setObjectName(QStringLiteral("QSNThemeView"));
     m_view->setGeometry(QRectF(0, 0, W, H).toRect());
-    auto *table = new qh::TableView(qh::TableView::Style::Plain, m_view);
+    // The section's strip belongs under the author header and scrolls away
+    // with it: a plain list would pin it below the 320-point top inset the
+    // header reserves, across the rows in the middle of the screen.
+    auto *table = new qh::TableView(qh::TableView::Style::Grouped, m_view);
     table->setObjectName(QStringLiteral("QSNSpaceTable"));
     table->setGeometry(m_view->rect());
     table->setSeparatorStyle(qh::TableView::SeparatorStyle::None);

@@ -256,7 +256,7 @@ qreal QSLiveListViewController::heightForRow(qh::TableView *, const qh::IndexPat
     if (_btnIndex == 0)
         return videoRowHeight(qh::ScreenMetrics::height());
     const QSNDefaultResultPtr record = _model->homeDatas.value(indexPath.row);
-    return record ? QSNTableViewCell::cellHeightWithCellType(record.data()) : 0;
+    return record ? QSNTableViewCell::listRowHeight(record.data()) : 0;
 }
 
 qh::TableViewCell *QSLiveListViewController::cellForRow(qh::TableView *table, const qh::IndexPath &indexPath)

@@ -48,6 +48,19 @@ bool hasVerticalScrollingAncestor(const QWidget *view)
     return false;
 }
 
+// Whether the wheel at `pos` came up from a list inside `view` that scrolls
+// vertically: that list passed it on at its end, which is no sideways turn.
+bool fromVerticalScrollingDescendant(const QWidget *view, QPoint pos)
+{
+    for (QWidget *w = view->childAt(pos); w && w != view; w = w->parentWidget()) {
+        auto *inner = qobject_cast<ScrollView *>(w);
+        if (inner && inner->isScrollEnabled()
+            && (inner->alwaysBounceVertical() || inner->maximumOffset().y() > inner->minimumOffset().y()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ScrollView::ScrollView(QWidget *parent)
@@ -764,7 +777,7 @@ void ScrollView::wheelEvent(QWheelEvent *event)
         if (event->modifiers() & Qt::ShiftModifier) {
             delta = QPointF(delta.y(), 0);
         } else if (!canScrollVertically()) {
-            if (hasVerticalScrollingAncestor(this)) {
+            if (hasVerticalScrollingAncestor(this) || fromVerticalScrollingDescendant(this, event->position().toPoint())) {
                 event->ignore();
                 return;
             }
