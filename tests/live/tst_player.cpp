@@ -1,7 +1,7 @@
 // Video playback: the live player and the 360-degree page on the sample
 // videos of the development server, the projection of the 360-degree
 // picture, the comment overlay and the photo preview.
-#include "live/livemedia.h"
+#include "platform/kits/mediakit.h"
 #include "live/overlay/photoviewcontroller.h"
 #include "live/overlay/qsnlifeinputview.h"
 #include "live/panorama/equirectprojector.h"
@@ -134,7 +134,11 @@ void TestPlayer::cleanupTestCase()
 bool TestPlayer::backendPlays(QString *why)
 {
     if (m_backend < 0) {
-        LiveMedia::ensureBackend();
+        // Loading the media module picks the backend the app plays with.
+        if (!qh::MediaKit::instance()) {
+            *why = QStringLiteral("the media module did not load");
+            return false;
+        }
         QMediaPlayer player;
         QVideoSink sink;
         player.setVideoSink(&sink);
@@ -321,7 +325,7 @@ void TestPlayer::playerPlaysPausesAndEnds()
     // Plays without any user action.
     QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
     auto latest = std::make_shared<QImage>();
-    const auto connection = connect(page->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, page,
+    const auto connection = connect(qobject_cast<QVideoWidget *>(page->videoWidget())->videoSink(), &QVideoSink::videoFrameChanged, page,
                                     [latest](const QVideoFrame &f) { *latest = f.toImage(); });
     QTRY_VERIFY_WITH_TIMEOUT(!latest->isNull(), 10000);
     disconnect(connection);
@@ -380,6 +384,7 @@ void TestPlayer::playerPageStartsAndStopsOnBack()
 {
     auto *page = new QSNPlayerLiveViewController;
     m_stack->topPage()->presentPage(page, false);
+    QVERIFY2(page->player(), "the media module loads with the player page");
     QCOMPARE(page->player()->source(), QSNPlayerLiveViewController::videoAddress());
     QVERIFY(page->videoWidget()->geometry() == page->rect());
     QMediaPlayer *player = page->player();
@@ -447,10 +452,13 @@ void TestPlayer::lifeVideoStartsAgainOncePerEnd()
     int ends = 0;
     int backToStart = 0;
     qint64 last = 0;
-    connect(player, &QMediaPlayer::mediaStatusChanged, page, [&](QMediaPlayer::MediaStatus status) {
+    // The counting ends with this function: the page (and its player) may
+    // still report while it goes.
+    QObject counting;
+    connect(player, &QMediaPlayer::mediaStatusChanged, &counting, [&](QMediaPlayer::MediaStatus status) {
         ends += status == QMediaPlayer::EndOfMedia;
     });
-    connect(player, &QMediaPlayer::positionChanged, page, [&](qint64 ms) {
+    connect(player, &QMediaPlayer::positionChanged, &counting, [&](qint64 ms) {
         backToStart += ms < 500 && last > player->duration() / 2;
         last = ms;
     });

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QLoggingCategory>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -333,6 +334,46 @@ private Q_SLOTS:
         QVERIFY2(app.state() == QProcess::Running, said.constData());
         QVERIFY(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty());
         QCOMPARE(said.count("running as root"), 1);
+#endif
+    }
+
+    // The media, speech, QR and OpenGL widget libraries come with the first
+    // page that needs them: the real app, shown up to its first feed rows,
+    // has mapped none of them (nor the web engine).
+    void startsWithoutMediaLibraries()
+    {
+#ifndef QH_APP_BINARY
+        QSKIP("the app is not built");
+#else
+        qh::test::TempProfile profile;
+        qh::test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+        QVERIFY(UserDefaults::standard()->synchronize());
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(QH_APP_BINARY),
+                  {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path()});
+        QVERIFY(app.waitForStarted(30000));
+        const auto cleanup = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished(10000);
+        });
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += app.readAllStandardError()).contains("first rows painted")
+                                     || app.state() == QProcess::NotRunning,
+                                 120000);
+        QVERIFY2(app.state() == QProcess::Running, said.constData());
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Widgets"));
+        for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libZXing", "libQt6OpenGL",
+                                    "libQt6WebEngine", "libqh_media", "libqh_speech", "libqh_qrcode"})
+            QVERIFY2(!mapped.contains(library), library);
 #endif
     }
 

@@ -1,18 +1,12 @@
 #include "live/panorama/panoramavideoview.h"
 
-#include "live/livemedia.h"
+#include "platform/kits/mediakit.h"
 
-#include <QAudioOutput>
 #include <QKeyEvent>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWheelEvent>
 
 namespace {
@@ -48,27 +42,22 @@ PanoramaVideoView::PanoramaVideoView(const QRect &frame, QWidget *parent)
     connect(m_cardboardButton, &QPushButton::clicked, this, [this] { setStereo(!isStereo()); });
     layoutButtons();
 
-    LiveMedia::ensureBackend();
-    m_player = new QMediaPlayer(this);
-    // Sound only where there is somewhere to play it: the FFmpeg backend
-    // crashes writing to a missing audio device.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
-    }
-    m_sink = new QVideoSink(this);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &PanoramaVideoView::onFrame);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) && !m_loadedSaid) {
+    qh::MediaKit *media = qh::MediaKit::instance();
+    if (!media)
+        return;
+    qh::MediaPlayback::Events events;
+    events.frame = [this](const QImage &frame) { showFrame(frame); };
+    events.status = [this](qh::MediaPlayback::Status status) {
+        if (status == qh::MediaPlayback::Status::Ended) {
+            Q_EMIT reachedEnd();
+        } else if (!m_loadedSaid) {
             m_loadedSaid = true;
             Q_EMIT contentLoaded();
         }
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &message) { Q_EMIT failedToLoad(message); });
-    connect(m_player, &QMediaPlayer::positionChanged, this,
-            [this](qint64 ms) { Q_EMIT positionUpdated(double(ms) / 1000.0); });
+    };
+    events.failed = [this](const QString &message) { Q_EMIT failedToLoad(message); };
+    events.position = [this](qint64 ms) { Q_EMIT positionUpdated(double(ms) / 1000.0); };
+    m_player = media->createPlayback(this, nullptr, std::move(events));
 }
 
 PanoramaVideoView::~PanoramaVideoView()
@@ -89,8 +78,17 @@ void PanoramaVideoView::setEnableCardboardButton(bool enable)
     m_cardboardButton->setVisible(enable);
 }
 
+QMediaPlayer *PanoramaVideoView::player() const
+{
+    return m_player ? m_player->player() : nullptr;
+}
+
 void PanoramaVideoView::loadFromUrl(const QUrl &url)
 {
+    if (!m_player) {
+        Q_EMIT failedToLoad(QStringLiteral("no media module"));
+        return;
+    }
     m_loadedSaid = false;
     m_player->setSource(url);
     // Plays as soon as it can, unless paused meanwhile.
@@ -101,32 +99,26 @@ void PanoramaVideoView::loadFromUrl(const QUrl &url)
 void PanoramaVideoView::pause()
 {
     m_paused = true;
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 void PanoramaVideoView::resume()
 {
     m_paused = false;
-    m_player->play();
+    if (m_player)
+        m_player->play();
 }
 
 void PanoramaVideoView::seekTo(double seconds)
 {
-    m_player->setPosition(qint64(seconds * 1000));
+    if (m_player)
+        m_player->setPosition(qint64(seconds * 1000));
 }
 
 double PanoramaVideoView::duration() const
 {
-    return double(m_player->duration()) / 1000.0;
-}
-
-void PanoramaVideoView::onFrame(const QVideoFrame &frame)
-{
-    if (!frame.isValid())
-        return;
-    const QImage image = frame.toImage();
-    if (!image.isNull())
-        showFrame(image);
+    return m_player ? double(m_player->duration()) / 1000.0 : 0.0;
 }
 
 void PanoramaVideoView::showFrame(const QImage &frame)

@@ -7,11 +7,12 @@
 #include <QUrl>
 #include <QWidget>
 
-class QAudioOutput;
 class QMediaPlayer;
 class QPushButton;
-class QVideoFrame;
-class QVideoSink;
+
+namespace qh {
+class MediaPlayback;
+}
 
 // Plays a 360-degree (equirectangular) video and shows the part the
 // viewer looks at: each decoded frame is projected for the current view
@@ -36,7 +37,8 @@ public:
     [[nodiscard]] bool isPaused() const { return m_paused; }
 
     [[nodiscard]] EquirectProjector &projector() { return m_projector; }
-    [[nodiscard]] QMediaPlayer *player() const { return m_player; }
+    // Qt's player; null when no media module could be loaded.
+    [[nodiscard]] QMediaPlayer *player() const;
     [[nodiscard]] QImage currentView() const { return m_view; }
     [[nodiscard]] qint64 framesShown() const { return m_framesShown; }
     [[nodiscard]] bool isFullscreen() const { return m_fullscreenWindow != nullptr; }
@@ -58,6 +60,7 @@ Q_SIGNALS:
     void contentLoaded();
     void failedToLoad(const QString &message);
     void positionUpdated(double seconds);
+    void reachedEnd();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,14 +73,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onFrame(const QVideoFrame &frame);
     void reproject();
     void layoutButtons();
 
     EquirectProjector m_projector;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_audio = nullptr;
-    QVideoSink *m_sink = nullptr;
+    qh::MediaPlayback *m_player = nullptr;
     QImage m_lastFrame;
     QImage m_view;
     qint64 m_framesShown = 0;

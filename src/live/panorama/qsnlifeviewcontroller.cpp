@@ -6,7 +6,6 @@
 #include "platform/base/logging.h"
 #include "platform/views/screenmetrics.h"
 
-#include <QMediaPlayer>
 #include <QTimer>
 
 QSNLifeViewController::QSNLifeViewController(QWidget *parent)
@@ -23,7 +22,6 @@ QSNLifeViewController::~QSNLifeViewController()
     // reach this half-destroyed page.
     if (m_videoView) {
         m_videoView->disconnect(this);
-        m_videoView->player()->disconnect(this);
         delete m_videoView;
     }
 }
@@ -48,10 +46,7 @@ void QSNLifeViewController::viewDidLoad()
     connect(m_videoView, &PanoramaVideoView::failedToLoad, this,
             [](const QString &message) { qCWarning(lcApp).noquote() << "Failed to load video:" << message; });
     connect(m_videoView, &PanoramaVideoView::positionUpdated, this, &QSNLifeViewController::videoPositionUpdated);
-    connect(m_videoView->player(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            videoReachedEnd();
-    });
+    connect(m_videoView, &PanoramaVideoView::reachedEnd, this, &QSNLifeViewController::videoReachedEnd);
     m_videoView->setEnableFullscreenButton(true);
     m_videoView->setEnableCardboardButton(true);
     m_videoView->loadFromUrl(videoAddress());

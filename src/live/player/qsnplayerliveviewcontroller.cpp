@@ -1,20 +1,14 @@
 #include "live/player/qsnplayerliveviewcontroller.h"
 
-#include "live/livemedia.h"
-
 #include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
+#include "platform/kits/mediakit.h"
 #include "platform/kits/phoneapplication.h"
 
-#include <QAudioOutput>
 #include <QIcon>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QPushButton>
-#include <QVideoWidget>
 
 QSNPlayerLiveViewController::QSNPlayerLiveViewController(QWidget *parent)
     : QSBaseViewController(parent)
@@ -27,6 +21,11 @@ QSNPlayerLiveViewController::~QSNPlayerLiveViewController()
         m_player->stop();
 }
 
+QMediaPlayer *QSNPlayerLiveViewController::player() const
+{
+    return m_player ? m_player->player() : nullptr;
+}
+
 QUrl QSNPlayerLiveViewController::videoAddress()
 {
     return QUrl(qh::AppConfig::instance().value(QStringLiteral("live/playerVideo")));
@@ -35,18 +34,6 @@ QUrl QSNPlayerLiveViewController::videoAddress()
 void QSNPlayerLiveViewController::viewDidLoad()
 {
     QSBaseViewController::viewDidLoad();
-    LiveMedia::ensureBackend();
-    m_player = new QMediaPlayer(this);
-    // Sound only where there is somewhere to play it: the FFmpeg backend
-    // crashes writing to a missing audio device.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
-    }
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error, const QString &message) {
-        qCWarning(lcApp).noquote() << "live player:" << message;
-    });
-
     _myView = new QWidget(this);
     _myView->setAutoFillBackground(true);
     QPalette pal = _myView->palette();
@@ -67,15 +54,23 @@ void QSNPlayerLiveViewController::viewDidLoad()
     _backBtn->setStyleSheet(QStringLiteral("QPushButton{border:0;background:transparent;}"));
     connect(_backBtn, &QPushButton::clicked, this, &QSNPlayerLiveViewController::clickBack);
 
-    // Below the two buttons.
-    m_videoWidget = new QVideoWidget(_myView);
-    m_videoWidget->lower();
-    m_videoWidget->show();
-    m_player->setVideoOutput(m_videoWidget);
+    if (qh::MediaKit *media = qh::MediaKit::instance()) {
+        qh::MediaPlayback::Events events;
+        events.failed = [](const QString &message) { qCWarning(lcApp).noquote() << "live player:" << message; };
+        // Owned by the view it shows in, made before its video widget: the
+        // player goes first, never playing into a widget already gone.
+        m_player = media->createPlayback(_myView, _myView, std::move(events));
+        // Below the two buttons.
+        m_videoWidget = m_player->videoWidget();
+        m_videoWidget->lower();
+        m_videoWidget->show();
+    }
     layoutViews();
 
-    m_player->setSource(videoAddress());
-    m_player->play();
+    if (m_player) {
+        m_player->setSource(videoAddress());
+        m_player->play();
+    }
 }
 
 void QSNPlayerLiveViewController::resizeEvent(QResizeEvent *event)

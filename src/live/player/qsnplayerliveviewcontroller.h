@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QVideoWidget>
 #include "shell/qsbaseviewcontroller.h"
 
 #include <QPointer>
 #include <QUrl>
 
 class QMediaPlayer;
-class QAudioOutput;
 class QPushButton;
+
+namespace qh {
+class MediaPlayback;
+}
 
 // Plays the fixed sample video (setting "live/playerVideo") full screen,
 // from the moment it is built until its back button stops it. Meant to be
@@ -24,8 +26,10 @@ public:
 
     [[nodiscard]] static QUrl videoAddress();
 
-    [[nodiscard]] QMediaPlayer *player() const { return m_player; }
-    [[nodiscard]] QVideoWidget *videoWidget() const { return m_videoWidget; }
+    // Qt's player and its video widget (a QVideoWidget); null when no media
+    // module could be loaded.
+    [[nodiscard]] QMediaPlayer *player() const;
+    [[nodiscard]] QWidget *videoWidget() const { return m_videoWidget; }
     [[nodiscard]] QWidget *myView() const { return _myView; }
     [[nodiscard]] QPushButton *orientationButton() const { return m_orientationBtn; }
     [[nodiscard]] QPushButton *backBtn() const { return _backBtn; }
@@ -43,9 +47,8 @@ protected:
 
 private:
     void layoutViews();
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_audio = nullptr;
-    QPointer<QVideoWidget> m_videoWidget;
+    qh::MediaPlayback *m_player = nullptr;
+    QPointer<QWidget> m_videoWidget;
     QPointer<QWidget> _myView;
     QPushButton *m_orientationBtn = nullptr;
     QPushButton *_backBtn = nullptr;

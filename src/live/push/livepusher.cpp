@@ -1,22 +1,15 @@
 #include "live/push/livepusher.h"
 
-#include "live/livemedia.h"
-
 #include "live/push/livestreamsender.h"
 #include "platform/base/appmodule.h"
 #include "platform/base/logging.h"
+#include "platform/kits/mediakit.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QEvent>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QMetaObject>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace {
 
@@ -116,23 +109,15 @@ void LivePusher::startSource()
 {
     if (m_camera || m_patternTimer)
         return;
-    LiveMedia::ensureBackend();
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (!cameras.isEmpty()) {
-        QCameraDevice chosen = cameras.first();
-        const auto wanted = m_config.frontCamera ? QCameraDevice::FrontFace : QCameraDevice::BackFace;
-        for (const QCameraDevice &device : cameras) {
-            if (device.position() == wanted) {
-                chosen = device;
-                break;
-            }
-        }
-        m_camera = new QCamera(chosen, this);
-        m_session = new QMediaCaptureSession(this);
-        m_sink = new QVideoSink(this);
-        m_session->setCamera(m_camera);
-        m_session->setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &LivePusher::onCameraFrame);
+    if (qh::MediaKit *media = qh::MediaKit::instance()) {
+        qh::MediaCamera::Events events;
+        events.frame = [this](const QImage &image) {
+            takeFrame(image.scaled(m_config.width, m_config.height, Qt::KeepAspectRatioByExpanding,
+                                   Qt::FastTransformation));
+        };
+        m_camera = media->createCamera(m_config.frontCamera, std::move(events));
+    }
+    if (m_camera) {
         m_camera->start();
         m_testPattern = false;
         return;
@@ -160,21 +145,9 @@ void LivePusher::stopSource()
         m_patternTimer = nullptr;
     }
     if (m_camera) {
-        m_camera->stop();
-        m_camera->deleteLater();
-        m_session->deleteLater();
-        m_sink->deleteLater();
+        m_camera->release();
         m_camera = nullptr;
-        m_session = nullptr;
-        m_sink = nullptr;
     }
-}
-
-void LivePusher::onCameraFrame(const QVideoFrame &frame)
-{
-    const QImage image = frame.toImage();
-    if (!image.isNull())
-        takeFrame(image.scaled(m_config.width, m_config.height, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation));
 }
 
 void LivePusher::takeFrame(const QImage &image)

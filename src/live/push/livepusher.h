@@ -9,11 +9,10 @@
 #include <memory>
 
 class LiveStreamSender;
-class QCamera;
-class QMediaCaptureSession;
+namespace qh {
+class MediaCamera;
+}
 class QTimer;
-class QVideoFrame;
-class QVideoSink;
 
 // Shows the latest picture of a live source, filling the view (cropped).
 class LivePreviewView : public QWidget
@@ -95,7 +94,6 @@ private:
     void startSource();
     void stopSource();
     void takeFrame(const QImage &image);
-    void onCameraFrame(const QVideoFrame &frame);
 
     Config m_config;
     QPointer<LivePreviewView> m_preview;
@@ -103,9 +101,7 @@ private:
     bool m_testPattern = false;
     qint64 m_patternFrame = 0;
     QTimer *m_patternTimer = nullptr;
-    QCamera *m_camera = nullptr;
-    QMediaCaptureSession *m_session = nullptr;
-    QVideoSink *m_sink = nullptr;
+    qh::MediaCamera *m_camera = nullptr;
     std::unique_ptr<LiveStreamSender> m_worker;
     QString m_pushUrl;
 };

@@ -3,18 +3,10 @@
 #include "kitjournal.h"
 #include "platform/base/logging.h"
 
-#include <QCamera>
-#include <QDateTime>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "mediakit.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <ZXing/ReadBarcode.h>
+#include <QDateTime>
+#include <QPainter>
 
 namespace qh {
 
@@ -24,37 +16,22 @@ QString decode(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                          int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result found = ZXing::ReadBarcode(view, hints);
-    if (!found.isValid())
-        return {};
-    return QString::fromStdString(found.text());
+    QRCodeKit *kit = QRCodeKit::instance();
+    return kit ? kit->decode(image) : QString();
 }
 
 QImage encode(const QString &text, int size)
 {
     if (text.isEmpty() || size <= 0)
         return {};
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(2);
-    ZXing::BitMatrix matrix;
-    try {
-        matrix = writer.encode(text.toStdString(), size, size);
-    } catch (const std::exception &error) {
-        // Text too long for a QR code: no picture rather than a crash.
-        qCWarning(lcKit) << "QR code not made:" << error.what();
+    QRCodeKit *kit = QRCodeKit::instance();
+    if (!kit)
         return {};
-    }
-    QImage out(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y) {
-        uchar *line = out.scanLine(y);
-        for (int x = 0; x < matrix.width(); ++x)
-            line[x] = matrix.get(x, y) ? 0 : 255;
+    QString error;
+    const QImage out = kit->encode(text, size, &error);
+    if (!error.isEmpty()) {
+        // Text too long for a QR code: no picture rather than a crash.
+        qCWarning(lcKit) << "QR code not made:" << error;
     }
     return out;
 }
@@ -70,41 +47,33 @@ constexpr qint64 kDecodeIntervalMs = 200;
 QRCodeReader::QRCodeReader(QObject *parent)
     : QObject(parent)
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty()) {
+    MediaKit *media = MediaKit::instance();
+    if (media) {
+        MediaCamera::Events events;
+        events.frame = [this](const QImage &frame) { onFrame(frame); };
+        events.failed = [this] {
+            m_denied = true;
+            qCInfo(lcKit, "QR reader: the camera cannot be used");
+            Q_EMIT accessChanged();
+        };
+        m_camera = media->createCamera(false, std::move(events));
+    }
+    if (!m_camera) {
         KitJournal::noteStandIn("camera");
         qCInfo(lcKit, "QR reader: no camera on this machine; pictures can still be decoded");
-        return;
     }
-    QCameraDevice back = QMediaDevices::defaultVideoInput();
-    for (const QCameraDevice &device : cameras) {
-        if (device.position() == QCameraDevice::BackFace)
-            back = device;
-    }
-    m_camera = new QCamera(back, this);
-    m_session = new QMediaCaptureSession(this);
-    m_sink = new QVideoSink(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &QRCodeReader::onFrame);
-    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
-        if (error == QCamera::NoError)
-            return;
-        m_denied = true;
-        qCInfo(lcKit, "QR reader: the camera cannot be used");
-        Q_EMIT accessChanged();
-    });
 }
 
 QRCodeReader::~QRCodeReader()
 {
     if (m_camera)
-        m_camera->stop();
+        m_camera->release();
 }
 
 bool QRCodeReader::cameraAvailable()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    MediaKit *media = MediaKit::instance();
+    return media && media->hasCamera();
 }
 
 QRCodeReader::Access QRCodeReader::access() const
@@ -142,12 +111,9 @@ QString QRCodeReader::feedImage(const QImage &image)
     return text;
 }
 
-void QRCodeReader::onFrame(const QVideoFrame &frame)
+void QRCodeReader::onFrame(QImage image)
 {
-    if (!m_running || !frame.isValid())
-        return;
-    QImage image = frame.toImage();
-    if (image.isNull())
+    if (!m_running)
         return;
     Q_EMIT frameChanged(image);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

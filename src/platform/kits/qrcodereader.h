@@ -8,14 +8,12 @@
 
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-class QVideoFrame;
-
 namespace qh {
 
-// QR codes in pictures, through ZXing: grey frames in, UTF-8 text out.
+class MediaCamera;
+
+// QR codes in pictures, through ZXing (loaded with the first use): grey
+// frames in, UTF-8 text out.
 namespace QRCodeImage {
 // The text of the first QR code found in `image`; empty when none is read.
 [[nodiscard]] QString decode(const QImage &image);
@@ -68,11 +66,9 @@ Q_SIGNALS:
     void accessChanged();
 
 private:
-    void onFrame(const QVideoFrame &frame);
+    void onFrame(QImage image);
 
-    QCamera *m_camera = nullptr;
-    QMediaCaptureSession *m_session = nullptr;
-    QVideoSink *m_sink = nullptr;
+    MediaCamera *m_camera = nullptr;
     bool m_running = false;
     bool m_denied = false;
     int m_focusMode = 0;

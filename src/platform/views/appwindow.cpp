@@ -1,5 +1,6 @@
 #include "platform/views/appwindow.h"
 
+#include "platform/base/appmodule.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
@@ -8,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QPalette>
 #include <QShowEvent>
 #include <QTimer>
@@ -49,10 +49,16 @@ AppWindow::AppWindow(QWidget *parent)
     // black for seconds, and a tap still being delivered reaches a window
     // that is gone. Made for OpenGL composition from the start (which a
     // hidden OpenGL child asks for), loading the engine never touches it.
+    // The child comes from a module: where nothing composes through OpenGL
+    // (offscreen), its libraries stay unmapped.
     if (composesWebPagesWithOpenGL()) {
-        auto *composition = new QOpenGLWidget(this);
-        composition->setObjectName(QStringLiteral("qh_gl_composition"));
-        composition->hide();
+        using Entry = void (*)(QWidget *window);
+        static const auto compose = reinterpret_cast<Entry>(
+            AppModule{QStringLiteral("libqh_glcomposition.so"), "QH_GLCOMPOSITION_MODULE",
+                      QStringLiteral(QH_GLCOMPOSITION_MODULE_PATH), "qh_gl_composition"}
+                .resolve());
+        if (compose)
+            compose(this);
     }
     DesktopKeys::install();
     setAutoFillBackground(true);

@@ -2,8 +2,13 @@
 
 #include "platform/base/logging.h"
 
+#include "platform/kits/mediakit.h"
+
 #include <QLocale>
-#include <QTextToSpeech>
+
+using qh::SpeechKit;
+using qh::SpeechVoice;
+using State = qh::SpeechVoice::State;
 
 double QSNSpeechUtterance::qtRate() const
 {
@@ -21,37 +26,38 @@ double QSNSpeechUtterance::qtPitch() const
 QSNTextToSpeechSynthesizer::QSNTextToSpeechSynthesizer(QObject *parent)
     : QSNSpeechSynthesizer(parent)
 {
-    const QStringList engines = QTextToSpeech::availableEngines();
-    if (engines.isEmpty()) {
+    SpeechKit *kit = SpeechKit::instance();
+    if (kit)
+        m_speech.reset(kit->createVoice([this](State s) { stateChanged(int(s)); }));
+    if (!m_speech) {
         qCInfo(lcApp) << "no speech engine is installed; reading aloud stays silent";
         return;
     }
-    m_speech = new QTextToSpeech(this);
     m_lastState = int(m_speech->state());
-    connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State s) { stateChanged(int(s)); });
 }
 
 QSNTextToSpeechSynthesizer::~QSNTextToSpeechSynthesizer() = default;
 
 bool QSNTextToSpeechSynthesizer::isAvailable() const
 {
-    return m_speech && m_speech->state() != QTextToSpeech::Error;
+    return m_speech && m_speech->state() != State::Error;
 }
 
 QString QSNTextToSpeechSynthesizer::engineName() const
 {
-    const QStringList engines = QTextToSpeech::availableEngines();
+    SpeechKit *kit = SpeechKit::instance();
+    const QStringList engines = kit ? kit->engines() : QStringList();
     return engines.isEmpty() ? QString() : engines.first();
 }
 
 bool QSNTextToSpeechSynthesizer::isSpeaking() const
 {
-    return m_speech && (m_speech->state() == QTextToSpeech::Speaking || m_speech->state() == QTextToSpeech::Paused);
+    return m_speech && (m_speech->state() == State::Speaking || m_speech->state() == State::Paused);
 }
 
 bool QSNTextToSpeechSynthesizer::isPaused() const
 {
-    return m_speech && m_speech->state() == QTextToSpeech::Paused;
+    return m_speech && m_speech->state() == State::Paused;
 }
 
 void QSNTextToSpeechSynthesizer::chooseVoice(const QString &language)
@@ -90,13 +96,13 @@ void QSNTextToSpeechSynthesizer::chooseVoice(const QString &language)
             qCInfo(lcApp) << "speech: no voice for" << language << "- speaking with" << chosen.name();
         else
             qCInfo(lcApp) << "speech: no Chinese voice for" << language << "- the engine's default voice"
-                          << m_speech->voice().name() << "speaks";
+                          << m_speech->voiceName() << "speaks";
     }
 }
 
 void QSNTextToSpeechSynthesizer::speakUtterance(const QSNSpeechUtterance &utterance)
 {
-    if (!m_speech || m_speech->state() == QTextToSpeech::Error) {
+    if (!m_speech || m_speech->state() == State::Error) {
         Q_EMIT didFailSpeechUtterance();
         return;
     }
@@ -124,27 +130,27 @@ void QSNTextToSpeechSynthesizer::stopSpeakingImmediately()
 {
     if (!m_speech)
         return;
-    if (m_speech->state() == QTextToSpeech::Speaking || m_speech->state() == QTextToSpeech::Paused)
+    if (m_speech->state() == State::Speaking || m_speech->state() == State::Paused)
         m_stopping = true;
     m_speech->stop();
 }
 
 void QSNTextToSpeechSynthesizer::stateChanged(int state)
 {
-    const int previous = m_lastState;
+    const auto previous = State(m_lastState);
     m_lastState = state;
-    switch (QTextToSpeech::State(state)) {
-    case QTextToSpeech::Speaking:
-        if (previous == QTextToSpeech::Paused)
+    switch (State(state)) {
+    case State::Speaking:
+        if (previous == State::Paused)
             Q_EMIT didContinueSpeechUtterance();
         else
             Q_EMIT didStartSpeechUtterance();
         break;
-    case QTextToSpeech::Paused:
+    case State::Paused:
         Q_EMIT didPauseSpeechUtterance();
         break;
-    case QTextToSpeech::Ready:
-        if (previous == QTextToSpeech::Speaking || previous == QTextToSpeech::Paused) {
+    case State::Ready:
+        if (previous == State::Speaking || previous == State::Paused) {
             if (m_stopping)
                 Q_EMIT didCancelSpeechUtterance();
             else
@@ -152,9 +158,9 @@ void QSNTextToSpeechSynthesizer::stateChanged(int state)
         }
         m_stopping = false;
         break;
-    case QTextToSpeech::Error:
+    case State::Error:
         qCInfo(lcApp) << "speech engine error; the reading ends";
-        if (previous == QTextToSpeech::Speaking || previous == QTextToSpeech::Paused)
+        if (previous == State::Speaking || previous == State::Paused)
             Q_EMIT didCancelSpeechUtterance();
         Q_EMIT didFailSpeechUtterance();
         m_stopping = false;

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-class QTextToSpeech;
+namespace qh {
+class SpeechVoice;
+}
 
 // One reading: the text and the phone platform's utterance settings as the
 // app gives them (language code, volume 0..1, rate 0..1 with 0.5 the normal
@@ -51,7 +53,8 @@ Q_SIGNALS:
     void didFailSpeechUtterance();
 };
 
-// The synthesizer on Qt's speech engine (flite on Linux). "zh-CH" names no
+// The synthesizer on Qt's speech engine (flite on Linux), in a module
+// loaded with the first synthesizer. "zh-CH" names no
 // real region, so the best Chinese voice speaks, else the engine's default
 // voice; the log says which once.
 class QSNTextToSpeechSynthesizer : public QSNSpeechSynthesizer
@@ -76,7 +79,7 @@ private:
     void chooseVoice(const QString &language);
     void stateChanged(int state);
 
-    QTextToSpeech *m_speech = nullptr;
+    std::unique_ptr<qh::SpeechVoice> m_speech;
     int m_lastState = 0;
     bool m_stopping = false;
     bool m_voiceLogged = false;
