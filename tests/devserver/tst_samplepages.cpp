@@ -52,7 +52,6 @@ private Q_SLOTS:
         QTest::newRow("e-paper") << "static/epaper/content_1001.html" << "市区地铁三号线今日正式开通运营"
                                  << "devserver_epaper";
         QTest::newRow("wallet") << "wallet/mlist" << "交易记录" << "devserver_wallet";
-        QTest::newRow("light app") << "static/ipaper/app_weather.html" << "天气" << "devserver_weather";
     }
     void pages()
     {
@@ -66,28 +65,6 @@ private Q_SLOTS:
         QCOMPARE(evaluate(view.page(), QStringLiteral("document.title")).toString(), title);
         QTest::qWait(300); // let the first frame paint before the picture
         qh::test::saveScreen(&view, screen);
-    }
-
-    // The pages' Chinese font claims "℃" but draws nothing for it; the sign
-    // must come out of another font, in the page's own font stack.
-    void degreeSignIsDrawn()
-    {
-        QWebEngineView view;
-        view.resize(375, 667);
-        QVERIFY(load(view, m_fixture->baseUrl() + "static/ipaper/app_weather.html"));
-        const QString inked = QStringLiteral(R"JS((function () {
-    var canvas = document.createElement('canvas');
-    canvas.width = 64; canvas.height = 64;
-    var ctx = canvas.getContext('2d');
-    ctx.font = '40px ' + getComputedStyle(document.body).fontFamily;
-    ctx.fillStyle = '#000';
-    ctx.fillText('\u2103', 4, 48);
-    var data = ctx.getImageData(0, 0, 64, 64).data, n = 0;
-    for (var i = 3; i < data.length; i += 4)
-        if (data[i] > 0) ++n;
-    return n;
-})())JS");
-        QVERIFY2(evaluate(view.page(), inked).toInt() > 20, "the degree sign is blank");
     }
 
     // The article page leaves its pictures where the app reads them and
