@@ -277,7 +277,7 @@ QWidget *RoadFixture::findNamed(const QString &objectName) const
     return nullptr;
 }
 
-QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches)
+QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towardsTop, bool exact)
 {
     auto whole = [this](QWidget *widget) {
         // Whole inside the list that shows it, and on top there.
@@ -290,12 +290,12 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches)
     };
     for (int i = 0; i <= maxNotches; ++i) {
         QWidget *widget = nullptr;
-        QTest::qWaitFor([&] { return (widget = find(text)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
+        QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
         if (widget && whole(widget))
             return widget;
         if (tables().isEmpty())
             return nullptr;
-        wheelList(-1);
+        wheelList(towardsTop ? 1 : -1);
     }
     return nullptr;
 }
