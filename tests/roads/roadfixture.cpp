@@ -394,8 +394,17 @@ QWidget *RoadFixture::backButton() const
     Page *page = topPage();
     if (!page)
         return nullptr;
-    if (QWidget *item = page->leftBarItem(); item && visibleInWindow(item))
-        return item;
+    if (QWidget *item = page->leftBarItem(); item && visibleInWindow(item)) {
+        // A back / close pair: its back button, the leftmost one.
+        if (qobject_cast<QAbstractButton *>(item))
+            return item;
+        QAbstractButton *back = nullptr;
+        for (QAbstractButton *button : item->findChildren<QAbstractButton *>()) {
+            if (visibleInWindow(button) && (!back || centreOf(button).x() < centreOf(back).x()))
+                back = button;
+        }
+        return back ? back : item;
+    }
     // Pages with a bar of their own: the button at the top left.
     const QRect corner(0, 0, 80, 80);
     for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {

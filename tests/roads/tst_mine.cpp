@@ -76,6 +76,10 @@ private Q_SLOTS:
     void menuRowsOpenTheirPages()
     {
         QVERIFY(logIn());
+        // The badge configuration's answer adds the message entry and a row
+        // and moves the rows below: tap once they have settled.
+        QTRY_VERIFY_WITH_TIMEOUT(findNamed(QStringLiteral("messageButton")), 15000);
+        QVERIFY(waitIdle());
         openRow(QStringLiteral("钱包"), QStringLiteral("QSNMyPurseViewController"), QStringLiteral("mine_wallet"));
         openRow(QStringLiteral("收藏"), QStringLiteral("QSHistoryAndCollectionViewController"),
                 QStringLiteral("mine_favourites"));
