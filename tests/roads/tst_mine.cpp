@@ -18,7 +18,8 @@ class TestMineRoads : public QObject, private qh::test::RoadFixture
     // Taps the menu row that shows `text` and checks the page it opens.
     void openRow(const QString &text, const QString &pageClass, const QString &shotName)
     {
-        QWidget *row = scrollTo(text);
+        // Exactly: "钱包" is also inside the "我的钱包" row the service adds.
+        QWidget *row = scrollTo(text, 40, false, true);
         QVERIFY2(row, qPrintable(text));
         QVERIFY(tap(row));
         QVERIFY2(waitForPage(pageClass), qPrintable(topClass()));
