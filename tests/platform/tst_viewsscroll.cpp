@@ -385,6 +385,42 @@ private Q_SLOTS:
         QCOMPARE(table.contentSize().height(), 100 + 3 * 30.0 + 168 + 44 + 80);
     }
 
+    // A page covered by another is hidden and resized; a picture of the
+    // window delivers that resize late, and what the list adds then (its
+    // section headers) paints once the page is in front again.
+    void contentAddedWhileTheWindowIsPaintedStillPaints()
+    {
+        QWidget window;
+        window.resize(375, 603);
+        RowSource source;
+        source.rows = {2, 2};
+        source.headerHeight = 30;
+        auto *table = new TableView(&window);
+        table->registerCell(QStringLiteral("text"), [] { return new TextCell(QStringLiteral("text")); });
+        table->setDataSource(&source);
+        table->setDelegate(&source);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        table->hide();
+        table->resize(375, 0);
+        table->reloadData();
+        QVERIFY(!table->headerViewForSection(0));
+        table->resize(375, 603); // owed until something delivers it
+        QVERIFY(table->testAttribute(Qt::WA_PendingResizeEvent));
+
+        (void)window.grab();
+        QWidget *header = table->headerViewForSection(0);
+        QVERIFY(header);
+        table->show();
+        QTRY_VERIFY(header->updatesEnabled());
+        QVERIFY(table->headerViewForSection(1) && table->headerViewForSection(1)->updatesEnabled());
+        const auto labels = header->findChildren<QWidget *>();
+        for (QWidget *child : labels)
+            QVERIFY(child->updatesEnabled());
+        for (TableViewCell *cell : table->visibleCells())
+            QVERIFY(cell->updatesEnabled());
+    }
+
     void zoomStaysWithinItsLimits()
     {
         ScrollView view;

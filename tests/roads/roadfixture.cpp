@@ -277,7 +277,7 @@ QWidget *RoadFixture::findNamed(const QString &objectName) const
     return nullptr;
 }
 
-QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches)
+QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towardsTop, bool exact)
 {
     auto whole = [this](QWidget *widget) {
         // Whole inside the list that shows it, and on top there.
@@ -290,12 +290,12 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches)
     };
     for (int i = 0; i <= maxNotches; ++i) {
         QWidget *widget = nullptr;
-        QTest::qWaitFor([&] { return (widget = find(text)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
+        QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
         if (widget && whole(widget))
             return widget;
         if (tables().isEmpty())
             return nullptr;
-        wheelList(-1);
+        wheelList(towardsTop ? 1 : -1);
     }
     return nullptr;
 }
@@ -394,8 +394,17 @@ QWidget *RoadFixture::backButton() const
     Page *page = topPage();
     if (!page)
         return nullptr;
-    if (QWidget *item = page->leftBarItem(); item && visibleInWindow(item))
-        return item;
+    if (QWidget *item = page->leftBarItem(); item && visibleInWindow(item)) {
+        // A back / close pair: its back button, the leftmost one.
+        if (qobject_cast<QAbstractButton *>(item))
+            return item;
+        QAbstractButton *back = nullptr;
+        for (QAbstractButton *button : item->findChildren<QAbstractButton *>()) {
+            if (visibleInWindow(button) && (!back || centreOf(button).x() < centreOf(back).x()))
+                back = button;
+        }
+        return back ? back : item;
+    }
     // Pages with a bar of their own: the button at the top left.
     const QRect corner(0, 0, 80, 80);
     for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {

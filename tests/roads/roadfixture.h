@@ -73,8 +73,8 @@ public:
     // their picture).
     [[nodiscard]] QWidget *findNamed(const QString &objectName) const;
     // Turns the wheel over the list in front, a notch at a time towards its
-    // end, until `text` shows whole; nullptr when it never does.
-    QWidget *scrollTo(const QString &text, int maxNotches = 40);
+    // end (or its top), until `text` shows whole; nullptr when it never does.
+    QWidget *scrollTo(const QString &text, int maxNotches = 40, bool towardsTop = false, bool exact = false);
     // Waits until `text` shows; nullptr after `timeout`.
     QWidget *waitFor(const QString &text, int timeout = 15000, bool exact = false);
     bool waitForPage(const QString &className, int timeout = 20000);

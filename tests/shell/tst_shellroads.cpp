@@ -107,10 +107,7 @@ class TestShellRoads : public QObject, private qh::test::ShellTestFixture
 
     // What the window shows equals what its widgets paint now: nothing
     // left over from pages gone by, nothing missing.
-    // `stillOpen`: a known fault not mended yet (the section headers of
-    // "首页" left unpainted after a web page was open); the difference is
-    // reported and the pictures kept, but the road goes on.
-    void verifyScreenIsCurrent(const QString &name, bool stillOpen = false)
+    void verifyScreenIsCurrent(const QString &name)
     {
         QImage shown;
         QImage painted;
@@ -131,8 +128,7 @@ class TestShellRoads : public QObject, private qh::test::ShellTestFixture
         };
         // Pictures still arriving repaint on their own; give them a moment.
         int differing = stale();
-        if (!stillOpen)
-            QTest::qWaitFor([&] { return (differing = stale()) <= 0; }, 5000);
+        QTest::qWaitFor([&] { return (differing = stale()) <= 0; }, 5000);
         qh::test::saveScreen(window(), name);
         if (differing < 0)
             QSKIP("this platform does not give back what a window shows");
@@ -140,11 +136,6 @@ class TestShellRoads : public QObject, private qh::test::ShellTestFixture
             shown.save(qh::test::saveScreen(window(), name + QStringLiteral("_painted"))
                            .replace(QStringLiteral("_painted.png"), QStringLiteral("_shown.png")));
         const QString what = QStringLiteral("%1: %2 pixels on screen are stale").arg(name).arg(differing);
-        if (stillOpen) {
-            if (differing > 0)
-                qWarning("%s (known, not mended yet)", qPrintable(what));
-            return;
-        }
         QVERIFY2(differing == 0, qPrintable(what));
     }
 
@@ -227,7 +218,7 @@ private Q_SLOTS:
         clickBarItem(pair, 1);
         settle();
         QTRY_COMPARE(stack()->pages().size(), 1);
-        verifyScreenIsCurrent(QStringLiteral("road_home_after_advert"), true);
+        verifyScreenIsCurrent(QStringLiteral("road_home_after_advert"));
     }
 
     // "首页" → an article of the feed (a web page) → back: the list is
@@ -268,12 +259,15 @@ private Q_SLOTS:
         clickBarItem(article->leftBarItem());
         settle();
         QTRY_COMPARE(stack()->topPage(), static_cast<qh::Page *>(home));
-        verifyScreenIsCurrent(QStringLiteral("road_home_back"), true);
+        verifyScreenIsCurrent(QStringLiteral("road_home_back"));
         // Scrolled back to the top, the section headers show.
         list->setContentOffset(QPointF(0, 0));
-        QVERIFY(list->headerViewForSection(0) && list->headerViewForSection(0)->isVisible());
-        QVERIFY(list->headerViewForSection(1) && list->headerViewForSection(1)->isVisible());
-        verifyScreenIsCurrent(QStringLiteral("road_home_back_top"), true);
+        for (int section : {0, 1}) {
+            QWidget *header = list->headerViewForSection(section);
+            QVERIFY(header && header->isVisible());
+            QVERIFY2(header->updatesEnabled(), "a section header that never paints");
+        }
+        verifyScreenIsCurrent(QStringLiteral("road_home_back_top"));
     }
 
 };

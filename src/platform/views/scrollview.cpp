@@ -976,10 +976,32 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
 
 void ScrollView::resizeEvent(QResizeEvent *event)
 {
+    // Rendering the window (a snapshot, grab()) first delivers the resize a
+    // hidden view still owes, with updates turned off on this view alone,
+    // and then turns them back on by a bare attribute that never reaches
+    // children: content added by this layout would keep "off" for good and
+    // never paint again (a page covered by another comes back with holes).
+    // Once that delivery is over they take this view's state again.
+    const bool offForDelivery = testAttribute(Qt::WA_UpdatesDisabled)
+        && !testAttribute(Qt::WA_ForceUpdatesDisabled) && parentWidget() && parentWidget()->updatesEnabled();
     QWidget::resizeEvent(event);
     placeContentWidgets();
     layoutContent();
     Q_EMIT frameChanged(frame());
+    if (offForDelivery)
+        QMetaObject::invokeMethod(this, &ScrollView::restoreChildUpdates, Qt::QueuedConnection);
+}
+
+void ScrollView::restoreChildUpdates()
+{
+    if (!updatesEnabled())
+        return;
+    for (QObject *object : children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && !child->updatesEnabled()
+            && !child->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            child->setUpdatesEnabled(true);
+    }
 }
 
 void ScrollView::moveEvent(QMoveEvent *event)

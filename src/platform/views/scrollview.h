@@ -208,6 +208,7 @@ protected:
 private:
     friend class GestureArena;
     void placeContentWidgets();
+    void restoreChildUpdates();
     void applyContentInset(const EdgeInsets &inset);
     void startDeceleration(const QPointF &velocity);
     void animationTick();

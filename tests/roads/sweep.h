@@ -1,0 +1,184 @@
+#pragma once
+
+// The fault sweep: for a service route and a way the service fails, the
+// page that calls the route is reached from the tab bar, then the fault is
+// set and the user does what calls the route (again). Afterwards nothing
+// may still say "wait", the user must have been told, and the page and
+// what it showed must still be there.
+//
+// Header-only: each tst_sweep*.cpp is a program of its own and takes the
+// rows of its group of routes.
+
+#include "roadfixture.h"
+
+#include "platform/views/tableview.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/widgets/alertview.h"
+#include "ui/qsresetview.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+
+namespace qh::test {
+
+// How a route fails, as the server offers it.
+enum class SweepFault { Http500, NotJson, Refusal, PastDeadline, Closed };
+
+inline QString sweepFaultName(SweepFault fault)
+{
+    switch (fault) {
+    case SweepFault::Http500: return QStringLiteral("http500");
+    case SweepFault::NotJson: return QStringLiteral("notjson");
+    case SweepFault::Refusal: return QStringLiteral("refusal");
+    case SweepFault::PastDeadline: return QStringLiteral("deadline");
+    case SweepFault::Closed: return QStringLiteral("closed");
+    }
+    return {};
+}
+
+inline dev::Fault sweepServerFault(SweepFault fault)
+{
+    switch (fault) {
+    case SweepFault::Http500: return dev::Fault::http500();
+    case SweepFault::NotJson: return dev::Fault::notJson();
+    case SweepFault::Refusal: return dev::Fault::errorCode(3, QStringLiteral("服务维护中,请稍后再试"));
+    case SweepFault::PastDeadline: return dev::Fault::stall();
+    case SweepFault::Closed: return dev::Fault::close();
+    }
+    return {};
+}
+
+inline const QList<SweepFault> &allSweepFaults()
+{
+    static const QList<SweepFault> all{SweepFault::Http500, SweepFault::NotJson, SweepFault::Refusal,
+                                       SweepFault::PastDeadline, SweepFault::Closed};
+    return all;
+}
+
+class SweepFixture;
+
+// One route and the road to it.
+struct SweepRoute
+{
+    QString route;
+    bool loggedIn = false;
+    // Reaches the page with the route answered well (or the page whose
+    // action calls it). Fails the test on the way when a step fails.
+    std::function<void(SweepFixture &)> reach;
+    // What the user does that calls the route.
+    std::function<void(SweepFixture &)> trigger;
+    // Shown before the fault and still shown after it (empty: nothing to keep).
+    QString kept;
+    // The page the user stays on (empty: the page that was in front).
+    QString stayOn;
+    // A background request whose failure the page keeps to itself.
+    bool silent = false;
+    // Known faults, by fault kind: the reason, for QEXPECT_FAIL.
+    QHash<int, QString> knownFaults;
+    // Fault kinds the page keeps to itself by its design (a refusal whose
+    // "errmsg" the page never reads).
+    QList<int> quietOn;
+    // Fault kinds after which the page closes by its design: the page in
+    // front then.
+    QHash<int, QString> leavesTo;
+};
+
+// A check a known fault may fail: then it is an expected failure that
+// names the fault, until the fix lands.
+#define QH_SWEEP_CHECK(ok, what)                                                                                   \
+    do {                                                                                                           \
+        const bool sweepOk = (ok);                                                                                 \
+        if (!sweepOk && !known.isEmpty())                                                                          \
+            QEXPECT_FAIL("", qPrintable(known), Abort);                                                            \
+        QVERIFY2(sweepOk, qPrintable(what));                                                                       \
+    } while (false)
+
+class SweepFixture : public RoadFixture
+{
+public:
+    // Rows "<route> / <fault>" for these routes.
+    static void addRows(const QList<SweepRoute> &routes)
+    {
+        QTest::addColumn<int>("route");
+        QTest::addColumn<int>("fault");
+        for (int i = 0; i < routes.size(); ++i) {
+            for (SweepFault fault : allSweepFaults()) {
+                const QString name = routes.at(i).route + QStringLiteral(" / ") + sweepFaultName(fault);
+                QTest::newRow(qPrintable(name)) << i << int(fault);
+            }
+        }
+    }
+
+    // A failure the page shows by itself: a failed-load picture, a failed
+    // footer, or a text that says so.
+    [[nodiscard]] bool failureOnScreen() const
+    {
+        static const QStringList texts{QStringLiteral("失败"), QStringLiteral("重试"), QStringLiteral("网络"),
+                                       QStringLiteral("错误"), QStringLiteral("维护中"), QStringLiteral("超时"),
+                                       QStringLiteral("重新加载")};
+        for (const QString &text : texts) {
+            if (!findAll(text).isEmpty())
+                return true;
+        }
+        for (QSResetView *reset : window()->findChildren<QSResetView *>()) {
+            if (reset->isVisible() && !reset->isLoading())
+                return true;
+        }
+        return false;
+    }
+
+    // Pulls the list in front down with the wheel: a refresh.
+    void refreshByWheel()
+    {
+        QVERIFY(!tables().isEmpty());
+        wheelList(8);
+        wheelList(3);
+    }
+
+    void runCase(const SweepRoute &road, SweepFault fault)
+    {
+        const QString name = QString(road.route).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                         QStringLiteral("_"))
+            + QLatin1Char('_') + sweepFaultName(fault);
+        if (road.loggedIn)
+            QVERIFY(logIn());
+        road.reach(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitIdle());
+        if (!road.kept.isEmpty())
+            QVERIFY2(waitFor(road.kept), qPrintable(road.kept));
+        const QString page = road.leavesTo.value(int(fault), road.stayOn.isEmpty() ? topClass() : road.stayOn);
+        const int messagesBefore = messagesShown();
+        const qsizetype requestsBefore = server().requests(road.route).size();
+
+        server().setFault(road.route, sweepServerFault(fault));
+        road.trigger(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(road.route).size() > requestsBefore, 20000);
+        const QString known = road.knownFaults.value(int(fault), road.knownFaults.value(-1));
+
+        // Nothing keeps saying "wait" (past the deadline: the request's
+        // own timeout comes first).
+        const bool idle = waitIdle(40000);
+        shot(QStringLiteral("sweep_") + name);
+        QH_SWEEP_CHECK(idle, busy().join(QStringLiteral(", ")));
+        // The user was told.
+        if (!road.silent && !road.quietOn.contains(int(fault))) {
+            const bool told = QTest::qWaitFor([&] { return messagesShown() > messagesBefore || failureOnScreen(); },
+                                              5000);
+            QH_SWEEP_CHECK(told, QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | ")));
+        }
+        // Still on the page, with what it showed.
+        QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
+        if (!road.kept.isEmpty())
+            QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
+        server().clearFaults();
+    }
+};
+
+} // namespace qh::test

@@ -1,0 +1,141 @@
+// Roads from the "关注" tab: logged out it asks to follow (and to log in),
+// logged in it lists the followed authors' articles, which open; the search
+// finds articles and accounts; the add button opens the circles.
+
+#include "roadfixture.h"
+
+#include "platform/views/tableview.h"
+
+#include <QTest>
+
+class TestFollowRoads : public QObject, private qh::test::RoadFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    void loggedOutAsksToFollowThroughLogin()
+    {
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QVERIFY(tapText(QStringLiteral("去关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
+        shot(QStringLiteral("follow_login"));
+        // "取消" closes it, back where the user was.
+        QVERIFY(tapText(QStringLiteral("取消"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QVERIFY(tapTab(QStringLiteral("我的")));
+    }
+
+    void followedArticlesOpenAndPage()
+    {
+        QVERIFY(logIn());
+        // A new user follows nobody: an author is followed from the author's
+        // page first, reached from "首页".
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(tapText(QStringLiteral("城市观察员")));
+        QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(tapText(QStringLiteral("+ 关注"), 15000, true));
+        QVERIFY(waitFor(QStringLiteral("已关注"), 15000, true));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+
+        const qsizetype asked = server().requests(QStringLiteral("Subscribe&a=index")).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        // Logged in since it last showed: it asks again.
+        if (server().requests(QStringLiteral("Subscribe&a=index")).size() == asked)
+            QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Subscribe&a=index")).size() > asked, 15000);
+        QVERIFY(waitIdle());
+        QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(lists.first()->visibleCells().size() > 1, 15000);
+        shot(QStringLiteral("follow_list"));
+
+        QVERIFY(tap(lists.first()->visibleCells().first()));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitIdle(60000));
+        shot(QStringLiteral("follow_article"));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+
+        // To the end of the first page with the wheel: the next one comes.
+        auto secondPageAsked = [this] {
+            for (const auto &request : server().requests(QStringLiteral("Subscribe&a=index"))) {
+                if (request.form.value(QStringLiteral("page")) == QLatin1String("2"))
+                    return true;
+            }
+            return false;
+        };
+        lists = tables();
+        QVERIFY(!lists.isEmpty());
+        for (int i = 0; i < 60 && !secondPageAsked(); ++i)
+            wheelList(-3);
+        QTRY_VERIFY_WITH_TIMEOUT(secondPageAsked(), 20000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("follow_paged"));
+    }
+
+    void searchFindsArticlesAndAccounts()
+    {
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QWidget *search = findNamed(QStringLiteral("icon50_search"));
+        QVERIFY(search);
+        QVERIFY(tap(search));
+        QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
+        QVERIFY(tapText(QStringLiteral("搜索文章、青禾号")));
+        type(QStringLiteral("地铁"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Doc&a=search"))->form.value(QStringLiteral("keyword")),
+                 QStringLiteral("地铁"));
+        QVERIFY(waitIdle());
+        QVERIFY(waitFor(QStringLiteral("地铁")));
+        shot(QStringLiteral("follow_search_articles"));
+
+        QVERIFY(tapText(QStringLiteral("青禾号"), 5000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=search")).has_value(), 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("follow_search_accounts"));
+
+        QVERIFY(tapText(QStringLiteral("文章"), 5000, true));
+        QWidget *result = scrollTo(QStringLiteral("市区地铁三号线今日正式开通运营"));
+        QVERIFY(result);
+        QVERIFY(tap(result));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitIdle(60000));
+        shot(QStringLiteral("follow_search_article"));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
+        QVERIFY(tapText(QStringLiteral("取消"), 5000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+    }
+
+    void addButtonOpensTheCircles()
+    {
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QWidget *add = findNamed(QStringLiteral("icon50_adduser"));
+        QVERIFY(add);
+        QVERIFY(tap(add));
+        QVERIFY(waitForPage(QStringLiteral("QSNCircleViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("follow_circles"));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+    }
+};
+
+QTEST_MAIN(TestFollowRoads)
+#include "tst_follow.moc"

@@ -1,0 +1,247 @@
+// Roads from the "首页" tab: the headline slides, the feed, the author row
+// and its "更多", the topic row and the topic list, the live-list and
+// scanner buttons, and back again by the back button, a swipe and keys.
+
+#include "roadfixture.h"
+
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/tableview.h"
+#include "shell/qsntabbarcontroller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+class TestHomeRoads : public QObject, private qh::test::RoadFixture
+{
+    Q_OBJECT
+
+    // The "更多 ›" of the section header titled `title`.
+    QWidget *moreOf(const QString &title)
+    {
+        QWidget *header = waitFor(title, 15000, true);
+        if (!header || !header->parentWidget())
+            return nullptr;
+        for (QAbstractButton *button : header->parentWidget()->findChildren<QAbstractButton *>()) {
+            if (button->text().contains(QStringLiteral("更多")) && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // On "首页" with its rows shown and nothing loading.
+    void atHome()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        // Scrolled down by an earlier road: back to the top by the wheel (a
+        // tap on the tab in front reloads the page where it is).
+        QVERIFY(scrollTo(QStringLiteral("自媒体"), 80, true, true));
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        for (int i = 0; i < 20 && list->contentOffset().y() > list->minimumOffset().y() + 0.5; ++i)
+            wheelList(1);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 5000);
+        QVERIFY(waitIdle());
+    }
+
+    // Back to "首页" by the back button, its sections painted again.
+    void backHome(const QString &shotName)
+    {
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(!tables().isEmpty());
+        shot(shotName);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    void feedRowOpensItsArticle()
+    {
+        atHome();
+        shot(QStringLiteral("home_top"));
+        QWidget *row = scrollTo(QStringLiteral("本地科技企业发布新一代智能家居平台"));
+        QVERIFY(row);
+        shot(QStringLiteral("home_scrolled"));
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitIdle(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/static/article.html")).has_value(), 60000);
+        shot(QStringLiteral("home_article"));
+        backHome(QStringLiteral("home_after_article"));
+    }
+
+    void slideOpensItsArticle()
+    {
+        atHome();
+        QList<QWidget *> slides;
+        for (QWidget *w : topPage()->findChildren<QWidget *>()) {
+            if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
+                slides << w;
+        }
+        QCOMPARE(slides.size(), 1);
+        QVERIFY(tap(slides.first()));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitIdle(60000));
+        shot(QStringLiteral("home_slide_article"));
+        backHome(QStringLiteral("home_after_slide"));
+    }
+
+    void authorOpensTheAuthorSpace()
+    {
+        atHome();
+        QVERIFY(tapText(QStringLiteral("城市观察员")));
+        QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_author_space"));
+        QVERIFY(!tables().isEmpty());
+        wheelList(-3);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_author_space_wheeled"));
+        backHome(QStringLiteral("home_after_space"));
+    }
+
+    void moreAuthorsOpensTheCircles()
+    {
+        atHome();
+        QWidget *more = moreOf(QStringLiteral("自媒体"));
+        QVERIFY(more);
+        QVERIFY(tap(more));
+        QVERIFY(waitForPage(QStringLiteral("QSNCircleViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_circles"));
+        backHome(QStringLiteral("home_after_circles"));
+    }
+
+    void topicOpensTheTopicPage()
+    {
+        atHome();
+        QVERIFY(tapText(QStringLiteral("地铁新线"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNThemeViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_topic_page"));
+        backHome(QStringLiteral("home_after_topic"));
+    }
+
+    void moreTopicsOpensTheListAndATopic()
+    {
+        atHome();
+        QWidget *more = moreOf(QStringLiteral("热门话题"));
+        QVERIFY(more);
+        QVERIFY(tap(more));
+        QVERIFY(waitForPage(QStringLiteral("QSNThemeListViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_topic_list"));
+        const QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        qh::TableView *list = lists.first();
+        QVERIFY(list->visibleCells().size() > 0);
+        // The first row, where the user's finger lands.
+        QVERIFY(tap(list->visibleCells().first()));
+        QVERIFY(waitForPage(QStringLiteral("QSNThemeViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_topic_list_topic"));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNThemeListViewController")));
+        backHome(QStringLiteral("home_after_topic_list"));
+    }
+
+    void liveButtonOpensTheLiveList()
+    {
+        atHome();
+        QWidget *live = findNamed(QStringLiteral("icon50_zhibo"));
+        QVERIFY(live);
+        QVERIFY(tap(live));
+        QVERIFY(waitForPage(QStringLiteral("QSLiveListViewController")));
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_live_list"));
+        backHome(QStringLiteral("home_after_live_list"));
+    }
+
+    // The scanner from the bar button, and back.
+    void scannerOpensAndGoesBack()
+    {
+        atHome();
+        QWidget *scan = findNamed(QStringLiteral("icon50_shao"));
+        QVERIFY(scan);
+        // It answers two seconds after the page loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(scan->isEnabled(), 10000);
+        QVERIFY(tap(scan));
+        QVERIFY(waitForPage(QStringLiteral("QSNScanCodeViewController")));
+        shot(QStringLiteral("home_scanner"));
+        // Without a camera the page offers to read a picture instead.
+        QVERIFY(waitFor(QStringLiteral("识别图片中的二维码"), 5000));
+        backHome(QStringLiteral("home_after_scanner"));
+    }
+
+    void swipeBackFromATopicPage()
+    {
+        atHome();
+        QVERIFY(tapText(QStringLiteral("老城记忆"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNThemeViewController")));
+        QVERIFY(waitIdle());
+        swipeBack();
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QCOMPARE(depth(), 1);
+        QVERIFY(waitFor(QStringLiteral("自媒体"), 5000, true));
+        shot(QStringLiteral("home_after_swipe"));
+    }
+
+    // A vertical wheel over the sideways author row scrolls the page, not
+    // the row.
+    void wheelOverTheAuthorRowScrollsThePage()
+    {
+        atHome();
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        QWidget *author = waitFor(QStringLiteral("城市观察员"));
+        QVERIFY(author);
+        const qreal before = list->contentOffset().y();
+        wheelOver(author, -2);
+        const bool scrolled = QTest::qWaitFor([&] { return list->contentOffset().y() > before; }, 3000);
+        shot(QStringLiteral("home_wheel_over_authors"));
+        if (!scrolled)
+            QEXPECT_FAIL("", "the sideways rows take the vertical wheel (issue 31, item 9)", Abort);
+        QVERIFY(scrolled);
+    }
+
+    void wheelPagesTheFeed()
+    {
+        atHome();
+        const QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        qh::TableView *list = lists.first();
+        // Down to the end: the second page comes.
+        auto secondPageAsked = [this] {
+            for (const auto &request : server().requests(QStringLiteral("Discover&a=index"))) {
+                if (request.form.value(QStringLiteral("page")) == QLatin1String("2"))
+                    return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < 60 && !secondPageAsked(); ++i)
+            wheelList(-3);
+        QTRY_VERIFY_WITH_TIMEOUT(secondPageAsked(), 20000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_paged"));
+        // A tap on the tab that shows reloads the page, from its first page.
+        const qsizetype asked = server().requests(QStringLiteral("Discover&a=index")).size();
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Discover&a=index")).size() > asked, 20000);
+        QVERIFY(waitIdle());
+        QCOMPARE(depth(), 1);
+        shot(QStringLiteral("home_retapped"));
+    }
+};
+
+QTEST_MAIN(TestHomeRoads)
+#include "tst_home.moc"

@@ -1,0 +1,116 @@
+// The fault sweep over the list pages: each list is reached from the tab
+// bar, filled, and then refreshed by the wheel while its route fails.
+
+#include "sweep.h"
+
+#include <QAbstractButton>
+
+using qh::test::SweepFault;
+using qh::test::SweepFixture;
+using qh::test::SweepRoute;
+
+namespace {
+
+void atHome(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("首页")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
+    QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
+}
+
+void moreOf(SweepFixture &f, const QString &title)
+{
+    atHome(f);
+    QWidget *header = f.waitFor(title, 15000, true);
+    QVERIFY(header && header->parentWidget());
+    for (QAbstractButton *button : header->parentWidget()->findChildren<QAbstractButton *>()) {
+        if (button->text().contains(QStringLiteral("更多")) && button->isVisible()) {
+            QVERIFY(f.tap(button));
+            return;
+        }
+    }
+    QFAIL("no 更多");
+}
+
+void refresh(SweepFixture &f)
+{
+    f.refreshByWheel();
+}
+
+const QString kNotJsonWipes = QStringLiteral("a reply that is not JSON wipes the list (issue 31, item 4)");
+const QString kRefusalWipes = QStringLiteral("a refused refresh empties the list before the reply is read (found by the sweep)");
+
+QList<SweepRoute> routes()
+{
+    return {
+        {QStringLiteral("Discover&a=index"), false, [](SweepFixture &f) { atHome(f); }, refresh,
+         QStringLiteral("市区地铁三号线今日正式开通运营"), {}, false, {{int(SweepFault::Refusal), kRefusalWipes}},
+         {int(SweepFault::Refusal)}},
+        {QStringLiteral("Tag&a=index"), false,
+         [](SweepFixture &f) {
+             moreOf(f, QStringLiteral("热门话题"));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNThemeListViewController")));
+         },
+         refresh, QStringLiteral("地铁新线"), {}, false, {{int(SweepFault::Refusal), kRefusalWipes}},
+         {int(SweepFault::Refusal)}},
+        {QStringLiteral("Tag&a=detail"), false,
+         [](SweepFixture &f) {
+             atHome(f);
+             QVERIFY(f.tapText(QStringLiteral("地铁新线"), 15000, true));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNThemeViewController")));
+         },
+         refresh, QStringLiteral("老城区改造"), {}, false, {{int(SweepFault::NotJson), kNotJsonWipes}, {int(SweepFault::Refusal), kRefusalWipes}},
+         {int(SweepFault::Refusal)}},
+        {QStringLiteral("Zone&a=space"), false,
+         [](SweepFixture &f) {
+             atHome(f);
+             QVERIFY(f.tapText(QStringLiteral("城市观察员")));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNSpaceViewController")));
+         },
+         refresh, QStringLiteral("城市观察员"), {}, false, {}, {},
+         {{int(SweepFault::Refusal), QStringLiteral("QSNFoundViewController")}}},
+        {QStringLiteral("LVB&a=live"), false,
+         [](SweepFixture &f) {
+             atHome(f);
+             QWidget *live = f.findNamed(QStringLiteral("icon50_zhibo"));
+             QVERIFY(live);
+             QVERIFY(f.tap(live));
+             QVERIFY(f.waitForPage(QStringLiteral("QSLiveListViewController")));
+         },
+         refresh, QStringLiteral("地铁三号线首发直击"), {}, true, {{int(SweepFault::Refusal), kRefusalWipes}}},
+        {QStringLiteral("Subscribe&a=index"), true,
+         [](SweepFixture &f) {
+             QVERIFY(f.tapTab(QStringLiteral("关注")));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNHomeViewController")));
+         },
+         refresh, {}, {}, false, {{int(SweepFault::NotJson), kNotJsonWipes}},
+         {int(SweepFault::Refusal)}},
+    };
+}
+
+} // namespace
+
+class TestSweepLists : public QObject, private SweepFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    void sweep_data() { addRows(routes()); }
+    void sweep()
+    {
+        QFETCH(int, route);
+        QFETCH(int, fault);
+        runCase(routes().at(route), SweepFault(fault));
+    }
+};
+
+QTEST_MAIN(TestSweepLists)
+#include "tst_sweeplists.moc"

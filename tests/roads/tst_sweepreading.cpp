@@ -1,0 +1,99 @@
+// The fault sweep over reading and finding: an article opened from the
+// feed, the circles, and both searches.
+
+#include "sweep.h"
+
+#include <QAbstractButton>
+
+using qh::test::SweepFault;
+using qh::test::SweepFixture;
+using qh::test::SweepRoute;
+
+namespace {
+
+void atHome(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("首页")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
+    QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
+}
+
+// The search page with a keyword typed and its articles found.
+void searched(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("关注")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNHomeViewController")));
+    QWidget *search = f.findNamed(QStringLiteral("icon50_search"));
+    QVERIFY(search);
+    QVERIFY(f.tap(search));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNSearchViewController")));
+    QVERIFY(f.tapText(QStringLiteral("搜索文章、青禾号")));
+    f.type(QStringLiteral("地铁"));
+}
+
+const QString kRefusedArticle
+    = QStringLiteral("a refused article shows \"正在加载…\" for ever (issue 30, item 5)");
+
+QList<SweepRoute> routes()
+{
+    return {
+        {QStringLiteral("Doc&a=info"), false, atHome,
+         [](SweepFixture &f) {
+             QWidget *row = f.scrollTo(QStringLiteral("本地科技企业发布新一代智能家居平台"));
+             QVERIFY(row);
+             QVERIFY(f.tap(row));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNTextContentsViewController")));
+         },
+         {}, QStringLiteral("QSNTextContentsViewController"), false, {{int(SweepFault::Refusal), kRefusedArticle}}},
+        {QStringLiteral("Zone&a=index"), false, atHome,
+         [](SweepFixture &f) {
+             QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);
+             QVERIFY(header && header->parentWidget());
+             for (QAbstractButton *button : header->parentWidget()->findChildren<QAbstractButton *>()) {
+                 if (button->text().contains(QStringLiteral("更多")) && button->isVisible()) {
+                     QVERIFY(f.tap(button));
+                     break;
+                 }
+             }
+             QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
+         },
+         {}, QStringLiteral("QSNCircleViewController"), true, {}},
+        {QStringLiteral("Doc&a=search"), false, searched, [](SweepFixture &f) { f.key(Qt::Key_Return); },
+         QStringLiteral("地铁"), {}, false, {}, {int(SweepFault::Refusal)}},
+        {QStringLiteral("Zone&a=search"), false,
+         [](SweepFixture &f) {
+             searched(f);
+             f.key(Qt::Key_Return);
+             QTRY_VERIFY_WITH_TIMEOUT(f.server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
+             QVERIFY(f.waitFor(QStringLiteral("市区地铁三号线今日正式开通运营")));
+         },
+         [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("青禾号"), 5000, true)); }, {}, {}, false, {}, {int(SweepFault::Refusal)}},
+    };
+}
+
+} // namespace
+
+class TestSweepReading : public QObject, private SweepFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    void sweep_data() { addRows(routes()); }
+    void sweep()
+    {
+        QFETCH(int, route);
+        QFETCH(int, fault);
+        runCase(routes().at(route), SweepFault(fault));
+    }
+};
+
+QTEST_MAIN(TestSweepReading)
+#include "tst_sweepreading.moc"
