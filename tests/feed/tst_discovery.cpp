@@ -255,8 +255,10 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("rows");
-    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"成功"})") << 0;
-    QTest::newRow("data null") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 0;
+    // A reply without lists keeps the rows shown (they were emptied before).
+    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"成功"})") << 10;
+    QTest::newRow("data null") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 10;
+    QTest::newRow("refused") << QByteArray(R"({"errcode":3,"errmsg":"服务维护中","data":null})") << 10;
     QTest::newRow("errcode with data") << QByteArray(R"({"errcode":5,"errmsg":"忙","data":{"hotdocs":[{"docid":"7","flag":"doc","imgstyle":0}]}})") << 1;
 }
 
@@ -278,7 +280,7 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh()
     QCOMPARE(page->tableView()->numberOfRows(2), rows);
     // No headline is left for the strip to ask for.
     QVERIFY(!page->adView() || page->adView()->totaiPageNumber() <= page->model()->toutuDatas().size());
-    QVERIFY(page->model()->toutuDatas().isEmpty());
+    QCOMPARE(page->model()->toutuDatas().isEmpty(), rows != 10);
     QTest::qWait(50);
 }
 

@@ -37,21 +37,21 @@ void refresh(SweepFixture &f)
     f.refreshByWheel();
 }
 
-const QString kNotJsonWipes = QStringLiteral("a reply that is not JSON wipes the list (issue 31, item 4)");
-const QString kRefusalWipes = QStringLiteral("a refused refresh empties the list before the reply is read (found by the sweep)");
 
 QList<SweepRoute> routes()
 {
     return {
+        // The slides turn on their own while a case waits: an author's name
+        // stays put.
         {QStringLiteral("Discover&a=index"), false, [](SweepFixture &f) { atHome(f); }, refresh,
-         QStringLiteral("市区地铁三号线今日正式开通运营"), {}, false, {{int(SweepFault::Refusal), kRefusalWipes}},
+         QStringLiteral("城市观察员"), {}, false, {},
          {int(SweepFault::Refusal)}},
         {QStringLiteral("Tag&a=index"), false,
          [](SweepFixture &f) {
              moreOf(f, QStringLiteral("热门话题"));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeListViewController")));
          },
-         refresh, QStringLiteral("地铁新线"), {}, false, {{int(SweepFault::Refusal), kRefusalWipes}},
+         refresh, QStringLiteral("地铁新线"), {}, false, {},
          {int(SweepFault::Refusal)}},
         {QStringLiteral("Tag&a=detail"), false,
          [](SweepFixture &f) {
@@ -59,7 +59,7 @@ QList<SweepRoute> routes()
              QVERIFY(f.tapText(QStringLiteral("地铁新线"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeViewController")));
          },
-         refresh, QStringLiteral("老城区改造"), {}, false, {{int(SweepFault::NotJson), kNotJsonWipes}, {int(SweepFault::Refusal), kRefusalWipes}},
+         refresh, QStringLiteral("老城区改造"), {}, false, {},
          {int(SweepFault::Refusal)}},
         {QStringLiteral("Zone&a=space"), false,
          [](SweepFixture &f) {
@@ -77,13 +77,13 @@ QList<SweepRoute> routes()
              QVERIFY(f.tap(live));
              QVERIFY(f.waitForPage(QStringLiteral("QSLiveListViewController")));
          },
-         refresh, QStringLiteral("地铁三号线首发直击"), {}, true, {{int(SweepFault::Refusal), kRefusalWipes}}},
+         refresh, QStringLiteral("地铁三号线首发直击"), {}, true, {}},
         {QStringLiteral("Subscribe&a=index"), true,
          [](SweepFixture &f) {
              QVERIFY(f.tapTab(QStringLiteral("关注")));
              QVERIFY(f.waitForPage(QStringLiteral("QSNHomeViewController")));
          },
-         refresh, {}, {}, false, {{int(SweepFault::NotJson), kNotJsonWipes}},
+         refresh, {}, {}, false, {},
          {int(SweepFault::Refusal)}},
     };
 }

@@ -219,6 +219,14 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         delete m_cachedModel;
 
     qh::TableView *table = _tableView;
+    const QVariantMap object = reply.toMap();
+    if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantMap) {
+        // A refused reply brings no lists: the rows shown stay, and the
+        // refresh ends as a failed one rather than spinning on.
+        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+        table->reloadData();
+        return;
+    }
     bool refreshing = false;
     UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
         table,
@@ -240,15 +248,6 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         _model->setHotcateDatas({});
     }
 
-    const QVariantMap object = reply.toMap();
-    if (!object.contains(QStringLiteral("data"))) {
-        // The lists may have just been emptied: show that, and end the
-        // refresh as a failed one rather than leaving it spinning.
-        updateSlideHeader(refreshing);
-        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-        table->reloadData();
-        return;
-    }
     const QVariant data = object.value(QStringLiteral("data"));
     _model->addRequestNetworkingData(data);
     const bool allLoaded = QSNFoundModel::isLastPage(data);

@@ -212,10 +212,11 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
                 return;
             bool allLoaded = false;
             TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(self->_tableView);
-            if (header && header->refreshing())
-                self->_model->datas.clear();
             const QVariant data = reply.toMap().value(QStringLiteral("data"));
+            // A refused reply brings no list: the rows shown stay.
             if (data.typeId() == QMetaType::QVariantList) {
+                if (header && header->refreshing())
+                    self->_model->datas.clear();
                 const QVariantList rows = data.toList();
                 self->_model->addResults(rows);
                 allLoaded = rows.size() < kPageSize;

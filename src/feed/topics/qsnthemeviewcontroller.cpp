@@ -202,11 +202,12 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             qh::TableView *table = self->tableView();
             self->m_isRefreshing = false;
             bool allLoaded = false;
-            if (page == 1)
-                self->m_model->datas.clear();
             const QVariantMap data = reply.toMap().value(QStringLiteral("data")).toMap();
             const QVariant list = data.value(QStringLiteral("list"));
+            // A refused reply brings no list: the rows shown stay.
             if (list.typeId() == QMetaType::QVariantList) {
+                if (page == 1)
+                    self->m_model->datas.clear();
                 const QVariantList rows = list.toList();
                 if (rows.isEmpty() && page == 1) {
                     if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))

@@ -228,6 +228,12 @@ void QSLiveListViewController::__requestNetworking(qint64 page)
                                      << QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)).left(400);
             qCDebug(lcApp).noquote() << "responseObject" << object.value(QStringLiteral("channel_name")).toString();
             qh::TableView *table = self->_tableView;
+            // A refused reply brings no list: the rows shown stay.
+            if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantList) {
+                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+                table->reloadData();
+                return;
+            }
             UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
                 table,
                 [self] {
