@@ -181,4 +181,45 @@ public:
     }
 };
 
+// "首页" from the tab bar, at its top.
+inline void atHome(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("首页")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
+    QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
+}
+
+// One sweep program: every route of its table against every fault kind,
+// in one run of the app.
+class SweepTest : public QObject, protected SweepFixture
+{
+    Q_OBJECT
+public:
+    using Routes = QList<SweepRoute> (*)();
+    explicit SweepTest(Routes routes)
+        : m_routes(routes)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    void sweep_data() { addRows(m_routes()); }
+    void sweep()
+    {
+        QFETCH(int, route);
+        QFETCH(int, fault);
+        runCase(m_routes().at(route), SweepFault(fault));
+    }
+
+private:
+    Routes m_routes;
+};
+
 } // namespace qh::test

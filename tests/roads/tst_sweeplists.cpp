@@ -5,18 +5,12 @@
 
 #include <QAbstractButton>
 
+using qh::test::atHome;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
 namespace {
-
-void atHome(SweepFixture &f)
-{
-    QVERIFY(f.tapTab(QStringLiteral("首页")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
-    QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
-}
 
 void moreOf(SweepFixture &f, const QString &title)
 {
@@ -90,25 +84,13 @@ QList<SweepRoute> routes()
 
 } // namespace
 
-class TestSweepLists : public QObject, private SweepFixture
+class TestSweepLists : public qh::test::SweepTest
 {
     Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase()
+public:
+    TestSweepLists()
+        : SweepTest(routes)
     {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
-    void sweep_data() { addRows(routes()); }
-    void sweep()
-    {
-        QFETCH(int, route);
-        QFETCH(int, fault);
-        runCase(routes().at(route), SweepFault(fault));
     }
 };
 
