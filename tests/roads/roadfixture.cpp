@@ -448,9 +448,11 @@ void RoadFixture::wheelAt(QPoint windowPos, int notches, Qt::Orientation orienta
     QWheelEvent event(local, target->mapToGlobal(local), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     // As from the window system: what the widget under the pointer does
-    // not take goes on to its parents.
+    // not take goes on to its parents. Only a spontaneous event travels up,
+    // and sendEvent() would clear the mark, so it goes through notify() as
+    // QTest's own input does.
     QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(target, &event);
+    qApp->notify(target, &event);
     QCoreApplication::processEvents();
 }
 

@@ -207,11 +207,8 @@ private Q_SLOTS:
         QVERIFY(author);
         const qreal before = list->contentOffset().y();
         wheelOver(author, -2);
-        const bool scrolled = QTest::qWaitFor([&] { return list->contentOffset().y() > before; }, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() > before, 5000);
         shot(QStringLiteral("home_wheel_over_authors"));
-        if (!scrolled)
-            QEXPECT_FAIL("", "the sideways rows take the vertical wheel (issue 31, item 9)", Abort);
-        QVERIFY(scrolled);
     }
 
     void wheelPagesTheFeed()
