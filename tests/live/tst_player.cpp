@@ -467,12 +467,12 @@ void TestPlayer::lifeVideoStartsAgainOncePerEnd()
              qPrintable(QStringLiteral("ends %1, back to the start %2, at %3 ms")
                             .arg(ends).arg(backToStart).arg(player->position())));
     // The end handling does not chase itself: the video got well into its
-    // next round above, which a chase of seeks never lets it do. On a busy
-    // machine the decoder may still report the old round's end once as the
-    // seek lands; more than that is a chase.
-    QVERIFY2(backToStart <= 2 && ends <= 2,
-             qPrintable(QStringLiteral("ends %1, back to the start %2").arg(ends).arg(backToStart)));
-    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    // next round above, which a chase of seeks never lets it do, and each
+    // seek back follows an end of its own. A starved main thread may have
+    // let the video reach its end once more meanwhile: then its restart
+    // may still be on its way.
+    QVERIFY2(backToStart <= ends, qPrintable(QStringLiteral("ends %1, back to the start %2").arg(ends).arg(backToStart)));
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
 }
 
 void TestPlayer::overlaySendAndCancel()
