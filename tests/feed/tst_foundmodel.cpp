@@ -1,7 +1,11 @@
 #include "feed/models/qsnfoundmodel.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
+
+#include <optional>
 
 namespace {
 // Test JSON is written with single quotes to keep the sources readable.
@@ -34,6 +38,44 @@ private Q_SLOTS:
         model.addRequestNetworkingData(data);
         QCOMPARE(model.hotDatas().size(), 4);
         QCOMPARE(model.toutuDatas().size(), 4);
+    }
+
+    // A reply's records can be made on the reply reader's thread: the same
+    // records in the same order, owned by the main thread like the ones
+    // made there.
+    void recordsMadeAwayFromTheMainThreadBelongToIt()
+    {
+        const QByteArray reply = QByteArray("{'data': {'hotdocs': [{'docid': '21'}, {}, [], {'docid': '23'}], "
+                                            "'toutu': [{'docid': '11', 'title': '头条'}]}, 'errcode': 0}")
+                                     .replace('\'', '"');
+        std::optional<QSNFoundModel::Records> made;
+        TRKModel::parseJSONInBackground(
+            reply, nullptr, [](const QVariant &parsed) -> std::any { return QSNFoundModel::recordsFromReply(parsed); },
+            [&](const QVariant &, std::any &prepared) { made = std::any_cast<QSNFoundModel::Records>(prepared); });
+        QTRY_VERIFY_WITH_TIMEOUT(made.has_value(), 10000);
+
+        QSNFoundModel model;
+        model.appendRecords(*made);
+        QSNFoundModel direct;
+        direct.addRequestNetworkingData(json("{'hotdocs': [{'docid': '21'}, {}, [], {'docid': '23'}], "
+                                             "'toutu': [{'docid': '11', 'title': '头条'}]}"));
+        const auto ids = [](const QSNFoundModel::ResultList &list) {
+            QStringList out;
+            for (const auto &r : list) {
+                out << r->docid();
+                if (r->thread() != QCoreApplication::instance()->thread())
+                    out << QStringLiteral("(not on the main thread)");
+            }
+            return out;
+        };
+        QCOMPARE(ids(model.hotDatas()), (QStringList{"21", "23"}));
+        QCOMPARE(ids(model.hotDatas()), ids(direct.hotDatas()));
+        QCOMPARE(ids(model.toutuDatas()), QStringList{"11"});
+        QCOMPARE(model.GetTouTuTitles(), QStringList{"头条"});
+        QVERIFY(model.celebrityDatas().isEmpty() && model.hotcateDatas().isEmpty());
+        // A reply without "data" (or not an object) makes none.
+        QVERIFY(QSNFoundModel::recordsFromReply(json("{'errcode': 1}")).hot.isEmpty());
+        QVERIFY(QSNFoundModel::recordsFromReply(json("[{'data': {'hotdocs': [{'docid': '1'}]}}]")).hot.isEmpty());
     }
 
     void missingOrOddListsAddNothing_data()
@@ -77,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestFoundModel)
+QTEST_GUILESS_MAIN(TestFoundModel)
 #include "tst_foundmodel.moc"
