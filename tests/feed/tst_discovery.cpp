@@ -101,6 +101,25 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
         QTest::qWait(400); // the header's return
     }
+    // The discovery reply on disk (not its memory copy), into `stored`.
+    void readStoredReply(QByteArray *stored)
+    {
+        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+        bool read = false;
+        TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
+                                            [stored, &read](const QByteArray &data, const QString &) {
+                                                *stored = data;
+                                                read = true;
+                                            });
+        QTRY_VERIFY(read);
+    }
+    // Waits until every reply handed in so far has been read and answered.
+    void waitRepliesRead()
+    {
+        bool drained = false;
+        TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+    }
     // Counts the discovery replies the network hands in from now on (until
     // the test ends).
     std::shared_ptr<int> countAnswers()
@@ -218,14 +237,10 @@ void TestDiscovery::cachedThenFresh()
     waitIdle(page);
     QCOMPARE(page->model()->hotDatas().size(), 10);
 
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
     QByteArray stored;
-    bool done = false;
-    TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey, [&](const QByteArray &data, const QString &) {
-        stored = data;
-        done = true;
-    });
-    QTRY_VERIFY(done);
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
     const QVariantMap reply = QJsonDocument::fromJson(stored).toVariant().toMap();
     QCOMPARE(reply.value("data").toMap().value("hotdocs").toList().size(), 10);
     QCOMPARE(qh::Analytics::shared()->events().first().id, QStringLiteral("Home_visit"));
@@ -486,20 +501,16 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
 
     // The late page-1 reply has come in and been read through.
     QTRY_COMPARE_WITH_TIMEOUT(*answered, 2, 10000);
-    bool drained = false;
-    TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+    waitRepliesRead();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(docids(page->model()->hotDatas()), both);
     QCOMPARE(page->tableView()->numberOfRows(2), 20);
 
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
     QByteArray stored;
-    bool read = false;
-    TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey, [&](const QByteArray &data, const QString &) {
-        stored = data;
-        read = true;
-    });
-    QTRY_VERIFY(read);
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
     const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 10);
     QCOMPARE(hot.first().toMap().value("docid").toString(), both.at(10));
@@ -525,16 +536,15 @@ void TestDiscovery::pageClosedWhileItsReplyIsReadTakesNothing()
     QVERIFY(!page);
     release.dismiss();
     hold->release();
-    bool drained = false;
-    TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+    waitRepliesRead();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::None);
 
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
-    QByteArray stored = "unread";
-    TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
-                                        [&](const QByteArray &data, const QString &) { stored = data; });
-    QTRY_VERIFY(stored != "unread");
+    QByteArray stored;
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!stored.contains("closed-1"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 
@@ -76,6 +77,27 @@ private Q_SLOTS:
         // A reply without "data" (or not an object) makes none.
         QVERIFY(QSNFoundModel::recordsFromReply(json("{'errcode': 1}")).hot.isEmpty());
         QVERIFY(QSNFoundModel::recordsFromReply(json("[{'data': {'hotdocs': [{'docid': '1'}]}}]")).hot.isEmpty());
+    }
+
+    // Emptying the lists frees the records over the following turns of the
+    // event loop; a record still held elsewhere stays.
+    void clearListsEmptiesAndFreesLater()
+    {
+        QVariantList hot;
+        for (int i = 0; i < 1200; ++i)
+            hot << QVariantMap{{QStringLiteral("docid"), QString::number(i)}};
+        QSNFoundModel model;
+        model.addRequestNetworkingData(QVariantMap{{QStringLiteral("hotdocs"), hot},
+                                                   {QStringLiteral("toutu"), QVariantList{QVariantMap{{"docid", "t"}}}}});
+        QCOMPARE(model.hotDatas().size(), 1200);
+        const QPointer<QSNDefaultResult> first = model.hotDatas().first().get();
+        const QPointer<QSNDefaultResult> headline = model.toutuDatas().first().get();
+        const QSNDefaultResultPtr kept = model.hotDatas().at(5);
+        model.clearLists();
+        QVERIFY(model.hotDatas().isEmpty() && model.toutuDatas().isEmpty());
+        QVERIFY(model.celebrityDatas().isEmpty() && model.hotcateDatas().isEmpty());
+        QTRY_VERIFY(!first && !headline);
+        QCOMPARE(kept->docid(), QStringLiteral("5"));
     }
 
     void missingOrOddListsAddNothing_data()

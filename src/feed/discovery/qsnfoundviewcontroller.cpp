@@ -237,20 +237,14 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         table,
         [this, &refreshing] {
             refreshing = true;
-            _model->setCelebrityDatas({});
-            _model->setHotDatas({});
-            _model->setToutuDatas({});
-            _model->setHotcateDatas({});
+            _model->clearLists();
         },
         [] {});
     // A page-1 reply replaces the lists even when the header has already
     // finished, so overlapping refreshes never list rows twice.
     if (!refreshing && page == 1) {
         refreshing = true;
-        _model->setCelebrityDatas({});
-        _model->setHotDatas({});
-        _model->setToutuDatas({});
-        _model->setHotcateDatas({});
+        _model->clearLists();
     }
 
     const QVariant data = object.value(QStringLiteral("data"));

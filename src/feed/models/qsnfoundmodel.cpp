@@ -1,5 +1,10 @@
 #include "qsnfoundmodel.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
 QSNFoundModel::QSNFoundModel(QObject *parent)
     : TRKModel(parent)
 {
@@ -99,6 +104,29 @@ void QSNFoundModel::GETWithRecords(const QString &url, const QVariantMap &parame
                 success(reply, bytes, records ? *records : none);
         },
         std::move(failure));
+}
+
+namespace {
+// Records freed per event-loop turn.
+constexpr qsizetype kFreedPerTurn = 500;
+
+void freeASlice(const std::shared_ptr<QSNFoundModel::ResultList> &records)
+{
+    const qsizetype n = std::min(records->size(), kFreedPerTurn);
+    records->remove(records->size() - n, n);
+    if (!records->isEmpty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
+}
+} // namespace
+
+void QSNFoundModel::clearLists()
+{
+    auto records = std::make_shared<ResultList>();
+    for (ResultList *list : {&m_toutuDatas, &m_celebrityDatas, &m_hotDatas, &m_hotcateDatas})
+        records->append(std::exchange(*list, ResultList()));
+    if (records->size() <= kFreedPerTurn || !QCoreApplication::instance())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
 }
 
 QStringList QSNFoundModel::GetTouTuTitles() const

@@ -59,6 +59,11 @@ public:
     // True when `data` ends paging: no entries under "hotdocs".
     [[nodiscard]] static bool isLastPage(const QVariant &data);
 
+    // Empties the four lists. The records no one else holds are freed a
+    // slice per event-loop turn: a refresh that replaced ten thousand rows
+    // freed them in one go, a fifth of a second on the main thread.
+    void clearLists();
+
     [[nodiscard]] const ResultList &toutuDatas() const { return m_toutuDatas; }
     [[nodiscard]] const ResultList &celebrityDatas() const { return m_celebrityDatas; }
     [[nodiscard]] const ResultList &hotDatas() const { return m_hotDatas; }
