@@ -15,7 +15,8 @@
 // The discovery page's own path, on the main thread, against the raw parse
 // of the same bytes (QJsonDocument::fromJson, goal: <= 2x): everything the
 // main thread does with the reply once it has arrived (storing it and
-// taking its records over).
+// taking its records over). From the second run on, the reply replaces the
+// rows of the run before, as a refresh does.
 //
 // The reply is served from a thread of its own by a minimal HTTP server, so
 // that serving it costs the main thread nothing.
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -251,13 +253,16 @@ void printRange(const char *what, std::vector<double> values, const char *goal)
                 values.back(), goal);
 }
 
-bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
+// `model` holds the rows of the run before, which the reply replaces as a
+// refresh of the page does.
+bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, Figures &figures)
 {
     Heartbeat heart;
-    QSNFoundModel model;
     bool done = false;
     bool failed = false;
     double mainMs = 0;
+    // The replaced rows are freed a slice per turn; the last goes last.
+    const QPointer<QSNDefaultResult> replaced = model.hotDatas().isEmpty() ? nullptr : model.hotDatas().first().get();
     heart.start();
     model.GETWithRecords(
         url, {{QStringLiteral("page"), QStringLiteral("1")}},
@@ -266,6 +271,7 @@ bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
             QElapsedTimer clock;
             clock.start();
             QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
+            model.clearLists();
             model.appendRecords(records);
             mainMs = clock.nsecsElapsed() / 1e6;
             done = true;
@@ -274,7 +280,7 @@ bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
             std::fprintf(stderr, "bench_replygap: the request failed: %s\n", qPrintable(message));
             failed = true;
         });
-    if (!waitUntil([&] { return done || failed; }, 120000) || failed)
+    if (!waitUntil([&] { return done || failed; }, 120000) || failed || !waitUntil([&] { return !replaced; }, 120000))
         return false;
     figures.gapMs.push_back(heart.stopMs());
     figures.busyMs.push_back(heart.busyMs());
@@ -337,8 +343,9 @@ int main(int argc, char **argv)
     for (const auto &[name, body] : {std::pair{"feed items", &feed}, std::pair{"tiny containers", &tiny}}) {
         server.setBody(body);
         Figures figures;
+        QSNFoundModel model;
         for (int run = 0; run < kRuns; ++run) {
-            if (!runOnce(url, *body, figures)) {
+            if (!runOnce(url, *body, model, figures)) {
                 std::printf("%s: run %d of %d failed\n", name, run + 1, kRuns);
                 ++failures;
             }
