@@ -2,14 +2,21 @@
 // is shown, measured by a heartbeat: a 1 ms timer on the main thread notes
 // the longest gap between its ticks from the moment the request is sent
 // until the page's model holds the rows (goal: <= 100 ms). Two replies of
-// about 10 MB each: 12,000 ordinary feed items, and 3.3 million tiny
+// about 10 MB each: 12,305 ordinary feed items, and 3.3 million tiny
 // containers ("{}" and "[]" rows, which make no record). The same is
 // measured for reading the stored reply back at the next start.
+//
+// A gap is wall time, so a loaded machine lengthens it without any work of
+// the app's: beside it the bench prints the longest stretch of main-thread
+// CPU time between two ticks (the app's own part of the gap), and, as the
+// baseline of the same run, the longest gap of the same heartbeat on an
+// idle main thread.
 //
 // The discovery page's own path, on the main thread, against the raw parse
 // of the same bytes (QJsonDocument::fromJson, goal: <= 2x): everything the
 // main thread does with the reply once it has arrived (storing it and
-// mapping its rows).
+// taking its records over). From the second run on, the reply replaces the
+// rows of the run before, as a refresh does.
 //
 // The reply is served from a thread of its own by a minimal HTTP server, so
 // that serving it costs the main thread nothing.
@@ -23,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -30,6 +38,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -44,13 +53,14 @@ constexpr int kRuns = 3;
 QByteArray feedReply()
 {
     QByteArray rows;
-    int i = 0;
-    while (rows.size() < 10 * 1024 * 1024 - 2000) {
+    rows.reserve(10 * 1024 * 1024 + 4096);
+    for (int i = 0; i < 12305; ++i) {
         if (i)
             rows += ',';
         rows += QStringLiteral(
                     "{\"docid\":\"%1\",\"flag\":\"doc\",\"imgstyle\":\"%2\",\"title\":\"第%1条 市区地铁三号线今日正式开通运营，全长32公里，设站24座\","
                     "\"summary\":\"首班车6点发出，末班车22点30分，沿线设有多个换乘站，早晚高峰发车间隔4分钟。\",\"author\":\"清和晚报\","
+                    "\"source\":\"清和晚报融媒体中心\",\"city\":\"清和市\",\"tag\":\"交通\","
                     "\"nickname\":\"城市观察员\",\"uid\":\"2000%3\",\"headimgurl\":\"http://127.0.0.1/static/images/author.png\","
                     "\"url\":\"http://127.0.0.1/static/article.html?id=%1\",\"imglist\":[\"http://127.0.0.1/static/images/news1.png\","
                     "\"http://127.0.0.1/static/images/news2.png\",\"http://127.0.0.1/static/images/news3.png\"],"
@@ -65,7 +75,6 @@ QByteArray feedReply()
                     .arg(i % 17)
                     .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false"))
                     .toUtf8();
-        ++i;
     }
     return "{\"errcode\":0,\"errmsg\":\"成功\",\"data\":{\"toutu\":[],\"celebrity\":[],\"hotcate\":[],\"hotdocs\":[" + rows
            + "]}}";
@@ -154,7 +163,8 @@ private:
     std::thread m_thread;
 };
 
-// Notes the longest gap between ticks of a 1 ms timer on the main thread.
+// Notes the longest gap between ticks of a 1 ms timer on the main thread,
+// and the longest stretch of main-thread CPU time between two ticks.
 class Heartbeat
 {
 public:
@@ -162,33 +172,50 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
         m_longest = 0;
+        m_longestCpu = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     // The longest gap, the one running up to now included.
     double stopMs()
     {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        tick();
         m_timer.stop();
         return m_longest / 1e6;
     }
+    // The longest main-thread CPU stretch of the last run (after stopMs()).
+    [[nodiscard]] double busyMs() const { return m_longestCpu / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        m_longest = std::max(m_longest, now - m_last);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 template <typename Done>
@@ -207,7 +234,9 @@ bool waitUntil(Done done, int ms)
 struct Figures
 {
     std::vector<double> gapMs;
+    std::vector<double> busyMs;
     std::vector<double> readBackGapMs;
+    std::vector<double> readBackBusyMs;
     std::vector<double> mainMs;
     std::vector<double> parseMs;
     qsizetype rows = 0;
@@ -224,22 +253,26 @@ void printRange(const char *what, std::vector<double> values, const char *goal)
                 values.back(), goal);
 }
 
-bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
+// `model` holds the rows of the run before, which the reply replaces as a
+// refresh of the page does.
+bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, Figures &figures)
 {
     Heartbeat heart;
-    QSNFoundModel model;
     bool done = false;
     bool failed = false;
     double mainMs = 0;
+    // The replaced rows are freed a slice per turn; the last goes last.
+    const QPointer<QSNDefaultResult> replaced = model.hotDatas().isEmpty() ? nullptr : model.hotDatas().first().get();
     heart.start();
-    model.GETWithReply(
+    model.GETWithRecords(
         url, {{QStringLiteral("page"), QStringLiteral("1")}},
-        [&](const QVariant &reply, const QByteArray &bytes) {
+        [&](const QVariant &reply, const QByteArray &bytes, QSNFoundModel::Records &records) {
             // What the page does on the main thread once the reply is in.
             QElapsedTimer clock;
             clock.start();
             QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
-            model.addRequestNetworkingData(reply.toMap().value(QStringLiteral("data")));
+            model.clearLists();
+            model.appendRecords(records);
             mainMs = clock.nsecsElapsed() / 1e6;
             done = true;
         },
@@ -247,9 +280,10 @@ bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
             std::fprintf(stderr, "bench_replygap: the request failed: %s\n", qPrintable(message));
             failed = true;
         });
-    if (!waitUntil([&] { return done || failed; }, 120000) || failed)
+    if (!waitUntil([&] { return done || failed; }, 120000) || failed || !waitUntil([&] { return !replaced; }, 120000))
         return false;
     figures.gapMs.push_back(heart.stopMs());
+    figures.busyMs.push_back(heart.busyMs());
     figures.mainMs.push_back(mainMs);
     figures.rows = model.hotDatas().size();
 
@@ -273,6 +307,7 @@ bool runOnce(const QString &url, const QByteArray &body, Figures &figures)
         || stored.hotDatas().size() != figures.rows)
         return false;
     figures.readBackGapMs.push_back(heart.stopMs());
+    figures.readBackBusyMs.push_back(heart.busyMs());
     return true;
 }
 
@@ -293,19 +328,33 @@ int main(int argc, char **argv)
                                        QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
     const QString url = qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index"));
 
+    // The baseline: the same heartbeat on an idle main thread, as long as a
+    // run takes, shows what the machine alone does to it.
+    std::vector<double> idleMs;
+    for (int run = 0; run < kRuns; ++run) {
+        Heartbeat heart;
+        heart.start();
+        waitUntil([] { return false; }, 2000);
+        idleMs.push_back(heart.stopMs());
+    }
+    printRange("idle main thread, longest gap (ms)", idleMs, "baseline: the machine's own stalls");
+
     int failures = 0;
     for (const auto &[name, body] : {std::pair{"feed items", &feed}, std::pair{"tiny containers", &tiny}}) {
         server.setBody(body);
         Figures figures;
+        QSNFoundModel model;
         for (int run = 0; run < kRuns; ++run) {
-            if (!runOnce(url, *body, figures)) {
+            if (!runOnce(url, *body, model, figures)) {
                 std::printf("%s: run %d of %d failed\n", name, run + 1, kRuns);
                 ++failures;
             }
         }
         std::printf("%s: %.1f MB, %lld rows\n", name, body->size() / 1048576.0, static_cast<long long>(figures.rows));
         printRange("  longest main-thread gap, reply (ms)", figures.gapMs, "goal <= 100");
+        printRange("    of it main-thread CPU, at most (ms)", figures.busyMs, "the app's own part");
         printRange("  longest main-thread gap, read back (ms)", figures.readBackGapMs, "goal <= 100");
+        printRange("    of it main-thread CPU, at most (ms)", figures.readBackBusyMs, "the app's own part");
         std::vector<double> ratios;
         for (size_t i = 0; i < figures.mainMs.size() && i < figures.parseMs.size(); ++i)
             ratios.push_back(figures.mainMs[i] / figures.parseMs[i]);

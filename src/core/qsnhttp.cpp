@@ -19,6 +19,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace QSNHttp {
 
@@ -38,6 +40,8 @@ const char kRedirectRefusedProperty[] = "qsnRedirectRefused";
 
 constexpr qint64 kDefaultMaxReplyBytes = 16ll * 1024 * 1024;
 constexpr int kDefaultDeadlineSecs = 120;
+// How much of a reply the main thread takes over per event-loop turn.
+constexpr qint64 kReplyPieceBytes = 256 * 1024;
 
 QByteArray percentEscaped(const QString &text)
 {
@@ -169,6 +173,35 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 namespace {
 
+// A reply in the making: what the main thread has taken over so far.
+struct Intake
+{
+    QByteArray bytes;
+    bool takeQueued = false;
+    bool finished = false;
+    bool completed = false;
+};
+
+// Appends at most one piece of what `reply` holds to `bytes`, read straight
+// into place. The room for a reply of known length is made once, so that
+// the bytes taken so far are never copied again.
+void takePiece(QNetworkReply *reply, QByteArray &bytes, qint64 limit)
+{
+    const qint64 available = std::min(reply->bytesAvailable(), kReplyPieceBytes);
+    if (available <= 0)
+        return;
+    if (bytes.capacity() == 0) {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > 0 && length <= limit)
+            bytes.reserve(qsizetype(length));
+    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + qsizetype(available));
+    const qint64 got = reply->read(bytes.data() + at, available);
+    bytes.resize(at + qsizetype(std::max<qint64>(got, 0)));
+}
+
 QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *context, Completion completion)
 {
     reply->setProperty(kStartedProperty, qh::Clock::instance()->nowMSecs());
@@ -210,7 +243,14 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         reply->setProperty(kRedirectRefusedProperty, true);
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, logUrl, hasContext, guard, completion] {
+    // The reply is taken over piece by piece as it arrives, a piece per
+    // event-loop turn: copied out in one go at the end, a reply of
+    // megabytes held the main thread up for a tenth of a second and more.
+    auto intake = std::make_shared<Intake>();
+    const auto complete = [reply, logUrl, hasContext, guard, completion, intake] {
+        if (intake->completed)
+            return;
+        intake->completed = true;
         reply->deleteLater();
         const QSNNetworkError error = errorForReply(reply);
         const qint64 elapsed = qh::Clock::instance()->nowMSecs() - reply->property(kStartedProperty).toLongLong();
@@ -218,15 +258,46 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         qCInfo(lcHttp).noquote().nospace()
             << (reply->operation() == QNetworkAccessManager::GetOperation ? "GET " : "POST ") << logUrl << ' '
-            << (status > 0 ? QString::number(status) : QStringLiteral("-")) << ' ' << reply->bytesAvailable()
-            << " bytes " << elapsed << " ms" << (error.isError() ? QStringLiteral(" error %1").arg(error.code) : QString());
+            << (status > 0 ? QString::number(status) : QStringLiteral("-")) << ' '
+            << intake->bytes.size() + reply->bytesAvailable() << " bytes " << elapsed << " ms"
+            << (error.isError() ? QStringLiteral(" error %1").arg(error.code) : QString());
+        const QByteArray bytes = error.isError() ? QByteArray() : std::exchange(intake->bytes, QByteArray());
         if (hasContext && !guard)
             return;
         if (reply->property(kCancelledProperty).toBool() && hasContext)
             return;
-        const QByteArray bytes = error.isError() ? QByteArray() : reply->readAll();
         if (completion)
             completion(reply, bytes, error);
+    };
+    // Takes a piece; what remains waits for the next turn, and the finished
+    // reply completes once it is all taken (a failed one at once).
+    auto take = std::make_shared<std::function<void()>>();
+    *take = [reply, intake, complete, limit, next = std::weak_ptr<std::function<void()>>(take)] {
+        if (intake->completed)
+            return;
+        if (!intake->finished || reply->error() == QNetworkReply::NoError)
+            takePiece(reply, intake->bytes, limit);
+        if (reply->bytesAvailable() > 0 && (!intake->finished || reply->error() == QNetworkReply::NoError)) {
+            if (!intake->takeQueued) {
+                intake->takeQueued = true;
+                QMetaObject::invokeMethod(
+                    reply,
+                    [intake, next] {
+                        intake->takeQueued = false;
+                        if (const auto again = next.lock())
+                            (*again)();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (intake->finished)
+            complete();
+    };
+    QObject::connect(reply, &QIODevice::readyRead, reply, [take] { (*take)(); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [intake, take] {
+        intake->finished = true;
+        (*take)();
     });
     return reply;
 }

@@ -32,6 +32,8 @@ namespace {
 constexpr double referenceDateOffset = 978307200.0;
 // The longest file name the usual file systems hold, in bytes.
 constexpr int maxFileNameBytes = 255;
+// Files up to this size may be read on the caller's thread.
+constexpr qint64 kReadInPlaceLimit = 256 * 1024;
 // How many torn members the list reader drops from its end before it
 // gives the list up as unreadable.
 constexpr int maxRepairSteps = 4;
@@ -291,10 +293,16 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
         if (block)
             trkDispatchMain([block, bytes, key] { block(bytes, key); });
     };
-    // With nothing queued before it the read runs at once and only its
+    // With nothing queued before it a short read runs at once and only its
     // answer waits for the main loop; otherwise it waits its turn behind
-    // the writes and removals queued earlier.
-    if (!_diskIoQueue->runIfIdle(read))
+    // the writes and removals queued earlier. A long file (a stored reply of
+    // megabytes) is always read on the queue: read in place, it held the
+    // caller, the main thread, up for a tenth of a second.
+    struct stat info{};
+    const bool longFile = refusalForKey(key).isEmpty()
+        && ::stat(QFile::encodeName(trk_filePathWithKey(key)).constData(), &info) == 0
+        && info.st_size > kReadInPlaceLimit;
+    if (longFile || !_diskIoQueue->runIfIdle(read))
         _diskIoQueue->async(std::move(read));
 }
 

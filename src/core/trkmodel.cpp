@@ -5,6 +5,8 @@
 #include "replynumber.h"
 #include "trkserialqueue.h"
 
+#include "platform/base/workerpools.h"
+
 #include "platform/base/logging.h"
 
 #include <QJsonDocument>
@@ -14,6 +16,9 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QMutex>
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTimeZone>
 #include <QUrl>
@@ -986,36 +991,56 @@ QVariant TRKModel::parseJSON(const QByteArray &bytes)
 }
 
 namespace {
-TRKSerialQueue &replyReader()
+// One thread, so that replies are read, and answered, in the order they
+// were handed in. Emptied and joined when the application quits: records
+// are made here, and must not be still in the making while Qt goes.
+QThreadPool &replyReader()
 {
-    static TRKSerialQueue queue(QStringLiteral("TRKReplyReader"));
-    return queue;
+    static QThreadPool pool;
+    static const bool adopted = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("TRKReplyReader"));
+        qh::WorkerPools::adopt(&pool);
+        return true;
+    }();
+    Q_UNUSED(adopted);
+    return pool;
 }
 
-// `block` on the main thread, unless `context` was given and is gone.
-void answerOnMain(const QPointer<QObject> &guard, bool hasContext, std::function<void()> block)
+struct ReaderResult
 {
-    trkDispatchMain([guard, hasContext, block = std::move(block)] {
-        if (hasContext && !guard)
-            return;
-        block();
-    });
-}
+    QVariant parsed;
+    std::any prepared;
+};
 } // namespace
 
 void TRKModel::parseJSONInBackground(const QByteArray &bytes, QObject *context,
                                      std::function<void(const QVariant &parsed)> done)
 {
+    parseJSONInBackground(bytes, context, {}, [done = std::move(done)](const QVariant &parsed, std::any &) {
+        if (done)
+            done(parsed);
+    });
+}
+
+void TRKModel::parseJSONInBackground(const QByteArray &bytes, QObject *context, PrepareBlock prepare,
+                                     std::function<void(const QVariant &parsed, std::any &prepared)> done)
+{
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    replyReader().async([bytes, guard, hasContext, done = std::move(done)] {
-        auto parsed = std::make_shared<QVariant>(parseJSON(bytes));
-        answerOnMain(guard, hasContext, [parsed, done] {
-            if (done)
-                done(*parsed);
-            // A reply of millions of values takes long to free as well: what
-            // the caller did not keep is freed here, off the main thread.
-            replyReader().async([tree = std::move(*parsed)] {});
+    replyReader().start([bytes, guard, hasContext, prepare = std::move(prepare), done = std::move(done)] {
+        auto result = std::make_shared<ReaderResult>();
+        result->parsed = parseJSON(bytes);
+        if (prepare && result->parsed.isValid())
+            result->prepared = prepare(result->parsed);
+        trkDispatchMain([guard, hasContext, result, done] {
+            if (done && (!hasContext || guard))
+                done(result->parsed, result->prepared);
+            // A reply of millions of values takes long to free as well:
+            // what the caller did not keep is freed off the main thread,
+            // also when nobody wanted it any more.
+            auto remains = std::make_shared<ReaderResult>(std::move(*result));
+            replyReader().start([remains] {});
         });
     });
 }
@@ -1024,9 +1049,21 @@ void TRKModel::afterPendingReplies(QObject *context, std::function<void()> block
 {
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    replyReader().async([guard, hasContext, block = std::move(block)] {
-        answerOnMain(guard, hasContext, block);
+    replyReader().start([guard, hasContext, block = std::move(block)] {
+        trkDispatchMain([guard, hasContext, block] {
+            if (!hasContext || guard)
+                block();
+        });
     });
+}
+
+void TRKModel::handToMainThread(QObject *record)
+{
+    // The reader is joined before the application object goes, so the
+    // application is there whenever a prepare block runs.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (record && app && record->thread() != app->thread() && record->thread() == QThread::currentThread())
+        record->moveToThread(app->thread());
 }
 
 bool TRKModel::makesRecord(const QVariant &entry)
@@ -1048,22 +1085,35 @@ void TRKModel::GET(const QString &url, const QVariantMap &parameters, SuccessBlo
 void TRKModel::GETWithReply(const QString &url, const QVariantMap &parameters, ReplyBlock success,
                             FailureBlock failure)
 {
+    GETWithReply(
+        url, parameters, {},
+        [success = std::move(success)](const QVariant &parsed, const QByteArray &bytes, std::any &) {
+            if (success)
+                success(parsed, bytes);
+        },
+        std::move(failure));
+}
+
+void TRKModel::GETWithReply(const QString &url, const QVariantMap &parameters, PrepareBlock prepare,
+                            PreparedReplyBlock success, FailureBlock failure)
+{
     // A reply that comes after the model is gone runs neither block.
     QPointer<TRKModel> self(this);
     QSNNetworkRequest::requestManager()->POST_N(
         url, parameters,
-        [self, success, failure](QNetworkReply *, const QByteArray &bytes) {
+        [self, prepare, success, failure](QNetworkReply *, const QByteArray &bytes) {
             if (!self)
                 return;
-            parseJSONInBackground(bytes, self, [success, failure, bytes](const QVariant &parsed) {
-                if (!parsed.isValid()) {
-                    if (failure)
-                        failure(QStringLiteral("请求失败"));
-                    return;
-                }
-                if (success)
-                    success(parsed, bytes);
-            });
+            parseJSONInBackground(bytes, self, prepare,
+                                  [success, failure, bytes](const QVariant &parsed, std::any &prepared) {
+                                      if (!parsed.isValid()) {
+                                          if (failure)
+                                              failure(QStringLiteral("请求失败"));
+                                          return;
+                                      }
+                                      if (success)
+                                          success(parsed, bytes, prepared);
+                                  });
         },
         [self, failure](QNetworkReply *, const QSNNetworkError &error) {
             if (!self)

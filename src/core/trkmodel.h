@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <any>
 #include <functional>
 
 // Marker types for list and dictionary properties that the replies must not
@@ -89,6 +90,14 @@ public:
     // The parsed JSON and the bytes it was read from (for a caller that
     // keeps the reply as it came).
     using ReplyBlock = std::function<void(const QVariant &parsed, const QByteArray &bytes)>;
+    // Work on a parsed reply done on the reply reader's thread (making the
+    // records of a long list, say), so that the main thread only takes the
+    // result over. It must not touch anything the main thread uses.
+    using PrepareBlock = std::function<std::any(const QVariant &parsed)>;
+    // The parsed JSON, the bytes, and what the prepare block made of them
+    // (the caller may move it out; what it leaves is freed off the main
+    // thread).
+    using PreparedReplyBlock = std::function<void(const QVariant &parsed, const QByteArray &bytes, std::any &prepared)>;
 
     explicit TRKModel(QObject *parent = nullptr);
     ~TRKModel() override;
@@ -168,6 +177,11 @@ public:
                      SuccessBlock success, FailureBlock failure);
     // The same request; the success block also gets the reply's bytes.
     void GETWithReply(const QString &url, const QVariantMap &parameters, ReplyBlock success, FailureBlock failure);
+    // The same request; `prepare` runs on the reply reader's thread with the
+    // parsed reply (never with an unparsable one), and its result reaches
+    // the success block.
+    void GETWithReply(const QString &url, const QVariantMap &parameters, PrepareBlock prepare,
+                      PreparedReplyBlock success, FailureBlock failure);
     // Uploads are not sent through the models: neither block is called.
     virtual void POSTFile(const QString &url, const QVariantMap &parameters,
                           const QString &filePath, const QString &fileKey,
@@ -182,6 +196,10 @@ public:
     // read one at a time and answered in the order they were handed in.
     static void parseJSONInBackground(const QByteArray &bytes, QObject *context,
                                       std::function<void(const QVariant &parsed)> done);
+    // The same, with `prepare` run on the reader's thread after a parse that
+    // gave a value; `done` gets its result (an empty one otherwise).
+    static void parseJSONInBackground(const QByteArray &bytes, QObject *context, PrepareBlock prepare,
+                                      std::function<void(const QVariant &parsed, std::any &prepared)> done);
     // Runs `block` on the main thread after every reply handed in before it
     // has been answered, unless `context` (when given) is gone by then: a
     // failure never overtakes an earlier success.
@@ -193,6 +211,10 @@ public:
     // nothing; a reply of a million such entries must not cost a record
     // each.
     [[nodiscard]] static bool makesRecord(const QVariant &entry);
+    // Hands a record made on a worker thread (in a prepare block) over to
+    // the main thread, which owns every record the pages use; nothing for
+    // one made there.
+    static void handToMainThread(QObject *record);
 
     // The URL a reply text stands for: only characters a URL may hold,
     // escapes complete, at most one fragment mark, then a strict parse;

@@ -139,23 +139,25 @@ void QSNFeachOldData::GETFollowOldDataWithTableView(qh::TableView *tableView, QS
     TRKCache::sharedCache()->dataForKey(kFollowDatasKey, [self, table, target](const QByteArray &data, const QString &) {
         if (!self || data.isEmpty())
             return;
-        TRKModel::parseJSONInBackground(data, self, [self, table, target](const QVariant &reply) {
-            self->adoptStoredReply(reply, table, target);
-        });
+        TRKModel::parseJSONInBackground(
+            data, self, [](const QVariant &reply) -> std::any { return QSNFoundModel::recordsFromReply(reply); },
+            [self, table, target](const QVariant &reply, std::any &prepared) {
+                const auto *records = std::any_cast<QSNFoundModel::Records>(&prepared);
+                self->adoptStoredReply(reply, records ? *records : QSNFoundModel::Records{}, table, target);
+            });
     });
 }
 
-void QSNFeachOldData::adoptStoredReply(const QVariant &reply, const QPointer<qh::TableView> &table,
-                                       const QPointer<QSNFoundModel> &target)
+void QSNFeachOldData::adoptStoredReply(const QVariant &reply, const QSNFoundModel::Records &records,
+                                       const QPointer<qh::TableView> &table, const QPointer<QSNFoundModel> &target)
 {
     isFristFollowViewController = false;
     if (reply.typeId() != QMetaType::QVariantMap)
         return;
-    const QVariantMap map = reply.toMap();
-    if (!map.contains(QStringLiteral("data")))
+    if (!static_cast<const QVariantMap *>(reply.constData())->contains(QStringLiteral("data")))
         return;
     if (target)
-        target->addRequestNetworkingData(map.value(QStringLiteral("data")));
+        target->appendRecords(records);
     if (table)
         QTimer::singleShot(0, table, [table] {
             if (table)

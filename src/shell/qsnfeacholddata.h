@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/trkmodel.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "platform/widgets/alertview.h"
 
 #include <QPointer>
 
-class QSNFoundModel;
 class QWidget;
 namespace qh {
 class TableView;
@@ -35,7 +35,8 @@ public:
 
     // Reads the cached discovery reply and, when there is one, appends its
     // "data" to `model` and then reloads `tableView`. `adView` is not used.
-    // The reply is read and parsed away from the main thread.
+    // The reply is read, parsed and made into records away from the main
+    // thread; the main thread only appends them.
     void GETFollowOldDataWithTableView(qh::TableView *tableView, QSNFoundModel *model, QWidget *adView);
     void storageFollowOldData(const QVariant &object);
     // Stores the reply's bytes as they came when `parsed` (what they read
@@ -57,7 +58,7 @@ public:
 
 private:
     QSNFeachOldData();
-    void adoptStoredReply(const QVariant &reply, const QPointer<qh::TableView> &table,
-                          const QPointer<QSNFoundModel> &target);
+    void adoptStoredReply(const QVariant &reply, const QSNFoundModel::Records &records,
+                          const QPointer<qh::TableView> &table, const QPointer<QSNFoundModel> &target);
     QPointer<qh::AlertView> m_alert;
 };

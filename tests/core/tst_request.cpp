@@ -17,11 +17,13 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using qh::dev::Fault;
@@ -148,6 +150,8 @@ private Q_SLOTS:
     void modelReplies_data();
     void modelReplies();
     void repliesAreReadInOrderAwayFromTheMainThread();
+    void preparedWorkComesWithItsReplyAndNeverToAGoneCaller();
+    void longReplyComesWholeAndInOrder();
     void getSendsOnlyCallerParameters();
     void fileUpload();
     void olderHelper();
@@ -463,6 +467,68 @@ void TestRequest::repliesAreReadInOrderAwayFromTheMainThread()
     QTRY_VERIFY_WITH_TIMEOUT(!came.isEmpty(), 5000);
     QCOMPARE(came, body);
     QCOMPARE(parsed, QJsonDocument::fromJson(body).toVariant());
+}
+
+// The work a caller asks for on a parsed reply runs on the reply reader's
+// thread and reaches the main thread with that reply, in order; a caller
+// gone while its reply was still being worked on gets nothing; a reply that
+// does not parse is never handed to the work.
+void TestRequest::preparedWorkComesWithItsReplyAndNeverToAGoneCaller()
+{
+    QSemaphore hold;
+    std::atomic<int> preparedOnMain{0};
+    std::atomic<int> preparedBroken{0};
+    const auto times10 = [&](const QVariant &parsed) -> std::any {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++preparedOnMain;
+        if (!parsed.isValid())
+            ++preparedBroken;
+        const int n = parsed.toMap().value(QStringLiteral("n")).toInt();
+        if (n == 1)
+            hold.acquire(); // the reader is busy with the first reply
+        return n * 10;
+    };
+    QStringList answered;
+    const auto note = [&](const QVariant &, std::any &prepared) {
+        answered << (prepared.has_value() ? QString::number(std::any_cast<int>(prepared)) : QStringLiteral("none"));
+    };
+    auto *gone = new QObject;
+    TRKModel::parseJSONInBackground("{\"n\":1}", gone, times10, note);
+    TRKModel::parseJSONInBackground("{\"n\":2}", nullptr, times10, note);
+    TRKModel::parseJSONInBackground("{\"n\":", nullptr, times10, note);
+    // The first caller goes while its reply is still being worked on.
+    delete gone;
+    hold.release();
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 10000);
+    bool drained = false;
+    TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+    QCOMPARE(answered, (QStringList{"20", "none"}));
+    QCOMPARE(preparedOnMain.load(), 0);
+    QCOMPARE(preparedBroken.load(), 0);
+}
+
+// A reply of megabytes is taken over piece by piece as it arrives; the
+// caller still gets every byte, in order, once.
+void TestRequest::longReplyComesWholeAndInOrder()
+{
+    QByteArray body = "{\"errcode\":0,\"data\":[";
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        body += (i ? ",\"" : "\"") + QByteArray::number(i) + QByteArray(40, char('a' + i % 26)) + '"';
+    body += "]}";
+    m_server->setReply(QStringLiteral("Doc&a=info"), body);
+    int calls = 0;
+    QByteArray came;
+    QSNNetworkRequest::requestManager()->POST_N(
+        content("Doc&a=info"), {},
+        [&](QNetworkReply *, const QByteArray &bytes) {
+            ++calls;
+            came = bytes;
+        },
+        [&](QNetworkReply *, const QSNNetworkError &) { ++calls; });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+    QCOMPARE(came.size(), body.size());
+    QVERIFY(came == body);
 }
 
 void TestRequest::getSendsOnlyCallerParameters()

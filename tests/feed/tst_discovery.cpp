@@ -15,6 +15,7 @@
 #include "feed/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnuserdocid.h"
 #include "core/trkcache.h"
 #include "platform/base/clock.h"
@@ -34,6 +35,10 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 #include <memory>
@@ -83,6 +88,8 @@ private Q_SLOTS:
     void scannerAnswersAfterTwoSeconds();
     void headersAndRowsOpenTheirPages();
     void retapRefreshesFromPageOne();
+    void olderReplyArrivingLastIsIgnored();
+    void pageClosedWhileItsReplyIsReadTakesNothing();
     void wheelOverTheSidewaysRows();
     void pictures();
 
@@ -94,6 +101,37 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
         QTest::qWait(400); // the header's return
     }
+    // The discovery reply on disk (not its memory copy), into `stored`.
+    void readStoredReply(QByteArray *stored)
+    {
+        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+        bool read = false;
+        TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
+                                            [stored, &read](const QByteArray &data, const QString &) {
+                                                *stored = data;
+                                                read = true;
+                                            });
+        QTRY_VERIFY(read);
+    }
+    // Waits until every reply handed in so far has been read and answered.
+    void waitRepliesRead()
+    {
+        bool drained = false;
+        TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
+    }
+    // Counts the discovery replies the network hands in from now on (until
+    // the test ends).
+    std::shared_ptr<int> countAnswers()
+    {
+        auto count = std::make_shared<int>(0);
+        connect(QSNNetworkRequest::requestManager()->manager(), &QNetworkAccessManager::finished, m_answers.get(),
+                [count](QNetworkReply *reply) {
+                    if (reply->url().query(QUrl::FullyDecoded).contains(kRoute))
+                        ++*count;
+                });
+        return count;
+    }
     void clearCache()
     {
         TRKCache::sharedCache()->setDataToDiskWithData(QByteArray(), QSNFeachOldData::kFollowDatasKey);
@@ -104,6 +142,7 @@ private:
     std::unique_ptr<qh::test::TempProfile> m_profile;
     std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
     qh::AppWindow *m_window = nullptr;
+    std::unique_ptr<QObject> m_answers = std::make_unique<QObject>();
 };
 
 void TestDiscovery::initTestCase()
@@ -143,6 +182,7 @@ void TestDiscovery::cleanup()
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
+    m_answers = std::make_unique<QObject>();
 }
 
 void TestDiscovery::cleanupTestCase()
@@ -197,14 +237,10 @@ void TestDiscovery::cachedThenFresh()
     waitIdle(page);
     QCOMPARE(page->model()->hotDatas().size(), 10);
 
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
     QByteArray stored;
-    bool done = false;
-    TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey, [&](const QByteArray &data, const QString &) {
-        stored = data;
-        done = true;
-    });
-    QTRY_VERIFY(done);
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
     const QVariantMap reply = QJsonDocument::fromJson(stored).toVariant().toMap();
     QCOMPARE(reply.value("data").toMap().value("hotdocs").toList().size(), 10);
     QCOMPARE(qh::Analytics::shared()->events().first().id, QStringLiteral("Home_visit"));
@@ -442,6 +478,74 @@ void TestDiscovery::retapRefreshesFromPageOne()
     waitIdle(page);
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->model()->toutuDatas().size(), 3);
+}
+
+// Only the answer to the latest request counts: a refresh answered after a
+// later load-more request was sent is dropped (not shown, not stored).
+void TestDiscovery::olderReplyArrivingLastIsIgnored()
+{
+    QSNFoundViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    waitIdle(page);
+    const QStringList first = docids(page->model()->hotDatas());
+    const auto answered = countAnswers();
+
+    server().setFault(kRoute, Fault::delay(1500));
+    page->__requestNetworking(1);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 5000);
+    server().clearFaults();
+    page->__requestNetworking(2);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
+    const QStringList both = docids(page->model()->hotDatas());
+    QCOMPARE(both.mid(0, 10), first);
+
+    // The late page-1 reply has come in and been read through.
+    QTRY_COMPARE_WITH_TIMEOUT(*answered, 2, 10000);
+    waitRepliesRead();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(docids(page->model()->hotDatas()), both);
+    QCOMPARE(page->tableView()->numberOfRows(2), 20);
+
+    QByteArray stored;
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
+    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    QCOMPARE(hot.size(), 10);
+    QCOMPARE(hot.first().toMap().value("docid").toString(), both.at(10));
+}
+
+// The page is closed while its reply is still being read and made into
+// records: nothing of it is shown or stored, and nothing breaks.
+void TestDiscovery::pageClosedWhileItsReplyIsReadTakesNothing()
+{
+    // The reply reader is kept busy until the page is gone.
+    auto hold = std::make_shared<QSemaphore>();
+    auto release = qScopeGuard([hold] { hold->release(); });
+    TRKModel::parseJSONInBackground("{}", nullptr, [hold](const QVariant &) -> std::any {
+        hold->acquire();
+        return {};
+    }, {});
+    server().setReply(kRoute, R"({"errcode":0,"data":{"hotdocs":[{"docid":"closed-1","flag":"doc","imgstyle":0}]}})");
+    const auto answered = countAnswers();
+    QPointer<QSNFoundViewController> page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(*answered, 1, 5000);
+    delete m_window;
+    m_window = nullptr;
+    QVERIFY(!page);
+    release.dismiss();
+    hold->release();
+    waitRepliesRead();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::None);
+
+    QByteArray stored;
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!stored.contains("closed-1"));
 }
 
 void TestDiscovery::wheelOverTheSidewaysRows()

@@ -1,7 +1,12 @@
 #include "feed/models/qsnfoundmodel.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTest>
+#include <QThread>
+
+#include <optional>
 
 namespace {
 // Test JSON is written with single quotes to keep the sources readable.
@@ -34,6 +39,65 @@ private Q_SLOTS:
         model.addRequestNetworkingData(data);
         QCOMPARE(model.hotDatas().size(), 4);
         QCOMPARE(model.toutuDatas().size(), 4);
+    }
+
+    // A reply's records can be made on the reply reader's thread: the same
+    // records in the same order, owned by the main thread like the ones
+    // made there.
+    void recordsMadeAwayFromTheMainThreadBelongToIt()
+    {
+        const QByteArray reply = QByteArray("{'data': {'hotdocs': [{'docid': '21'}, {}, [], {'docid': '23'}], "
+                                            "'toutu': [{'docid': '11', 'title': '头条'}]}, 'errcode': 0}")
+                                     .replace('\'', '"');
+        std::optional<QSNFoundModel::Records> made;
+        TRKModel::parseJSONInBackground(
+            reply, nullptr, [](const QVariant &parsed) -> std::any { return QSNFoundModel::recordsFromReply(parsed); },
+            [&](const QVariant &, std::any &prepared) { made = std::any_cast<QSNFoundModel::Records>(prepared); });
+        QTRY_VERIFY_WITH_TIMEOUT(made.has_value(), 10000);
+
+        QSNFoundModel model;
+        model.appendRecords(*made);
+        QSNFoundModel direct;
+        direct.addRequestNetworkingData(json("{'hotdocs': [{'docid': '21'}, {}, [], {'docid': '23'}], "
+                                             "'toutu': [{'docid': '11', 'title': '头条'}]}"));
+        const auto ids = [](const QSNFoundModel::ResultList &list) {
+            QStringList out;
+            for (const auto &r : list) {
+                out << r->docid();
+                if (r->thread() != QCoreApplication::instance()->thread())
+                    out << QStringLiteral("(not on the main thread)");
+            }
+            return out;
+        };
+        QCOMPARE(ids(model.hotDatas()), (QStringList{"21", "23"}));
+        QCOMPARE(ids(model.hotDatas()), ids(direct.hotDatas()));
+        QCOMPARE(ids(model.toutuDatas()), QStringList{"11"});
+        QCOMPARE(model.GetTouTuTitles(), QStringList{"头条"});
+        QVERIFY(model.celebrityDatas().isEmpty() && model.hotcateDatas().isEmpty());
+        // A reply without "data" (or not an object) makes none.
+        QVERIFY(QSNFoundModel::recordsFromReply(json("{'errcode': 1}")).hot.isEmpty());
+        QVERIFY(QSNFoundModel::recordsFromReply(json("[{'data': {'hotdocs': [{'docid': '1'}]}}]")).hot.isEmpty());
+    }
+
+    // Emptying the lists frees the records over the following turns of the
+    // event loop; a record still held elsewhere stays.
+    void clearListsEmptiesAndFreesLater()
+    {
+        QVariantList hot;
+        for (int i = 0; i < 1200; ++i)
+            hot << QVariantMap{{QStringLiteral("docid"), QString::number(i)}};
+        QSNFoundModel model;
+        model.addRequestNetworkingData(QVariantMap{{QStringLiteral("hotdocs"), hot},
+                                                   {QStringLiteral("toutu"), QVariantList{QVariantMap{{"docid", "t"}}}}});
+        QCOMPARE(model.hotDatas().size(), 1200);
+        const QPointer<QSNDefaultResult> first = model.hotDatas().first().get();
+        const QPointer<QSNDefaultResult> headline = model.toutuDatas().first().get();
+        const QSNDefaultResultPtr kept = model.hotDatas().at(5);
+        model.clearLists();
+        QVERIFY(model.hotDatas().isEmpty() && model.toutuDatas().isEmpty());
+        QVERIFY(model.celebrityDatas().isEmpty() && model.hotcateDatas().isEmpty());
+        QTRY_VERIFY(!first && !headline);
+        QCOMPARE(kept->docid(), QStringLiteral("5"));
     }
 
     void missingOrOddListsAddNothing_data()
@@ -77,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestFoundModel)
+QTEST_GUILESS_MAIN(TestFoundModel)
 #include "tst_foundmodel.moc"

@@ -195,15 +195,19 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
 {
     const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)},
                                  {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+    // Only the answer to the latest request counts: an older one that comes
+    // late (its records are made away from the main thread, so answers can
+    // take long) must not replace what a newer one asked for.
+    const quint64 ticket = ++m_requestsAsked;
     QPointer<QSNFoundViewController> self(this);
-    _model->GETWithReply(
+    _model->GETWithRecords(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,
-        [self, page](const QVariant &reply, const QByteArray &bytes) {
-            if (self && self->_tableView)
-                self->applyReply(reply, bytes, page);
+        [self, page, ticket](const QVariant &reply, const QByteArray &bytes, QSNFoundModel::Records &records) {
+            if (self && self->_tableView && ticket == self->m_requestsAsked)
+                self->applyReply(reply, bytes, records, page);
         },
-        [self](const QString &message) {
-            if (!self || !self->_tableView)
+        [self, ticket](const QString &message) {
+            if (!self || !self->_tableView || ticket != self->m_requestsAsked)
                 return;
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
             self->_tableView->reloadData();
@@ -211,7 +215,8 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
         });
 }
 
-void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes, qint64 page)
+void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes,
+                                        const QSNFoundModel::Records &records, qint64 page)
 {
     QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
@@ -232,24 +237,18 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         table,
         [this, &refreshing] {
             refreshing = true;
-            _model->setCelebrityDatas({});
-            _model->setHotDatas({});
-            _model->setToutuDatas({});
-            _model->setHotcateDatas({});
+            _model->clearLists();
         },
         [] {});
     // A page-1 reply replaces the lists even when the header has already
     // finished, so overlapping refreshes never list rows twice.
     if (!refreshing && page == 1) {
         refreshing = true;
-        _model->setCelebrityDatas({});
-        _model->setHotDatas({});
-        _model->setToutuDatas({});
-        _model->setHotcateDatas({});
+        _model->clearLists();
     }
 
     const QVariant data = object.value(QStringLiteral("data"));
-    _model->addRequestNetworkingData(data);
+    _model->appendRecords(records);
     const bool allLoaded = QSNFoundModel::isLastPage(data);
     updateSlideHeader(refreshing);
     UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);

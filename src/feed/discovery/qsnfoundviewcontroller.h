@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/qsndefaultresult.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "feed/discovery/qsnadslideview.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/tableview.h"
@@ -8,7 +9,6 @@
 
 #include <QPointer>
 
-class QSNFoundModel;
 class QSNWebViewClick;
 class QSNTableViewCell;
 namespace qh {
@@ -79,7 +79,8 @@ protected:
 private:
     // Reports the first paint of feed rows (see qh::FirstPaint).
     void watchFirstPaint();
-    void applyReply(const QVariant &reply, const QByteArray &bytes, qint64 page);
+    void applyReply(const QVariant &reply, const QByteArray &bytes, const QSNFoundModel::Records &records,
+                    qint64 page);
     void adoptCachedReply();
     void updateSlideHeader(bool refreshing);
     static void pushByClassName(qh::NavigationStack *stack, const QString &className);
@@ -91,6 +92,8 @@ private:
     // The cached reply is read into a model of its own and taken over only
     // while no fresh reply has been applied; a late read is dropped.
     QPointer<QSNFoundModel> m_cachedModel;
+    // Discovery requests sent so far; each answer carries its own number.
+    quint64 m_requestsAsked = 0;
     QPointer<qh::BarButton> m_scanButton;
     QPointer<qh::BarButton> m_liveButton;
 };

@@ -1,5 +1,10 @@
 #include "qsnfoundmodel.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
 QSNFoundModel::QSNFoundModel(QObject *parent)
     : TRKModel(parent)
 {
@@ -7,8 +12,14 @@ QSNFoundModel::QSNFoundModel(QObject *parent)
 
 void QSNFoundModel::addRequestNetworkingData(const QVariant &data)
 {
+    appendRecords(recordsFromData(data));
+}
+
+QSNFoundModel::Records QSNFoundModel::recordsFromData(const QVariant &data)
+{
+    Records records;
     if (isNull(data) || data.typeId() != QMetaType::QVariantMap)
-        return;
+        return records;
     const QVariantMap map = data.toMap();
     auto present = [&](const char *key, QVariant *value) {
         const auto it = map.constFind(QLatin1String(key));
@@ -19,47 +30,103 @@ void QSNFoundModel::addRequestNetworkingData(const QVariant &data)
     };
     QVariant value;
     if (present("toutu", &value))
-        addTouTuResults(value);
+        makeRecords(records.toutu, value);
     if (present("celebrity", &value))
-        addCelebrityResults(value);
+        makeRecords(records.celebrity, value);
     if (present("hotdocs", &value))
-        addHotResults(value);
+        makeRecords(records.hot, value);
     if (present("hotcate", &value))
-        addHotcate(value);
+        makeRecords(records.hotcate, value);
+    return records;
+}
+
+QSNFoundModel::Records QSNFoundModel::recordsFromReply(const QVariant &reply)
+{
+    if (reply.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap map = reply.toMap();
+    const auto data = map.constFind(QStringLiteral("data"));
+    return data == map.constEnd() ? Records{} : recordsFromData(*data);
+}
+
+void QSNFoundModel::appendRecords(const Records &records)
+{
+    m_toutuDatas.append(records.toutu);
+    m_celebrityDatas.append(records.celebrity);
+    m_hotDatas.append(records.hot);
+    m_hotcateDatas.append(records.hotcate);
 }
 
 void QSNFoundModel::addTouTuResults(const QVariant &results)
 {
-    append(m_toutuDatas, results);
+    makeRecords(m_toutuDatas, results);
 }
 
 void QSNFoundModel::addCelebrityResults(const QVariant &results)
 {
-    append(m_celebrityDatas, results);
+    makeRecords(m_celebrityDatas, results);
 }
 
 void QSNFoundModel::addHotResults(const QVariant &results)
 {
-    append(m_hotDatas, results);
+    makeRecords(m_hotDatas, results);
 }
 
 void QSNFoundModel::addHotcate(const QVariant &results)
 {
-    append(m_hotcateDatas, results);
+    makeRecords(m_hotcateDatas, results);
 }
 
-void QSNFoundModel::append(ResultList &list, const QVariant &results)
+void QSNFoundModel::makeRecords(ResultList &list, const QVariant &results)
 {
     // A value that is not a list (a service mistake) adds nothing.
     if (results.typeId() != QMetaType::QVariantList)
         return;
-    for (const QVariant &entry : results.toList()) {
+    for (const QVariant &entry : *static_cast<const QVariantList *>(results.constData())) {
         if (!makesRecord(entry))
             continue;
         auto record = QSNDefaultResultPtr::create();
         record->initWithDictionary(entry);
+        handToMainThread(record.get());
         list.append(record);
     }
+}
+
+void QSNFoundModel::GETWithRecords(const QString &url, const QVariantMap &parameters, RecordsBlock success,
+                                   FailureBlock failure)
+{
+    GETWithReply(
+        url, parameters, [](const QVariant &reply) -> std::any { return recordsFromReply(reply); },
+        [success = std::move(success)](const QVariant &reply, const QByteArray &bytes, std::any &prepared) {
+            Records *records = std::any_cast<Records>(&prepared);
+            Records none;
+            if (success)
+                success(reply, bytes, records ? *records : none);
+        },
+        std::move(failure));
+}
+
+namespace {
+// Records freed per event-loop turn.
+constexpr qsizetype kFreedPerTurn = 500;
+
+void freeASlice(const std::shared_ptr<QSNFoundModel::ResultList> &records)
+{
+    const qsizetype n = std::min(records->size(), kFreedPerTurn);
+    records->remove(records->size() - n, n);
+    if (!records->isEmpty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
+}
+} // namespace
+
+void QSNFoundModel::clearLists()
+{
+    auto records = std::make_shared<ResultList>();
+    for (ResultList *list : {&m_toutuDatas, &m_celebrityDatas, &m_hotDatas, &m_hotcateDatas})
+        records->append(std::exchange(*list, ResultList()));
+    if (records->size() <= kFreedPerTurn || !QCoreApplication::instance())
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
 }
 
 QStringList QSNFoundModel::GetTouTuTitles() const

@@ -17,11 +17,35 @@ class QSNFoundModel : public TRKModel
 public:
     using ResultList = QList<QSNDefaultResultPtr>;
 
+    // The records one reply's "data" makes, list by list, in reply order.
+    struct Records
+    {
+        ResultList toutu;
+        ResultList celebrity;
+        ResultList hot;
+        ResultList hotcate;
+    };
+    // The main-thread part of a discovery reply: the parsed reply, its bytes
+    // and the records of its "data", made on the reply reader's thread.
+    using RecordsBlock = std::function<void(const QVariant &reply, const QByteArray &bytes, Records &records)>;
+
     explicit QSNFoundModel(QObject *parent = nullptr);
 
     // Appends the entries of "toutu", "celebrity", "hotdocs" and "hotcate",
     // each when present and not null, to the matching list, in reply order.
     void addRequestNetworkingData(const QVariant &data);
+    // The same in two steps: the records of `data`, made on any thread (a
+    // worker hands them to the main thread), then appended on the main one.
+    [[nodiscard]] static Records recordsFromData(const QVariant &data);
+    void appendRecords(const Records &records);
+    // The records of a whole reply's "data" (none when the reply is not an
+    // object with "data"), for a prepare block.
+    [[nodiscard]] static Records recordsFromReply(const QVariant &reply);
+
+    // Sends a discovery request: the reply is parsed and its "data" made into
+    // records away from the main thread, so that a long reply never holds it
+    // up; otherwise as GETWithReply().
+    void GETWithRecords(const QString &url, const QVariantMap &parameters, RecordsBlock success, FailureBlock failure);
     void addTouTuResults(const QVariant &results);
     void addCelebrityResults(const QVariant &results);
     void addHotResults(const QVariant &results);
@@ -35,6 +59,11 @@ public:
     // True when `data` ends paging: no entries under "hotdocs".
     [[nodiscard]] static bool isLastPage(const QVariant &data);
 
+    // Empties the four lists. The records no one else holds are freed a
+    // slice per event-loop turn: a refresh that replaced ten thousand rows
+    // freed them in one go, a fifth of a second on the main thread.
+    void clearLists();
+
     [[nodiscard]] const ResultList &toutuDatas() const { return m_toutuDatas; }
     [[nodiscard]] const ResultList &celebrityDatas() const { return m_celebrityDatas; }
     [[nodiscard]] const ResultList &hotDatas() const { return m_hotDatas; }
@@ -45,7 +74,7 @@ public:
     void setHotcateDatas(const ResultList &list) { m_hotcateDatas = list; }
 
 private:
-    static void append(ResultList &list, const QVariant &results);
+    static void makeRecords(ResultList &list, const QVariant &results);
 
     ResultList m_toutuDatas;
     ResultList m_celebrityDatas;
