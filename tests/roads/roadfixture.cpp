@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWheelEvent>
@@ -76,6 +77,8 @@ QString shownText(const QWidget *widget)
     // An empty field shows its placeholder.
     if (auto *field = qobject_cast<const QLineEdit *>(widget))
         return field->text().isEmpty() ? field->placeholderText() : field->text();
+    if (auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->toPlainText();
     return {};
 }
 
@@ -171,6 +174,13 @@ void RoadFixture::home()
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
+    // What a page presented (the feedback form over "我的") goes first.
+    for (int guard = 0; guard < 8; ++guard) {
+        Page *top = topPage();
+        if (!top || !top->presentingPage())
+            break;
+        top->dismissPage(false);
+    }
     for (QSNavigationController *stack : tabs()->viewControllers()) {
         for (int guard = 0; guard < 8 && stack->presentedPage(); ++guard)
             stack->dismissPage(false);
