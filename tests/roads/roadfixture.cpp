@@ -40,6 +40,7 @@
 #include "ui/trkloadmore.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
+#include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QAbstractButton>
@@ -673,6 +674,10 @@ QStringList RoadFixture::busy() const
         } else if (auto *reset = qobject_cast<QSResetView *>(widget); reset && reset->isLoading()) {
             found << QStringLiteral("loading picture");
         } else if (auto *header = qobject_cast<TRKPullToRefresh *>(widget); header && header->refreshing()) {
+            found << QStringLiteral("refresh header");
+        } else if (auto *newer = qobject_cast<TRKRefresh *>(widget); newer && newer->isPullToRefresh()) {
+            // Until its band has gone back up: the list has answered and
+            // told its footer (which ends "loading") a moment before.
             found << QStringLiteral("refresh header");
         } else if (auto *footer = qobject_cast<TRKPullToLoadMore *>(widget); footer && footer->isLoading()) {
             found << QStringLiteral("load-more footer");
