@@ -41,6 +41,23 @@ void tapRow(SweepFixture &f, const QString &text)
     QVERIFY(f.tap(row));
 }
 
+// Registration from the login page, with a new number typed in.
+void registrationFilledIn(SweepFixture &f)
+{
+    atMine(f);
+    QVERIFY(f.tapText(QStringLiteral("立即登录")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+    QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
+    QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));
+    f.type(QStringLiteral("13700000000"));
+}
+
+void askForCode(SweepFixture &f)
+{
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+}
+
 // A list of the user's opened once with a good reply, so that it has
 // something to show (its last reply) when it opens again.
 std::function<void(SweepFixture &)> listShown(const QString &row, const QString &shown)
@@ -119,18 +136,20 @@ QList<SweepRoute> routes()
          },
          [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("提交"), 5000, true)); },
          QStringLiteral("字体可以再大一点"), QStringLiteral("QSIdeaViewController")},
-        // Registration's first step: a code sent to a new number.
-        {QStringLiteral("/api/home/sms"), false,
+        // Registration's first step: a code sent to a new number, then
+        // checked.
+        {QStringLiteral("/api/home/sms"), false, registrationFilledIn, askForCode, QStringLiteral("13700000000"),
+         QStringLiteral("QSNRegistViewController")},
+        {QStringLiteral("/api/home/verifiessms"), false,
          [](SweepFixture &f) {
-             atMine(f);
-             QVERIFY(f.tapText(QStringLiteral("立即登录")));
-             QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
-             QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
-             QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
-             QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));
-             f.type(QStringLiteral("13700000000"));
+             registrationFilledIn(f);
+             askForCode(f);
+             QTRY_VERIFY_WITH_TIMEOUT(!f.server().requests(QStringLiteral("/api/home/sms")).isEmpty(), 15000);
+             QVERIFY(f.waitIdle());
+             QVERIFY(f.tapText(QStringLiteral("请输入验证码")));
+             f.type(QStringLiteral("123456"));
          },
-         [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true)); },
+         [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("下一步")))); },
          QStringLiteral("13700000000"), QStringLiteral("QSNRegistViewController")},
         // A new password, from the personal settings behind the user's card.
         {QStringLiteral("/api/user/modify"), true,
