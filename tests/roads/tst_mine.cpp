@@ -98,7 +98,7 @@ private Q_SLOTS:
         openRow(QStringLiteral("活动"), QStringLiteral("QSHistoryAndCollectionViewController"),
                 QStringLiteral("mine_activities"));
         openRow(QStringLiteral("青禾活动"), QStringLiteral("QSNMessageViewController"),
-                QStringLiteral("mine_extra_row"));
+                QStringLiteral("mine_extra_row"), QStringLiteral("/static"));
         openRow(QStringLiteral("反馈"), QStringLiteral("QSIdeaViewController"), QStringLiteral("mine_feedback"));
     }
 
