@@ -178,9 +178,16 @@ void TRKRefresh::refreshFinish()
     QPointer<TRKRefresh> guard(this);
     QPointer<qh::ScrollView> scrollView = m_scrollView;
     const quint64 run = m_refreshRun;
-    m_scrollView->setContentInset(qh::EdgeInsets(0, 0, 40, 0), 300, [guard, scrollView, run](bool) {
+    const quint64 finish = ++m_finishRun;
+    m_scrollView->setContentInset(qh::EdgeInsets(0, 0, 40, 0), 300, [guard, scrollView, run, finish](bool) {
         if (guard && guard->m_refreshRun != run)
             return; // a new refresh started meanwhile and owns the state now
+        // A second answer to the same refresh restarted the return from
+        // where this one was: that one ends the refresh, once the band is
+        // up. Ending it here would leave the band showing with the list
+        // idle, where its own position starts the next refresh.
+        if (guard && guard->m_finishRun != finish)
+            return;
         if (scrollView) {
             if (auto *s = TRKRefreshState::find(scrollView))
                 s->setLoading(false);

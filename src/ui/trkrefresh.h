@@ -121,4 +121,6 @@ private:
     // Counts refresh starts, so the end of a return animation that a new
     // refresh overtook leaves the new refresh alone.
     quint64 m_refreshRun = 0;
+    // Counts return animations, so only the last one ends the refresh.
+    quint64 m_finishRun = 0;
 };

@@ -406,7 +406,11 @@ void TestUserLists::loggedOutStillAsks()
     QTRY_VERIFY_WITH_TIMEOUT(!server().requests(kHistory).isEmpty(), 5000);
     for (const auto &request : server().requests(kHistory))
         QCOMPARE(request.form.value(QStringLiteral("token")), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(page->listNotDatasView()->isVisible(), 5000);
+    // The service refuses it: the user hears why, and is not told the
+    // history is empty.
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("请先登录"), 5000);
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+    QVERIFY(page->listNotDatasView()->isHidden());
 }
 
 void TestUserLists::logoutClearsTheCachedLists()

@@ -40,6 +40,7 @@
 #include "ui/trkloadmore.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
+#include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWheelEvent>
@@ -76,6 +78,8 @@ QString shownText(const QWidget *widget)
     // An empty field shows its placeholder.
     if (auto *field = qobject_cast<const QLineEdit *>(widget))
         return field->text().isEmpty() ? field->placeholderText() : field->text();
+    if (auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->toPlainText();
     return {};
 }
 
@@ -171,6 +175,13 @@ void RoadFixture::home()
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
+    // What a page presented (the feedback form over "我的") goes first.
+    for (int guard = 0; guard < 8; ++guard) {
+        Page *top = topPage();
+        if (!top || !top->presentingPage())
+            break;
+        top->dismissPage(false);
+    }
     for (QSNavigationController *stack : tabs()->viewControllers()) {
         for (int guard = 0; guard < 8 && stack->presentedPage(); ++guard)
             stack->dismissPage(false);
@@ -665,6 +676,10 @@ QStringList RoadFixture::busy() const
         } else if (auto *reset = qobject_cast<QSResetView *>(widget); reset && reset->isLoading()) {
             found << QStringLiteral("loading picture");
         } else if (auto *header = qobject_cast<TRKPullToRefresh *>(widget); header && header->refreshing()) {
+            found << QStringLiteral("refresh header");
+        } else if (auto *newer = qobject_cast<TRKRefresh *>(widget); newer && newer->isPullToRefresh()) {
+            // Until its band has gone back up: the list has answered and
+            // told its footer (which ends "loading") a moment before.
             found << QStringLiteral("refresh header");
         } else if (auto *footer = qobject_cast<TRKPullToLoadMore *>(widget); footer && footer->isLoading()) {
             found << QStringLiteral("load-more footer");

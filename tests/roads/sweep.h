@@ -15,6 +15,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
 #include "ui/qsresetview.h"
 
 #include <QRegularExpression>
@@ -143,8 +144,12 @@ public:
         const QString name = QString(road.route).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
                                                          QStringLiteral("_"))
             + QLatin1Char('_') + sweepFaultName(fault);
-        if (road.loggedIn)
+        if (road.loggedIn) {
             QVERIFY(logIn());
+            // The user waits for "登陆成功" to go before the next tap; the
+            // sweep does not need to watch it go.
+            ProgressHud::dismissAll();
+        }
         road.reach(*this);
         if (QTest::currentTestFailed())
             return;
@@ -165,13 +170,17 @@ public:
         // Nothing keeps saying "wait" (past the deadline: the request's
         // own timeout comes first).
         const bool idle = waitIdle(40000);
-        shot(QStringLiteral("sweep_") + name);
+        if (!idle)
+            shot(QStringLiteral("sweep_") + name);
         QH_SWEEP_CHECK(idle, busy().join(QStringLiteral(", ")));
-        // The user was told.
+        // The user was told (the picture shows how, while it shows).
         if (!road.silent && !road.quietOn.contains(int(fault))) {
             const bool told = QTest::qWaitFor([&] { return messagesShown() > messagesBefore || failureOnScreen(); },
                                               5000);
+            shot(QStringLiteral("sweep_") + name);
             QH_SWEEP_CHECK(told, QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | ")));
+        } else {
+            shot(QStringLiteral("sweep_") + name);
         }
         // Still on the page, with what it showed.
         QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);

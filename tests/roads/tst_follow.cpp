@@ -60,10 +60,14 @@ private Q_SLOTS:
         QList<qh::TableView *> lists = tables();
         QVERIFY(!lists.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(lists.first()->visibleCells().size() > 1, 15000);
+        // The refresh is over: the list rests at its top, its header gone.
+        QCOMPARE(lists.first()->contentInset().top, 0.0);
+        QVERIFY(lists.first()->contentOffset().y() > -0.5);
         shot(QStringLiteral("follow_list"));
 
         QVERIFY(tap(lists.first()->visibleCells().first()));
         QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitForWeb());
         QVERIFY(waitIdle(60000));
         shot(QStringLiteral("follow_article"));
         QVERIFY(tapBack());
@@ -114,6 +118,7 @@ private Q_SLOTS:
         QVERIFY(result);
         QVERIFY(tap(result));
         QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitForWeb());
         QVERIFY(waitIdle(60000));
         shot(QStringLiteral("follow_search_article"));
         QVERIFY(tapBack());

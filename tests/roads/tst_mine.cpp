@@ -8,6 +8,7 @@
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/webview.h"
 
 #include <QTest>
 
@@ -15,8 +16,10 @@ class TestMineRoads : public QObject, private qh::test::RoadFixture
 {
     Q_OBJECT
 
-    // Taps the menu row that shows `text` and checks the page it opens.
-    void openRow(const QString &text, const QString &pageClass, const QString &shotName)
+    // Taps the menu row that shows `text` and checks the page it opens; a
+    // page that shows a web page (`webPath`) is shot once that has loaded.
+    void openRow(const QString &text, const QString &pageClass, const QString &shotName,
+                 const QString &webPath = {})
     {
         // Exactly: "钱包" is also inside the "我的钱包" row the service adds.
         QWidget *row = scrollTo(text, 40, false, true);
@@ -24,6 +27,11 @@ class TestMineRoads : public QObject, private qh::test::RoadFixture
         QVERIFY(tap(row));
         QVERIFY2(waitForPage(pageClass), qPrintable(topClass()));
         QVERIFY(waitIdle(60000));
+        if (!webPath.isEmpty()) {
+            qh::WebView *web = waitForWeb();
+            QVERIFY2(web, "the page shows no web page");
+            QVERIFY2(web->url().path().startsWith(webPath), qPrintable(web->url().toString()));
+        }
         shot(shotName);
         QVERIFY(tapBack());
         QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
@@ -81,7 +89,8 @@ private Q_SLOTS:
         // and moves the rows below: tap once they have settled.
         QTRY_VERIFY_WITH_TIMEOUT(findNamed(QStringLiteral("messageButton")), 15000);
         QVERIFY(waitIdle());
-        openRow(QStringLiteral("钱包"), QStringLiteral("QSNMyPurseViewController"), QStringLiteral("mine_wallet"));
+        openRow(QStringLiteral("钱包"), QStringLiteral("QSNMyPurseViewController"), QStringLiteral("mine_wallet"),
+                QStringLiteral("/wallet"));
         openRow(QStringLiteral("收藏"), QStringLiteral("QSHistoryAndCollectionViewController"),
                 QStringLiteral("mine_favourites"));
         openRow(QStringLiteral("历史"), QStringLiteral("QSHistoryAndCollectionViewController"),
@@ -89,7 +98,7 @@ private Q_SLOTS:
         openRow(QStringLiteral("活动"), QStringLiteral("QSHistoryAndCollectionViewController"),
                 QStringLiteral("mine_activities"));
         openRow(QStringLiteral("青禾活动"), QStringLiteral("QSNMessageViewController"),
-                QStringLiteral("mine_extra_row"));
+                QStringLiteral("mine_extra_row"), QStringLiteral("/static"));
         openRow(QStringLiteral("反馈"), QStringLiteral("QSIdeaViewController"), QStringLiteral("mine_feedback"));
     }
 
@@ -144,14 +153,10 @@ private Q_SLOTS:
     void privateMessagesCanBeReached()
     {
         QVERIFY(logIn());
-        // The service has unread messages for this user.
-        QTest::qWaitFor([this] { return findNamed(QStringLiteral("messageButton")) != nullptr; }, 5000);
-        QWidget *messages = findNamed(QStringLiteral("messageButton"));
-        // Known fault: the badge configuration is never asked for, so the
-        // entry to the private messages never shows (issue 30, item 12).
-        if (!messages)
-            QEXPECT_FAIL("", "the message entry waits for the badge configuration nobody asks for", Abort);
-        QVERIFY(messages);
+        // The service has unread messages for this user: "我的" asks for the
+        // badge configuration as it appears, and the entry shows.
+        QWidget *messages = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((messages = findNamed(QStringLiteral("messageButton"))) != nullptr, 15000);
         QVERIFY(tap(messages));
         QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
         QVERIFY(waitIdle());

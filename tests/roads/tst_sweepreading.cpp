@@ -25,9 +25,6 @@ void searched(SweepFixture &f)
     f.type(QStringLiteral("地铁"));
 }
 
-const QString kRefusedArticle
-    = QStringLiteral("a refused article shows \"正在加载…\" for ever (issue 30, item 5)");
-
 QList<SweepRoute> routes()
 {
     return {
@@ -38,7 +35,7 @@ QList<SweepRoute> routes()
              QVERIFY(f.tap(row));
              QVERIFY(f.waitForPage(QStringLiteral("QSNTextContentsViewController")));
          },
-         {}, QStringLiteral("QSNTextContentsViewController"), false, {{int(SweepFault::Refusal), kRefusedArticle}}},
+         {}, QStringLiteral("QSNTextContentsViewController")},
         {QStringLiteral("Zone&a=index"), false, atHome,
          [](SweepFixture &f) {
              QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);

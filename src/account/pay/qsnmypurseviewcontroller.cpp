@@ -77,12 +77,21 @@ void QSNMyPurseViewController::__requestNetworking(qint64)
             if (!self)
                 return;
             const QVariantMap reply = parsed.toMap();
-            if (QSNReplyEnvelope::integerValue(reply.value(QStringLiteral("errcode"))) == 0)
+            const bool answered = QSNReplyEnvelope::isContentSuccess(parsed);
+            if (answered)
                 self->_model->initWithDictionary(reply.value(QStringLiteral("data")));
             const QUrl url = self->_model->url();
             if (url.isValid() && !url.isEmpty())
                 self->_webView->loadUrl(url);
-            qh::ProgressHud::dismiss(self->window());
+            if (answered && !url.isEmpty()) {
+                qh::ProgressHud::dismiss(self->window());
+                return;
+            }
+            // Without an address the page stays empty: the user hears why
+            // instead of looking at a blank wallet.
+            const QString message = answered ? QString() : QSNReplyEnvelope::errmsg(parsed);
+            qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message,
+                                       self->window());
         },
         [self](const QString &message) {
             if (self)

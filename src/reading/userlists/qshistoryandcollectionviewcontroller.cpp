@@ -202,6 +202,13 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
         [self, page, token, cacheKey](const QVariant &reply) {
             if (!QSNReplyEnvelope::isDictionary(reply))
                 return;
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                // A refusal is no list: what the user had (and the cached
+                // last list) stays, and the user hears why.
+                if (self)
+                    self->showFailure(QSNReplyEnvelope::errmsg(reply));
+                return;
+            }
             // The cache is the user's: a reply that comes back after the
             // session changed is not written under the next user's lists.
             if (token == AppUserInformation::shareUserInformation()->GetToken()) {
@@ -248,11 +255,20 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
         },
         [self](const QString &message) {
             qCInfo(lcApp) << "list request failed:" << message;
-            if (!self || !self->m_tableView)
-                return;
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
-                footer->loadfFail();
+            if (self)
+                self->showFailure(message);
         });
+}
+
+void QSHistoryAndCollectionViewController::showFailure(const QString &message)
+{
+    if (!m_tableView)
+        return;
+    if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
+        footer->loadfFail();
+    // Only the page in front speaks: a list the user has left keeps quiet.
+    if (isAppearing())
+        qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message, window());
 }
 
 int QSHistoryAndCollectionViewController::numberOfRows(qh::TableView *, int)

@@ -73,6 +73,7 @@ protected:
 private:
     void putBack(const QSNDefaultResultPtr &result, int row);
     void showRows();
+    void showFailure(const QString &message);
 
     int m_index = 0;
     QSNHistoryAndCollectionModel *m_model = nullptr;

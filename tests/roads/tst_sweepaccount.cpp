@@ -1,0 +1,196 @@
+// The fault sweep over the "我的" tab's routes: logging in and what follows
+// it, the user's lists, the wallet, feedback and the menu's extra rows.
+
+#include "sweep.h"
+
+using qh::test::SweepFault;
+using qh::test::SweepFixture;
+using qh::test::SweepRoute;
+
+namespace {
+
+void atMine(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("我的")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
+}
+
+// The login page with the number and password typed in.
+void loginFilledIn(SweepFixture &f)
+{
+    atMine(f);
+    QVERIFY(f.tapText(QStringLiteral("立即登录")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+    QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));
+    f.type(QStringLiteral("13800000000"));
+    QVERIFY(f.tapText(QStringLiteral("请输入密码")));
+    f.type(QStringLiteral("123456"));
+}
+
+void tapLogin(SweepFixture &f)
+{
+    QVERIFY(f.tap(f.findButton(QStringLiteral("登录"))));
+}
+
+// Taps the "我的" menu row that shows exactly `text` ("钱包" and "活动" are
+// also parts of the rows the service adds).
+void tapRow(SweepFixture &f, const QString &text)
+{
+    QWidget *row = f.scrollTo(text, 40, false, true);
+    QVERIFY2(row, qPrintable(text));
+    QVERIFY(f.tap(row));
+}
+
+// Registration from the login page, with a new number typed in.
+void registrationFilledIn(SweepFixture &f)
+{
+    atMine(f);
+    QVERIFY(f.tapText(QStringLiteral("立即登录")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+    QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
+    QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));
+    f.type(QStringLiteral("13700000000"));
+}
+
+void askForCode(SweepFixture &f)
+{
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+}
+
+// A list of the user's opened once with a good reply, so that it has
+// something to show (its last reply) when it opens again.
+std::function<void(SweepFixture &)> listShown(const QString &row, const QString &shown)
+{
+    return [row, shown](SweepFixture &f) {
+        atMine(f);
+        tapRow(f, row);
+        QVERIFY(f.waitForPage(QStringLiteral("QSHistoryAndCollectionViewController")));
+        QVERIFY2(f.waitFor(shown), qPrintable(shown));
+    };
+}
+
+// Back to "我的" and the list opened again: it asks for its first page.
+std::function<void(SweepFixture &)> listAgain(const QString &row)
+{
+    return [row](SweepFixture &f) {
+        QVERIFY(f.tapBack());
+        QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
+        tapRow(f, row);
+        QVERIFY(f.waitForPage(QStringLiteral("QSHistoryAndCollectionViewController")));
+    };
+}
+
+// A list reply of one article, for the lists a new user has nothing in.
+QByteArray oneArticle(const QString &title)
+{
+    return QStringLiteral(R"({"errcode":0,"errmsg":"成功","data":[{"docid":"1001","title":"%1",)"
+                          R"("url":"http://127.0.0.1/static/article.html?id=1001","ctime":"1700000000",)"
+                          R"("nickname":"城市观察员","headimgurl":""}]})")
+        .arg(title)
+        .toUtf8();
+}
+
+QList<SweepRoute> routes()
+{
+    const QString login = QStringLiteral("QSLoginaViewController");
+    const QString mine = QStringLiteral("QSNMyViewController");
+    const QString list = QStringLiteral("QSHistoryAndCollectionViewController");
+    return {
+        {QStringLiteral("/api/home/login"), false, loginFilledIn, tapLogin, QStringLiteral("13800000000"), login},
+        // The session is stored once the login answers: a start-up reply
+        // without the live permission (a refusal) still completes the login.
+        {QStringLiteral("App&a=init"), false, loginFilledIn, tapLogin, {}, login, false, {}, {},
+         {{int(SweepFault::Refusal), mine}}},
+        {QStringLiteral("Favor&a=lists"), true,
+         [](SweepFixture &f) {
+             f.server().setReply(QStringLiteral("Favor&a=lists"), oneArticle(QStringLiteral("收藏的一篇文章")));
+             listShown(QStringLiteral("收藏"), QStringLiteral("收藏的一篇文章"))(f);
+         },
+         listAgain(QStringLiteral("收藏")), QStringLiteral("收藏的一篇文章"), list},
+        {QStringLiteral("Doc&a=viewlog"), true,
+         [](SweepFixture &f) {
+             f.server().setReply(QStringLiteral("Doc&a=viewlog"), oneArticle(QStringLiteral("读过的一篇文章")));
+             listShown(QStringLiteral("历史"), QStringLiteral("读过的一篇文章"))(f);
+         },
+         listAgain(QStringLiteral("历史")), QStringLiteral("读过的一篇文章"), list},
+        {QStringLiteral("Activity&a=mylist"), true, listShown(QStringLiteral("活动"), QStringLiteral("全民健身运动会")),
+         listAgain(QStringLiteral("活动")), QStringLiteral("全民健身运动会"), list},
+        {QStringLiteral("Wallet&a=index"), true, atMine,
+         [](SweepFixture &f) {
+             tapRow(f, QStringLiteral("钱包"));
+             QVERIFY(f.waitForPage(QStringLiteral("QSNMyPurseViewController")));
+         },
+         {}, QStringLiteral("QSNMyPurseViewController")},
+        // The feedback form is the feedback kit's page, over "我的".
+        {QStringLiteral("Feedback&a=receive"), false,
+         [](SweepFixture &f) {
+             atMine(f);
+             tapRow(f, QStringLiteral("反馈"));
+             QVERIFY(f.waitForPage(QStringLiteral("QSIdeaViewController")));
+             QWidget *text = f.findNamed(QStringLiteral("textView"));
+             QVERIFY(text);
+             QVERIFY(f.tap(text));
+             f.type(QStringLiteral("字体可以再大一点"));
+             QVERIFY(f.waitFor(QStringLiteral("字体可以再大一点")));
+         },
+         [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("提交"), 5000, true)); },
+         QStringLiteral("字体可以再大一点"), QStringLiteral("QSIdeaViewController")},
+        // Registration's first step: a code sent to a new number, then
+        // checked.
+        {QStringLiteral("/api/home/sms"), false, registrationFilledIn, askForCode, QStringLiteral("13700000000"),
+         QStringLiteral("QSNRegistViewController")},
+        {QStringLiteral("/api/home/verifiessms"), false,
+         [](SweepFixture &f) {
+             registrationFilledIn(f);
+             askForCode(f);
+             QTRY_VERIFY_WITH_TIMEOUT(!f.server().requests(QStringLiteral("/api/home/sms")).isEmpty(), 15000);
+             QVERIFY(f.waitIdle());
+             QVERIFY(f.tapText(QStringLiteral("请输入验证码")));
+             f.type(QStringLiteral("123456"));
+         },
+         [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("下一步")))); },
+         QStringLiteral("13700000000"), QStringLiteral("QSNRegistViewController")},
+        // A new password, from the personal settings behind the user's card.
+        {QStringLiteral("/api/user/modify"), true,
+         [](SweepFixture &f) {
+             QWidget *arrow = f.findNamed(QStringLiteral("arrow"));
+             QVERIFY(arrow);
+             QVERIFY(f.tap(arrow));
+             QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+             QVERIFY(f.tapText(QStringLiteral("修改密码"), 5000, true));
+             QVERIFY(f.waitForPage(QStringLiteral("QSEditPwdViewController")));
+             QVERIFY(f.tapText(QStringLiteral("请输入原密码")));
+             f.type(QStringLiteral("123456"));
+             QVERIFY(f.tapText(QStringLiteral("请输入新密码")));
+             f.type(QStringLiteral("abcdef"));
+             QVERIFY(f.tapText(QStringLiteral("请再次输入新密码")));
+             f.type(QStringLiteral("abcdef"));
+         },
+         [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("确定")))); }, {},
+         QStringLiteral("QSEditPwdViewController")},
+        // The menu's extra rows, asked for each time "我的" appears: a
+        // failure keeps the menu without them, quietly.
+        {QStringLiteral("Myspace&a=lists"), true, atMine,
+         [](SweepFixture &f) {
+             QVERIFY(f.tapTab(QStringLiteral("首页")));
+             atMine(f);
+         },
+         QStringLiteral("收藏"), mine, true},
+    };
+}
+
+} // namespace
+
+class TestSweepAccount : public qh::test::SweepTest
+{
+    Q_OBJECT
+public:
+    TestSweepAccount()
+        : SweepTest(routes)
+    {
+    }
+};
+
+QTEST_MAIN(TestSweepAccount)
+#include "tst_sweepaccount.moc"
