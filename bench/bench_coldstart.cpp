@@ -7,7 +7,8 @@
 // ratio of the medians is printed at the end with each side's spread.
 //
 // The app runs as this same program started with --child-app (it links
-// every library the app links and registers the app's pages), on a new
+// every library the app links and goes through the app's entry point:
+// translations, the one-app-per-profile channel, the pages), on a new
 // profile whose welcome pages were already seen, so the launch
 // advertisement is asked for. A small server in this process answers every
 // request with an empty advertisement list, so the advertisement closes as
@@ -24,8 +25,11 @@
 #include "live/livepages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
+#include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/qttranslations.h"
 #include "platform/base/userdefaults.h"
+#include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/tabbar.h"
 #include "platform/widgets/keyboardevents.h"
@@ -81,11 +85,18 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // What the app's entry point does before it launches, in its order.
+    qh::Logging::applyDefaults();
+    qh::installQtTranslations();
+    QApplication::setApplicationName(QStringLiteral("qinghe"));
+    QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     qh::KeyboardEvents::install();
-    // The pages the app registers before it launches.
     registerAccountPages();
     qh::AppStateEvents::install();
     qh::Profile::setRoot(profile);
+    qh::IncomingChannel channel;
+    if (channel.claimOrHandOver({}, {}) != qh::IncomingChannel::Start::Claimed || !channel.listen())
+        return 5;
     registerReadingPages();
     registerSearchPages();
     registerCommunityPages();
