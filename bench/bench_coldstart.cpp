@@ -1,10 +1,14 @@
 // Cold start: the app from process start to the first paint of its tab
 // bar, against a bare QApplication + QMainWindow program to its first paint
-// (coldstart_bare). Both run as fresh processes on the offscreen platform;
-// the ratio of the two is printed at the end.
+// (coldstart_bare). Both run as fresh processes on the offscreen platform.
+// The programs are sampled in turn, fifteen rounds after one round that is
+// not counted (it fills the page cache), each round in another order, so
+// that a burst of load on a shared machine falls on every side alike; the
+// ratio of the medians is printed at the end with each side's spread.
 //
 // The app runs as this same program started with --child-app (it links
-// every library the app links and registers the app's pages), on a new
+// every library the app links and goes through the app's entry point:
+// translations, the one-app-per-profile channel, the pages), on a new
 // profile whose welcome pages were already seen, so the launch
 // advertisement is asked for. A small server in this process answers every
 // request with an empty advertisement list, so the advertisement closes as
@@ -21,8 +25,11 @@
 #include "live/livepages.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/appstateevents.h"
+#include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/qttranslations.h"
 #include "platform/base/userdefaults.h"
+#include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/tabbar.h"
 #include "platform/widgets/keyboardevents.h"
@@ -43,12 +50,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,11 +85,18 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // What the app's entry point does before it launches, in its order.
+    qh::Logging::applyDefaults();
+    qh::installQtTranslations();
+    QApplication::setApplicationName(QStringLiteral("qinghe"));
+    QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
     qh::KeyboardEvents::install();
-    // The pages the app registers before it launches.
     registerAccountPages();
     qh::AppStateEvents::install();
     qh::Profile::setRoot(profile);
+    qh::IncomingChannel channel;
+    if (channel.claimOrHandOver({}, {}) != qh::IncomingChannel::Start::Claimed || !channel.listen())
+        return 5;
     registerReadingPages();
     registerSearchPages();
     registerCommunityPages();
@@ -118,12 +133,6 @@ int childBareWithWebEngine(int argc, char **argv)
     window.resize(375, 667);
     window.show();
     return app.exec();
-}
-
-QString &selfPath()
-{
-    static QString path;
-    return path;
 }
 
 // Answers every request with an empty advertisement list, on a thread of
@@ -176,89 +185,90 @@ private:
     QTcpServer m_server;
 };
 
-quint16 &servicePort()
+// One program started over and over: its times and its failed runs.
+struct Child
 {
-    static quint16 port = 0;
-    return port;
-}
-
-// Failed runs by benchmark, named in the ratio lines.
-std::map<std::string, QStringList> &failedRuns()
-{
-    static std::map<std::string, QStringList> runs;
-    return runs;
-}
+    const char *name;
+    QString program;
+    QStringList arguments;
+    std::vector<double> seconds;
+    QStringList failures;
+};
 
 // A run that fails (no clean end within 60 s) is named and its time still
-// counts, so the ratio is printed whatever happened; the ratio line says
-// how many runs failed.
-void runChild(benchmark::State &state, const std::string &name, const QString &program, const QStringList &arguments)
+// counts, so the ratio is printed whatever happened; the ratio line names
+// the failed runs. Run 0 is the warm-up, whose time does not count.
+void runChild(Child &c, int run)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
-    int run = 0;
+    QTemporaryDir profile;
+    QStringList args = c.arguments;
+    args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(c.program, args);
+    QString failure;
+    if (!child.waitForFinished(60000)) {
+        failure = child.error() == QProcess::FailedToStart ? QStringLiteral("could not start")
+                                                           : QStringLiteral("did not end within 60 s");
+        child.kill();
+        child.waitForFinished();
+    } else if (child.exitStatus() != QProcess::NormalExit) {
+        failure = QStringLiteral("crashed");
+    } else if (child.exitCode() != 0) {
+        failure = QStringLiteral("exit code %1").arg(child.exitCode());
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!failure.isEmpty()) {
+        c.failures << QStringLiteral("%1 run %2: %3").arg(QLatin1String(c.name)).arg(run).arg(failure);
+        std::fprintf(stderr, "%s run %d failed: %s\n", c.name, run, qPrintable(failure));
+    }
+    if (run > 0)
+        c.seconds.push_back(seconds);
+}
+
+constexpr int kRounds = 15;
+
+std::vector<Child> &children()
+{
+    static std::vector<Child> list;
+    return list;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// All programs, round by round; the benchmark's own time is the app's.
+void BM_ColdStart(benchmark::State &state)
+{
+    std::vector<Child> &list = children();
+    for (std::size_t k = 0; k < list.size(); ++k)
+        runChild(list[k], 0);
+    int round = 0;
     for (auto _ : state) {
-        QTemporaryDir profile;
-        QStringList args = arguments;
-        args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
-        child.start(program, args);
-        ++run;
-        QString failure;
-        if (!child.waitForFinished(60000)) {
-            failure = child.error() == QProcess::FailedToStart ? QStringLiteral("could not start")
-                                                               : QStringLiteral("did not end within 60 s");
-            child.kill();
-            child.waitForFinished();
-        } else if (child.exitStatus() != QProcess::NormalExit) {
-            failure = QStringLiteral("crashed");
-        } else if (child.exitCode() != 0) {
-            failure = QStringLiteral("exit code %1").arg(child.exitCode());
+        ++round;
+        double appSeconds = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            Child &c = list[(k + std::size_t(round)) % list.size()];
+            runChild(c, round);
+            if (&c == &list.back())
+                appSeconds = c.seconds.back();
         }
-        if (!failure.isEmpty()) {
-            failedRuns()[name] << QStringLiteral("run %1: %2").arg(run).arg(failure);
-            std::fprintf(stderr, "%s run %d failed: %s\n", name.c_str(), run, qPrintable(failure));
-        }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(appSeconds);
     }
+    for (Child &c : list)
+        state.counters[std::string(c.name) + "_median_ms"] = median(c.seconds) * 1e3;
 }
-
-void BM_ColdStartBare(benchmark::State &state)
-{
-    runChild(state, "BM_ColdStartBare", QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {});
-}
-BENCHMARK(BM_ColdStartBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
-void BM_ColdStartBareWithWebEngine(benchmark::State &state)
-{
-    runChild(state, "BM_ColdStartBareWithWebEngine", selfPath(), {QStringLiteral("--child-bare-webengine")});
-}
-BENCHMARK(BM_ColdStartBareWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
-void BM_ColdStartApp(benchmark::State &state)
-{
-    runChild(state, "BM_ColdStartApp", selfPath(),
-             {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(servicePort())});
-}
-BENCHMARK(BM_ColdStartApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 } // namespace
 
@@ -270,32 +280,39 @@ int main(int argc, char **argv)
         return childBareWithWebEngine(argc, argv);
 
     QCoreApplication app(argc, argv);
-    selfPath() = QCoreApplication::applicationFilePath();
+    const QString self = QCoreApplication::applicationFilePath();
     EmptyAdvertServer server;
-    servicePort() = server.start();
+    const quint16 port = server.start();
+    // The app last: its times are the benchmark's own.
+    children() = {
+        {"bare", QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {}, {}, {}},
+        {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine")}, {}, {}},
+        {"app", self, {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(port)}, {}, {}},
+    };
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto ratio = [&](const char *subject, const char *baseline) {
-        const auto s = reporter.times.find(subject);
-        const auto b = reporter.times.find(baseline);
-        if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+    const auto spread = [](const Child &c) {
+        std::vector<double> v = c.seconds;
+        std::sort(v.begin(), v.end());
+        if (v.empty())
+            std::printf("%-22s no run\n", c.name);
+        else
+            std::printf("%-22s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
+                        v.front() * 1e3, median(v) * 1e3, v.back() * 1e3);
+    };
+    for (const Child &c : children())
+        spread(c);
+    const auto ratio = [](const Child &subject, const Child &baseline, const char *goal) {
+        const double b = median(baseline.seconds);
+        if (b <= 0)
             return;
-        QStringList failed;
-        for (const char *name : {subject, baseline}) {
-            const std::string key = std::string(name).substr(0, std::string(name).find('/'));
-            for (const auto &[benchmark, runs] : failedRuns()) {
-                if (benchmark.rfind(key + '/', 0) == 0 || benchmark == key)
-                    for (const QString &r : runs)
-                        failed << QString::fromStdString(key) + QLatin1Char(' ') + r;
-            }
-        }
-        std::printf("ratio %-48s / %-22s = %.2f%s%s\n", subject, baseline, s->second / b->second,
-                    failed.isEmpty() ? "" : "; failed runs (their times count): ",
+        const QStringList failed = subject.failures + baseline.failures;
+        std::printf("ratio %-22s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
+                    median(subject.seconds) / b, goal, failed.isEmpty() ? "" : "; failed runs (their times count): ",
                     qPrintable(failed.join(QStringLiteral(", "))));
     };
-    ratio("BM_ColdStartApp/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");
-    ratio("BM_ColdStartBareWithWebEngine/iterations:15/manual_time", "BM_ColdStartBare/iterations:15/manual_time");
+    ratio(children()[2], children()[0], "; goal <= 2");
+    ratio(children()[1], children()[0], "");
     return 0;
 }

@@ -2,8 +2,12 @@
 // rows (the moment it reports on stderr; --quit-after-first-paint then ends it)
 // against a bare QApplication + QMainWindow showing a 1,000-row
 // QListWidget (startup_bare). Both are fresh processes on the offscreen
-// platform, ten runs each; the ratio of the medians is printed at the end,
-// also when runs failed (each failed run is named, with how it failed).
+// platform. After one pair that is not counted (it fills the page cache),
+// the two are sampled in turn, fifteen pairs, each pair in the
+// other order than the one before, so that a burst of load on a shared
+// machine falls on both sides alike; the ratio of the two medians is
+// printed at the end, beside the spread of the pairs' own ratios, also when
+// runs failed (each failed run is named, with how it failed).
 //
 // The app is started on a new profile whose welcome pages were already
 // seen, against the development server run in this process, whose launch
@@ -115,7 +119,7 @@ bool runOnce(const QString &program, const QStringList &arguments, double *secon
     return true;
 }
 
-constexpr int kRuns = 10;
+constexpr int kPairs = 15;
 
 // What a run gave: the time to its first paint when it painted, and why it
 // failed when it did (a crash at quit after painting still gives a time).
@@ -128,24 +132,21 @@ struct Run
 
 struct Series
 {
+    const char *name;
     std::vector<double> seconds;
     QStringList failures;
-};
 
-Series runSeries(const char *name, const std::function<Run()> &run)
-{
-    Series series;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run r = run();
-        if (r.painted)
-            series.seconds.push_back(r.seconds);
+    // Run 0 is the warm-up: its time does not count, a failure does.
+    void add(int run, const Run &r)
+    {
+        if (r.painted && run > 0)
+            seconds.push_back(r.seconds);
         if (!r.failure.isEmpty()) {
-            series.failures << QStringLiteral("%1 run %2: %3").arg(QLatin1String(name)).arg(i + 1).arg(r.failure);
-            std::printf("%s run %d of %d failed: %s\n", name, i + 1, kRuns, qPrintable(r.failure));
+            failures << QStringLiteral("%1 run %2: %3").arg(QLatin1String(name)).arg(run).arg(r.failure);
+            std::printf("%s run %d of %d failed: %s\n", name, run, kPairs, qPrintable(r.failure));
         }
     }
-    return series;
-}
+};
 
 double median(std::vector<double> values)
 {
@@ -181,38 +182,53 @@ int main(int argc, char **argv)
     g_server->setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
 
     const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_bare"));
-    const Series bareRuns = runSeries("bare 1,000-row list", [&] {
+    const auto runBare = [&] {
         Run r;
-        QString failure;
-        r.painted = runOnce(bare, {}, &r.seconds, &failure);
-        r.failure = failure;
+        r.painted = runOnce(bare, {}, &r.seconds, &r.failure);
         return r;
-    });
-    const Series appRuns = runSeries("app first rows", [&] {
+    };
+    const auto runApp = [&] {
         QTemporaryDir profile;
         prepareProfile(profile.path());
         Run r;
-        QString failure;
         runOnce(appPath(),
                 {QStringLiteral("--config"), g_settings, QStringLiteral("--profile"), profile.path(),
                  QStringLiteral("--quit-after-first-paint")},
-                &r.seconds, &failure, &r.painted);
-        r.failure = failure;
+                &r.seconds, &r.failure, &r.painted);
         return r;
-    });
+    };
+    Series bareRuns{"bare 1,000-row list", {}, {}};
+    Series appRuns{"app first rows", {}, {}};
+    // The ratio of each pair whose both sides painted.
+    std::vector<double> pairRatios;
+    // One pair first that counts for neither side: the first start after a
+    // build finds the programs and libraries not yet in the page cache.
+    bareRuns.add(0, runBare());
+    appRuns.add(0, runApp());
+    for (int i = 1; i <= kPairs; ++i) {
+        Run b, a;
+        if (i % 2) {
+            b = runBare();
+            a = runApp();
+        } else {
+            a = runApp();
+            b = runBare();
+        }
+        bareRuns.add(i, b);
+        appRuns.add(i, a);
+        if (b.painted && a.painted && b.seconds > 0)
+            pairRatios.push_back(a.seconds / b.seconds);
+    }
     printSeries("bare 1,000-row list:", bareRuns.seconds);
     printSeries("app first rows:", appRuns.seconds);
     // Printed whatever failed: the failed runs are named above and here.
     const double b = median(bareRuns.seconds);
     const double a = median(appRuns.seconds);
     if (b > 0 && a > 0) {
-        std::vector<double> ratios;
-        for (double t : appRuns.seconds)
-            ratios.push_back(t / b);
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("ratio app first rows / bare 1,000-row list = %.2f (min %.2f, max %.2f against the bare median; "
-                    "goal <= 2)",
-                    a / b, ratios.front(), ratios.back());
+        std::sort(pairRatios.begin(), pairRatios.end());
+        std::printf("ratio app first rows / bare 1,000-row list = %.2f (medians; pairs: min %.2f, median %.2f, "
+                    "max %.2f; goal <= 2)",
+                    a / b, pairRatios.front(), median(pairRatios), pairRatios.back());
     } else {
         std::printf("ratio app first rows / bare 1,000-row list = n/a (no painted run on one side)");
     }

@@ -14,6 +14,19 @@ class TestPictures : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, while nothing else in this process has read a picture: the
+    // launch page decodes its picture before its first paint, and loading
+    // Qt's image format plugins (SVG, JPEG and the libraries behind them)
+    // there only to learn that Qt reads PNG itself cost start-up time.
+    void decodingLoadsNoImageFormatPlugin()
+    {
+        QVERIFY(!qh::Pictures::image(QStringLiteral("loadingpage2_750_1334.")).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(!mapped.contains("/imageformats/"), "an image format plugin was loaded");
+    }
+
     void eachNameHasOnePictureOfItsSize_data()
     {
         QTest::addColumn<QString>("name");

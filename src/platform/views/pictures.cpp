@@ -86,7 +86,11 @@ QImage load(const QString &path)
     static QHash<QString, QImage> decoded;
     if (const auto it = decoded.constFind(path); it != decoded.cend())
         return *it;
-    QImageReader reader(path);
+    // Every picture is a PNG file. Named, and without guessing, the reader
+    // takes Qt's own PNG decoder at once; guessing would first load every
+    // image format plugin (and the libraries behind them) to ask each one.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
     QImage img = reader.read();
     if (img.isNull()) {
         qCWarning(lcUi) << "picture" << path << "cannot be read:" << reader.errorString();
