@@ -72,19 +72,19 @@ struct SweepRoute
     // What the user does that calls the route.
     std::function<void(SweepFixture &)> trigger;
     // Shown before the fault and still shown after it (empty: nothing to keep).
-    QString kept;
+    QString kept = {};
     // The page the user stays on (empty: the page that was in front).
-    QString stayOn;
+    QString stayOn = {};
     // A background request whose failure the page keeps to itself.
     bool silent = false;
     // Known faults, by fault kind: the reason, for QEXPECT_FAIL.
-    QHash<int, QString> knownFaults;
+    QHash<int, QString> knownFaults = {};
     // Fault kinds the page keeps to itself by its design (a refusal whose
     // "errmsg" the page never reads).
-    QList<int> quietOn;
+    QList<int> quietOn = {};
     // Fault kinds after which the page closes by its design: the page in
     // front then.
-    QHash<int, QString> leavesTo;
+    QHash<int, QString> leavesTo = {};
 };
 
 // A check a known fault may fail: then it is an expected failure that
