@@ -263,12 +263,16 @@ int main(int argc, char **argv)
     ratio("BM_DiskCacheRead", "BM_QFileRead");
     ratio("BM_DiskCacheExists", "BM_QFileInfoExists");
     ratio("BM_MemoryCacheSweep", "BM_QHashSetGet");
-    for (const char *open : {"BM_DiskCacheOpen/1000/iterations:10", "BM_DiskCacheOpen/100000/iterations:10",
-                             "BM_DiskCacheOpenAndSweep/1000/iterations:10",
-                             "BM_DiskCacheOpenAndSweep/100000/iterations:10"}) {
+    for (const char *open : {"BM_DiskCacheOpen/1000/iterations:10", "BM_DiskCacheOpen/100000/iterations:10"}) {
         const auto it = reporter.times.find(open);
         if (it != reporter.times.end())
-            std::printf("%-46s = %.3f ms (goal for the creator's wait at 100,000 keys: <= 10 ms)\n", open, it->second);
+            std::printf("%-46s = %.3f ms, the creator's wait (goal at 100,000 keys: <= 10 ms)\n", open, it->second);
+    }
+    for (const char *sweep : {"BM_DiskCacheOpenAndSweep/1000/iterations:10",
+                              "BM_DiskCacheOpenAndSweep/100000/iterations:10"}) {
+        const auto it = reporter.times.find(sweep);
+        if (it != reporter.times.end())
+            std::printf("%-46s = %.3f ms, until the expiry sweep is done on the tier's own queue\n", sweep, it->second);
     }
     benchmark::Shutdown();
     qh::Profile::setRoot({});
