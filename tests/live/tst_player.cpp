@@ -23,6 +23,9 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QtMath>
+
+#include <cmath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -74,6 +77,8 @@ private Q_SLOTS:
     void nonFiniteAnglesKeepTheView_data();
     void nonFiniteAnglesKeepTheView();
     void tableIsRebuiltOnlyWhenTheViewChanges();
+    void everyPixelLooksAlongItsRay_data();
+    void everyPixelLooksAlongItsRay();
     void dragWheelKeysTurnAndClickTaps();
     void fullscreenAndHeadsetButtons();
     void playerPlaysPausesAndEnds();
@@ -190,6 +195,69 @@ void TestPlayer::projectionLooksWhereTheViewTurns()
         const int edge = view.pixelColor(0, 100).red();
         QVERIFY(qAbs(edge - 96) <= 3); // 45 degrees to the left
     }
+}
+
+void TestPlayer::everyPixelLooksAlongItsRay_data()
+{
+    QTest::addColumn<double>("yaw");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<bool>("stereo");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("ahead") << 0.0 << 0.0 << false << QSize(375, 200);
+    QTest::newRow("tilted up, turned") << 130.0 << 35.0 << false << QSize(375, 200);
+    QTest::newRow("near the pole") << -70.0 << -85.0 << false << QSize(200, 120);
+    QTest::newRow("stereo, odd width") << 10.0 << 20.0 << true << QSize(375, 200);
+}
+
+// Each pixel of the view shows the source pixel its camera ray meets, as
+// the exact spherical formulas place it (within a pixel: the table is
+// built with a fast arc tangent and mirrored halves).
+void TestPlayer::everyPixelLooksAlongItsRay()
+{
+    QFETCH(double, yaw);
+    QFETCH(double, pitch);
+    QFETCH(bool, stereo);
+    QFETCH(QSize, size);
+    // Each source pixel names its own place: red and blue the column, green the row.
+    const int sw = 1024, sh = 256;
+    QImage source(sw, sh, QImage::Format_RGB32);
+    for (int v = 0; v < sh; ++v) {
+        auto *line = reinterpret_cast<QRgb *>(source.scanLine(v));
+        for (int u = 0; u < sw; ++u)
+            line[u] = qRgb(u % 256, v, u / 256);
+    }
+    EquirectProjector projector;
+    projector.setOutputSize(size);
+    projector.setStereo(stereo);
+    projector.setView(yaw, pitch);
+    const QImage view = projector.project(source);
+    QCOMPARE(view.size(), size);
+
+    const int eyes = stereo ? 2 : 1;
+    const int eyeWidth = size.width() / eyes;
+    const double tanX = std::tan(qDegreesToRadians(projector.fieldOfView()) / 2);
+    const double tanY = tanX * size.height() / eyeWidth;
+    const double cp = std::cos(qDegreesToRadians(pitch)), sp = std::sin(qDegreesToRadians(pitch));
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const int ex = qMin(x % eyeWidth, eyeWidth - 1);
+            const double nx = (2.0 * (ex + 0.5) / eyeWidth - 1.0) * tanX;
+            const double ny = (1.0 - 2.0 * (y + 0.5) / size.height()) * tanY;
+            const double y1 = ny * cp + sp, z1 = -ny * sp + cp;
+            const double lon = std::atan2(nx, z1) + qDegreesToRadians(yaw);
+            const double lat = std::atan2(y1, std::sqrt(nx * nx + z1 * z1));
+            double turn = lon / (2 * M_PI) + 0.5;
+            turn -= std::floor(turn);
+            const int u = int(turn * sw) % sw;
+            const int v = qBound(0, int((0.5 - lat / M_PI) * sh), sh - 1);
+            const QRgb got = view.pixel(x, y);
+            const int gotU = qRed(got) + 256 * qBlue(got), gotV = qGreen(got);
+            const int du = qMin(qAbs(gotU - u), sw - qAbs(gotU - u)); // the seam is no distance
+            worst = qMax(worst, qMax(du, qAbs(gotV - v)));
+        }
+    }
+    QVERIFY2(worst <= 1, qPrintable(QStringLiteral("a pixel %1 source pixels off its ray").arg(worst)));
 }
 
 void TestPlayer::nonFiniteAnglesKeepTheView_data()

@@ -2,7 +2,33 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// atan2 from a minimax polynomial for atan on [0, 1], folded into the
+// other octants: within about 1e-5 radians, several times cheaper than the
+// library's.
+inline double fastAtan2(double y, double x)
+{
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    const double hi = std::max(ax, ay);
+    if (hi == 0)
+        return 0;
+    const double t = std::min(ax, ay) / hi;
+    const double t2 = t * t;
+    double r = t
+        * (0.99997726 + t2 * (-0.33262347 + t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (ay > ax)
+        r = M_PI_2 - r;
+    if (x < 0)
+        r = M_PI - r;
+    return y < 0 ? -r : r;
+}
+
+} // namespace
 
 void EquirectProjector::setView(double yaw, double pitch)
 {
@@ -71,27 +97,46 @@ void EquirectProjector::rebuild(const QSize &source, qsizetype stride)
     const double tanY = tanX * double(oh) / eyeWidth;
     const double cp = std::cos(qDegreesToRadians(m_pitch)), sp = std::sin(qDegreesToRadians(m_pitch));
 
-    QVector<double> nxOf(ow);
-    for (int x = 0; x < ow; ++x) {
-        const int ex = qMin(x % eyeWidth, eyeWidth - 1);
-        nxOf[x] = (2.0 * (ex + 0.5) / eyeWidth - 1.0) * tanX;
-    }
+    // One eye's columns; a stereo band shows the same view twice. The rays
+    // of column ex and of its mirror (eyeWidth - 1 - ex) differ only in the
+    // sign of nx: the same latitude, the opposite longitude. So each row
+    // works out half an eye with a fast arc tangent (good to 1e-5 radians,
+    // a hundredth of a source pixel) and mirrors the rest: a tilt rebuilds
+    // the table every frame of a drag.
+    QVector<double> nxOf(eyeWidth);
+    for (int ex = 0; ex < eyeWidth; ++ex)
+        nxOf[ex] = (2.0 * (ex + 0.5) / eyeWidth - 1.0) * tanX;
+    const int half = (eyeWidth + 1) / 2;
+    QVector<quint32> eyeOffsets(eyeWidth);
+    QVector<quint32> eyeColumns(eyeWidth);
+    const double wholeTurn = double(sw) * unit;
     for (int y = 0; y < oh; ++y) {
         const double ny = (1.0 - 2.0 * (y + 0.5) / oh) * tanY; // up is positive
         // Camera ray (nx, ny, 1) pitched about the x axis; the yaw is added
         // to its longitude when a frame is drawn.
         const double y1 = ny * cp + sp;
         const double z1 = -ny * sp + cp;
-        quint32 *offsets = m_rowOffsets.data() + qsizetype(y) * ow;
-        quint32 *columns = m_columns.data() + qsizetype(y) * ow;
-        for (int x = 0; x < ow; ++x) {
-            const double nx = nxOf[x];
-            const double lon = std::atan2(nx, z1);                        // -pi..pi
-            const double lat = std::atan2(y1, std::sqrt(nx * nx + z1 * z1)); // -pi/2..pi/2
+        for (int ex = 0; ex < half; ++ex) {
+            const double nx = nxOf[ex];
+            const double lon = fastAtan2(nx, z1);                        // -pi..pi
+            const double lat = fastAtan2(y1, std::sqrt(nx * nx + z1 * z1)); // -pi/2..pi/2
             const double column = qBound(0.0, (lon / (2 * M_PI) + 0.5) * sw, double(sw));
             const int v = qBound(0, int((0.5 - lat / M_PI) * sh), sh - 1);
-            offsets[x] = quint32(qsizetype(v) * stride);
-            columns[x] = quint32(column * unit);
+            const quint32 offset = quint32(qsizetype(v) * stride);
+            eyeOffsets[ex] = offset;
+            eyeColumns[ex] = quint32(column * unit);
+            const int mirror = eyeWidth - 1 - ex;
+            if (mirror != ex) {
+                eyeOffsets[mirror] = offset;
+                eyeColumns[mirror] = quint32(qBound(0.0, (double(sw) - column) * unit, wholeTurn));
+            }
+        }
+        quint32 *offsets = m_rowOffsets.data() + qsizetype(y) * ow;
+        quint32 *columns = m_columns.data() + qsizetype(y) * ow;
+        for (int x = 0; x < ow; x += eyeWidth) {
+            const int n = qMin(eyeWidth, ow - x);
+            std::copy_n(eyeOffsets.constData(), n, offsets + x);
+            std::copy_n(eyeColumns.constData(), n, columns + x);
         }
     }
     m_tableSource = source;
