@@ -496,6 +496,25 @@ private Q_SLOTS:
         QCOMPARE(table.indexPathsForVisibleRows().last(), IndexPath(0, 9999));
     }
 
+    // A header view arriving over a list at rest on top shows: the offset
+    // stays, the rows move down under it.
+    void estimatedHeightsUnderANewHeaderView()
+    {
+        TableFixture f;
+        TableView &table = f.table;
+        f.source.rows = {1000};
+        f.source.rowHeight = [](const IndexPath &ip) { return 40.0 + (ip.row % 5) * 10; };
+        table.setEstimatedRowHeight(44);
+        table.reloadData();
+        auto *header = new QWidget;
+        header->resize(375, 175);
+        table.setTableHeaderView(header);
+        table.reloadData();
+        QCOMPARE(table.contentOffset().y(), 0.0);
+        QCOMPARE(table.rectForRow(IndexPath(0, 0)), QRectF(0, 175, 375, 40));
+        QCOMPARE(table.indexPathsForVisibleRows().first(), IndexPath(0, 0));
+    }
+
     // Jumping far down leaves the rows above estimated; coming back up, or
     // reloading, measures them without moving what is on screen, and a
     // scroll to a row lands on the row's real place.

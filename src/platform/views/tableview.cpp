@@ -188,15 +188,17 @@ void TableView::rebuildModel()
     const bool wasInLayout = m_inLayout;
     m_inLayout = true;
 
-    // Measured rows go back to estimates, so the first row on screen is
-    // kept where it is on screen.
+    // Measured rows go back to estimates: the offset follows what that does
+    // to the rows above the first one on screen, so it stays in place (a new
+    // header view or section header still moves the rows, as without
+    // estimates).
     const bool estimating = m_estimatedRowHeight > 0;
     IndexPath anchor = kNoIndexPath;
-    qreal anchorOnScreen = 0;
+    qreal rowsAboveBefore = 0;
     if (estimating) {
         anchor = firstRowBelow(contentOffset().y());
         if (anchor != kNoIndexPath)
-            anchorOnScreen = m_sections.at(anchor.section).rowTops.at(anchor.row) - contentOffset().y();
+            rowsAboveBefore = rowsAbove(anchor);
     }
 
     for (SectionInfo &info : m_sections) {
@@ -240,10 +242,8 @@ void TableView::rebuildModel()
     if (anchored)
         (void)measureRow(anchor);
     placeRows();
-    if (anchored) {
-        const qreal y = m_sections.at(anchor.section).rowTops.at(anchor.row) - anchorOnScreen;
-        shiftContentOffset(QPointF(0, y - contentOffset().y()));
-    }
+    if (anchored)
+        shiftContentOffset(QPointF(0, rowsAbove(anchor) - rowsAboveBefore));
     m_inLayout = wasInLayout;
     if (!wasInLayout)
         layoutContent();
@@ -352,6 +352,16 @@ IndexPath TableView::firstRowBelow(qreal y) const
         return IndexPath(s, int(it - info.rowTops.cbegin()) - 1);
     }
     return kNoIndexPath;
+}
+
+// The height of the rows above a row, in its section and those before.
+qreal TableView::rowsAbove(const IndexPath &indexPath) const
+{
+    qreal sum = 0;
+    for (int s = 0; s < indexPath.section; ++s)
+        sum += m_sections.at(s).rowTops.last() - m_sections.at(s).rowsTop;
+    const SectionInfo &info = m_sections.at(indexPath.section);
+    return sum + info.rowTops.at(indexPath.row) - info.rowsTop;
 }
 
 // The row that keeps its place on screen while rows are measured: the

@@ -174,6 +174,7 @@ private:
     void measureAround(const IndexPath &indexPath);
     [[nodiscard]] IndexPath firstRowBelow(qreal y) const;
     [[nodiscard]] IndexPath anchorRow() const;
+    [[nodiscard]] qreal rowsAbove(const IndexPath &indexPath) const;
     void keepInPlace(const IndexPath &anchor, qreal oldTop);
     void enqueue(TableViewCell *cell);
     void layoutVisibleCells();
