@@ -18,13 +18,22 @@
 // taking its records over). From the second run on, the reply replaces the
 // rows of the run before, as a refresh does.
 //
+// The reply's road ends where the user's does: a shown table with the
+// discovery page's feed cells and row heights takes the rows and lays them
+// out, inside the heartbeat. Its reload is printed on a line of its own,
+// beside the same reload measuring every row (the table without an
+// estimate), run outside the heartbeat.
+//
 // The reply is served from a thread of its own by a minimal HTTP server, so
 // that serving it costs the main thread nothing.
 #include "core/trkcache.h"
 #include "core/trkmodel.h"
+#include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
+#include "feed/qsntableviewcell.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
+#include "platform/views/tableview.h"
 #include "shell/qsnfeacholddata.h"
 
 #include <QApplication>
@@ -218,6 +227,58 @@ private:
     qint64 m_longestCpu = 0;
 };
 
+// The discovery page's feed rows: its cells and its row heights.
+class FeedRows : public qh::TableViewDataSource, public qh::TableViewDelegate
+{
+public:
+    explicit FeedRows(const QSNFoundModel &model) : m_model(model) {}
+    int numberOfRows(qh::TableView *, int) override { return int(m_model.hotDatas().size()); }
+    qreal heightForRow(qh::TableView *, const qh::IndexPath &indexPath) override
+    {
+        const QSNDefaultResultPtr record = m_model.hotDatas().value(indexPath.row);
+        return record ? QSNTableViewCell::listRowHeight(record.get()) : 0;
+    }
+    qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &indexPath) override
+    {
+        const QSNDefaultResultPtr record = m_model.hotDatas().value(indexPath.row);
+        QSNTableViewCell *cell =
+            record ? QSNTableViewCell::__initCellWithType(record.get(), QStringLiteral("QSNTableViewCell"), table) : nullptr;
+        if (!cell)
+            return table->dequeueReusableCell(QStringLiteral("placeholder"), indexPath);
+        cell->setCellData(record, indexPath);
+        return cell;
+    }
+
+private:
+    const QSNFoundModel &m_model;
+};
+
+// A shown phone-sized table over `model`, as the discovery page has it.
+struct FeedTable
+{
+    explicit FeedTable(const QSNFoundModel &model, qreal estimate) : rows(model)
+    {
+        table.registerCell(QStringLiteral("placeholder"), [] { return new qh::TableViewCell(QStringLiteral("placeholder")); });
+        table.setSeparatorStyle(qh::TableView::SeparatorStyle::None);
+        table.setEstimatedRowHeight(estimate);
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.resize(375, 603);
+        table.show();
+    }
+    // Reloads and lays out once; the milliseconds it took.
+    double reload()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        table.reloadData();
+        (void)table.visibleCells();
+        return clock.nsecsElapsed() / 1e6;
+    }
+    FeedRows rows;
+    qh::TableView table;
+};
+
 template <typename Done>
 bool waitUntil(Done done, int ms)
 {
@@ -239,6 +300,8 @@ struct Figures
     std::vector<double> readBackBusyMs;
     std::vector<double> mainMs;
     std::vector<double> parseMs;
+    std::vector<double> tableMs;
+    std::vector<double> tableEveryRowMs;
     qsizetype rows = 0;
 };
 
@@ -257,6 +320,9 @@ void printRange(const char *what, std::vector<double> values, const char *goal)
 // refresh of the page does.
 bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, Figures &figures)
 {
+    FeedTable table(model, QSNFoundViewController::kEstimatedRowHeight);
+    (void)table.reload();
+    double tableMs = 0;
     Heartbeat heart;
     bool done = false;
     bool failed = false;
@@ -274,6 +340,7 @@ bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, F
             model.clearLists();
             model.appendRecords(records);
             mainMs = clock.nsecsElapsed() / 1e6;
+            tableMs = table.reload();
             done = true;
         },
         [&](const QString &message) {
@@ -285,7 +352,16 @@ bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, F
     figures.gapMs.push_back(heart.stopMs());
     figures.busyMs.push_back(heart.busyMs());
     figures.mainMs.push_back(mainMs);
+    figures.tableMs.push_back(tableMs);
     figures.rows = model.hotDatas().size();
+    {
+        // The same rows in a table that measures every row (no estimate).
+        // The row heights are cached by text, so the cache is emptied first
+        // as the first reload after a start finds it.
+        QSNTableViewCell::clearHeightCache();
+        FeedTable everyRow(model, 0);
+        figures.tableEveryRowMs.push_back(everyRow.reload());
+    }
 
     QElapsedTimer parse;
     parse.start();
@@ -359,6 +435,8 @@ int main(int argc, char **argv)
         for (size_t i = 0; i < figures.mainMs.size() && i < figures.parseMs.size(); ++i)
             ratios.push_back(figures.mainMs[i] / figures.parseMs[i]);
         printRange("  main-thread time / raw parse", ratios, "goal <= 2");
+        printRange("  table reload and first layout (ms)", figures.tableMs, "inside the gap above");
+        printRange("    the same, every row measured (ms)", figures.tableEveryRowMs, "without an estimate");
     }
     qh::Profile::setRoot({});
     return failures ? 1 : 0;

@@ -466,6 +466,111 @@ private Q_SLOTS:
         QCOMPARE(f.table.contentOffset().y(), 100 * 44.0 - 603);
     }
 
+    // A long list with an estimate: a reload measures about a screenful,
+    // scrolling down measures as it goes, and at the end the content size is
+    // the sum of the real heights. On screen, rows always lie edge to edge.
+    void estimatedHeightsMeasureWhatIsShown()
+    {
+        TableFixture f;
+        TableView &table = f.table;
+        f.source.rows = {10000};
+        f.source.rowHeight = [](const IndexPath &ip) { return 40.0 + (ip.row % 5) * 10; }; // 60 on average
+        table.setEstimatedRowHeight(44);
+        table.reloadData();
+        QVERIFY2(table.measuredRowCount() <= 20, qPrintable(QString::number(table.measuredRowCount())));
+        QCOMPARE(table.rectForRow(IndexPath(0, 3)), QRectF(0, 40 + 50 + 60, 375, 70));
+        qreal exact = 0;
+        for (int r = 0; r < 10000; ++r)
+            exact += 40.0 + (r % 5) * 10;
+        int steps = 0;
+        while (table.contentOffset().y() < table.contentSize().height() - table.height() && ++steps < 20000) {
+            table.setContentOffset(QPointF(0, table.contentOffset().y() + 500));
+            table.setContentOffset(table.clampedOffset(table.contentOffset()));
+            const QList<IndexPath> shown = table.indexPathsForVisibleRows();
+            for (int i = 1; i < shown.size(); ++i)
+                QCOMPARE(table.cellForRow(shown.at(i))->geometry().top(),
+                         table.cellForRow(shown.at(i - 1))->geometry().bottom() + 1);
+        }
+        QCOMPARE(table.measuredRowCount(), 10000);
+        QCOMPARE(table.contentSize().height(), exact);
+        QCOMPARE(table.indexPathsForVisibleRows().last(), IndexPath(0, 9999));
+    }
+
+    // A header view arriving over a list at rest on top shows: the offset
+    // stays, the rows move down under it.
+    void estimatedHeightsUnderANewHeaderView()
+    {
+        TableFixture f;
+        TableView &table = f.table;
+        f.source.rows = {1000};
+        f.source.rowHeight = [](const IndexPath &ip) { return 40.0 + (ip.row % 5) * 10; };
+        table.setEstimatedRowHeight(44);
+        table.reloadData();
+        auto *header = new QWidget;
+        header->resize(375, 175);
+        table.setTableHeaderView(header);
+        table.reloadData();
+        QCOMPARE(table.contentOffset().y(), 0.0);
+        QCOMPARE(table.rectForRow(IndexPath(0, 0)), QRectF(0, 175, 375, 40));
+        QCOMPARE(table.indexPathsForVisibleRows().first(), IndexPath(0, 0));
+    }
+
+    // Jumping far down leaves the rows above estimated; coming back up, or
+    // reloading, measures them without moving what is on screen, and a
+    // scroll to a row lands on the row's real place.
+    void estimatedHeightsKeepTheScreenInPlace_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("top") << int(TableView::ScrollPosition::Top);
+        QTest::newRow("middle") << int(TableView::ScrollPosition::Middle);
+        QTest::newRow("bottom") << int(TableView::ScrollPosition::Bottom);
+    }
+    void estimatedHeightsKeepTheScreenInPlace()
+    {
+        QFETCH(int, position);
+        TableFixture f;
+        TableView &table = f.table;
+        f.source.rows = {10000};
+        f.source.rowHeight = [](const IndexPath &ip) { return 40.0 + (ip.row % 5) * 10; };
+        table.setEstimatedRowHeight(44);
+        table.reloadData();
+        const IndexPath target(0, 5000);
+        table.scrollToRow(target, TableView::ScrollPosition(position), false);
+        const QRectF row = table.rectForRow(target);
+        QCOMPARE(row.height(), 40.0);
+        const qreal onScreen = row.top() - table.contentOffset().y();
+        const qreal expected = position == int(TableView::ScrollPosition::Top)      ? 0
+                               : position == int(TableView::ScrollPosition::Middle) ? 603 / 2.0 - 20
+                                                                                     : 603 - 40.0;
+        QCOMPARE(onScreen, expected);
+        QVERIFY(table.measuredRowCount() < 100);
+        QVERIFY(table.cellForRow(target));
+
+        // Up, a bit at a time: the row stays where the scroll put it.
+        for (int step = 1; step <= 30; ++step) {
+            table.setContentOffset(QPointF(0, table.contentOffset().y() - 37));
+            QCOMPARE(table.rectForRow(target).top() - table.contentOffset().y(), onScreen + 37 * step);
+            const QList<IndexPath> shown = table.indexPathsForVisibleRows();
+            for (int i = 1; i < shown.size(); ++i)
+                QCOMPARE(table.rectForRow(shown.at(i)).top(), table.rectForRow(shown.at(i - 1)).bottom());
+        }
+        // A finger pulling down does the same: the rows measured above the
+        // screen move the drag's own start along.
+        const qreal held = table.rectForRow(target).top() - table.contentOffset().y();
+        table.beginDrag(QPointF(100, 100));
+        for (int step = 1; step <= 20; ++step) {
+            table.dragTo(QPointF(100, 100 + 23 * step));
+            QCOMPARE(table.rectForRow(target).top() - table.contentOffset().y(), held + 23 * step);
+        }
+        table.endDrag();
+
+        const IndexPath shown = table.indexPathForRowAt(table.contentOffset() + QPointF(10, 300));
+        const qreal before = table.rectForRow(shown).top() - table.contentOffset().y();
+        table.reloadData();
+        QCOMPARE(table.rectForRow(shown).top() - table.contentOffset().y(), before);
+        QVERIFY(table.measuredRowCount() < 40);
+    }
+
     void tapSelectsAndADragOnAButtonScrolls()
     {
         TableFixture f;

@@ -68,6 +68,8 @@ void QSNFoundViewController::viewDidLoad()
     _tableView = new qh::TableView(qh::TableView::Style::Plain, this);
     _tableView->setGeometry(rect());
     _tableView->show();
+    // A reply can bring thousands of rows; only those shown are measured.
+    _tableView->setEstimatedRowHeight(kEstimatedRowHeight);
     _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
 }
 

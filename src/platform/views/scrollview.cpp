@@ -109,6 +109,14 @@ void ScrollView::applyContentOffset(const QPointF &offset)
     Q_EMIT contentOffsetChanged(m_offset);
 }
 
+void ScrollView::shiftContentOffset(const QPointF &delta)
+{
+    m_dragStartOffset += delta;
+    m_animFrom += delta;
+    m_animTo += delta;
+    applyContentOffset(m_offset + delta);
+}
+
 void ScrollView::setContentOffset(const QPointF &offset, bool animated)
 {
     stopAnimation(false);

@@ -191,6 +191,9 @@ protected:
     virtual void layoutContent();
     // Offset as last set (subclass setters call it to store a value).
     void applyContentOffset(const QPointF &offset);
+    // The content moved under the view by `delta`: the offset follows, and
+    // so does a drag or an animation under way, so nothing on screen moves.
+    void shiftContentOffset(const QPointF &delta);
     // A content widget changed its size on its own (a header that grew).
     virtual void contentWidgetResized(QWidget *widget);
 

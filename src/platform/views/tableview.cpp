@@ -76,6 +76,13 @@ void TableView::setRowHeight(qreal height)
     layoutContent();
 }
 
+void TableView::setEstimatedRowHeight(qreal height)
+{
+    m_estimatedRowHeight = saneHeight(height);
+    m_modelDirty = true;
+    layoutContent();
+}
+
 void TableView::setSectionHeaderHeight(qreal height)
 {
     m_sectionHeaderHeight = saneHeight(height);
@@ -176,6 +183,24 @@ void TableView::ensureModel() const
 void TableView::rebuildModel()
 {
     m_modelDirty = false;
+    // Content size and offset change below; the cells are laid out once,
+    // after the model is whole.
+    const bool wasInLayout = m_inLayout;
+    m_inLayout = true;
+
+    // Measured rows go back to estimates: the offset follows what that does
+    // to the rows above the first one on screen, so it stays in place (a new
+    // header view or section header still moves the rows, as without
+    // estimates).
+    const bool estimating = m_estimatedRowHeight > 0;
+    IndexPath anchor = kNoIndexPath;
+    qreal rowsAboveBefore = 0;
+    if (estimating) {
+        anchor = firstRowBelow(contentOffset().y());
+        if (anchor != kNoIndexPath)
+            rowsAboveBefore = rowsAbove(anchor);
+    }
+
     for (SectionInfo &info : m_sections) {
         for (QWidget *w : {info.headerView.data(), info.footerView.data()}) {
             if (w) {
@@ -185,30 +210,23 @@ void TableView::rebuildModel()
         }
     }
     m_sections.clear();
+    m_measuredRows = 0;
 
-    qreal y = headerViewHeight();
-    m_rowsTop = y;
     const int sections = m_dataSource ? qMax(0, m_dataSource->numberOfSections(this)) : 0;
     m_sections.reserve(sections);
     for (int s = 0; s < sections; ++s) {
         SectionInfo info;
-        info.top = y;
         info.headerHeight = saneHeight(m_delegate ? m_delegate->heightForHeader(this, s) : m_sectionHeaderHeight);
-        y += info.headerHeight;
-        info.rowsTop = y;
         const int rows = qMax(0, m_dataSource->numberOfRows(this, s));
-        info.rowTops.reserve(rows + 1);
-        for (int r = 0; r < rows; ++r) {
-            info.rowTops.append(y);
-            y += saneHeight(m_delegate ? m_delegate->heightForRow(this, IndexPath(s, r)) : m_rowHeight);
-        }
-        info.rowTops.append(y);
-        info.footerHeight = saneHeight(m_delegate ? m_delegate->heightForFooter(this, s) : m_sectionFooterHeight);
-        y += info.footerHeight;
-        info.bottom = y;
+        info.heights.fill(-1, rows);
         m_sections.append(info);
+        if (!estimating) {
+            for (int r = 0; r < rows; ++r)
+                (void)measureRow(IndexPath(s, r));
+        }
+        m_sections[s].footerHeight =
+            saneHeight(m_delegate ? m_delegate->heightForFooter(this, s) : m_sectionFooterHeight);
     }
-    m_rowsBottom = y;
 
     // Rows may have moved under the cells on screen; they are asked again.
     const auto visible = m_visible;
@@ -218,9 +236,165 @@ void TableView::rebuildModel()
 
     if (m_headerView)
         setContentFrame(m_headerView, QRectF(0, 0, width(), headerViewHeight()));
+    const bool anchored = anchor != kNoIndexPath && anchor.section < m_sections.size()
+                          && anchor.row < m_sections.at(anchor.section).heights.size();
+    // Measured now, it is the row the others in view are placed from.
+    if (anchored)
+        (void)measureRow(anchor);
+    placeRows();
+    if (anchored)
+        shiftContentOffset(QPointF(0, rowsAbove(anchor) - rowsAboveBefore));
+    m_inLayout = wasInLayout;
+    if (!wasInLayout)
+        layoutContent();
+}
+
+void TableView::placeRows()
+{
+    qreal y = headerViewHeight();
+    m_rowsTop = y;
+    for (SectionInfo &info : m_sections) {
+        info.top = y;
+        y += info.headerHeight;
+        info.rowsTop = y;
+        const qsizetype rows = info.heights.size();
+        info.rowTops.resize(rows + 1);
+        for (qsizetype r = 0; r < rows; ++r) {
+            info.rowTops[r] = y;
+            const qreal h = info.heights.at(r);
+            y += h < 0 ? m_estimatedRowHeight : h;
+        }
+        info.rowTops[rows] = y;
+        y += info.footerHeight;
+        info.bottom = y;
+    }
+    m_rowsBottom = y;
     if (m_footerView)
         setContentFrame(m_footerView, QRectF(0, m_rowsBottom, width(), footerViewHeight()));
     recomputeContentSize();
+}
+
+qreal TableView::measureRow(const IndexPath &indexPath)
+{
+    qreal &h = m_sections[indexPath.section].heights[indexPath.row];
+    if (h < 0) {
+        h = saneHeight(m_delegate ? m_delegate->heightForRow(this, indexPath) : m_rowHeight);
+        ++m_measuredRows;
+    }
+    return h;
+}
+
+// Measures the rows not measured yet whose current place meets [top, bottom).
+bool TableView::measureRowsIn(qreal top, qreal bottom)
+{
+    bool measured = false;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const SectionInfo &info = m_sections.at(s);
+        if (info.rowTops.last() <= top || info.rowsTop >= bottom || info.heights.isEmpty())
+            continue;
+        const auto first = std::upper_bound(info.rowTops.cbegin() + 1, info.rowTops.cend(), top);
+        for (int row = int(first - info.rowTops.cbegin()) - 1;
+             row < info.heights.size() && info.rowTops.at(row) < bottom; ++row) {
+            if (info.heights.at(row) < 0) {
+                (void)measureRow(IndexPath(s, row));
+                measured = true;
+            }
+        }
+    }
+    return measured;
+}
+
+void TableView::measureRowsInView()
+{
+    if (m_estimatedRowHeight <= 0 || height() <= 0)
+        return;
+    // Measured rows that turn out shorter than the estimate bring further
+    // rows into view, so this goes on until every row in view is measured.
+    for (;;) {
+        const qreal y = contentOffset().y();
+        const IndexPath anchor = anchorRow();
+        const qreal oldTop = anchor == kNoIndexPath ? 0 : m_sections.at(anchor.section).rowTops.at(anchor.row);
+        if (!measureRowsIn(y - m_prefetch, y + height() + m_prefetch))
+            return;
+        placeRows();
+        keepInPlace(anchor, oldTop);
+    }
+}
+
+// Measures the rows of a screen above and below a row, so that scrolling to
+// it lands where the rows really are.
+void TableView::measureAround(const IndexPath &indexPath)
+{
+    if (m_estimatedRowHeight <= 0)
+        return;
+    const IndexPath anchor = anchorRow();
+    const qreal oldTop = anchor == kNoIndexPath ? 0 : m_sections.at(anchor.section).rowTops.at(anchor.row);
+    const int rows = int(m_sections.at(indexPath.section).heights.size());
+    qreal above = 0;
+    for (int r = indexPath.row - 1; r >= 0 && above < height(); --r)
+        above += measureRow(IndexPath(indexPath.section, r));
+    qreal below = 0;
+    for (int r = indexPath.row; r < rows && below < height(); ++r)
+        below += measureRow(IndexPath(indexPath.section, r));
+    placeRows();
+    keepInPlace(anchor, oldTop);
+}
+
+// The first row whose bottom lies below y: the top row on screen for the
+// offset y.
+IndexPath TableView::firstRowBelow(qreal y) const
+{
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const SectionInfo &info = m_sections.at(s);
+        if (info.rowTops.size() < 2 || info.rowTops.last() <= y)
+            continue;
+        const auto it = std::upper_bound(info.rowTops.cbegin() + 1, info.rowTops.cend(), y);
+        return IndexPath(s, int(it - info.rowTops.cbegin()) - 1);
+    }
+    return kNoIndexPath;
+}
+
+// The height of the rows above a row, in its section and those before.
+qreal TableView::rowsAbove(const IndexPath &indexPath) const
+{
+    qreal sum = 0;
+    for (int s = 0; s < indexPath.section; ++s)
+        sum += m_sections.at(s).rowTops.last() - m_sections.at(s).rowsTop;
+    const SectionInfo &info = m_sections.at(indexPath.section);
+    return sum + info.rowTops.at(indexPath.row) - info.rowsTop;
+}
+
+// The row that keeps its place on screen while rows are measured: the
+// first measured one in view (a row coming in at the top edge is measured
+// now, and what lies below it must not move).
+IndexPath TableView::anchorRow() const
+{
+    const qreal y = contentOffset().y();
+    const IndexPath first = firstRowBelow(y);
+    if (first == kNoIndexPath)
+        return first;
+    for (int s = first.section; s < m_sections.size(); ++s) {
+        const SectionInfo &info = m_sections.at(s);
+        for (int r = s == first.section ? first.row : 0; r < info.heights.size(); ++r) {
+            if (info.rowTops.at(r) >= y + height())
+                return first;
+            if (info.heights.at(r) >= 0)
+                return IndexPath(s, r);
+        }
+    }
+    return first;
+}
+
+// Rows above the anchor changed height: the offset follows, so that what is
+// on screen does not move.
+void TableView::keepInPlace(const IndexPath &anchor, qreal oldTop)
+{
+    if (anchor == kNoIndexPath || anchor.section >= m_sections.size()
+        || anchor.row >= m_sections.at(anchor.section).heights.size())
+        return;
+    const qreal delta = m_sections.at(anchor.section).rowTops.at(anchor.row) - oldTop;
+    if (delta != 0)
+        shiftContentOffset(QPointF(0, delta));
 }
 
 void TableView::recomputeContentSize()
@@ -417,9 +591,10 @@ QWidget *TableView::footerViewForSection(int section) const
 
 void TableView::scrollToRow(const IndexPath &indexPath, ScrollPosition position, bool animated)
 {
-    const QRectF r = rectForRow(indexPath);
-    if (r.isNull())
+    if (rectForRow(indexPath).isNull())
         return;
+    measureAround(indexPath);
+    const QRectF r = rectForRow(indexPath);
     const EdgeInsets inset = contentInset();
     qreal y = contentOffset().y();
     switch (position) {
@@ -506,6 +681,7 @@ void TableView::layoutContent()
 
 void TableView::layoutVisibleCells()
 {
+    measureRowsInView();
     const qreal top = contentOffset().y() - m_prefetch;
     const qreal bottom = contentOffset().y() + height() + m_prefetch;
 

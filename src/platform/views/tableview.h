@@ -71,6 +71,14 @@ public:
     // and footer 0 in the plain style, 10 in the grouped one.
     [[nodiscard]] qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height);
+    // With a positive estimate, a reload asks the delegate only for the
+    // heights of the rows in view: the others count with the estimate until
+    // they come into view, and what is on screen keeps its place as they are
+    // measured. 0 (the default) asks for every row's height on reload.
+    [[nodiscard]] qreal estimatedRowHeight() const { return m_estimatedRowHeight; }
+    void setEstimatedRowHeight(qreal height);
+    // Rows whose height the delegate was asked for since the last reload.
+    [[nodiscard]] int measuredRowCount() const { return m_measuredRows; }
     [[nodiscard]] qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
     void setSectionHeaderHeight(qreal height);
     [[nodiscard]] qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
@@ -150,6 +158,7 @@ private:
         qreal headerHeight = 0;
         qreal rowsTop = 0;
         QList<qreal> rowTops;   // row i starts at rowTops[i], ends at rowTops[i+1]
+        QList<qreal> heights;   // negative: not measured yet
         qreal footerHeight = 0;
         qreal bottom = 0;
         QPointer<QWidget> headerView;
@@ -158,6 +167,15 @@ private:
     void ensureModel() const;
     void rebuildModel();
     void recomputeContentSize();
+    void placeRows();
+    [[nodiscard]] qreal measureRow(const IndexPath &indexPath);
+    [[nodiscard]] bool measureRowsIn(qreal top, qreal bottom);
+    void measureRowsInView();
+    void measureAround(const IndexPath &indexPath);
+    [[nodiscard]] IndexPath firstRowBelow(qreal y) const;
+    [[nodiscard]] IndexPath anchorRow() const;
+    [[nodiscard]] qreal rowsAbove(const IndexPath &indexPath) const;
+    void keepInPlace(const IndexPath &anchor, qreal oldTop);
     void enqueue(TableViewCell *cell);
     void layoutVisibleCells();
     void layoutSectionViews(const QRectF &visible);
@@ -169,6 +187,8 @@ private:
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
     qreal m_rowHeight = 44;
+    qreal m_estimatedRowHeight = 0;
+    int m_measuredRows = 0;
     qreal m_sectionHeaderHeight = 0;
     qreal m_sectionFooterHeight = 0;
     SeparatorStyle m_separatorStyle = SeparatorStyle::SingleLine;
