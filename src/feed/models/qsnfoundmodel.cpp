@@ -1,6 +1,7 @@
 #include "qsnfoundmodel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -107,15 +108,23 @@ void QSNFoundModel::GETWithRecords(const QString &url, const QVariantMap &parame
 }
 
 namespace {
-// Records freed per event-loop turn.
-constexpr qsizetype kFreedPerTurn = 500;
+// Freeing a record returns its memory page by page, which is slow on some
+// machines (a slice of 500 took about 90 ms on one): each event-loop turn
+// frees small slices for a few milliseconds at most, then lets the rest of
+// the app run.
+constexpr qsizetype kFreedPerSlice = 25;
+constexpr qint64 kFreeingBudgetMs = 6;
 
-void freeASlice(const std::shared_ptr<QSNFoundModel::ResultList> &records)
+void freeForAWhile(const std::shared_ptr<QSNFoundModel::ResultList> &records)
 {
-    const qsizetype n = std::min(records->size(), kFreedPerTurn);
-    records->remove(records->size() - n, n);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qsizetype n = std::min(records->size(), kFreedPerSlice);
+        records->remove(records->size() - n, n);
+    } while (!records->isEmpty() && clock.elapsed() < kFreeingBudgetMs);
     if (!records->isEmpty())
-        QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeForAWhile(records); });
 }
 } // namespace
 
@@ -124,9 +133,9 @@ void QSNFoundModel::clearLists()
     auto records = std::make_shared<ResultList>();
     for (ResultList *list : {&m_toutuDatas, &m_celebrityDatas, &m_hotDatas, &m_hotcateDatas})
         records->append(std::exchange(*list, ResultList()));
-    if (records->size() <= kFreedPerTurn || !QCoreApplication::instance())
+    if (records->size() <= kFreedPerSlice || !QCoreApplication::instance())
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeASlice(records); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeForAWhile(records); });
 }
 
 QStringList QSNFoundModel::GetTouTuTitles() const
