@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWindow>
 
@@ -87,6 +89,7 @@ class AdvertPicture : public QWidget
 public:
     using QWidget::QWidget;
     QPointer<WebView> opened;
+    QUrl url;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override
@@ -99,7 +102,10 @@ protected:
         container->setGeometry(window()->rect());
         container->show();
         opened->setGeometry(container->rect());
-        opened->loadHtml(QStringLiteral("<h1>青禾广告</h1><p>广告页面</p>"));
+        if (url.isValid())
+            opened->loadUrl(url);
+        else
+            opened->loadHtml(QStringLiteral("<h1>青禾广告</h1><p>广告页面</p>"));
     }
 };
 
@@ -129,6 +135,16 @@ private Q_SLOTS:
         const WId id = window.winId();
         QPointer<QWindow> handle = window.windowHandle();
 
+        // The advert's page comes from a server that answers only when told.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QPointer<QTcpSocket>> held;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                held.append(socket);
+        });
+        advert->url = QUrl(QStringLiteral("http://127.0.0.1:%1/advert.html").arg(server.serverPort()));
+
         QTest::mouseClick(advert, Qt::LeftButton, {}, advert->rect().center());
         QVERIFY(advert->opened);
         WebView *web = advert->opened;
@@ -136,8 +152,30 @@ private Q_SLOTS:
         QVERIFY(web->isEngineStarting());
         qh::test::saveScreen(&window, QStringLiteral("webwindow_engine_starting"));
         QSignalSpy finished(web, &WebView::didFinishLoad);
+        QTRY_VERIFY_WITH_TIMEOUT(!web->isEngineStarting(), 120000);
+        // The engine is there but its first page is not: the sign stays
+        // over the white page until the page has come.
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 120000);
+        auto *sign = web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting"));
+        QVERIFY(sign && sign->isVisible());
+        QCOMPARE(sign->geometry(), web->rect());
+        qh::test::saveScreen(&window, QStringLiteral("webwindow_first_page_loading"));
+        const QByteArray page = QStringLiteral("<h1>青禾广告</h1><p>广告页面</p>").toUtf8();
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+        auto answerAll = [&] {
+            for (const QPointer<QTcpSocket> &socket : std::as_const(held)) {
+                if (socket && socket->property("answered").isNull()) {
+                    socket->setProperty("answered", true);
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                }
+            }
+        };
+        answerAll();
+        connect(&server, &QTcpServer::newConnection, &server, answerAll);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 120000);
-        QVERIFY(!web->isEngineStarting());
+        QTRY_VERIFY_WITH_TIMEOUT(!web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting")), 10000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
         QTest::qWait(200);

@@ -131,6 +131,7 @@ WebView::WebView(QWidget *parent)
     // engine once that is painted. What is asked of the page meanwhile is
     // done in order as soon as it is there.
     m_starting = new EngineStartingView(this);
+    m_starting->setObjectName(QStringLiteral("qh_web_engine_starting"));
     layout->addWidget(m_starting);
     QTimer::singleShot(0, this, &WebView::attachEngine);
 }
@@ -173,8 +174,6 @@ void WebView::attachEngine()
         missing->setAlignment(Qt::AlignCenter);
         layout()->addWidget(missing);
     }
-    delete m_starting;
-    m_starting = nullptr;
     const std::vector<std::function<void()>> pending = std::exchange(m_pending, {});
     QPointer<WebView> self(this);
     for (const auto &step : pending) {
@@ -182,6 +181,24 @@ void WebView::attachEngine()
             return;
         step();
     }
+    // The engine's first page of a run stays white for seconds while its
+    // renderer starts, and a page without a navigation bar has no strip to
+    // show that: the sign stays over the page until that first load ends.
+    if (m_starting && m_engine && isLoading()) {
+        layout()->removeWidget(m_starting);
+        m_starting->setGeometry(rect());
+        m_starting->raise();
+        m_starting->show();
+    } else {
+        delete m_starting;
+    }
+}
+
+void WebView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_starting && m_attached)
+        m_starting->setGeometry(rect());
 }
 
 bool WebView::whenAttached(std::function<void()> step)
@@ -282,6 +299,10 @@ void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error
         return;
     m_loading = false;
     m_loadAsked = false;
+    if (m_starting && m_attached) {
+        m_starting->hide();
+        m_starting->deleteLater();
+    }
     QPointer<WebView> self(this);
     auto delegate = [this]() -> WebViewDelegate * {
         return m_delegate && (!m_delegateIsObject || m_delegateObject) ? m_delegate : nullptr;

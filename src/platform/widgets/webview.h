@@ -117,6 +117,9 @@ Q_SIGNALS:
     void progressChanged(int percent);
     void requestSeen(const qh::NavigationRequest &request, bool accepted);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     bool decide(const NavigationRequest &request);
     void attachEngine();
@@ -133,7 +136,7 @@ private:
 
     std::unique_ptr<WebEngineView> m_engine; // nullptr when the module is missing
     bool m_attached = false;
-    QWidget *m_starting = nullptr;
+    QPointer<QWidget> m_starting;
     std::vector<std::function<void()>> m_pending;
     QUrl m_requestedUrl;
     WebPage *m_page = nullptr;
