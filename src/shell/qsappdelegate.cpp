@@ -18,6 +18,10 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabbar.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QThreadPool>
+
 namespace {
 QSAppDelegate::PayURLHandler &payHandler()
 {
@@ -52,6 +56,16 @@ void QSAppDelegate::setPayURLHandler(PayURLHandler handler)
 
 bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &launchOptions)
 {
+    // The first text laid out reads the font configuration, lists the
+    // fonts and finds the Chinese ones by fallback: some 15 ms that would
+    // fall on the main thread between the advertisement's reply and the
+    // first tab's request. The font database is shared by all threads, so
+    // a worker fills it meanwhile (the quit path joins the global pool).
+    QThreadPool::globalInstance()->start([] {
+        (void)QFontDatabase::families();
+        (void)QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("青禾自媒体首页"));
+    });
+
     // 1. The window.
     m_window = new qh::AppWindow;
     m_window->setWindowTitle(QStringLiteral("青禾自媒体"));
