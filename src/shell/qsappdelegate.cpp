@@ -18,6 +18,9 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabbar.h"
 
+#include <QFontDatabase>
+#include <QThreadPool>
+
 namespace {
 QSAppDelegate::PayURLHandler &payHandler()
 {
@@ -52,6 +55,14 @@ void QSAppDelegate::setPayURLHandler(PayURLHandler handler)
 
 bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &launchOptions)
 {
+    // The first text laid out reads the font configuration and lists the
+    // fonts: some 10 ms that would fall on the main thread between the
+    // advertisement's reply and the first tab's request. The font database
+    // is shared by all threads (the fonts each thread opens are not, so
+    // only the list is made here); a worker fills it meanwhile, and the
+    // quit path joins the global pool.
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+
     // 1. The window.
     m_window = new qh::AppWindow;
     m_window->setWindowTitle(QStringLiteral("青禾自媒体"));
