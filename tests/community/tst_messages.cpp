@@ -544,6 +544,8 @@ void TestMessages::chatPagesOlderMessagesOnPull()
     QVERIFY(page->msssagerLoadView()->isHidden());
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
     QVERIFY(ProgressHud::currentKind(m_window) != ProgressHud::Kind::Spinner || !ProgressHud::isVisibleNow(m_window));
+    // The conversation springs back to its top.
+    QTRY_VERIFY_WITH_TIMEOUT(table->contentOffset().y() >= table->minimumOffset().y() - 0.5, 5000);
 }
 
 void TestMessages::sendSuccessReloadsTheConversation()
