@@ -198,6 +198,23 @@ inline void atHome(SweepFixture &f)
     QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
 }
 
+// "我的" from the tab bar.
+inline void atMine(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("我的")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
+}
+
+// Taps "获取验证码" and waits until the app has the service's answer: the
+// form's next step needs the code's token from it.
+inline void askForCodeAndWait(SweepFixture &f)
+{
+    const int before = f.messagesShown();
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+    QTRY_VERIFY_WITH_TIMEOUT(f.messagesShown() > before, 15000);
+    QVERIFY(f.waitIdle());
+}
+
 // One sweep program: every route of its table against every fault kind,
 // in one run of the app.
 class SweepTest : public QObject, protected SweepFixture

@@ -10,17 +10,12 @@
 #include <QTest>
 
 using qh::test::atHome;
+using qh::test::atMine;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
 namespace {
-
-void atMine(SweepFixture &f)
-{
-    QVERIFY(f.tapTab(QStringLiteral("我的")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
-}
 
 void toLoginPage(SweepFixture &f)
 {
@@ -42,15 +37,6 @@ void typeInto(SweepFixture &f, const QString &placeholder, const QString &text)
 {
     QVERIFY2(f.tapText(placeholder), qPrintable(placeholder));
     f.type(text);
-}
-
-// Asks for a code and waits for it to be sent.
-void askForCode(SweepFixture &f)
-{
-    const qsizetype before = f.server().requests(QStringLiteral("/api/home/sms")).size();
-    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
-    QTRY_VERIFY_WITH_TIMEOUT(f.server().requests(QStringLiteral("/api/home/sms")).size() > before, 15000);
-    QVERIFY(f.waitIdle());
 }
 
 // The scanner from "首页", fed a login code as a picture (no camera here),
@@ -78,7 +64,7 @@ void registrationSecondStep(SweepFixture &f)
     QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
     typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13700000000"));
-    askForCode(f);
+    qh::test::askForCodeAndWait(f);
     typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
     QVERIFY(f.tap(f.findButton(QStringLiteral("下一步"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSNRequestRegViewController")));
@@ -94,7 +80,7 @@ void passwordResetFilledIn(SweepFixture &f)
     QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
     typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
-    askForCode(f);
+    qh::test::askForCodeAndWait(f);
     typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
     typeInto(f, QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef"));
     typeInto(f, QStringLiteral("请再次输入密码"), QStringLiteral("abcdef"));
@@ -107,7 +93,7 @@ void newNumberFilledIn(SweepFixture &f)
     QVERIFY(f.tapText(QStringLiteral("手机绑定"), 5000, true));
     QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
     typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
-    askForCode(f);
+    qh::test::askForCodeAndWait(f);
     typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
 }
 

@@ -21,8 +21,7 @@ const QString kNewest = QStringLiteral("有新闻线索欢迎随时私信我们"
 // "我的" with the message entry the badge configuration shows.
 void mineWithEntry(SweepFixture &f)
 {
-    QVERIFY(f.tapTab(QStringLiteral("我的")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
+    qh::test::atMine(f);
     QTRY_VERIFY_WITH_TIMEOUT(f.findNamed(QStringLiteral("messageButton")), 15000);
     QVERIFY(f.waitIdle());
 }
