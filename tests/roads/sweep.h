@@ -85,6 +85,11 @@ struct SweepRoute
     // Fault kinds after which the page closes by its design: the page in
     // front then.
     QHash<int, QString> leavesTo = {};
+    // Names the rows and pictures where two roads call the same route
+    // (empty: the route).
+    QString label = {};
+
+    [[nodiscard]] QString name() const { return label.isEmpty() ? route : label; }
 };
 
 // A check a known fault may fail: then it is an expected failure that
@@ -107,7 +112,7 @@ public:
         QTest::addColumn<int>("fault");
         for (int i = 0; i < routes.size(); ++i) {
             for (SweepFault fault : allSweepFaults()) {
-                const QString name = routes.at(i).route + QStringLiteral(" / ") + sweepFaultName(fault);
+                const QString name = routes.at(i).name() + QStringLiteral(" / ") + sweepFaultName(fault);
                 QTest::newRow(qPrintable(name)) << i << int(fault);
             }
         }
@@ -141,7 +146,7 @@ public:
 
     void runCase(const SweepRoute &road, SweepFault fault)
     {
-        const QString name = QString(road.route).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+        const QString name = road.name().replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
                                                          QStringLiteral("_"))
             + QLatin1Char('_') + sweepFaultName(fault);
         if (road.loggedIn) {
