@@ -535,14 +535,17 @@ void TestMessages::chatPagesOlderMessagesOnPull()
     QCOMPARE(page->model()->datas().size(), 14);
     QCOMPARE(page->pageNumber(), 3);
 
-    // A failed pull stops the strip and keeps the rows.
+    // A failed pull stops the strip, keeps the rows and says why.
     server().setFault("SingleChat&a=chatList", Fault::http500());
     table->setContentOffset({0, 0});
     pullDown(table, 80);
     waitForChat(page);
     QCOMPARE(page->model()->datas().size(), 14);
     QVERIFY(page->msssagerLoadView()->isHidden());
-    QVERIFY(!ProgressHud::isVisibleNow(m_window));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
+    QVERIFY(ProgressHud::currentKind(m_window) != ProgressHud::Kind::Spinner || !ProgressHud::isVisibleNow(m_window));
+    // The conversation springs back to its top.
+    QTRY_VERIFY_WITH_TIMEOUT(table->contentOffset().y() >= table->minimumOffset().y() - 0.5, 5000);
 }
 
 void TestMessages::sendSuccessReloadsTheConversation()
@@ -602,13 +605,14 @@ void TestMessages::sendFailures()
     QCOMPARE(input->toPlainText(), QString("第一条"));
     QCOMPARE(requestCount("SingleChat&a=chatList"), loads);
 
-    // A refusal shows its text; the input is cleared and page 1 reloads anyway.
+    // A refusal shows its text and page 1 reloads; what was written stays
+    // to be sent again.
     server().setFault("SingleChat&a=send", Fault::errorCode(3, "发送太频繁"));
     page->sendButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=chatList"), loads + 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("发送太频繁"), 5000);
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
-    QVERIFY(input->toPlainText() != "第一条");
+    QCOMPARE(input->toPlainText(), QString("第一条"));
 }
 
 void TestMessages::blockSendResendUnblockRoundTrip()
@@ -751,8 +755,18 @@ void TestMessages::oddRepliesStillDraw()
     QVERIFY(page->shirldindView()->isHidden());
     QCOMPARE(page->tableView()->frame(), page->tableViewFrame());
 
-    // A reply without "data" clears the block states; page 1 empties the list.
+    // A refusal is no conversation: the rows and the block states stay, and
+    // its text is shown.
+    const qsizetype rows = page->model()->datas().size();
+    const qint64 myblock = page->model()->myblock();
     server().setReply("SingleChat&a=chatList", R"({"errcode":1,"errmsg":"x"})");
+    page->_requestNetworking(1);
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), rows);
+    QCOMPARE(page->model()->myblock(), myblock);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("x"), 5000);
+    // A reply that says nothing of blocks clears them; page 1 empties the list.
+    server().setReply("SingleChat&a=chatList", R"({"errcode":0,"errmsg":""})");
     page->_requestNetworking(1);
     waitForChat(page);
     QCOMPARE(page->model()->datas().size(), 0);

@@ -50,6 +50,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QtTest/qtestspontaneevent.h>
@@ -79,6 +80,8 @@ QString shownText(const QWidget *widget)
     if (auto *field = qobject_cast<const QLineEdit *>(widget))
         return field->text().isEmpty() ? field->placeholderText() : field->text();
     if (auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->toPlainText();
+    if (auto *area = qobject_cast<const QPlainTextEdit *>(widget))
         return area->toPlainText();
     return {};
 }
@@ -621,9 +624,28 @@ void RoadFixture::answerNextFileDialog(const QString &path)
             dialog->reject();
             return;
         }
+        // Once it closes, its window is active again, as the window system
+        // makes it (this platform leaves no window active).
+        QPointer<QWidget> owner(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr);
+        QObject::connect(dialog, &QDialog::finished, qApp, [owner] {
+            QTimer::singleShot(0, qApp, [owner] {
+                if (owner)
+                    owner->activateWindow();
+            });
+        });
+        // Pasted in one go: typed a key at a time, the dialog completes and
+        // selects names on its own between the keys.
         name->setFocus();
-        QTest::keyClicks(name, path);
+        name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
+        // A dialog that did not take the name must not hold the test for good.
+        QPointer<QFileDialog> open(dialog);
+        QTimer::singleShot(10000, qApp, [open, name] {
+            if (open && open->isVisible()) {
+                qWarning("road: the file dialog did not take \"%s\"", qPrintable(name->text()));
+                open->reject();
+            }
+        });
     });
     poll->start();
 }

@@ -118,7 +118,7 @@ public:
     // the page in front, where the page shows it (scrolled into view).
     bool tapLink(const QString &hrefPart);
 
-    // Answers the next file dialog as a user does: the file's path typed
+    // Answers the next file dialog as a user does: the file's path pasted
     // into its name field, then Return. Arm it before the tap that opens
     // the dialog (the dialog holds that tap until it closes).
     void answerNextFileDialog(const QString &path);

@@ -85,6 +85,11 @@ struct SweepRoute
     // Fault kinds after which the page closes by its design: the page in
     // front then.
     QHash<int, QString> leavesTo = {};
+    // Names the rows and pictures where two roads call the same route
+    // (empty: the route).
+    QString label = {};
+
+    [[nodiscard]] QString name() const { return label.isEmpty() ? route : label; }
 };
 
 // A check a known fault may fail: then it is an expected failure that
@@ -107,7 +112,7 @@ public:
         QTest::addColumn<int>("fault");
         for (int i = 0; i < routes.size(); ++i) {
             for (SweepFault fault : allSweepFaults()) {
-                const QString name = routes.at(i).route + QStringLiteral(" / ") + sweepFaultName(fault);
+                const QString name = routes.at(i).name() + QStringLiteral(" / ") + sweepFaultName(fault);
                 QTest::newRow(qPrintable(name)) << i << int(fault);
             }
         }
@@ -141,7 +146,7 @@ public:
 
     void runCase(const SweepRoute &road, SweepFault fault)
     {
-        const QString name = QString(road.route).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+        const QString name = road.name().replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
                                                          QStringLiteral("_"))
             + QLatin1Char('_') + sweepFaultName(fault);
         if (road.loggedIn) {
@@ -196,6 +201,23 @@ inline void atHome(SweepFixture &f)
     QVERIFY(f.tapTab(QStringLiteral("首页")));
     QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
     QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
+}
+
+// "我的" from the tab bar.
+inline void atMine(SweepFixture &f)
+{
+    QVERIFY(f.tapTab(QStringLiteral("我的")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
+}
+
+// Taps "获取验证码" and waits until the app has the service's answer: the
+// form's next step needs the code's token from it.
+inline void askForCodeAndWait(SweepFixture &f)
+{
+    const int before = f.messagesShown();
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+    QTRY_VERIFY_WITH_TIMEOUT(f.messagesShown() > before, 15000);
+    QVERIFY(f.waitIdle());
 }
 
 // One sweep program: every route of its table against every fault kind,

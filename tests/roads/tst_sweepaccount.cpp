@@ -3,17 +3,12 @@
 
 #include "sweep.h"
 
+using qh::test::atMine;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
 namespace {
-
-void atMine(SweepFixture &f)
-{
-    QVERIFY(f.tapTab(QStringLiteral("我的")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
-}
 
 // The login page with the number and password typed in.
 void loginFilledIn(SweepFixture &f)
@@ -143,9 +138,7 @@ QList<SweepRoute> routes()
         {QStringLiteral("/api/home/verifiessms"), false,
          [](SweepFixture &f) {
              registrationFilledIn(f);
-             askForCode(f);
-             QTRY_VERIFY_WITH_TIMEOUT(!f.server().requests(QStringLiteral("/api/home/sms")).isEmpty(), 15000);
-             QVERIFY(f.waitIdle());
+             qh::test::askForCodeAndWait(f);
              QVERIFY(f.tapText(QStringLiteral("请输入验证码")));
              f.type(QStringLiteral("123456"));
          },

@@ -7,6 +7,7 @@
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "platform/widgets/progresshud.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "ui/trknavigationbuttonitem.h"
@@ -109,20 +110,29 @@ void QSMessagerListViewController::__requestNetworking(qint64 page)
             if (!self || !self->m_tableView)
                 return;
             qh::TableView *table = self->m_tableView;
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                // A refusal is no empty list: the conversations shown (and
+                // the notice, or its absence) stay as they were.
+                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, false);
+                return;
+            }
             const QVariant data = QSNReplyEnvelope::data(reply);
             const bool empty = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
             self->showEmptyView(empty && page == 1);
             UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
                 table, [self] { self->m_model->datas().clear(); }, [] {});
-            if (QSNReplyEnvelope::errcode(reply) == 0)
-                self->m_model->setResult(data);
+            self->m_model->setResult(data);
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, empty && page == 1);
             table->reloadData();
         },
-        [self](const QString &) {
+        [self](const QString &message) {
             if (!self || !self->m_tableView)
                 return;
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+            // The rows stay; the user hears why nothing new came. Only the
+            // page in front speaks.
+            if (self->isAppearing())
+                qh::ProgressHud::showError(message, self->window());
         });
 }
 

@@ -39,6 +39,14 @@ void setBarPicture(QWidget *item, const QString &imageName)
         button->setPicture(QPixmap::fromImage(qh::Pictures::image(imageName)));
 }
 
+// A load ends its own overlay ("加载中", or a resend's "重发中"); a message
+// shown meanwhile (a refused send) keeps its time.
+void endSpinner()
+{
+    if (qh::ProgressHud::isVisibleNow() && qh::ProgressHud::currentKind() == qh::ProgressHud::Kind::Spinner)
+        qh::ProgressHud::dismiss();
+}
+
 void setInputText(QPlainTextEdit *input, const QString &text, const QColor &color)
 {
     QPalette pal = input->palette();
@@ -206,7 +214,13 @@ void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
         [self, page](const QVariant &reply) {
             if (!self)
                 return;
-            qh::ProgressHud::dismiss();
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                // A refusal is no conversation: the messages shown and the
+                // blocked states stay as they were.
+                self->loadFailed(QSNReplyEnvelope::errmsg(reply));
+                return;
+            }
+            endSpinner();
             self->m_isLoading = false;
             self->m_msssagerLoadView->messagerFinishLoadData();
             if (page == 1 && !self->m_model->datas().isEmpty())
@@ -219,14 +233,23 @@ void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
                 self->setTableContentSize();
             self->isShieldindUser();
         },
-        [self](const QString &) {
-            if (!self)
-                return;
-            self->tableView()->reloadData();
-            self->m_isLoading = false;
-            self->m_msssagerLoadView->messagerFinishLoadData();
-            qh::ProgressHud::dismiss();
+        [self](const QString &message) {
+            if (self)
+                self->loadFailed(message);
         });
+}
+
+void QSNMyMessageViewCotroller::loadFailed(const QString &message)
+{
+    tableView()->reloadData();
+    m_isLoading = false;
+    m_msssagerLoadView->messagerFinishLoadData();
+    // The rows stay and the pull can be tried again; the user hears why
+    // nothing came. Only the page in front speaks.
+    if (isAppearing())
+        qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message);
+    else
+        endSpinner();
 }
 
 void QSNMyMessageViewCotroller::setTableContentSize()
@@ -318,16 +341,22 @@ void QSNMyMessageViewCotroller::_sendMessager()
             if (!self)
                 return;
             self->reloadFirstPage();
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                // What the user wrote stays to be sent again: the reloaded
+                // conversation shows whether the service kept it.
+                const QString message = QSNReplyEnvelope::errmsg(reply);
+                qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("发送失败") : message);
+                return;
+            }
             QPlainTextEdit *input = self->inputView();
             if (!self->m_sendLocked) {
                 setInputText(input, QString(), Qt::black);
                 if (!input->hasFocus())
                     self->textViewDidEndEditing();
             }
-            if (QSNReplyEnvelope::errcode(reply) != 0)
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
         },
-        [](const QString &) {});
+        // The text stays in the input; the user hears why it did not go.
+        [](const QString &message) { qh::ProgressHud::showError(message); });
 }
 
 void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const QString &text)

@@ -89,6 +89,8 @@ private:
     void _configusePullToRefresh();
     void actionSheet(int buttonIndex);
     void reloadFirstPage();
+    // A load that brought nothing: the rows stay, the user is told.
+    void loadFailed(const QString &message);
     // Where the table sits with no keyboard, below the notice while it shows.
     [[nodiscard]] QRectF restingTableFrame() const;
 

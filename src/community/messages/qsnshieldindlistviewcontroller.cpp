@@ -88,10 +88,14 @@ void QSNShieldindListViewController::_requestNetworking(qint64)
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, true);
             table->reloadData();
         },
-        [self](const QString &) {
+        [self](const QString &message) {
             if (!self || !self->m_tableView)
                 return;
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+            // The rows stay; the user hears why the list did not come. Only
+            // the page in front speaks.
+            if (self->isAppearing())
+                qh::ProgressHud::showError(message, self->window());
         });
 }
 
