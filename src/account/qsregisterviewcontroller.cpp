@@ -94,10 +94,14 @@ QSRegisterView::QSRegisterView(const QRect &frame, QWidget *parent)
     QSAccount::setBackground(this, QSAccount::formBackground());
     errorNiticeLabel = noticeStrip(this, QStringLiteral("快速注册成为青禾用户"));
     using K = QSAccount::Keyboard;
-    fieldRows(this,
-              {QStringLiteral("请输入手机号码"), QStringLiteral("请输入验证码"), QStringLiteral("昵称（2-20个字符）"),
-               QStringLiteral("登录密码（6-16个字符，区分大小写）"), QStringLiteral("请再次输入密码")},
-              {K::NumberPad, K::NumberPad, K::Default, K::Email, K::Email});
+    const QList<QLineEdit *> fields =
+        fieldRows(this,
+                  {QStringLiteral("请输入手机号码"), QStringLiteral("请输入验证码"), QStringLiteral("昵称（2-20个字符）"),
+                   QStringLiteral("登录密码（6-16个字符，区分大小写）"), QStringLiteral("请再次输入密码")},
+                  {K::NumberPad, K::NumberPad, K::Default, K::Email, K::Email});
+    // A password is typed twice and never shown on screen.
+    QSAccount::setSecureTextEntry(fields.at(3), true);
+    QSAccount::setSecureTextEntry(fields.at(4), true);
     vcBtn = codeButton(this);
     // Where the label sits inside the phone row, as seen on the form.
     countdownLabel = makeCountdownLabel(this, QStringLiteral("50秒后重新发送"), 11, QRect(screenWidth() - 100, 71, 100, 30));
@@ -113,10 +117,14 @@ QSForgetPwView::QSForgetPwView(const QRect &frame, QWidget *parent)
     QSAccount::setBackground(this, QSAccount::formBackground());
     errorNiticeLabel = noticeStrip(this, QStringLiteral("你可以用绑定的手机重置密码"));
     using K = QSAccount::Keyboard;
-    fieldRows(this,
-              {QStringLiteral("请输入手机号码"), QStringLiteral("请输入验证码"), QStringLiteral("密码（6-16个字符，区分大小写）"),
-               QStringLiteral("请再次输入密码")},
-              {K::NumberPad, K::NumberPad, K::Default, K::Default});
+    const QList<QLineEdit *> fields =
+        fieldRows(this,
+                  {QStringLiteral("请输入手机号码"), QStringLiteral("请输入验证码"),
+                   QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("请再次输入密码")},
+                  {K::NumberPad, K::NumberPad, K::Default, K::Default});
+    // A password is typed twice and never shown on screen.
+    QSAccount::setSecureTextEntry(fields.at(2), true);
+    QSAccount::setSecureTextEntry(fields.at(3), true);
     vcBtn = codeButton(this);
     countdownLabel = makeCountdownLabel(this, QStringLiteral("60秒后重新发送"), 9, vcBtn->geometry());
     loginBtn = QSAccount::makeFilledButton(this, QStringLiteral("确定"), QColor(247, 83, 74));

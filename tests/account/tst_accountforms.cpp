@@ -234,6 +234,10 @@ private Q_SLOTS:
         QCOMPARE(QSAccount::keyboard(form->nickname_tf), QSAccount::Keyboard::Default);
         QCOMPARE(QSAccount::keyboard(form->loginPw_tf), QSAccount::Keyboard::AsciiCapable);
         QCOMPARE(QSAccount::keyboard(form->repeatPw_tf), QSAccount::Keyboard::AsciiCapable);
+        // The password and its repetition are never shown.
+        QCOMPARE(form->loginPw_tf->echoMode(), QLineEdit::Password);
+        QCOMPARE(form->repeatPw_tf->echoMode(), QLineEdit::Password);
+        QCOMPARE(form->nickname_tf->echoMode(), QLineEdit::Normal);
         QVERIFY(page->keyBoardController());
         QCOMPARE(page->keyBoardController()->collectTextInputs().size(), 5);
 
@@ -300,9 +304,12 @@ private Q_SLOTS:
         QCOMPARE(page->title(), QStringLiteral("重置密码"));
         QSForgetPwView *form = page->registerView();
         QCOMPARE(form->errorNiticeLabel->text(), QStringLiteral("你可以用绑定的手机重置密码"));
-        // No field of this form hides its text.
-        for (QLineEdit *field : form->findChildren<QLineEdit *>())
-            QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        // The new password and its repetition are never shown; the number
+        // and the code are.
+        for (QLineEdit *field : form->findChildren<QLineEdit *>()) {
+            const bool password = field->placeholderText().contains(QStringLiteral("密码"));
+            QCOMPARE(field->echoMode(), password ? QLineEdit::Password : QLineEdit::Normal);
+        }
 
         // A number nobody registered: the service says so; the countdown
         // runs all the same, and the page has no notice for it.
