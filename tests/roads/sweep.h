@@ -85,6 +85,9 @@ struct SweepRoute
     // Fault kinds after which the page closes by its design: the page in
     // front then.
     QHash<int, QString> leavesTo = {};
+    // Questions the trigger answers on its way (an alert asking "确定…?"):
+    // they are no message about the fault.
+    int asks = 0;
 };
 
 // A check a known fault may fail: then it is an expected failure that
@@ -157,7 +160,7 @@ public:
         if (!road.kept.isEmpty())
             QVERIFY2(waitFor(road.kept), qPrintable(road.kept));
         const QString page = road.leavesTo.value(int(fault), road.stayOn.isEmpty() ? topClass() : road.stayOn);
-        const int messagesBefore = messagesShown();
+        const int messagesBefore = messagesShown() + road.asks;
         const qsizetype requestsBefore = server().requests(road.route).size();
 
         server().setFault(road.route, sweepServerFault(fault));
@@ -182,7 +185,10 @@ public:
         } else {
             shot(QStringLiteral("sweep_") + name);
         }
-        // Still on the page, with what it showed.
+        // Still on the page, with what it showed. A page that closes by its
+        // design may still be on its way out.
+        if (road.leavesTo.contains(int(fault)))
+            QTest::qWaitFor([&] { return topClass() == page; }, 10000);
         QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
         if (!road.kept.isEmpty())
             QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
