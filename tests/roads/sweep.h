@@ -85,6 +85,9 @@ struct SweepRoute
     // Fault kinds after which the page closes by its design: the page in
     // front then.
     QHash<int, QString> leavesTo = {};
+    // What is kept must be in sight, not only there: some part of it is
+    // what Qt finds at its place (a view laid over it hides it).
+    bool keptInSight = false;
     // Questions the trigger answers on its way (an alert asking "确定…?"):
     // they are no message about the fault.
     int asks = 0;
@@ -130,6 +133,24 @@ public:
         for (QSResetView *reset : window()->findChildren<QSResetView *>()) {
             if (reset->isVisible() && !reset->isLoading())
                 return true;
+        }
+        return false;
+    }
+
+    // Some part of a widget showing `text` is what Qt finds there: it is
+    // not hidden under another view. A message lies over the whole window
+    // while it shows, so it is waited out first.
+    [[nodiscard]] bool inSight(const QString &text) const
+    {
+        QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
+        for (QWidget *widget : findAll(text)) {
+            const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+            for (const QPoint &at : {r.center(), QPoint(r.left() + 2, r.center().y()),
+                                     QPoint(r.right() - 2, r.center().y()), QPoint(r.center().x(), r.top() + 2)}) {
+                QWidget *hit = window()->childAt(at);
+                if (hit && (hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
+                    return true;
+            }
         }
         return false;
     }
@@ -192,6 +213,8 @@ public:
         QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
         if (!road.kept.isEmpty())
             QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
+        if (!road.kept.isEmpty() && road.keptInSight)
+            QH_SWEEP_CHECK(inSight(road.kept), road.kept + QStringLiteral(" is covered"));
         server().clearFaults();
     }
 };

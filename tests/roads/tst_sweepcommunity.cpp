@@ -49,7 +49,8 @@ QList<SweepRoute> routes()
          .loggedIn = true,
          .reach = space,
          .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("+ 关注"), 5000, true)); },
-         .kept = kAuthor},
+         .kept = kAuthor,
+         .keptInSight = true},
         {.route = QStringLiteral("Zone&a=unfollow"),
          .loggedIn = true,
          .reach =
@@ -68,6 +69,7 @@ QList<SweepRoute> routes()
                  QVERIFY(f.tap(f.findButton(QStringLiteral("确定"))));
              },
          .kept = kAuthor,
+         .keptInSight = true,
          .asks = 1},
         // The first column lists the authors of "推荐".
         {.route = QStringLiteral("Zone&a=group"),
@@ -77,7 +79,8 @@ QList<SweepRoute> routes()
                  QVERIFY(f.waitFor(QStringLiteral("美食小当家")));
              },
          .trigger = [](SweepFixture &f) { f.refreshByWheel(); },
-         .kept = QStringLiteral("美食小当家")},
+         .kept = QStringLiteral("美食小当家"),
+         .keptInSight = true},
         // A first column without authors recommends some, "换一批" the next.
         {.route = QStringLiteral("Zone&a=recommendUser"),
          .reach =
@@ -89,7 +92,8 @@ QList<SweepRoute> routes()
                  QVERIFY(f.waitFor(QStringLiteral("清和晚报")));
              },
          .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("换一批"), 5000, true)); },
-         .kept = QStringLiteral("清和晚报")},
+         .kept = QStringLiteral("清和晚报"),
+         .keptInSight = true},
     };
 }
 

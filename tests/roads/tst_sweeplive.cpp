@@ -70,7 +70,8 @@ QList<SweepRoute> routes()
          .kept = kNews,
          // As with the video tab: a failed page ends the pull and keeps the
          // rows shown, without a message, by the list's design.
-         .silent = true},
+         .silent = true,
+         .keptInSight = true},
         // The themes are asked for as the page opens; without them the
         // broadcast starts without a theme, so the page keeps it to itself.
         {.route = QStringLiteral("LVB&a=tag"),
@@ -91,7 +92,8 @@ QList<SweepRoute> routes()
          .trigger = start,
          .kept = QStringLiteral("开始直播"),
          .stayOn = kStartPage,
-         .quietOn = {int(SweepFault::Refusal)}},
+         .quietOn = {int(SweepFault::Refusal)},
+         .keptInSight = true},
         // Any answer to the stop ends the broadcast, a refusal too: the
         // page closes without reading it.
         {.route = QStringLiteral("LVB&a=stop"),
@@ -119,6 +121,7 @@ QList<SweepRoute> routes()
          .stayOn = kStartPage,
          .quietOn = {int(SweepFault::Refusal)},
          .leavesTo = {{int(SweepFault::Refusal), QStringLiteral("QSNMyViewController")}},
+         .keptInSight = true,
          .asks = 1},
     };
 }
