@@ -142,7 +142,7 @@ public:
     // while it shows, so it is waited out first.
     [[nodiscard]] bool inSight(const QString &text) const
     {
-        QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
+        (void)QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
         for (QWidget *widget : findAll(text)) {
             const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
             for (const QPoint &at : {r.center(), QPoint(r.left() + 2, r.center().y()),
@@ -209,7 +209,7 @@ public:
         // Still on the page, with what it showed. A page that closes by its
         // design may still be on its way out.
         if (road.leavesTo.contains(int(fault)))
-            QTest::qWaitFor([&] { return topClass() == page; }, 10000);
+            (void)QTest::qWaitFor([&] { return topClass() == page; }, 10000);
         QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
         if (!road.kept.isEmpty())
             QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
