@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 
 using qh::test::atHome;
-using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
@@ -20,9 +19,9 @@ const QString kComment = QStringLiteral("写得很好,支持!");
 const QString kArticlePage = QStringLiteral("QSNTextContentsViewController");
 const QString kCommentPage = QStringLiteral("QSNCommentListViewController");
 
-// The article of the headline slide at the top of "首页" (whichever shows:
-// every article has the same comments and foot bar), with its foot bar
-// answering.
+// The article of the headline slide at the top of "首页" (whichever slide
+// shows: every article has the same comments and foot bar), once its foot
+// bar answers.
 void article(SweepFixture &f)
 {
     atHome(f);

@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 
 using qh::test::atHome;
-using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
