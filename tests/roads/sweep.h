@@ -90,6 +90,13 @@ struct SweepRoute
     QString label = {};
 
     [[nodiscard]] QString name() const { return label.isEmpty() ? route : label; }
+
+    // What is kept must be in sight, not only there: some part of it is
+    // what Qt finds at its place (a view laid over it hides it).
+    bool keptInSight = false;
+    // Questions the trigger answers on its way (an alert asking "确定…?"):
+    // they are no message about the fault.
+    int asks = 0;
 };
 
 // A check a known fault may fail: then it is an expected failure that
@@ -136,6 +143,24 @@ public:
         return false;
     }
 
+    // Some part of a widget showing `text` is what Qt finds there: it is
+    // not hidden under another view. A message lies over the whole window
+    // while it shows, so it is waited out first.
+    [[nodiscard]] bool inSight(const QString &text) const
+    {
+        (void)QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
+        for (QWidget *widget : findAll(text)) {
+            const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+            for (const QPoint &at : {r.center(), QPoint(r.left() + 2, r.center().y()),
+                                     QPoint(r.right() - 2, r.center().y()), QPoint(r.center().x(), r.top() + 2)}) {
+                QWidget *hit = window()->childAt(at);
+                if (hit && (hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Pulls the list in front down with the wheel: a refresh.
     void refreshByWheel()
     {
@@ -162,7 +187,7 @@ public:
         if (!road.kept.isEmpty())
             QVERIFY2(waitFor(road.kept), qPrintable(road.kept));
         const QString page = road.leavesTo.value(int(fault), road.stayOn.isEmpty() ? topClass() : road.stayOn);
-        const int messagesBefore = messagesShown();
+        const int messagesBefore = messagesShown() + road.asks;
         const qsizetype requestsBefore = server().requests(road.route).size();
 
         server().setFault(road.route, sweepServerFault(fault));
@@ -187,10 +212,15 @@ public:
         } else {
             shot(QStringLiteral("sweep_") + name);
         }
-        // Still on the page, with what it showed.
+        // Still on the page, with what it showed. A page that closes by its
+        // design may still be on its way out.
+        if (road.leavesTo.contains(int(fault)))
+            (void)QTest::qWaitFor([&] { return topClass() == page; }, 10000);
         QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
         if (!road.kept.isEmpty())
             QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
+        if (!road.kept.isEmpty() && road.keptInSight)
+            QH_SWEEP_CHECK(inSight(road.kept), road.kept + QStringLiteral(" is covered"));
         server().clearFaults();
     }
 };

@@ -19,8 +19,10 @@ namespace {
 const QString kFollow = QStringLiteral("Zone&a=follow");
 const QString kUnfollow = QStringLiteral("Zone&a=unfollow");
 
-// `done` hears whether the service took the request.
-void sendLoggedOnly(const QString &action, const QString &uid, const std::function<void(bool ok)> &done = {})
+// `done` hears whether the service took the request, and when it did not,
+// what to tell the user.
+void sendLoggedOnly(const QString &action, const QString &uid,
+                    const std::function<void(bool ok, const QString &failure)> &done = {})
 {
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("uid"), uid}};
@@ -29,13 +31,20 @@ void sendLoggedOnly(const QString &action, const QString &uid, const std::functi
         [action, done](QNetworkReply *, const QByteArray &bytes) {
             const QVariant reply = TRKModel::parseJSON(bytes);
             qCInfo(lcApp) << action << QSNReplyEnvelope::errmsg(reply);
-            if (done)
-                done(QSNReplyEnvelope::isDictionary(reply) && QSNReplyEnvelope::errcode(reply) == 0);
+            if (!done)
+                return;
+            if (QSNReplyEnvelope::isDictionary(reply) && QSNReplyEnvelope::errcode(reply) == 0) {
+                done(true, QString());
+                return;
+            }
+            const QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
+            done(false, message.isEmpty() ? QStringLiteral("请求失败") : message);
         },
         [action, done](QNetworkReply *, const QSNNetworkError &error) {
-            qCInfo(lcApp) << action << QSNNetworkRequest::handleError(error);
+            const QString message = QSNNetworkRequest::handleError(error);
+            qCInfo(lcApp) << action << message;
             if (done)
-                done(false);
+                done(false, message);
         });
 }
 
@@ -49,10 +58,14 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
         return;
     button->setCheckable(true);
     const bool wasFollowing = button->isChecked();
-    std::function<void(bool)> done;
-    if (confirmed)
-        done = [confirmed, wasFollowing](bool ok) { confirmed(ok ? !wasFollowing : wasFollowing); };
-    sendLoggedOnly(wasFollowing ? kUnfollow : kFollow, uid, done);
+    // A follow that did not happen is said, or the flipped button would
+    // claim it did.
+    sendLoggedOnly(wasFollowing ? kUnfollow : kFollow, uid, [confirmed, wasFollowing](bool ok, const QString &failure) {
+        if (!ok)
+            qh::ProgressHud::showError(failure);
+        if (confirmed)
+            confirmed(ok ? !wasFollowing : wasFollowing);
+    });
     button->setChecked(!wasFollowing);
 }
 

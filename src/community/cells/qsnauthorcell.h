@@ -18,7 +18,7 @@ class ImageView;
 
 // The follow control of the author space header: a button that is checked
 // ("selected") while the reader follows the author. The request goes out and
-// the state flips at once; the reply is only logged.
+// the state flips at once; a refused or failed request is said.
 namespace QSNgzRequest {
 // Unfollow when the button is checked, follow when not; then flips it.
 // `confirmed`, when given, hears the follow state the service confirmed

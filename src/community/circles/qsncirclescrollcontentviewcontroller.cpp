@@ -302,6 +302,16 @@ void QSNCircleScrollContentViewController::notFollowRequestWorking()
         [self, generation](const QVariant &reply) {
             if (!self || self->m_generation != generation || !self->m_tableView)
                 return;
+            // A refusal brings no authors: the ones shown stay, and the user
+            // hears why instead of seeing them vanish.
+            if (QSNReplyEnvelope::isDictionary(reply) && reply.toMap().contains(QStringLiteral("errcode"))
+                && QSNReplyEnvelope::errcode(reply) != 0) {
+                const QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
+                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("请求失败") : message);
+                self->endHeaderRefresh();
+                UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
+                return;
+            }
             self->m_model->addResults(QSNReplyEnvelope::data(reply).toList());
             self->endHeaderRefresh();
             self->m_tableView->reloadData();

@@ -81,6 +81,7 @@ void QSNStartLiveViewController::initDataAndView()
     requestInitData();
 
     _backBtn = imageButton(QStringLiteral("icon50_close_white"), 30, _myView);
+    _backBtn->setObjectName(QStringLiteral("liveCloseButton"));
     connect(_backBtn, &QPushButton::clicked, this, &QSNStartLiveViewController::clickBack);
     _backBtn->show();
 
@@ -295,9 +296,12 @@ void QSNStartLiveViewController::startPlayLive()
             if (!self->_pusher->startPush(self->_model->upstream))
                 self->pushFailed(QStringLiteral("not an RTMP address"));
         },
-        [self](const QString &) {
-            if (self)
-                self->m_state = State::Preview;
+        // The form stays for another try; the user hears why nothing started.
+        [self](const QString &message) {
+            if (!self)
+                return;
+            self->m_state = State::Preview;
+            qh::ProgressHud::showError(message);
         });
 }
 
@@ -423,10 +427,12 @@ void QSNStartLiveViewController::alertViewClickedButtonAtIndex(qh::AlertView *al
                 qCDebug(lcApp) << "live stop data" << reply.toMap().value(QStringLiteral("data"));
                 self->finish();
             },
-            [self, before](const QString &) {
-                // The broadcast goes on.
-                if (self)
-                    self->m_state = before;
+            [self, before](const QString &message) {
+                // The broadcast goes on, and the user hears why it did not end.
+                if (!self)
+                    return;
+                self->m_state = before;
+                qh::ProgressHud::showError(message);
             });
         return;
     }

@@ -44,6 +44,8 @@ QIcon iconNamed(const QString &name)
 QPushButton *barButton(QWidget *parent, const QString &imageName)
 {
     auto *button = new QPushButton(parent);
+    // Named after its picture, as bar buttons are.
+    button->setObjectName(imageName);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(iconNamed(imageName));

@@ -171,7 +171,9 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
                 }
             }
             const bool noEntries = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
-            if (noEntries && page == 1)
+            // A refusal says nothing about the comments: those shown stay in
+            // sight rather than under "no comments yet".
+            if (noEntries && page == 1 && self->_model->datas().isEmpty())
                 self->showNotDatasView(true);
             else if (!self->_model->datas().isEmpty())
                 self->showNotDatasView(false);
