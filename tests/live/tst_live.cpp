@@ -605,15 +605,21 @@ void TestLive::refusedPushStaysInPreview()
 void TestLive::createWithoutUpstreamKeepsTheForm()
 {
     server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"77","sharetxt":"t"}})");
+    server().setFault(QStringLiteral("LVB&a=create"), qh::dev::Fault::delay(1500));
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(QStringLiteral("无地址"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    // While the service takes its time, the tap shows it was taken.
+    QCOMPARE(ProgressHud::currentKind(page->window()), ProgressHud::Kind::Spinner);
+    QVERIFY(ProgressHud::isVisibleNow(page->window()));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
-    QTest::qWait(300);
-    QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+    QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(page->window()), 5000);
     QVERIFY(page->startView()->isVisible());
     QVERIFY(!page->pusher()->isPushing());
-    QVERIFY(ProgressHud::history().isEmpty());
+    // A reply without a push address says nothing, as before.
+    for (const ProgressHud::Entry &entry : ProgressHud::history())
+        QVERIFY2(entry.text.isEmpty(), qPrintable(entry.text));
 }
 
 void TestLive::closeWithoutChannelIdSendsNothing()

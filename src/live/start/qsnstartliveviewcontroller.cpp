@@ -276,10 +276,15 @@ void QSNStartLiveViewController::startPlayLive()
     if (!_cateid.isEmpty())
         parameters.insert(QStringLiteral("cateid"), _cateid);
     m_state = State::Creating;
+    // The service may take its time: the user sees that the tap was taken.
+    qh::ProgressHud::show(QString(), window());
     QPointer<QSNStartLiveViewController> self(this);
+    QPointer<QWidget> hudWindow = window();
     _model->GET(
         qh::AppConfig::instance().contentUrl(kCreateAction), parameters,
-        [self](const QVariant &reply) {
+        [self, hudWindow](const QVariant &reply) {
+            if (hudWindow)
+                qh::ProgressHud::dismiss(hudWindow);
             if (!self)
                 return;
             self->m_state = State::Preview;
@@ -297,11 +302,14 @@ void QSNStartLiveViewController::startPlayLive()
                 self->pushFailed(QStringLiteral("not an RTMP address"));
         },
         // The form stays for another try; the user hears why nothing started.
-        [self](const QString &message) {
-            if (!self)
+        [self, hudWindow](const QString &message) {
+            if (!self) {
+                if (hudWindow)
+                    qh::ProgressHud::dismiss(hudWindow);
                 return;
+            }
             self->m_state = State::Preview;
-            qh::ProgressHud::showError(message);
+            qh::ProgressHud::showError(message, hudWindow);
         });
 }
 
