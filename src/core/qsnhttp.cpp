@@ -7,6 +7,7 @@
 
 #include "platform/base/appconfig.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QLocale>
@@ -331,7 +332,13 @@ QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, cons
     // Queries of a GET may hold the caller's values: log the address only.
     const QString logUrl = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveFragment
                                         | (method == Method::Get ? QUrl::RemoveQuery : QUrl::None));
-    return attach(reply, logUrl, context, std::move(completion));
+    attach(reply, logUrl, context, std::move(completion));
+    // The manager starts a request on a later turn of the event loop, after
+    // whatever the main thread does first: at start-up that is the first
+    // paint of a page (10-20 ms), and only then did the request leave.
+    // Handed to the network thread now, it travels while the page paints.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    return reply;
 }
 
 QNetworkReply *sendMultipart(const QUrl &url, QHttpMultiPart *multipart, QObject *context, Completion completion)

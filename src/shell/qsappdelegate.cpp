@@ -2,6 +2,7 @@
 
 #include "qsbaseviewcontroller.h"
 
+#include "qsnadvertiseview.h"
 #include "qsnadvertiseviewcontroller.h"
 #include "qsnappinitdata.h"
 #include "qsnavigationcontroller.h"
@@ -11,10 +12,12 @@
 #include "qsntabbarcontroller.h"
 #include "qsnwelcomeviewcontroller.h"
 #include "screenshotview.h"
+#include "timerview.h"
 
 #include "platform/base/logging.h"
 #include "platform/kits/partnerapps.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/pictures.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabbar.h"
 
@@ -62,6 +65,11 @@ bool QSAppDelegate::application(qh::PhoneApplication *app, const QVariantMap &la
     // only the list is made here); a worker fills it meanwhile, and the
     // quit path joins the global pool.
     QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+
+    // The launch picture (some 4 ms to decode) and the headline strip's
+    // placeholder are decoded meanwhile, off the main thread.
+    if (!QSNWelcomeViewController::firstStartManager()->isFristStart())
+        qh::Pictures::decodeAhead({QSNAdvertiseView::_getBackgroundImage(), QStringLiteral("pic_default")});
 
     // 1. The window.
     m_window = new qh::AppWindow;

@@ -27,6 +27,42 @@ private Q_SLOTS:
         QVERIFY2(!mapped.contains("/imageformats/"), "an image format plugin was loaded");
     }
 
+    // Pictures handed to the worker and asked for at once: each first use
+    // takes the worker's result, waits for it, or decodes the picture
+    // itself, and always gets the picture its file holds.
+    void decodedAheadIsThePictureItself()
+    {
+        QStringList inSubfolders;
+        for (QDirIterator it(QStringLiteral(":/pictures"), {QStringLiteral("*.png")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            it.next();
+            if (it.fileInfo().path() != QLatin1String(":/pictures"))
+                inSubfolders << it.fileName();
+        }
+        QHash<QString, QString> files;
+        for (QDirIterator it(QStringLiteral(":/pictures"), {QStringLiteral("*.png")}, QDir::Files); it.hasNext();) {
+            it.next();
+            QString name = it.fileName().chopped(4);
+            const bool dense = name.endsWith(QLatin1String("@2x"));
+            if (dense)
+                name.chop(3);
+            // The plain file is drawn on this screen where there is one.
+            if (!inSubfolders.contains(it.fileName()) && (!dense || !files.contains(name)))
+                files.insert(name, it.filePath());
+        }
+        QVERIFY(files.size() > 50);
+        const QStringList names = files.keys();
+        qh::Pictures::decodeAhead(names + QStringList{QStringLiteral("no_such_picture_anywhere")});
+        for (const QString &name : names) {
+            const QImage expected = QImage(files.value(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(qh::Pictures::image(name), expected);
+        }
+        // Asked for again, each is the one kept.
+        for (const QString &name : names)
+            QCOMPARE(qh::Pictures::image(name).cacheKey(), qh::Pictures::image(name).cacheKey());
+    }
+
     void eachNameHasOnePictureOfItsSize_data()
     {
         QTest::addColumn<QString>("name");

@@ -8,9 +8,12 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <qdrawutil.h>
 
 // The pictures are a resource of a static library: register it explicitly.
@@ -81,11 +84,8 @@ QString resolve(const QString &name)
     return path;
 }
 
-QImage load(const QString &path)
+QImage decode(const QString &path)
 {
-    static QHash<QString, QImage> decoded;
-    if (const auto it = decoded.constFind(path); it != decoded.cend())
-        return *it;
     // Every picture is a PNG file. Named, and without guessing, the reader
     // takes Qt's own PNG decoder at once; guessing would first load every
     // image format plugin (and the libraries behind them) to ask each one.
@@ -98,7 +98,40 @@ QImage load(const QString &path)
         img.convertTo(QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(path.endsWith(kHiDpi + kPng) ? 2.0 : 1.0);
     }
-    decoded.insert(path, img);
+    return img;
+}
+
+// The pictures decoded so far, and those handed to a worker: `Queued`
+// until it begins (the first user may still take a queued one over, so
+// nobody waits for pictures decoded before it), `Decoding` after.
+struct Decoded
+{
+    enum class Ahead { Queued, Decoding };
+    QMutex mutex;
+    QWaitCondition done;
+    QHash<QString, QImage> images;
+    QHash<QString, Ahead> ahead;
+};
+
+Decoded &decoded()
+{
+    static Decoded d;
+    return d;
+}
+
+QImage load(const QString &path)
+{
+    Decoded &d = decoded();
+    QMutexLocker lock(&d.mutex);
+    while (d.ahead.value(path, Decoded::Ahead::Queued) == Decoded::Ahead::Decoding)
+        d.done.wait(&d.mutex);
+    if (const auto it = d.images.constFind(path); it != d.images.cend())
+        return *it;
+    d.ahead.remove(path);
+    lock.unlock();
+    const QImage img = decode(path);
+    lock.relock();
+    d.images.insert(path, img);
     return img;
 }
 
@@ -168,6 +201,37 @@ QStringList names()
     QStringList list(found.cbegin(), found.cend());
     list.sort();
     return list;
+}
+
+void decodeAhead(const QStringList &names)
+{
+    Decoded &d = decoded();
+    for (const QString &name : names) {
+        const QString path = pathFor(name);
+        if (path.isEmpty())
+            continue;
+        {
+            QMutexLocker lock(&d.mutex);
+            if (d.images.contains(path) || d.ahead.contains(path))
+                continue;
+            d.ahead.insert(path, Decoded::Ahead::Queued);
+        }
+        // One task a picture: a first use never waits for another picture.
+        QThreadPool::globalInstance()->start([path] {
+            Decoded &d = decoded();
+            {
+                QMutexLocker lock(&d.mutex);
+                if (!d.ahead.contains(path))
+                    return; // taken over by its first use
+                d.ahead.insert(path, Decoded::Ahead::Decoding);
+            }
+            const QImage img = decode(path);
+            QMutexLocker lock(&d.mutex);
+            d.images.insert(path, img);
+            d.ahead.remove(path);
+            d.done.wakeAll();
+        });
+    }
 }
 
 QMargins stretchMargins(const QString &name)

@@ -32,6 +32,11 @@ namespace Pictures {
 [[nodiscard]] bool contains(const QString &name);
 // Every name the app's pictures answer to, without endings.
 [[nodiscard]] QStringList names();
+// Decodes these pictures on a worker of the global pool, for screens that
+// come soon (called on the main thread): the first use takes the result,
+// waits for a decoding already under way, and decodes a picture the worker
+// has not begun itself.
+void decodeAhead(const QStringList &names);
 
 // Pictures that stretch over the frame they fill (the chat bubbles): the
 // margins keep the corners and the tail at their size; the rest stretches.
