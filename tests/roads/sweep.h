@@ -240,6 +240,24 @@ inline void atMine(SweepFixture &f)
     QVERIFY(f.waitForPage(QStringLiteral("QSNMyViewController")));
 }
 
+// The live list, from the camera button of "首页".
+inline void atLiveList(SweepFixture &f)
+{
+    atHome(f);
+    QWidget *live = f.findNamed(QStringLiteral("icon50_zhibo"));
+    QVERIFY(live);
+    QVERIFY(f.tap(live));
+    QVERIFY(f.waitForPage(QStringLiteral("QSLiveListViewController")));
+}
+
+// The login page, from "立即登录" on "我的".
+inline void atLoginPage(SweepFixture &f)
+{
+    atMine(f);
+    QVERIFY(f.tapText(QStringLiteral("立即登录")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+}
+
 // Taps "获取验证码" and waits until the app has the service's answer: the
 // form's next step needs the code's token from it.
 inline void askForCodeAndWait(SweepFixture &f)

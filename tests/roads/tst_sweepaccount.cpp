@@ -3,6 +3,7 @@
 
 #include "sweep.h"
 
+using qh::test::atLoginPage;
 using qh::test::atMine;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
@@ -13,9 +14,7 @@ namespace {
 // The login page with the number and password typed in.
 void loginFilledIn(SweepFixture &f)
 {
-    atMine(f);
-    QVERIFY(f.tapText(QStringLiteral("立即登录")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+    atLoginPage(f);
     QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));
     f.type(QStringLiteral("13800000000"));
     QVERIFY(f.tapText(QStringLiteral("请输入密码")));
@@ -39,9 +38,7 @@ void tapRow(SweepFixture &f, const QString &text)
 // Registration from the login page, with a new number typed in.
 void registrationFilledIn(SweepFixture &f)
 {
-    atMine(f);
-    QVERIFY(f.tapText(QStringLiteral("立即登录")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
+    atLoginPage(f);
     QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
     QVERIFY(f.tapText(QStringLiteral("请输入手机号码")));

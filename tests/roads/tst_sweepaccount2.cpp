@@ -10,19 +10,12 @@
 #include <QTest>
 
 using qh::test::atHome;
-using qh::test::atMine;
+using qh::test::atLoginPage;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
 namespace {
-
-void toLoginPage(SweepFixture &f)
-{
-    atMine(f);
-    QVERIFY(f.tapText(QStringLiteral("立即登录")));
-    QVERIFY(f.waitForPage(QStringLiteral("QSLoginaViewController")));
-}
 
 void toPersonalSettings(SweepFixture &f)
 {
@@ -60,7 +53,7 @@ void scannedLoginCode(SweepFixture &f)
 // Registration's second step, name and password typed in.
 void registrationSecondStep(SweepFixture &f)
 {
-    toLoginPage(f);
+    atLoginPage(f);
     QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
     typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13700000000"));
@@ -76,7 +69,7 @@ void registrationSecondStep(SweepFixture &f)
 // "忘记密码" on the login page, every field filled in.
 void passwordResetFilledIn(SweepFixture &f)
 {
-    toLoginPage(f);
+    atLoginPage(f);
     QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
     QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
     typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 
 using qh::test::atHome;
+using qh::test::atLiveList;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
@@ -64,13 +65,7 @@ QList<SweepRoute> routes()
          refresh, QStringLiteral("城市观察员"), {}, false, {}, {},
          {{int(SweepFault::Refusal), QStringLiteral("QSNFoundViewController")}}},
         {QStringLiteral("LVB&a=live"), false,
-         [](SweepFixture &f) {
-             atHome(f);
-             QWidget *live = f.findNamed(QStringLiteral("icon50_zhibo"));
-             QVERIFY(live);
-             QVERIFY(f.tap(live));
-             QVERIFY(f.waitForPage(QStringLiteral("QSLiveListViewController")));
-         },
+         [](SweepFixture &f) { atLiveList(f); },
          refresh, QStringLiteral("地铁三号线首发直击"), {}, true, {}},
         {QStringLiteral("Subscribe&a=index"), true,
          [](SweepFixture &f) {

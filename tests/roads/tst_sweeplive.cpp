@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-using qh::test::atHome;
+using qh::test::atLiveList;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
@@ -58,11 +58,7 @@ QList<SweepRoute> routes()
         {.route = QStringLiteral("Discover&a=livenews"),
          .reach =
              [](SweepFixture &f) {
-                 atHome(f);
-                 QWidget *live = f.findNamed(QStringLiteral("icon50_zhibo"));
-                 QVERIFY(live);
-                 QVERIFY(f.tap(live));
-                 QVERIFY(f.waitForPage(QStringLiteral("QSLiveListViewController")));
+                 atLiveList(f);
                  QVERIFY(f.tapText(QStringLiteral("图文"), 15000, true));
                  QVERIFY(f.waitFor(kNews));
              },
