@@ -75,6 +75,12 @@ QString errmsg(const QVariant &reply)
     return textValue(field(reply, "errmsg"));
 }
 
+QString errmsgOr(const QVariant &reply, const QString &fallback)
+{
+    const QString message = errmsg(reply);
+    return message.trimmed().isEmpty() ? fallback : message;
+}
+
 qint64 code(const QVariant &reply)
 {
     return integerValue(field(reply, "code"));

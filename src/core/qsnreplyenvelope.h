@@ -27,6 +27,8 @@ namespace QSNReplyEnvelope {
 
 [[nodiscard]] qint64 errcode(const QVariant &reply);
 [[nodiscard]] QString errmsg(const QVariant &reply);
+// The reply's "errmsg" to show the user, or `fallback` when it says nothing.
+[[nodiscard]] QString errmsgOr(const QVariant &reply, const QString &fallback);
 [[nodiscard]] qint64 code(const QVariant &reply);
 [[nodiscard]] QString message(const QVariant &reply);
 // The "data" payload; invalid when absent or null.

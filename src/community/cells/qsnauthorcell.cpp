@@ -37,8 +37,7 @@ void sendLoggedOnly(const QString &action, const QString &uid,
                 done(true, QString());
                 return;
             }
-            const QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
-            done(false, message.isEmpty() ? QStringLiteral("请求失败") : message);
+            done(false, QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed());
         },
         [action, done](QNetworkReply *, const QSNNetworkError &error) {
             const QString message = QSNNetworkRequest::handleError(error);

@@ -306,8 +306,7 @@ void QSNCircleScrollContentViewController::notFollowRequestWorking()
             // hears why instead of seeing them vanish.
             if (QSNReplyEnvelope::isDictionary(reply) && reply.toMap().contains(QStringLiteral("errcode"))
                 && QSNReplyEnvelope::errcode(reply) != 0) {
-                const QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
-                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("请求失败") : message);
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed());
                 self->endHeaderRefresh();
                 UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
                 return;

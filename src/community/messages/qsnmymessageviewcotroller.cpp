@@ -344,8 +344,7 @@ void QSNMyMessageViewCotroller::_sendMessager()
             if (QSNReplyEnvelope::errcode(reply) != 0) {
                 // What the user wrote stays to be sent again: the reloaded
                 // conversation shows whether the service kept it.
-                const QString message = QSNReplyEnvelope::errmsg(reply);
-                qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("发送失败") : message);
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("发送失败")));
                 return;
             }
             QPlainTextEdit *input = self->inputView();
