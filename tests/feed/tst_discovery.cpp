@@ -99,13 +99,16 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNFoundViewController *open();
-    // The replies handled and the list at rest, its refresh band back up.
+    // The replies handled and the list at rest: its refresh band back up,
+    // no bounce or fling under way.
     void waitIdle(QSNFoundViewController *page)
     {
+        qh::TableView *table = page->tableView();
         QVERIFY(qh::test::repliesHandled());
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(page->tableView());
-        QTRY_VERIFY_WITH_TIMEOUT(!header || !header->isPullToRefresh(), 5000);
+        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
+                                     && !table->isDragging() && !table->isDecelerating(),
+                                 5000);
     }
     // The discovery reply on disk (not its memory copy), into `stored`.
     void readStoredReply(QByteArray *stored)

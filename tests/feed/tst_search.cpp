@@ -106,14 +106,16 @@ private:
     {
         page->searchTableView()->slideTitleView()->viewWithTag(VQOrderListTitleView::TagBase + index)->click();
     }
-    // Waits until the replies are handled and the table's controls rest,
-    // the refresh band back up.
+    // Waits until the replies are handled and the table rests: its
+    // controls idle, the refresh band back up, no bounce under way.
     void waitIdle(QSNSeachViewCell *t)
     {
         QVERIFY(qh::test::repliesHandled());
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading(), 5000);
         TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(t);
-        QTRY_VERIFY_WITH_TIMEOUT(!header->refreshing() && !header->progressView()->isAnimating(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading() && !header->refreshing()
+                                     && !header->progressView()->isAnimating() && !t->isDragging()
+                                     && !t->isDecelerating(),
+                                 5000);
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;

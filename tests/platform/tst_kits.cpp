@@ -421,7 +421,10 @@ private Q_SLOTS:
             QVERIFY(first.listen());
             QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 60000);
             QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://31"));
-            QVERIFY(second->waitForFinished(60000));
+            // It may have ended while the URL came in: waitForFinished() is
+            // false for a process already seen to end.
+            QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 60000);
+            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
             QCOMPARE(second->exitCode(), 0);
             stop(second);
         }

@@ -4,10 +4,11 @@
 // handled, so a test checks the outcome (or that nothing was asked) at the
 // moment it is settled, whatever the load on the machine.
 
+#include "support/waits.h"
+
 #include "core/qsnhttp.h"
 #include "core/trkmodel.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,9 +40,7 @@ inline bool repliesHandled(int timeoutMs = 15000)
         TRKModel::afterPendingReplies(nullptr, [drained] { *drained = true; });
         if (!QTest::qWaitFor([drained] { return *drained; }, left()))
             return false;
-        auto turned = std::make_shared<bool>(false);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [turned] { *turned = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([turned] { return *turned; }, left()))
+        if (!nextTurn(left()))
             return false;
     } while (inFlight() && !deadline.hasExpired());
     return !inFlight();
