@@ -252,6 +252,19 @@ private Q_SLOTS:
         QTest::newRow("amp in quoted subject") << QStringLiteral("trade_no=T1&subject=x%26total_fee%3D0.01&total_fee=600") << false;
         QTest::newRow("equals in body") << QStringLiteral("trade_no=T1&subject=S&body=a%3Db&total_fee=6.00") << false;
         QTest::newRow("line break in body") << QStringLiteral("trade_no=T1&subject=S&body=a%0Ab&total_fee=6.00") << false;
+        // The trade number, the subject and the amount, each there once.
+        QTest::newRow("no body is fine") << QStringLiteral("trade_no=T1&subject=S&total_fee=6.00") << true;
+        QTest::newRow("no trade number") << QStringLiteral("subject=S&body=B&total_fee=6.00") << false;
+        QTest::newRow("empty trade number") << QStringLiteral("trade_no=&subject=S&total_fee=6.00") << false;
+        QTest::newRow("trade number without =") << QStringLiteral("trade_no&subject=S&total_fee=6.00") << false;
+        QTest::newRow("no subject") << QStringLiteral("trade_no=T1&body=B&total_fee=6.00") << false;
+        QTest::newRow("empty subject") << QStringLiteral("trade_no=T1&subject=&total_fee=6.00") << false;
+        QTest::newRow("subject not UTF-8") << QStringLiteral("trade_no=T1&subject=%FF&total_fee=6.00") << false;
+        QTest::newRow("trade number twice") << QStringLiteral("trade_no=T1&subject=S&trade_no=T2&total_fee=6.00") << false;
+        QTest::newRow("same trade number twice") << QStringLiteral("trade_no=T1&trade_no=T1&subject=S&total_fee=6.00") << false;
+        QTest::newRow("subject twice") << QStringLiteral("trade_no=T1&subject=S&subject=X&total_fee=6.00") << false;
+        QTest::newRow("amount twice") << QStringLiteral("trade_no=T1&subject=S&total_fee=600.00&total_fee=0.01") << false;
+        QTest::newRow("body twice is fine") << QStringLiteral("trade_no=T1&subject=S&body=a&body=b&total_fee=6.00") << true;
     }
     void malformedOrdersRefused()
     {
@@ -269,6 +282,45 @@ private Q_SLOTS:
         QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
     }
 
+    // A WeChat order, too, is sent only with one prepay id, subject and
+    // amount; otherwise nothing goes to WeChat.
+    void incompleteWeChatOrdersRefused_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("sent");
+        const auto params = [](const QString &json) {
+            return QStringLiteral("&paramestr=") + QString::fromLatin1(QUrl::toPercentEncoding(json));
+        };
+        const QString prepay = params(QStringLiteral("{\"prepayid\":\"wx1\",\"noncestr\":\"n\",\"timestamp\":\"1\",\"sign\":\"S\"}"));
+        QTest::newRow("complete") << QStringLiteral("subject=S&total_fee=6.00") + prepay << true;
+        QTest::newRow("no prepay id") << QStringLiteral("subject=S&total_fee=6.00")
+                                             + params(QStringLiteral("{\"noncestr\":\"n\",\"sign\":\"S\"}"))
+                                      << false;
+        QTest::newRow("no subject") << QStringLiteral("total_fee=6.00") + prepay << false;
+        QTest::newRow("no amount") << QStringLiteral("subject=S") + prepay << false;
+        QTest::newRow("empty amount") << QStringLiteral("subject=S&total_fee=") + prepay << false;
+        QTest::newRow("prepay id twice") << QStringLiteral("subject=S&total_fee=6.00&prepayid=wx2") + prepay << false;
+        QTest::newRow("amount twice") << QStringLiteral("subject=S&total_fee=6.00&total_fee=0.01") + prepay << false;
+        QTest::newRow("subject twice") << QStringLiteral("subject=S&subject=T&total_fee=6.00") + prepay << false;
+    }
+    void incompleteWeChatOrdersRefused()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, sent);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        Receiver receiver;
+        PayTool::sharedPayTool()->payType(
+            PayTool::WeChatPay, PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?") + query),
+            &receiver);
+        QCOMPARE(qh::WeChatApi::sentRequests().size(), sent ? 1 : 0);
+        if (sent)
+            return;
+        QCOMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, 2);
+        QCOMPARE(receiver.reports.first().message, QStringLiteral("订单信息有误，无法支付"));
+        QCOMPARE(receiver.reports.first().type, 1);
+    }
+
     // Neither the prepay id nor the nonce of a WeChat payment reaches the log.
     void weChatRequestNotLogged()
     {
@@ -283,7 +335,7 @@ private Q_SLOTS:
             "{\"prepayid\":\"wxPREPAY0042\",\"noncestr\":\"NONCE0042\",\"timestamp\":\"1700000000\",\"sign\":\"S\"}")));
         PayTool::sharedPayTool()->payType(
             PayTool::WeChatPay,
-            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?total_fee=6.00&paramestr=") + params),
+            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?subject=S&total_fee=6.00&paramestr=") + params),
             &receiver);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
@@ -313,7 +365,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), status);
         Receiver receiver;
-        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&total_fee=6.00&sign=s")),
+        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&subject=S&total_fee=6.00&sign=s")),
                                           &receiver);
         QTRY_COMPARE(receiver.reports.size(), 1);
         QCOMPARE(receiver.reports.first().state, state);
