@@ -1,7 +1,7 @@
 // Payments and the wallet: reading pay links, building and signing the
 // Alipay order, the WeChat Pay request and its return, the pay page against
-// the development server's partner pages, and the wallet page with its
-// cookies.
+// the development server's partner pages (and what frames inside them may
+// not do), and the wallet page with its cookies.
 
 #include "accounttestfixture.h"
 
@@ -15,6 +15,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
+#include "reading/foreignsite.h"
 #include "reading/readingtestsupport_web.h"
 #include "shell/qsappdelegate.h"
 #include "support/testsupport.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using qh::ProgressHud;
@@ -424,8 +427,15 @@ private Q_SLOTS:
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(waitForMessage(QStringLiteral("尚未安装微信客户端!"), ProgressHud::Kind::Error, 10000));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
-        QTest::qWait(500);
-        settle(400);
+        // Once the page and its web view are gone, no load event of theirs
+        // can come any more.
+        QPointer<QSPayViewController> gone(page);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                settle(100);
+                return gone.isNull();
+            },
+            10000));
         QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("尚未安装微信客户端!"));
     }
 
@@ -555,6 +565,106 @@ private Q_SLOTS:
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(server().requests(QStringLiteral("/mpay/closePage")).isEmpty());
     }
+
+    // --- Who may hand the pay page a pay link --------------------------------------
+
+    // Only the wallet's own page, in the main frame, pays: not a sub-frame
+    // of it navigating itself, not a page the wallet led to, not a foreign
+    // frame inside the wallet's page whose link aims at the whole page (a
+    // real click in a real engine). In each case the link neither pays nor
+    // loads, and where the wallet's page still shows, its own link of the
+    // same kind still works. "B/" is the development server's base.
+    void payLinksOnlyFromTheWalletsPage_data()
+    {
+        QTest::addColumn<QString>("from"); // "frame", "subframe" or "elsewhere"
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("own");  // the wallet page's link of the same kind
+        const QString alipay = QStringLiteral("B/payment/alipay/pay?trade_no=FOREIGN1&subject=x&body=y&total_fee=0.01&sign=x");
+        const QString wechat = QStringLiteral("B/payment/wxpay/apppay?subject=x&total_fee=0.01&paramestr=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                   "{\"prepayid\":\"wxFOREIGN1\",\"noncestr\":\"n\",\"timestamp\":\"1\",\"sign\":\"S\"}")));
+        const QString close = QStringLiteral("B/mpay/closePage");
+        QTest::newRow("Alipay link in a foreign frame") << "frame" << alipay << "a.ali";
+        QTest::newRow("WeChat link in a foreign frame") << "frame" << wechat << "a.wx";
+        QTest::newRow("close link in a foreign frame") << "frame" << close << "a.plain";
+        QTest::newRow("Alipay link from a sub-frame of the wallet") << "subframe" << alipay << "a.ali";
+        QTest::newRow("WeChat link from a sub-frame of the wallet") << "subframe" << wechat << "a.wx";
+        QTest::newRow("Alipay link on a page the wallet led to") << "elsewhere" << alipay << "";
+    }
+    void payLinksOnlyFromTheWalletsPage()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, link);
+        QFETCH(QString, own);
+        link.replace(QLatin1String("B/"), m_base + QLatin1Char('/'));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        // WeChat comes back to the app through the delegate.
+        QSAppDelegate delegate;
+        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
+        const auto restore = qScopeGuard([] { qh::PhoneApplication::sharedApplication()->setDelegate(nullptr); });
+        qh::test::ForeignSite site;
+        QVERIFY(site.isListening());
+        site.setAdvert(QStringLiteral("/ad.html"), link);
+
+        QSPayViewController *page = openPayPage();
+        qh::WebView *web = page->webView();
+        QVERIFY(pageLoaded(web, QStringLiteral("a.ali")));
+        const QUrl wallet = web->url();
+        QList<qh::NavigationRequest> decided;
+        connect(web, &qh::WebView::requestSeen, this,
+                [&](const qh::NavigationRequest &request, bool) { decided << request; });
+        // The link's decision, held or not, is when a payment would start.
+        const auto decidedOn = [&](const QString &url) {
+            return std::any_of(decided.cbegin(), decided.cend(), [&](const qh::NavigationRequest &r) {
+                return r.url.toString(QUrl::FullyEncoded) == QUrl(url).toString(QUrl::FullyEncoded);
+            });
+        };
+
+        if (from == QLatin1String("frame")) {
+            const QPoint frame = qh::test::placeForeignFrame(web, site.url(QStringLiteral("/ad.html")));
+            QVERIFY2(frame.x() >= 0, "the foreign frame never felt the mouse");
+            qh::test::saveScreen(m_window, QStringLiteral("pay_foreign_frame"));
+            qh::test::clickAt(web, frame);
+        } else if (from == QLatin1String("subframe")) {
+            // A frame of the wallet's own origin: only the frame rule stops it.
+            qh::test::evaluate(web, QStringLiteral("var f=document.createElement('iframe');"
+                                                   "f.srcdoc=\"<script>location.href='%1'</script>\";"
+                                                   "document.body.appendChild(f);1")
+                                        .arg(link));
+        } else {
+            QSignalSpy finished(web, &qh::WebView::didFinishLoad);
+            qh::test::evaluate(web, QStringLiteral("location.href='%1';1").arg(site.url(QStringLiteral("/ad.html"))));
+            QTRY_VERIFY_WITH_TIMEOUT(web->url() == QUrl(site.url(QStringLiteral("/ad.html"))) && !finished.isEmpty(), 20000);
+            qh::test::clickAt(web, QPoint(150, 75));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(decidedOn(link), 15000);
+        QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+        QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
+        QCOMPARE(stack()->topPage(), page);
+        const QUrl linked(link);
+        QVERIFY(server().requests(linked.path()).isEmpty());
+        if (own.isEmpty())
+            return;
+        QCOMPARE(web->url(), wallet);
+
+        // The wallet's own link of the same kind.
+        qh::test::evaluate(web, QStringLiteral("var f=document.getElementById('qh-foreign');if(f)f.remove();1"));
+        const QPoint button = qh::test::elementCentre(web, own);
+        QVERIFY(button.x() >= 0);
+        qh::test::clickAt(web, button);
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        const QStringList orders = qh::AlipayPayment::defaultService()->orders();
+        const QList<QVariantMap> wechat = qh::WeChatApi::sentRequests();
+        QCOMPARE(orders.size(), own == QLatin1String("a.ali") ? 1 : 0);
+        QCOMPARE(wechat.size(), own == QLatin1String("a.wx") ? 1 : 0);
+        if (!orders.isEmpty())
+            QVERIFY(orders.first().contains(QLatin1String("out_trade_no=\"QH")));
+        if (!wechat.isEmpty())
+            QVERIFY(wechat.first().value(QStringLiteral("prepayId")).toString().startsWith(QLatin1String("wxQH")));
+        QVERIFY(server().requests(linked.path()).isEmpty());
+        settle(3000);
+    }
+
 
     // --- Wallet cookies and the wallet page --------------------------------------
 
