@@ -30,7 +30,7 @@
 #include "core/trkmodel.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
 #include "platform/views/tableview.h"

@@ -4,7 +4,7 @@
 // against painting the same area once as a plain widget holding the same
 // cells.
 #include "core/qsndefaultresult.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/imageloader.h"
 

@@ -18,7 +18,7 @@
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "platform/views/pictures.h"
 #include "shell/qsappdelegate.h"
 

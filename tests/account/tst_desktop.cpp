@@ -20,7 +20,7 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // measures answer, never by time.
 
 #include "account/usercentre/usercentrecell.h"
-#include "community/cells/qsnauthorcell.h"
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "community/circles/qsncirclemembers.h"
 #include "community/messages/qsnchatcell.h"
 #include "community/messages/qsnmessagecells.h"
@@ -18,9 +18,9 @@
 #include "core/qscommon.h"
 #include "core/qsndefaultresult.h"
 #include "feed/discovery/qsnfoundrows.h"
-#include "feed/qsnhomecells.h"
-#include "feed/qsntableviewcell.h"
-#include "feed/qsntextmeasure.h"
+#include "pageparts/rows/qsnhomecells.h"
+#include "pageparts/rows/qsntableviewcell.h"
+#include "pageparts/rows/qsntextmeasure.h"
 #include "live/list/qsnlivecell.h"
 #include "live/list/qsnlivelistresult.h"
 #include "platform/views/page.h"

@@ -1,8 +1,8 @@
 // The author row with its follow request, the header's follow button, and
 // the grid of recommended authors, against the development server.
 
-#include "community/cells/qsnauthorcell.h"
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "core/appuserinformation.h"
 #include "core/qsnupdatedatas.h"
 #include "platform/views/pictures.h"

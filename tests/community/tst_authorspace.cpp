@@ -2,13 +2,13 @@
 // stretchy header, paging, the pull refresh, follow from the header, and
 // unknown authors.
 
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "community/communitypages.h"
 #include "community/space/qsnexpandheader.h"
 #include "community/space/qsnspacemodel.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "core/appuserinformation.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/kits/analytics.h"
@@ -18,7 +18,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/readingtestsupport.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnnavigationbar.h"
 #include "shell/qsnspaceopener.h"

@@ -12,7 +12,7 @@
 #include "feed/discovery/qsnpagecontrolview.h"
 #include "feed/feedpages.h"
 #include "feed/models/qsnfoundmodel.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"

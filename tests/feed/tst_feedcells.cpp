@@ -3,8 +3,8 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnuserdocid.h"
-#include "feed/qsnhomecells.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsnhomecells.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "platform/base/clock.h"
 #include "platform/views/pictures.h"
 #include "platform/views/screenmetrics.h"

@@ -2,11 +2,11 @@
 
 #include "core/qsndefaultresult.h"
 #include "core/qsnupdatedatas.h"
-#include "feed/qsnfoundfeach.h"
+#include "pageparts/rows/qsnfoundfeach.h"
 #include "feed/qsnhomecellresult.h"
-#include "feed/qsnhomecells.h"
-#include "feed/qsntableviewcell.h"
-#include "feed/qsntextmeasure.h"
+#include "pageparts/rows/qsnhomecells.h"
+#include "pageparts/rows/qsntableviewcell.h"
+#include "pageparts/rows/qsntextmeasure.h"
 #include "platform/views/tableview.h"
 #include "support/testsupport.h"
 

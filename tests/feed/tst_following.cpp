@@ -4,7 +4,7 @@
 #include "reading/readingtestsupport.h"
 
 #include "feed/following/qsnhomeviewcontroller.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"

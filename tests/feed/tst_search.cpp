@@ -1,13 +1,13 @@
 // The search page against the development server: both kinds, paging and
 // its ends, refusals, empty pages, late replies and the pager's kept
 // positions.
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "feed/search/qsnseachview.h"
 #include "feed/search/qsnsearchfieldview.h"
 #include "feed/search/qsnsearchmodel.h"
 #include "feed/search/qsnsearchviewcontroller.h"
 
-#include "community/cells/qsnauthorcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
 #include "core/appuserinformation.h"
 #include "core/trkcache.h"
 #include "core/trkmodel.h"

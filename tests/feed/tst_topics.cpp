@@ -11,7 +11,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnnavigationbar.h"
 #include "shell/qsntabbarcontroller.h"

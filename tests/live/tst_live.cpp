@@ -24,7 +24,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
-#include "reading/web/qsnwebview.h"
+#include "pageparts/web/qsnwebview.h"
 #include "shell/qsnappinitdata.h"
 #include "support/devserverfixture.h"
 #include "platform/widgets/imageview.h"

@@ -3,13 +3,13 @@
 #include "readingtestsupport.h"
 #include "readingtestsupport_web.h"
 
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/comments/qsncommentlistviewcontroller.h"
 #include "reading/readingpages.h"
-#include "reading/share/qsnshareview.h"
-#include "reading/web/qsnwebprogressview.h"
-#include "reading/web/qsnwebview.h"
+#include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebview.h"
 #include "reading/web/qswebviewcontroller.h"
 
 #include "core/appuserinformation.h"

@@ -13,7 +13,7 @@
 #include "reading/newspaper/qsnspeeknews.h"
 #include "reading/newspaper/qspost.h"
 #include "reading/readingpages.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 
 #include "core/appuserinformation.h"
 #include "platform/base/appconfig.h"

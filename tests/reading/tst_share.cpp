@@ -1,5 +1,5 @@
-#include "reading/share/qsnshare.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshare.h"
+#include "pageparts/share/qsnshareview.h"
 #include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"

@@ -4,9 +4,9 @@
 // hosts; and in a real engine, that a foreign frame inside our page
 // commands nothing.
 #include "foreignsite.h"
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebhosts.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebhosts.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "readingtestsupport.h"
 
 #include "core/appuserinformation.h"

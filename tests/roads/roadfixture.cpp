@@ -26,7 +26,7 @@
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "platform/views/pictures.h"
 #include "shell/qsappdelegate.h"
 #include "shell/qsnadvertiseviewcontroller.h"

@@ -15,7 +15,7 @@
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/readingpages.h"
-#include "reading/web/qsnwebview.h"
+#include "pageparts/web/qsnwebview.h"
 #include "reading/web/qswebviewcontroller.h"
 #include "shell/qsappdelegate.h"
 #include "shell/qsnadvertiseview.h"

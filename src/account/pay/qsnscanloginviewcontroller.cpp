@@ -12,9 +12,9 @@
 #include "platform/views/navigationbar.h"
 #include "platform/views/navigationstack.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebhosts.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebhosts.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "platform/views/pictures.h"
 

@@ -14,7 +14,7 @@
 #include "shell/qsnavigationcontroller.h"
 #include "platform/views/navigationstack.h"
 #include "qsnmylistmodel.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "shell/qsntabbarcontroller.h"
 #include "ui/trknavigationbuttonitem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "core/qsndefaultresult.h"
 #include "core/trkmodel.h"
 

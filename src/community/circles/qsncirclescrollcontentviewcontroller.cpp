@@ -2,8 +2,8 @@
 
 #include "qsncirclemodel.h"
 
-#include "community/cells/qsnauthorcell.h"
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "core/appuserinformation.h"
 #include "core/qsncircleheadermodel.h"

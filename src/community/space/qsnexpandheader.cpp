@@ -2,7 +2,7 @@
 
 #include "qsnspacemodel.h"
 
-#include "community/cells/qsnauthorcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
 #include "platform/views/pictures.h"
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"

@@ -3,7 +3,7 @@
 #include "feed/discovery/feedscale.h"
 #include "platform/views/pictures.h"
 
-#include "community/cells/qsncirclenotfollwcell.h"
+#include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
 #include "platform/views/page.h"

@@ -1,8 +1,8 @@
 #include "feed/following/qsnhomeviewcontroller.h"
 
 #include "platform/views/pictures.h"
-#include "feed/qsnfoundfeach.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsnfoundfeach.h"
+#include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
@@ -16,7 +16,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"

@@ -1,11 +1,11 @@
 #include "feed/search/qsnsearchviewcontroller.h"
 
-#include "feed/qsnfoundfeach.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsnfoundfeach.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "feed/search/qsnsearchfieldview.h"
 #include "feed/search/qsnsearchmodel.h"
 
-#include "community/cells/qsnauthorcell.h"
+#include "pageparts/rows/qsnauthorcell.h"
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/viewcontrollerutils.h"
@@ -15,7 +15,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"

@@ -1,8 +1,8 @@
 #include "feed/topics/qsnthemeviewcontroller.h"
 
 #include "platform/views/pictures.h"
-#include "feed/qsnfoundfeach.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsnfoundfeach.h"
+#include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
@@ -16,8 +16,8 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/actions/qsnwebviewclick.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/web/qsnwebviewclick.h"
+#include "pageparts/share/qsnshareview.h"
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnnavigationbar.h"
 #include "ui/rowkit.h"

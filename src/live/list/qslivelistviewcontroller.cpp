@@ -5,8 +5,8 @@
 #include "live/watch/qsliveviewcontroller.h"
 
 #include "core/qsnuserdocid.h"
-#include "feed/qsnfoundfeach.h"
-#include "feed/qsntableviewcell.h"
+#include "pageparts/rows/qsnfoundfeach.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/analytics.h"

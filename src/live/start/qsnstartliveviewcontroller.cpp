@@ -14,7 +14,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/share/qsnshare.h"
+#include "pageparts/share/qsnshare.h"
 #include "shell/qsnappinitdata.h"
 #include "ui/viewcategories.h"
 

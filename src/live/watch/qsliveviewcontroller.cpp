@@ -9,7 +9,7 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
-#include "reading/share/qsnshare.h"
+#include "pageparts/share/qsnshare.h"
 #include "ui/rowkit.h"
 
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "live/list/qsnlivelistresult.h"
 
-#include "reading/web/qsnwebview.h"
+#include "pageparts/web/qsnwebview.h"
 #include "shell/qsbaseviewcontroller.h"
 
 #include <QPointer>

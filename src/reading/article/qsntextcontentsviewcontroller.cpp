@@ -1,12 +1,12 @@
 #include "reading/article/qsntextcontentsviewcontroller.h"
 
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "reading/comments/qsncommentpost.h"
-#include "reading/share/qsnshareview.h"
-#include "reading/web/qsnwebpanels.h"
-#include "reading/web/qsnwebprogressview.h"
-#include "reading/web/qsnwebwalletcookies.h"
+#include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebpanels.h"
+#include "pageparts/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebwalletcookies.h"
 #include "platform/views/pictures.h"
 
 #include "core/appuserinformation.h"

@@ -2,7 +2,7 @@
 
 #include "shell/qsbaseviewcontroller.h"
 #include "platform/widgets/webview.h"
-#include "reading/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebprogressview.h"
 
 #include <QPointer>
 #include <QUrl>

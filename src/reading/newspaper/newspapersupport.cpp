@@ -1,8 +1,8 @@
 #include "reading/newspaper/newspapersupport.h"
 
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebhosts.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebhosts.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "platform/views/pictures.h"
 
 #include "platform/base/appconfig.h"

@@ -3,8 +3,8 @@
 #include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qslightapplicationviewcontroller.h"
-#include "reading/share/qsnshareview.h"
-#include "reading/web/qsnwebprogressview.h"
+#include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebprogressview.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"

@@ -1,9 +1,9 @@
 #include "reading/newspaper/qslightapplicationviewcontroller.h"
 
-#include "reading/actions/qsnwebhosts.h"
+#include "pageparts/web/qsnwebhosts.h"
 #include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"

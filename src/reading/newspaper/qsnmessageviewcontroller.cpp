@@ -1,10 +1,10 @@
 #include "reading/newspaper/qsnmessageviewcontroller.h"
 
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "reading/newspaper/newspapersupport.h"
-#include "reading/web/qsnwebprogressview.h"
-#include "reading/web/qsnwebwalletcookies.h"
+#include "pageparts/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebwalletcookies.h"
 
 #include "platform/views/navigationbar.h"
 #include "platform/views/navigationstack.h"

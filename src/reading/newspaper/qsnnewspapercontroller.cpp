@@ -1,13 +1,13 @@
 #include "reading/newspaper/qsnnewspapercontroller.h"
 
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsnnewstextcontroller.h"
 #include "reading/newspaper/qsnspeeknews.h"
-#include "reading/share/qsnshareview.h"
-#include "reading/web/qsnwebprogressview.h"
-#include "reading/web/qsnwebwalletcookies.h"
+#include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebwalletcookies.h"
 
 #include "platform/kits/analytics.h"
 #include "platform/views/navigationbar.h"

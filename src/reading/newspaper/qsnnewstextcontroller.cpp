@@ -3,7 +3,7 @@
 #include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsnspeeknews.h"
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 
 #include "ui/trknavigationbuttonitem.h"
 

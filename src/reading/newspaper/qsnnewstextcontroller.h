@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/web/qsnwebview.h"
+#include "pageparts/web/qsnwebview.h"
 #include "shell/qsbaseviewcontroller.h"
 
 #include <QUrl>

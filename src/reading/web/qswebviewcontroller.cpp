@@ -1,6 +1,6 @@
 #include "reading/web/qswebviewcontroller.h"
 
-#include "reading/share/qsnshareview.h"
+#include "pageparts/share/qsnshareview.h"
 #include "platform/views/pictures.h"
 
 #include "core/qsnreplyenvelope.h"

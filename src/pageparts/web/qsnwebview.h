@@ -2,7 +2,7 @@
 
 #include "core/qsndefaultresult.h"
 #include "platform/widgets/webview.h"
-#include "reading/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebprogressview.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"

@@ -1,8 +1,8 @@
 // The command dispatcher of QSNWebViewClick: what a request a page wants to
 // load means, and carrying it out.
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 
-#include "reading/actions/qsnwebhosts.h"
+#include "pageparts/web/qsnwebhosts.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"

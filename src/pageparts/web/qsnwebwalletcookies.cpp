@@ -1,4 +1,4 @@
-#include "reading/web/qsnwebwalletcookies.h"
+#include "pageparts/web/qsnwebwalletcookies.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/widgets/webview.h"

@@ -1,4 +1,4 @@
-#include "reading/actions/qsnwebhosts.h"
+#include "pageparts/web/qsnwebhosts.h"
 
 #include "platform/base/appconfig.h"
 

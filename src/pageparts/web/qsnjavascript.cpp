@@ -1,6 +1,6 @@
-#include "reading/actions/qsnjavascript.h"
+#include "pageparts/web/qsnjavascript.h"
 
-#include "reading/actions/qsnwebhosts.h"
+#include "pageparts/web/qsnwebhosts.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"

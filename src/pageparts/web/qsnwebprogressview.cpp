@@ -1,4 +1,4 @@
-#include "reading/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebprogressview.h"
 
 #include "platform/base/theme.h"
 

@@ -1,4 +1,4 @@
-#include "reading/web/qsnwebpanels.h"
+#include "pageparts/web/qsnwebpanels.h"
 
 #include "platform/base/notificationcenter.h"
 #include "platform/widgets/alertview.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/trkmodel.h"
-#include "reading/actions/qsnwebcommand.h"
+#include "pageparts/web/qsnwebcommand.h"
 
 #include <QPointer>
 #include <QString>

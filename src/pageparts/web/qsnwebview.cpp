@@ -1,10 +1,10 @@
-#include "reading/web/qsnwebview.h"
+#include "pageparts/web/qsnwebview.h"
 
-#include "reading/actions/qsnjavascript.h"
-#include "reading/actions/qsnwebviewclick.h"
-#include "reading/web/qsnwebpanels.h"
-#include "reading/web/qsnwebprogressview.h"
-#include "reading/web/qsnwebwalletcookies.h"
+#include "pageparts/web/qsnjavascript.h"
+#include "pageparts/web/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebpanels.h"
+#include "pageparts/web/qsnwebprogressview.h"
+#include "pageparts/web/qsnwebwalletcookies.h"
 
 #include "core/viewcontrollerutils.h"
 #include "platform/base/logging.h"

@@ -1,6 +1,6 @@
 #include "qsnfeedrequests.h"
 
-#include "reading/actions/qsnwebviewclick.h"
+#include "pageparts/web/qsnwebviewclick.h"
 
 #include <QPointer>
 
