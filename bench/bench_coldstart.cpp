@@ -16,15 +16,8 @@
 //
 // --child-bare-webengine runs the bare program with the web engine module
 // loaded, which shows what the app pays when its first web page loads it.
-#include "account/accountpages.h"
-#include "community/communitypages.h"
-#include "community/feedback/communityfeedbackpages.h"
-#include "community/messages/communitymessagepages.h"
-#include "feed/feedpages.h"
-#include "feed/search/searchpages.h"
-#include "live/livepages.h"
+#include "app/wiring/appwiring.h"
 #include "platform/base/appconfig.h"
-#include "platform/base/appstateevents.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
@@ -32,9 +25,7 @@
 #include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/tabbar.h"
-#include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
-#include "reading/readingpages.h"
 #include "shell/qsappdelegate.h"
 
 #include <benchmark/benchmark.h>
@@ -90,20 +81,11 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
     qh::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
-    qh::KeyboardEvents::install();
-    registerAccountPages();
-    qh::AppStateEvents::install();
+    wireApp();
     qh::Profile::setRoot(profile);
     qh::IncomingChannel channel;
     if (channel.claimOrHandOver({}, {}) != qh::IncomingChannel::Start::Claimed || !channel.listen())
         return 5;
-    registerReadingPages();
-    registerSearchPages();
-    registerCommunityPages();
-    registerCommunityMessagePages();
-    registerFeedPages();
-    registerCommunityFeedbackPages();
-    registerLivePages();
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     for (const char *key : {"service/content", "service/account", "service/appweb", "service/probe"})
         qh::AppConfig::instance().setValue(QString::fromLatin1(key), base);

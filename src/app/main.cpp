@@ -1,13 +1,5 @@
-#include "account/accountpages.h"
-#include "account/pay/qsnscanloginviewcontroller.h"
-#include "community/communitypages.h"
-#include "community/feedback/communityfeedbackpages.h"
-#include "community/messages/communitymessagepages.h"
-#include "feed/feedpages.h"
-#include "feed/search/searchpages.h"
-#include "live/livepages.h"
+#include "app/wiring/appwiring.h"
 #include "platform/base/appconfig.h"
-#include "platform/base/appstateevents.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
@@ -15,11 +7,7 @@
 #include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
-#include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
-#include "reading/readingpages.h"
-#include "pageparts/share/qsnshareview.h"
-#include "platform/views/pictures.h"
 #include "shell/qsappdelegate.h"
 
 #include <QApplication>
@@ -60,11 +48,8 @@ int main(int argc, char *argv[])
     qh::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
-    // Text fields in the window raise the keyboard events the input sheets follow.
-    qh::KeyboardEvents::install();
-    registerAccountPages();
-    // Leaving the active state reaches the observers as it does on a phone.
-    qh::AppStateEvents::install();
+    // The events the pages follow and every page made by class name.
+    wireApp();
 
     if (!options.profileDir.isEmpty())
         qh::Profile::setRoot(options.profileDir);
@@ -98,21 +83,7 @@ int main(int argc, char *argv[])
     if (!channel.listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
 
-    // Pages made by class name (articles from links, notifications, adverts).
-    registerReadingPages();
-    registerSearchPages();
-    registerCommunityPages();
-    registerCommunityMessagePages();
-    registerFeedPages();
     qh::FirstPaint::setQuitOnReport(options.quitAfterFirstPaint);
-    registerCommunityFeedbackPages();
-    // The scan-to-login page shares through the reading pages' share panel.
-    QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
-        QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")), url,
-                                                       QSNShareView::ThemeWeb, window);
-    });
-    registerLivePages();
 
     qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
     phone->setOpensURLsExternally(true);

@@ -1,16 +1,8 @@
 #include "roadfixture.h"
 
-#include "account/accountpages.h"
-#include "account/pay/qsnscanloginviewcontroller.h"
-#include "community/communitypages.h"
-#include "community/feedback/communityfeedbackpages.h"
-#include "community/messages/communitymessagepages.h"
+#include "app/wiring/appwiring.h"
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
-#include "feed/feedpages.h"
-#include "feed/search/searchpages.h"
-#include "live/livepages.h"
-#include "platform/base/appstateevents.h"
 #include "platform/base/clock.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
@@ -22,12 +14,8 @@
 #include "platform/views/tabbar.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/alertview.h"
-#include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
-#include "reading/readingpages.h"
-#include "pageparts/share/qsnshareview.h"
-#include "platform/views/pictures.h"
 #include "shell/qsappdelegate.h"
 #include "shell/qsnadvertiseviewcontroller.h"
 #include "shell/qsnavigationcontroller.h"
@@ -86,26 +74,6 @@ QString shownText(const QWidget *widget)
     return {};
 }
 
-// Every page as the qinghe program registers them, in its order.
-void registerEveryPage()
-{
-    KeyboardEvents::install();
-    registerAccountPages();
-    AppStateEvents::install();
-    registerReadingPages();
-    registerSearchPages();
-    registerCommunityPages();
-    registerCommunityMessagePages();
-    registerFeedPages();
-    registerCommunityFeedbackPages();
-    QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
-        QSNShareView::shareManager()->postSNSWithTitle(title, QStringLiteral("分享自青禾自媒体"),
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")), url,
-                                                       QSNShareView::ThemeWeb, window);
-    });
-    registerLivePages();
-}
-
 } // namespace
 
 RoadFixture::RoadFixture() = default;
@@ -121,7 +89,8 @@ bool RoadFixture::prepare()
     m_server = std::make_unique<DevServerFixture>();
     if (!m_server->isReady())
         return false;
-    registerEveryPage();
+    // Every page as the qinghe program registers them.
+    wireApp();
     // A request the server never answers ends here, not after a minute.
     QSNNetworkRequest::setTimeoutInterval(3000);
     UserDefaults::standard()->setValue(QSNWelcomeViewController::kFristStartKey,

@@ -5,16 +5,9 @@
 // store) is checked against what its widgets paint now, so a skipped
 // repaint shows up as a difference.
 
-#include "account/accountpages.h"
-#include "community/communitypages.h"
-#include "community/feedback/communityfeedbackpages.h"
-#include "community/messages/communitymessagepages.h"
-#include "feed/feedpages.h"
-#include "feed/search/searchpages.h"
-#include "live/livepages.h"
+#include "app/wiring/appwiring.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
-#include "reading/readingpages.h"
 #include "pageparts/web/qsnwebview.h"
 #include "reading/web/qswebviewcontroller.h"
 #include "shell/qsappdelegate.h"
@@ -165,14 +158,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(startServer());
-        registerAccountPages();
-        registerReadingPages();
-        registerSearchPages();
-        registerCommunityPages();
-        registerCommunityMessagePages();
-        registerFeedPages();
-        registerCommunityFeedbackPages();
-        registerLivePages();
+        wireApp();
     }
     void init() { beginTest(); }
     void cleanup()
