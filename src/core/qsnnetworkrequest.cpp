@@ -1,6 +1,7 @@
 #include "qsnnetworkrequest.h"
 
 #include "appuserinformation.h"
+#include "qsnfollowrequest.h"
 #include "qsnupdatedatas.h"
 
 #include "platform/base/appconfig.h"
@@ -30,7 +31,7 @@ namespace {
 const QStringList &dataChangeMarks()
 {
     static const QStringList marks{QStringLiteral("Favor&a=cancel"), QStringLiteral("Favor&a=post"),
-                                   QStringLiteral("Zone&a=follow"), QStringLiteral("Zone&a=unfollow"),
+                                   QSNFollowRequest::kFollowAction, QSNFollowRequest::kUnfollowAction,
                                    QStringLiteral("login")};
     return marks;
 }

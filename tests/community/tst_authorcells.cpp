@@ -161,6 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("refused") << "errcode" << "你已被对方拉黑";
         QTest::newRow("not JSON") << "notjson" << "请求失败";
+        // A code that is a list is no success, as for every other reply.
+        QTest::newRow("code a list") << "listcode" << "关注失败";
         QTest::newRow("server error") << "500" << "";
     }
 
@@ -174,6 +176,8 @@ private Q_SLOTS:
             server().setFault(route, qh::dev::Fault::errorCode(1, shown));
         else if (fault == QLatin1String("notjson"))
             server().setFault(route, qh::dev::Fault::notJson());
+        else if (fault == QLatin1String("listcode"))
+            server().setReply(route, QByteArray(R"({"errcode": [1], "errmsg": "关注失败"})"));
         else
             server().setFault(route, qh::dev::Fault::http500());
         auto row = shownRow(false);

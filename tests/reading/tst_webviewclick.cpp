@@ -167,7 +167,7 @@ void TestWebViewClick::followReplies_data()
 {
     QTest::addColumn<bool>("follow");
     QTest::addColumn<QString>("route");
-    QTest::addColumn<int>("fault"); // 0 none, 1 errcode 1, 2 HTTP 500
+    QTest::addColumn<int>("fault"); // 0 none, 1 errcode 1, 2 HTTP 500, 3 not JSON
     QTest::addColumn<int>("successes");
     QTest::addColumn<int>("failures");
     QTest::addColumn<int>("hudKind");
@@ -176,6 +176,7 @@ void TestWebViewClick::followReplies_data()
     QTest::newRow("unfollow") << false << "Zone&a=unfollow" << 0 << 1 << 0 << int(ProgressHud::Kind::Success);
     QTest::newRow("refused is an error") << true << "Zone&a=follow" << 1 << 0 << 1 << int(ProgressHud::Kind::Error);
     QTest::newRow("transport failure") << true << "Zone&a=follow" << 2 << 0 << 1 << int(ProgressHud::Kind::None);
+    QTest::newRow("not JSON") << false << "Zone&a=unfollow" << 3 << 0 << 1 << int(ProgressHud::Kind::None);
 }
 
 void TestWebViewClick::followReplies()
@@ -193,6 +194,8 @@ void TestWebViewClick::followReplies()
         server().setFault(route, Fault::errorCode(1, QStringLiteral("关注失败了")));
     else if (fault == 2)
         server().setFault(route, Fault::http500());
+    else if (fault == 3)
+        server().setFault(route, Fault::notJson());
     ProgressHud::clearHistory();
     const int generation = QSNUpdateDatas::updateManager()->updateDataCount();
 
@@ -225,6 +228,8 @@ void TestWebViewClick::followReplies()
     }
     if (fault == 2)
         QVERIFY(!calls->message.isEmpty());
+    if (fault == 3)
+        QCOMPARE(calls->message, QStringLiteral("请求失败"));
 }
 
 void TestWebViewClick::followAfterLoginReopensArticle()

@@ -1,10 +1,9 @@
 #include "qsnauthorcell.h"
 
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
+#include "core/qsnfollowrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
-#include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
@@ -16,35 +15,23 @@
 
 namespace {
 
-const QString kFollow = QStringLiteral("Zone&a=follow");
-const QString kUnfollow = QStringLiteral("Zone&a=unfollow");
-
 // `done` hears whether the service took the request, and when it did not,
 // what to tell the user.
-void sendLoggedOnly(const QString &action, const QString &uid,
+void sendLoggedOnly(bool follow, const QString &uid,
                     const std::function<void(bool ok, const QString &failure)> &done = {})
 {
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
-                                 {QStringLiteral("uid"), uid}};
-    QSNNetworkRequest::requestManager()->POST_N(
-        qh::AppConfig::instance().contentUrl(action), parameters,
-        [action, done](QNetworkReply *, const QByteArray &bytes) {
-            const QVariant reply = TRKModel::parseJSON(bytes);
-            qCInfo(lcApp) << action << QSNReplyEnvelope::errmsg(reply);
-            if (!done)
-                return;
-            if (QSNReplyEnvelope::isDictionary(reply) && QSNReplyEnvelope::errcode(reply) == 0) {
-                done(true, QString());
-                return;
-            }
-            done(false, QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed());
-        },
-        [action, done](QNetworkReply *, const QSNNetworkError &error) {
-            const QString message = QSNNetworkRequest::handleError(error);
-            qCInfo(lcApp) << action << message;
-            if (done)
-                done(false, message);
-        });
+    QSNFollowRequest::send(follow, uid, nullptr, [follow, done](const QSNFollowRequest::Answer &answer) {
+        const QString action = follow ? QSNFollowRequest::kFollowAction : QSNFollowRequest::kUnfollowAction;
+        qCInfo(lcApp) << action << (answer.transportFailed ? answer.failure : QSNReplyEnvelope::errmsg(answer.reply));
+        if (!done)
+            return;
+        if (answer.taken())
+            done(true, QString());
+        else if (answer.transportFailed)
+            done(false, answer.failure);
+        else
+            done(false, QSNReplyEnvelope::errmsgOr(answer.reply, QStringLiteral("请求失败")).trimmed());
+    });
 }
 
 } // namespace
@@ -59,7 +46,7 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
     const bool wasFollowing = button->isChecked();
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(wasFollowing ? kUnfollow : kFollow, uid, [confirmed, wasFollowing](bool ok, const QString &failure) {
+    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing](bool ok, const QString &failure) {
         if (!ok)
             qh::ProgressHud::showError(failure);
         if (confirmed)
@@ -71,7 +58,7 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
 void setMessageRequest(QAbstractButton *button, const QString &uid)
 {
     Q_UNUSED(button)
-    sendLoggedOnly(kFollow, uid);
+    sendLoggedOnly(true, uid);
 }
 
 } // namespace QSNgzRequest
@@ -152,33 +139,28 @@ void QSNAuthorCell::_cancelFollow()
     if (!m_result)
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    const QString action = m_result->followed() ? kUnfollow : kFollow;
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
-                                 {QStringLiteral("uid"), m_result->uid()}};
     // The page's block as it stood at the tap: it belongs to that row.
     const std::function<void()> block = m_authorFollowButtonClickBlock;
-    QSNNetworkRequest::requestManager()->POST_N(
-        qh::AppConfig::instance().contentUrl(action), parameters,
-        [block](QNetworkReply *, const QByteArray &bytes) {
-            const QVariant reply = TRKModel::parseJSON(bytes);
-            if (!QSNReplyEnvelope::isDictionary(reply)) {
-                // A reply that is not a JSON object is no success.
-                qh::ProgressHud::showError(QStringLiteral("请求失败"));
-                return;
-            }
-            const QString errmsg = QSNReplyEnvelope::errmsg(reply);
-            qCInfo(lcApp) << "jsonObject" << errmsg;
-            if (QSNReplyEnvelope::errcode(reply) == 0) {
-                QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-                if (block)
-                    block();
-            } else {
-                qh::ProgressHud::showError(errmsg);
-            }
-        },
-        [](QNetworkReply *, const QSNNetworkError &error) {
-            qCInfo(lcApp) << "follow request failed:" << QSNNetworkRequest::handleError(error);
-        });
+    QSNFollowRequest::send(!m_result->followed(), m_result->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
+        if (answer.transportFailed) {
+            qCInfo(lcApp) << "follow request failed:" << answer.failure;
+            return;
+        }
+        if (!QSNReplyEnvelope::isDictionary(answer.reply)) {
+            // A reply that is not a JSON object is no success.
+            qh::ProgressHud::showError(QStringLiteral("请求失败"));
+            return;
+        }
+        const QString errmsg = QSNReplyEnvelope::errmsg(answer.reply);
+        qCInfo(lcApp) << "jsonObject" << errmsg;
+        if (answer.taken()) {
+            QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
+            if (block)
+                block();
+        } else {
+            qh::ProgressHud::showError(errmsg);
+        }
+    });
 }
 
 void QSNAuthorCell::resizeEvent(QResizeEvent *event)

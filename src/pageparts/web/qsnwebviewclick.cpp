@@ -2,6 +2,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
+#include "core/qsnfollowrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/viewcontrollerutils.h"
 #include "platform/base/appconfig.h"
@@ -15,19 +16,9 @@
 
 namespace {
 
-const QString kFollowAction = QStringLiteral("Zone&a=follow");
-const QString kUnfollowAction = QStringLiteral("Zone&a=unfollow");
 const QString kFavorAction = QStringLiteral("Favor&a=post");
 const QString kUnfavorAction = QStringLiteral("Favor&a=cancel");
 const QString kLoginToFavour = QStringLiteral("登录后才能收藏");
-
-// Sends for a request whose object went away while the login page showed:
-// the request still goes out, as the user asked for it.
-TRKModel *detachedSender()
-{
-    static TRKModel sender;
-    return &sender;
-}
 
 } // namespace
 
@@ -71,38 +62,35 @@ void QSNWebViewClick::setWebview(qh::WebView *webview)
 void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success,
                                           FollowFailure failure)
 {
-    const QString action = isFollow ? kFollowAction : kUnfollowAction;
     AppUserInformation *session = AppUserInformation::shareUserInformation();
     const QString tokenAtCall = session->GetToken();
     QPointer<QSNWebViewClick> self(this);
 
-    auto continuation = [self, action, uid, tokenAtCall, success, failure]() {
+    auto continuation = [self, isFollow, uid, tokenAtCall, success, failure]() {
         // A login happened in between: the article page still shows the
         // logged-out state, so it is opened again for the new session.
         if (tokenAtCall.isEmpty() && self && self->_model)
             self->reopenArticleForNewSession();
-        const QString token = AppUserInformation::shareUserInformation()->GetToken();
-        TRKModel *sender = self ? static_cast<TRKModel *>(self.data()) : detachedSender();
-        sender->GET(
-            qh::AppConfig::instance().contentUrl(action),
-            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-            [success, failure](const QVariant &reply) {
-                const QString message = QSNReplyEnvelope::errmsg(reply);
-                if (QSNReplyEnvelope::isContentSuccess(reply)) {
-                    qh::ProgressHud::showSuccess(message);
-                    if (success)
-                        success();
-                    return;
-                }
-                // A refusal is an error, not a success.
-                qh::ProgressHud::showError(message);
+        // An object that went away while the login page showed still sends:
+        // the user asked for the request.
+        QSNFollowRequest::send(isFollow, uid, self.data(), [success, failure](const QSNFollowRequest::Answer &answer) {
+            if (answer.transportFailed || !answer.reply.isValid()) {
                 if (failure)
-                    failure(QString());
-            },
-            [failure](const QString &message) {
-                if (failure)
-                    failure(message);
-            });
+                    failure(answer.transportFailed ? answer.failure : QStringLiteral("请求失败"));
+                return;
+            }
+            const QString message = QSNReplyEnvelope::errmsg(answer.reply);
+            if (answer.taken()) {
+                qh::ProgressHud::showSuccess(message);
+                if (success)
+                    success();
+                return;
+            }
+            // A refusal is an error, not a success.
+            qh::ProgressHud::showError(message);
+            if (failure)
+                failure(QString());
+        });
     };
     session->isLoginWithloninSuccessBlock(continuation, [] {});
 }
