@@ -9,18 +9,15 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/base/userdefaults.h"
+#include "platform/widgets/imageloader.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 // Advert pictures larger than this are not kept.
 constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
-constexpr int kPictureTimeoutMs = 30000;
+// However slowly the server sends, the picture step ends after this.
 constexpr int kPictureDeadlineMs = 60000;
 } // namespace
 
@@ -30,10 +27,7 @@ QSAdvertiseModel *QSAdvertiseModel::shareManager()
     return model;
 }
 
-QSAdvertiseModel::QSAdvertiseModel()
-    : m_network(new QNetworkAccessManager(this))
-{
-}
+QSAdvertiseModel::QSAdvertiseModel() = default;
 
 QString QSAdvertiseModel::selectImageOfScreen()
 {
@@ -166,32 +160,14 @@ void QSAdvertiseModel::finishPicture(const QByteArray &bytes, const QVariantMap 
 
 void QSAdvertiseModel::fetch(const QUrl &url, std::function<void(const QByteArray &, const QUrl &)> done)
 {
-    const QString scheme = url.scheme().toLower();
-    // Pictures come from the web only: a reply cannot make the app read its own files.
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        if (!url.isEmpty())
-            qCInfo(lcApp) << "advert picture address is not a web address; not read";
-        QMetaObject::invokeMethod(this, [done, url] { done({}, url); }, Qt::QueuedConnection);
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kPictureTimeoutMs);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            reply->abort();
-    });
-    // The transfer timeout restarts with every byte; a dripping server is
-    // ended by this overall deadline.
-    QTimer::singleShot(kPictureDeadlineMs, reply, [reply] {
-        if (reply->isRunning())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, done] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        done(bytes, reply->url());
-    });
+    // The bytes as they came are what the store keeps. Pictures come from
+    // the web only: a reply cannot make the app read its own files.
+    qh::ImageLoader::shared()->download(url, this, kMaxPictureBytes, kPictureDeadlineMs,
+                                        [done](const qh::ImageLoader::Download &picture) {
+                                            if (!picture.ok())
+                                                qCInfo(lcApp) << "advert picture not read:" << picture.error;
+                                            done(picture.bytes, picture.url);
+                                        });
 }
 
 void QSAdvertiseModel::requestAdData(const QUrl &url, Block success)

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-
 // The model of the stand-alone launch advertisement: it asks for the
 // current advert ("Adv&a=startup"), keeps the whole reply under "adjson"
 // and the advert picture's bytes under "QSN_AD_IMAGE_DATA" in the
@@ -61,6 +59,4 @@ private:
     void pictureStep();
     void finishPicture(const QByteArray &bytes, const QVariantMap &advert);
     void fetch(const QUrl &url, std::function<void(const QByteArray &bytes, const QUrl &finalUrl)> done);
-
-    QNetworkAccessManager *m_network = nullptr;
 };

@@ -411,6 +411,72 @@ private Q_SLOTS:
         QCOMPARE(loader->memoryCount(), 0);
     }
 
+    void memoryTierReplacesInPlace()
+    {
+        Fresh f;
+        ImageLoader *loader = ImageLoader::shared();
+        QImage img(10, 10, QImage::Format_ARGB32); // 400 bytes each
+        img.fill(Qt::black);
+        loader->setMemoryLimit(img.sizeInBytes() * 2);
+        const QUrl a("http://127.0.0.1:1/a"), b("http://127.0.0.1:1/b");
+        loader->store(a, img);
+        loader->store(b, img);
+        // A new picture under a held address takes only its own room.
+        QImage red(img);
+        red.fill(Qt::red);
+        loader->store(b, red);
+        QVERIFY(!loader->cachedImage(a).isNull());
+        QCOMPARE(loader->cachedImage(b).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(loader->memoryCost(), img.sizeInBytes() * 2);
+        // One larger than the whole tier leaves the tier as it was.
+        loader->store(b, QImage(20, 20, QImage::Format_ARGB32));
+        QCOMPARE(loader->cachedImage(b).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(loader->memoryCount(), 2);
+    }
+
+    // The stand-alone advert keeps a picture's bytes as they came.
+    void downloadHandsOverTheBytesWithinItsLimits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("picture") << "picture" << "";
+        QTest::newRow("larger than its cap") << "large" << "图片过大";
+        QTest::newRow("past its deadline") << "silent" << "请求超时";
+        QTest::newRow("server error") << "500" << "图片加载失败";
+        QTest::newRow("not a web address") << "file" << "图片地址无效";
+    }
+    void downloadHandsOverTheBytesWithinItsLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Fresh f;
+        const QByteArray picture = pngBytes({6, 6}, Qt::darkGreen);
+        f.server.route("/static/picture.png", {200, "image/jpeg", picture, {}, false});
+        f.server.route("/static/large.png", {200, "image/png", QByteArray(4096, 'x'), {}, false});
+        f.server.route("/static/silent.png", {200, "image/png", {}, {}, true});
+        f.server.route("/static/500.png", {500, "text/plain", "oops", {}, false});
+        const QUrl url = kind == "file" ? QUrl::fromLocalFile(f.profile.path() + "/p.png")
+                                        : QUrl(f.server.url("/static/" + kind + ".png"));
+        // The transfer timeout would end a silent server only after this.
+        ImageLoader::shared()->setTimeoutMs(60000);
+        int calls = 0;
+        ImageLoader::Download got;
+        QObject row; // an answer after the row has ended goes nowhere
+        ImageLoader::shared()->download(url, &row, 1024, 300, [&](const ImageLoader::Download &d) {
+            ++calls;
+            got = d;
+        });
+        QCOMPARE(calls, 0); // never inside the call
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QCOMPARE(got.error, error);
+        QCOMPARE(got.ok(), error.isEmpty());
+        QCOMPARE(got.bytes, error.isEmpty() ? picture : QByteArray());
+        QCOMPARE(got.url, url);
+        // Neither tier holds what was downloaded.
+        QCOMPARE(ImageLoader::shared()->memoryCount(), 0);
+        QVERIFY(!QFile::exists(ImageLoader::shared()->cacheFileFor(url)));
+    }
+
     void contentModesPlaceThePicture_data()
     {
         QTest::addColumn<int>("mode");

@@ -197,10 +197,8 @@ quint64 ImageLoader::load(const QUrl &url, QObject *context, Completion completi
         return ticket;
     }
 
-    auto hit = m_memory.find(key);
-    if (hit != m_memory.end()) {
-        hit->lastUse = ++m_useCounter;
-        ImageResult r{url, hit->image, {}, ImageResult::Source::Memory};
+    if (const QImage *hit = m_memory.object(key)) {
+        ImageResult r{url, *hit, {}, ImageResult::Source::Memory};
         if (waiter.completion)
             waiter.completion(r);
         Q_EMIT loaded(r);
@@ -247,20 +245,75 @@ void ImageLoader::fetch(const QUrl &url, const QString &key)
         });
         return;
     }
+    QNetworkReply *reply = startGet(url, m_maxDownload, 0);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, key] { onReplyFinished(reply, url, key); });
+}
+
+QNetworkReply *ImageLoader::startGet(const QUrl &url, qint64 maxBytes, int deadlineMs)
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
     ++m_downloads;
     QNetworkReply *reply = m_nam->get(request);
     reply->setParent(this);
-    const qint64 limit = m_maxDownload;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
+    reply->setProperty("qhMaxBytes", maxBytes);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes) {
             reply->setProperty("qhTooLarge", true);
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, key] { onReplyFinished(reply, url, key); });
+    // The transfer timeout starts again with every byte; a server that
+    // drips is ended by the deadline.
+    if (deadlineMs > 0) {
+        QTimer::singleShot(deadlineMs, reply, [reply] {
+            if (reply->isRunning())
+                reply->abort();
+        });
+    }
+    return reply;
+}
+
+QString ImageLoader::replyError(QNetworkReply *reply, qint64 maxBytes)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property("qhTooLarge").toBool() || reply->bytesAvailable() > maxBytes)
+        return QStringLiteral("图片过大");
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("请求超时");
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+        qCInfo(lcCache) << "image GET" << reply->request().url().toString(QUrl::RemoveQuery) << "status" << status
+                        << reply->errorString();
+        return QStringLiteral("图片加载失败");
+    }
+    return {};
+}
+
+void ImageLoader::download(const QUrl &url, QObject *context, qint64 maxBytes, int deadlineMs,
+                           DownloadCompletion completion)
+{
+    const QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        QTimer::singleShot(0, this, [guard, hasContext, url, completion] {
+            if ((hasContext && !guard) || !completion)
+                return;
+            completion(Download{url, {}, QStringLiteral("图片地址无效")});
+        });
+        return;
+    }
+    QNetworkReply *reply = startGet(url, maxBytes, deadlineMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, maxBytes, guard, hasContext, completion] {
+        reply->deleteLater();
+        if ((hasContext && !guard) || !completion)
+            return;
+        Download result{reply->url(), {}, replyError(reply, maxBytes)};
+        if (result.ok())
+            result.bytes = reply->readAll();
+        completion(result);
+    });
 }
 
 void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const QString &key)
@@ -269,15 +322,8 @@ void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const Q
     ImageResult r;
     r.url = url;
     r.source = ImageResult::Source::Network;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("qhTooLarge").toBool() || reply->bytesAvailable() > m_maxDownload) {
-        r.error = QStringLiteral("图片过大");
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        r.error = QStringLiteral("请求超时");
-    } else if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
-        r.error = QStringLiteral("图片加载失败");
-        qCInfo(lcCache) << "image GET" << url.toString(QUrl::RemoveQuery) << "status" << status << reply->errorString();
-    } else {
+    r.error = replyError(reply, reply->property("qhMaxBytes").toLongLong());
+    if (r.error.isEmpty()) {
         // Decoding and the synced cache write run off the main thread, so
         // pictures arriving never hold up painting; the file is in place
         // before the waiters hear of the picture.
@@ -332,7 +378,8 @@ void ImageLoader::cancel(quint64 ticket)
 
 QImage ImageLoader::cachedImage(const QUrl &url) const
 {
-    return m_memory.value(keyFor(url)).image;
+    const QImage *hit = m_memory.object(keyFor(url));
+    return hit ? *hit : QImage();
 }
 
 void ImageLoader::store(const QUrl &url, const QImage &image)
@@ -352,39 +399,23 @@ void ImageLoader::store(const QUrl &url, const QImage &image)
 void ImageLoader::putMemory(const QString &key, const QImage &image)
 {
     const qint64 cost = image.sizeInBytes();
-    if (cost > m_memoryLimit)
+    // A picture larger than the whole tier leaves what is there alone.
+    if (cost > m_memory.maxCost())
         return;
-    if (auto old = m_memory.find(key); old != m_memory.end()) {
-        m_memoryCost -= old->cost;
-        m_memory.erase(old);
-    }
-    m_memory.insert(key, MemoryEntry{image, cost, ++m_useCounter});
-    m_memoryCost += cost;
-    evict();
-}
-
-void ImageLoader::evict()
-{
-    while (m_memoryCost > m_memoryLimit && !m_memory.isEmpty()) {
-        auto oldest = m_memory.begin();
-        for (auto it = m_memory.begin(); it != m_memory.end(); ++it)
-            if (it->lastUse < oldest->lastUse)
-                oldest = it;
-        m_memoryCost -= oldest->cost;
-        m_memory.erase(oldest);
-    }
+    // Out first, so that the picture it replaces does not count against the
+    // room the new one needs.
+    m_memory.remove(key);
+    m_memory.insert(key, new QImage(image), cost);
 }
 
 void ImageLoader::setMemoryLimit(qint64 bytes)
 {
-    m_memoryLimit = qMax<qint64>(0, bytes);
-    evict();
+    m_memory.setMaxCost(qMax<qint64>(0, bytes));
 }
 
 void ImageLoader::clearMemory()
 {
     m_memory.clear();
-    m_memoryCost = 0;
 }
 
 void ImageLoader::clearDisk()

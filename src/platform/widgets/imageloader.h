@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -52,7 +53,25 @@ public:
     quint64 load(const QUrl &url, QObject *context, Completion completion);
     void cancel(quint64 ticket);
 
-    // The picture if it is in the memory cache (no disk read, no download).
+    // The bytes of a picture as the web serves them, for a caller that
+    // keeps them itself: neither cache tier is read or written and nothing
+    // is decoded. Only "http(s):" addresses load. More than `maxBytes` ends
+    // the download as too large, and so does `deadlineMs` after the start,
+    // however slowly the server still sends. `url` of the result is the
+    // address the bytes finally came from (after redirects).
+    struct Download
+    {
+        QUrl url;
+        QByteArray bytes;
+        QString error;
+        [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    };
+    using DownloadCompletion = std::function<void(const Download &)>;
+    // `completion` runs once, later, unless `context` (when given) is gone.
+    void download(const QUrl &url, QObject *context, qint64 maxBytes, int deadlineMs, DownloadCompletion completion);
+
+    // The picture if it is in the memory cache (no disk read, no download);
+    // a hit counts as a use.
     [[nodiscard]] QImage cachedImage(const QUrl &url) const;
     // Stores a picture under `url` in both tiers (e.g. after an upload).
     void store(const QUrl &url, const QImage &image);
@@ -63,11 +82,11 @@ public:
     // Bytes of the files in the disk cache.
     [[nodiscard]] qint64 diskSize() const;
     [[nodiscard]] QString diskFolder() const;
-    [[nodiscard]] qint64 memoryCost() const { return m_memoryCost; }
+    [[nodiscard]] qint64 memoryCost() const { return m_memory.totalCost(); }
     [[nodiscard]] int memoryCount() const { return int(m_memory.size()); }
 
     void setMemoryLimit(qint64 bytes);
-    [[nodiscard]] qint64 memoryLimit() const { return m_memoryLimit; }
+    [[nodiscard]] qint64 memoryLimit() const { return m_memory.maxCost(); }
     // Replies larger than this are refused (pictures only, never documents).
     void setMaxDownloadBytes(qint64 bytes) { m_maxDownload = bytes; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
@@ -96,17 +115,16 @@ private:
         bool hasContext;
         Completion completion;
     };
-    struct MemoryEntry
-    {
-        QImage image;
-        qint64 cost = 0;
-        quint64 lastUse = 0;
-    };
 
     void deliver(const QString &key, const ImageResult &result);
     void putMemory(const QString &key, const QImage &image);
-    void evict();
     void fetch(const QUrl &url, const QString &key);
+    // Starts a GET with the loader's timeout and redirect rules, ended at
+    // `maxBytes` and (when above 0) at `deadlineMs` after the start.
+    QNetworkReply *startGet(const QUrl &url, qint64 maxBytes, int deadlineMs);
+    // What went wrong with a finished GET, as the user reads it; empty when
+    // nothing did.
+    [[nodiscard]] static QString replyError(QNetworkReply *reply, qint64 maxBytes);
     // Reads and decodes a file on a pool thread, then delivers on the main
     // thread; `onFailure` (main thread) replaces the failure result if set.
     void readOffThread(const QUrl &url, const QString &key, const QString &path, ImageResult::Source source,
@@ -118,15 +136,13 @@ private:
 
     QNetworkAccessManager *m_nam = nullptr;
     QNetworkAccessManager *m_ownNam = nullptr;
-    QHash<QString, MemoryEntry> m_memory;
+    // Bounded by the pictures' bytes, least recently used first out.
+    QCache<QString, QImage> m_memory{48ll * 1024 * 1024};
     QHash<QString, QList<Waiter>> m_waiting;
     QStringList m_localRoots;
-    qint64 m_memoryCost = 0;
-    qint64 m_memoryLimit = 48ll * 1024 * 1024;
     qint64 m_maxDownload = 20ll * 1024 * 1024;
     int m_timeoutMs = 30000;
     quint64 m_nextTicket = 1;
-    quint64 m_useCounter = 0;
     int m_downloads = 0;
     // Decodes downloads and writes them to the disk cache.
     mutable QThreadPool m_diskWork;
