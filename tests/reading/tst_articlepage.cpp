@@ -361,14 +361,16 @@ void TestArticlePage::favourite()
     QVERIFY(page);
     QCOMPARE(page->starImageName(), QStringLiteral("icon60_star"));
 
-    // Logged out: the login page, nothing sent.
+    // Logged out: the login page, nothing sent until the login; then the
+    // favourite the user asked for is made.
     QTest::mouseClick(page->likeButton(), Qt::LeftButton);
     QCOMPARE(m_login->presented, 1);
     QVERIFY(server().requests(QStringLiteral("Favor&a=post")).isEmpty());
-
+    QVERIFY(m_login->loginBlock);
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    QTest::mouseClick(page->likeButton(), Qt::LeftButton);
+    m_login->loginBlock();
     QTRY_COMPARE_WITH_TIMEOUT(page->starImageName(), QStringLiteral("icon60_star_on"), 5000);
+    QCOMPARE(server().requests(QStringLiteral("Favor&a=post")).size(), 1);
     QCOMPARE(server().lastRequest(QStringLiteral("Favor&a=post"))->form.value(QStringLiteral("docid")),
              QStringLiteral("1003"));
     QVERIFY(page->model()->favored());

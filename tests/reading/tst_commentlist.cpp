@@ -182,16 +182,21 @@ void TestCommentList::emptyViewComesAndGoes()
 void TestCommentList::postComment_data()
 {
     QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("logged in") << true;
-    QTest::newRow("logged out: 1010") << false;
+    QTest::addColumn<bool>("forgotten"); // the service no longer knows the session
+    QTest::newRow("logged in") << true << false;
+    QTest::newRow("logged out: 1010") << false << false;
+    QTest::newRow("session the service forgot: 1010") << true << true;
 }
 
 void TestCommentList::postComment()
 {
     QFETCH(bool, loggedIn);
+    QFETCH(bool, forgotten);
     QString token;
     if (loggedIn)
         token = qh::test::loginSampleUser();
+    if (forgotten)
+        server().reset();
     QSNCommentListViewController *page = open(QStringLiteral("1007"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
     waitIdle(page);
@@ -209,7 +214,7 @@ void TestCommentList::postComment()
     QCOMPARE(post->form.value(QStringLiteral("comment")), QStringLiteral("沙发!"));
     QCOMPARE(post->form.value(QStringLiteral("token")), token);
 
-    if (loggedIn) {
+    if (loggedIn && !forgotten) {
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
         // The list reloads from page 1 with the new comment first.
         QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
@@ -218,6 +223,9 @@ void TestCommentList::postComment()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
         QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(m_login->presented, 1);
+        // A session the service refuses is gone: the login page is a real one.
+        QVERIFY(!AppUserInformation::isLogin());
+        QCOMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 1);
         // What was typed is not lost: the login it led to sends it.
         QVERIFY(m_login->loginBlock);
         const QString fresh = qh::test::loginSampleUser();
