@@ -58,10 +58,11 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNCommentListViewController *open(const QString &docid);
-    void waitIdle(QSNCommentListViewController *page)
+    // Done loading, the band back, the avatars in.
+    static void waitIdle(QSNCommentListViewController *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-        QTest::qWait(400); // the header's return
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
+                                 10000);
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
@@ -97,7 +98,9 @@ void TestCommentList::cleanup()
         TRKInputView::shareView()->dimss();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -144,6 +147,7 @@ void TestCommentList::readsPagesInOrder()
     page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
                               QStringLiteral("1"), 5000);
+    QVERIFY(qh::test::requestsAnswered());
     waitIdle(page);
     QCOMPARE(page->model()->datas().size(), 10);
     QCOMPARE(page->tableView()->numberOfRows(0), 10);
@@ -175,7 +179,7 @@ void TestCommentList::emptyViewComesAndGoes()
     server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
     page->__requestNetworking(3);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=latest")).size(), 2, 5000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(page->commentsEmptyView()->isHidden());
 }
 
@@ -262,7 +266,7 @@ void TestCommentList::likeOnceThenNotAgain()
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("已经点过赞了"));
     QCOMPARE(cell->likeLabel()->text(), QString::number(before + 1));
     QVERIFY(cell->likeBtn()->isChecked());
-    QTest::qWait(300);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(server().requests(QStringLiteral("Comment&a=praise")).size(), 1);
 }
 
