@@ -45,6 +45,7 @@ public:
     static inline const QString attributeListName = QStringLiteral("TRKCacheAttributeList");
     static constexpr double defaultTimeoutInterval = 604800.0;
 
+    // Nothing in the app calls it.
     static TRKCacheDisk *sharedDisk();
 
     // On the folder "VQCache".
@@ -63,6 +64,7 @@ public:
     // nothing for an empty key.
     void dataForKey(const QString &key, DataBlock block);
     void removeDataForKey(const QString &key);
+    // Nothing in the app calls it (nor TRKCache::removeDiskAllData, which passes it on).
     void removeAllData();
 
     [[nodiscard]] bool isDataExistOnDiskForKey(const QString &key);
@@ -78,6 +80,7 @@ public:
     void cacheTimeListForData(const QVariantMap &list);
     void clearTimeoutDiskFile();
 
+    // Nothing in the app calls these accessors.
     [[nodiscard]] QString cacheDiskPath() const { return _cacheDiskPath; }
     [[nodiscard]] TRKSerialQueue *diskIoQueue() const { return _diskIoQueue.get(); }
     [[nodiscard]] TRKCacheMemory *memoryCache() const { return _memoryCache; }

@@ -183,6 +183,7 @@ public:
     void GETWithReply(const QString &url, const QVariantMap &parameters, PrepareBlock prepare,
                       PreparedReplyBlock success, FailureBlock failure);
     // Uploads are not sent through the models: neither block is called.
+    // Nothing in the app calls it.
     virtual void POSTFile(const QString &url, const QVariantMap &parameters,
                           const QString &filePath, const QString &fileKey,
                           SuccessBlock success, FailureBlock failure);
