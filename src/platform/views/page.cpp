@@ -461,6 +461,12 @@ void Page::showEvent(QShowEvent *event)
 void Page::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Qt hands the focus of a widget that hides on as Tab would, to the
+    // next widget that takes Tab: often the web page beneath, which then
+    // moves to its first link, at its top. The page that comes in front
+    // takes the focus itself.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && !event->spontaneous())
+        focused->clearFocus();
     if (isWindow() && !event->spontaneous() && m_appearState != AppearState::Disappeared) {
         beginAppearance(false, false);
         endAppearance();
