@@ -332,7 +332,8 @@ private Q_SLOTS:
         if (!installed) {
             QCOMPARE(ProgressHud::lastMessage(), missing);
             QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
-            QTest::qWait(50);
+            QVERIFY(qh::test::nextTurn());
+            QVERIFY(qh::test::repliesHandled());
             QVERIFY(qh::SocialLogin::shared()->requestedLogins().isEmpty());
             QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
             QCOMPARE(requestCount(QStringLiteral("/api/home/login")), 0);
@@ -371,7 +372,9 @@ private Q_SLOTS:
         // An answer that carries another state is refused.
         qh::SocialLogin::shared()->setScriptedState(QStringLiteral("1234"));
         click(partnerButton(page, 0));
-        QTest::qWait(100);
+        // The partner has answered, and a login it led to would be in.
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(qh::SocialLogin::shared()->requestedLogins().size(), 1);
         QCOMPARE(requestCount(QStringLiteral("/api/home/login")), 0);
         QVERIFY(!AppUserInformation::isLogin());
@@ -407,8 +410,9 @@ private Q_SLOTS:
         QTRY_COMPARE(qh::SocialLogin::shared()->requestedLogins().size(), 1);
         if (serverRefuses)
             QTRY_COMPARE(requestCount(QStringLiteral("/api/home/login")), 1);
-        // Room for a reply to come in and (wrongly) change something.
-        QTest::qWait(200);
+        // The partner's answer and any reply have come in and been handled.
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(requestCount(QStringLiteral("/api/home/login")), serverRefuses ? 1 : 0);
         // Nothing is said and nothing changes.
         QVERIFY(ProgressHud::history().isEmpty());

@@ -179,12 +179,12 @@ private Q_SLOTS:
         // Logged out, "我的" asks nothing and offers no entry.
         QSNMyViewController *my = myTab();
         QVERIFY(my);
-        QTest::qWait(200); // what the last test left on its way
+        QVERIFY(qh::test::repliesHandled()); // what the last test left on its way
         const int before = requestCount(QStringLiteral("App&a=init"));
         tapTab(0);
         tapTab(3);
-        QTest::qWait(200);
         settle();
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(requestCount(QStringLiteral("App&a=init")), before);
         QVERIFY(!my->leftBarItem());
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         if (entry)
             QTRY_COMPARE(tabs()->badgeValue(1), QStringLiteral("N"));
         if (!entry) {
-            QTest::qWait(200);
+            QVERIFY(qh::test::repliesHandled());
             settle();
             QVERIFY(!my->leftBarItem());
             return;
@@ -219,8 +219,10 @@ private Q_SLOTS:
         QVERIFY(tabs()->badgeValue(3).isEmpty());
         QTRY_COMPARE(requestCount(QStringLiteral("App&a=cancelTabBadge")), 1);
         QTRY_VERIFY(requestCount(QStringLiteral("SingleChat&a=msgList")) >= 1);
+        QVERIFY(qh::test::repliesHandled());
         settle();
-        QTest::qWait(300);
+        // The picture shows the conversations with their pictures.
+        QVERIFY(qh::test::picturesShown(m_window));
         qh::test::saveScreen(m_window, QStringLiteral("road_messages_list"));
     }
 

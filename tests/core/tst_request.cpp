@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/userdefaults.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 
 #include <QJsonDocument>
@@ -187,8 +188,8 @@ void TestRequest::cleanup()
 {
     QSNNetworkRequest::setTimeoutInterval(60000);
     AppUserInformation::logout();
-    // Let the circle reloads a store started finish before the server goes.
-    QTest::qWait(50);
+    // The circle reloads a stored session starts end before the server goes.
+    QVERIFY(qh::test::repliesHandled());
     m_server = nullptr;
     m_fixture.reset();
     m_profile.reset();
@@ -347,7 +348,8 @@ void TestRequest::skippedWhenContextIsGone()
     auto *page = new QObject;
     auto out = post(content("Discover&a=index"), {}, page);
     delete page;
-    QTest::qWait(600);
+    // The request has ended (cut short, or answered) and been handled.
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(!out->done);
 }
 
@@ -360,7 +362,7 @@ void TestRequest::modelGoneBeforeReplyRunsNothing()
         content("Discover&a=index"), {}, [&calls](const QVariant &) { ++calls; },
         [&calls](const QString &) { ++calls; });
     delete model;
-    QTest::qWait(600);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, 0);
     // The same request with the model alive is answered.
     auto live = modelGet(content("Discover&a=index"));
@@ -757,7 +759,7 @@ void TestRequest::circlesMalformedReplies()
         QTRY_VERIFY_WITH_TIMEOUT(defaults->contains(QStringLiteral("QSN_CIRCLE_KEY")), 5000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("Zone&a=index")).has_value(), 5000);
-    QTest::qWait(100);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, completes ? 1 : 0);
     QCOMPARE(circles->titles().size(), count);
     QCOMPARE(circles->datas().size(), count);
@@ -771,8 +773,10 @@ void TestRequest::circlesFailureLeavesEmpty()
     circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
     m_server->setFault(QStringLiteral("Zone&a=index"), Fault::http500());
+    const qsizetype before = m_server->requests(QStringLiteral("Zone&a=index")).size();
     circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
-    QTest::qWait(300);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("Zone&a=index")).size(), before + 1);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, 1);
     QVERIFY(circles->titles().isEmpty());
     QVERIFY(circles->datas().isEmpty());
