@@ -7,6 +7,7 @@
 #include "account/usercentre/qsnmyviewcontroller.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/qttranslations.h"
+#include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
@@ -272,6 +273,24 @@ private Q_SLOTS:
         }
         QVERIFY2(!g_warnings.join(QLatin1Char('\n')).contains(QStringLiteral("QAbstractAnimation")),
                  qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    }
+
+    // A notification that arrives while the app runs: its summary shows
+    // line by line, as it was written.
+    void notificationSummaryKeepsItsLines()
+    {
+        qh::PhoneApplication::sharedApplication()->deliverRemoteNotification(
+            {{QStringLiteral("docid"), QStringLiteral("1001")},
+             {QStringLiteral("title"), QStringLiteral("地铁三号线")},
+             {QStringLiteral("summary"), QStringLiteral("今日开通\n早晚高峰4分钟一班")}});
+        QTRY_VERIFY_WITH_TIMEOUT(!qh::AlertView::visibleAlerts().isEmpty(), 10000);
+        QWidget *message = qh::AlertView::lastShown()->widget()->findChild<QWidget *>(QStringLiteral("message"));
+        QVERIFY(message);
+        const int line = QFontMetrics(message->font()).lineSpacing();
+        QVERIFY2(message->height() >= 2 * line, qPrintable(QStringLiteral("%1 < 2 x %2").arg(message->height()).arg(line)));
+        shot(QStringLiteral("small_notification_lines"));
+        press(Qt::Key_Escape);
+        QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
     }
 };
 
