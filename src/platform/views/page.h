@@ -104,7 +104,6 @@ public:
     // form's first field), else to its first scrolling content (a list, a
     // pager, a web page) that is no text field, else to the page itself.
     void setFocusOnAppear(QWidget *widget) { m_focusOnAppear = widget; }
-    [[nodiscard]] QWidget *focusOnAppear() const { return m_focusOnAppear; }
 
     // --- Whole-view offset -------------------------------------------------
     // Moves the page's view away from where its container laid it out (the
