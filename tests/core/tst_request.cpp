@@ -400,7 +400,8 @@ void TestRequest::modelReplies_data()
     QTest::newRow("list") << QByteArray("[1,2]") << true;
     QTest::newRow("errcode not 0 is still a reply") << QByteArray(R"({"errcode":3,"errmsg":"x"})") << true;
     QTest::newRow("nulls") << QByteArray(R"({"errcode":null,"data":null})") << true;
-    QTest::newRow("huge numbers") << QByteArray(R"({"errcode":1e999999,"data":123456789012345678901234567890})") << false;
+    // Past double's range: read as infinity, the rest of the reply kept.
+    QTest::newRow("huge numbers") << QByteArray(R"({"errcode":1e999999,"data":123456789012345678901234567890})") << true;
     QTest::newRow("bare number") << QByteArray("123") << false;
     QTest::newRow("empty") << QByteArray("") << false;
     QTest::newRow("truncated") << QByteArray(R"({"errcode":0,"data":[1,2)") << false;
@@ -416,6 +417,12 @@ void TestRequest::modelReplies()
     QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
     if (success) {
         QVERIFY(model->failure.isEmpty());
+        if (QJsonDocument::fromJson(body).isNull()) { // Qt's parser refuses numbers past double's range
+            const QVariantMap reply = model->parsed.toMap();
+            QCOMPARE(reply.value(QStringLiteral("errcode")).toDouble(), qInf());
+            QCOMPARE(reply.value(QStringLiteral("data")).toString(), QStringLiteral("123456789012345678901234567890"));
+            return;
+        }
         QCOMPARE(model->parsed, QJsonDocument::fromJson(body).toVariant());
     } else {
         QCOMPARE(model->failure, QStringLiteral("请求失败"));

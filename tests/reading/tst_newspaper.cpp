@@ -663,6 +663,9 @@ void TestNewspaper::lightAppPayHandOff()
     qh::NavigationRequest redirect;
     redirect.url = QUrl(fill(QStringLiteral("{{base}}/api.php?m=Zorfipay&uid=9")));
     redirect.type = qh::NavigationRequest::Type::Redirect;
+    // As the engine asks once it has said which document asked: the page.
+    redirect.initiator = QUrl(fill(QStringLiteral("{{base}}/")));
+    redirect.initiatorKnown = true;
     QVERIFY(!light->webViewShouldStartLoad(light->webView(), redirect));
     QTRY_VERIFY(top<PayPageStandIn>());
     QVERIFY(top<PayPageStandIn>()->urlString.endsWith(QLatin1String("uid=9")));

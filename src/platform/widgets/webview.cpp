@@ -324,7 +324,8 @@ bool WebView::decide(const NavigationRequest &request)
         if (!m_loading && m_attached)
             dropLoadingSign();
     }
-    if (self) {
+    // A held request is reported when it is decided, with its initiator.
+    if (self && !request.isHeld()) {
         m_lastRequest = request;
         Q_EMIT requestSeen(request, accepted);
     }
