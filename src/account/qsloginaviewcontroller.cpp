@@ -183,6 +183,8 @@ void QSLoginaViewController::_initViewAndData()
 
     _logView->account_tf->installEventFilter(this);
     _logView->pw_tf->installEventFilter(this);
+    // Typing starts with the number, not in the page beneath.
+    setFocusOnAppear(_logView->account_tf);
 }
 
 bool QSLoginaViewController::eventFilter(QObject *watched, QEvent *event)
