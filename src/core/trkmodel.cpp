@@ -1057,6 +1057,16 @@ void TRKModel::afterPendingReplies(QObject *context, std::function<void()> block
     });
 }
 
+void TRKModel::releaseOnReplyReader(std::any remains)
+{
+    if (!remains.has_value())
+        return;
+    // The block, and with it the last hold on what it carries, is dropped
+    // on the reader once it has run; at quit it may be dropped unrun, where
+    // the pool is emptied.
+    replyReader().start([remains = std::move(remains)]() mutable { remains.reset(); });
+}
+
 void TRKModel::handToMainThread(QObject *record)
 {
     // The reader is joined before the application object goes, so the
