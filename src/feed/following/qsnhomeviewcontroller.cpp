@@ -66,8 +66,7 @@ void appendRecords(QSNHomeModel::ResultList &list, const QVariantList &results)
     for (const QVariant &entry : results) {
         if (!TRKModel::makesRecord(entry))
             continue;
-        auto record = QSNDefaultResultPtr::create();
-        record->initWithDictionary(entry);
+        QSNDefaultResultPtr record = TRKModel::create<QSNDefaultResult>(entry);
         TRKModel::handToMainThread(record.get());
         list.append(record);
     }

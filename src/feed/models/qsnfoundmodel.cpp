@@ -82,8 +82,7 @@ void QSNFoundModel::makeRecords(ResultList &list, const QVariant &results)
     for (const QVariant &entry : *static_cast<const QVariantList *>(results.constData())) {
         if (!makesRecord(entry))
             continue;
-        auto record = QSNDefaultResultPtr::create();
-        record->initWithDictionary(entry);
+        QSNDefaultResultPtr record = create<QSNDefaultResult>(entry);
         handToMainThread(record.get());
         list.append(record);
     }
