@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/workerpools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,8 +22,6 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-
-#include "platform/base/workerpools.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -392,10 +391,10 @@ QByteArray listBytes(const QJsonObject &list)
     return QJsonDocument(list).toJson(QJsonDocument::Indented);
 }
 
-// A sweep's state, shared by the tier that started it and the worker it
-// runs on.
 } // namespace
 
+// A sweep's state, shared by the tier that started it and the worker it
+// runs on.
 struct TRKCacheSweep
 {
     std::atomic<bool> stop{false};
