@@ -187,9 +187,9 @@ private Q_SLOTS:
         QCOMPARE(lastForm(QStringLiteral("/api/home/login")).value(QStringLiteral("deviceid")), deviceId);
     }
 
-    // Whatever the start-up data answers, the spinner (which is modal) ends:
-    // without the live permission the stored login is complete; a failed
-    // request says so and keeps the page.
+    // Whatever the start-up data answers, the spinner (which is modal) ends
+    // and the stored login is complete: the page closes as after any login.
+    // A failed request says only what it could not load.
     void loginWhoseStartUpDataFails_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -211,15 +211,13 @@ private Q_SLOTS:
         QTRY_COMPARE(requestCount(QStringLiteral("App&a=init")), 1);
         QTRY_VERIFY(AppUserInformation::isLogin());
         QTRY_VERIFY(overlayGone());
-        if (fails) {
-            QVERIFY(waitForMessage(QStringLiteral("请检测网络连接"), ProgressHud::Kind::Error));
-            settle();
-            QCOMPARE(stack()->topPage(), page);
-        } else {
+        if (fails)
+            QVERIFY2(waitForMessage(QStringLiteral("登陆成功，直播权限未能加载"), ProgressHud::Kind::Info),
+                     qPrintable(ProgressHud::lastMessage()));
+        else
             QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
-            settle();
-            QVERIFY(stack()->topPage() != page);
-        }
+        settle();
+        QVERIFY(stack()->topPage() != page);
     }
 
     void gateContinuesTheInterruptedAction()

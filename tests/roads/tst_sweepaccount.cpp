@@ -90,10 +90,9 @@ QList<SweepRoute> routes()
     const QString list = QStringLiteral("QSHistoryAndCollectionViewController");
     return {
         {QStringLiteral("/api/home/login"), false, loginFilledIn, tapLogin, QStringLiteral("13800000000"), login},
-        // The session is stored once the login answers: a start-up reply
-        // without the live permission (a refusal) still completes the login.
-        {QStringLiteral("App&a=init"), false, loginFilledIn, tapLogin, {}, login, false, {}, {},
-         {{int(SweepFault::Refusal), mine}}},
+        // The session is stored once the login answers: whatever the
+        // start-up request brings, the login is complete and the page closes.
+        {QStringLiteral("App&a=init"), false, loginFilledIn, tapLogin, {}, mine},
         {QStringLiteral("Favor&a=lists"), true,
          [](SweepFixture &f) {
              f.server().setReply(QStringLiteral("Favor&a=lists"), oneArticle(QStringLiteral("收藏的一篇文章")));
