@@ -409,9 +409,9 @@ private Q_SLOTS:
 #endif
     }
 
-    // The media, speech, QR and OpenGL widget libraries come with the first
-    // page that needs them: the real app, shown up to its first feed rows,
-    // has mapped none of them (nor the web engine).
+    // The media, speech, QR, OpenGL widget and OpenSSL libraries come with
+    // the first page that needs them: the real app, shown up to its first
+    // feed rows, has mapped none of them (nor the web engine).
     void startsWithoutMediaLibraries()
     {
 #ifndef QH_APP_BINARY
@@ -444,7 +444,8 @@ private Q_SLOTS:
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
         for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libZXing", "libQt6OpenGL",
-                                    "libQt6WebEngine", "libqh_media", "libqh_speech", "libqh_qrcode"})
+                                    "libQt6WebEngine", "libqh_media", "libqh_speech", "libqh_qrcode",
+                                    "libcrypto.so", "libssl.so", "libqh_crypto"})
             QVERIFY2(!mapped.contains(library), library);
 #endif
     }
