@@ -340,6 +340,8 @@ void SampleService::loadWorld()
     for (const QJsonValue &entry : readJson(QStringLiteral("world/docs.json")).toArray())
         m_docs.append(entry.toObject());
     m_seedComments = readJson(QStringLiteral("world/comments.json")).toArray();
+    // The circles' articles open and are followed like the others.
+    loadCircleWorld();
 
     loadChatWorld();
 }
@@ -399,9 +401,11 @@ QJsonObject SampleService::person(const QString &uid) const
 
 QJsonObject SampleService::document(const QString &docid) const
 {
-    for (const QJsonObject &doc : m_docs) {
-        if (doc.value(QStringLiteral("docid")).toVariant().toString() == docid)
-            return fillBase(QJsonValue(doc)).toObject();
+    for (const QList<QJsonObject> *docs : {&m_docs, &m_circleDocs}) {
+        for (const QJsonObject &doc : *docs) {
+            if (doc.value(QStringLiteral("docid")).toVariant().toString() == docid)
+                return fillBase(QJsonValue(doc)).toObject();
+        }
     }
     return {};
 }

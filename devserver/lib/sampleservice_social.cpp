@@ -216,9 +216,11 @@ Reply SampleService::subscriptions(const RecordedRequest &request)
     }
     const QSet<QString> follows = m_follows.value(user->uid);
     QJsonArray all;
-    for (const QJsonObject &doc : std::as_const(m_docs)) {
-        if (follows.contains(doc.value(QStringLiteral("uid")).toVariant().toString()))
-            all.append(fillBase(QJsonValue(doc)));
+    for (const QList<QJsonObject> *docs : {&m_docs, &m_circleDocs}) {
+        for (const QJsonObject &doc : *docs) {
+            if (follows.contains(doc.value(QStringLiteral("uid")).toVariant().toString()))
+                all.append(fillBase(QJsonValue(doc)));
+        }
     }
     QJsonValue rows = pageSlice(all, pageOf(request));
     overlayState(rows, user);

@@ -253,17 +253,22 @@ void QSLoginaViewController::login()
             if (block)
                 block();
             // The spinner is modal: every way the start-up data ends takes it
-            // down. The session is stored by now, so a reply without the live
-            // permission (a user who may not broadcast) still completes the
-            // login; only a failed request keeps the page, with a word.
-            const auto done = [self, hudWindow] {
+            // down. The session is stored by now, so the login has succeeded
+            // whatever that request brings: a reply without the live
+            // permission (a user who may not broadcast) completes it as
+            // usual, and a failed request completes it too, saying only that
+            // the permission could not be loaded.
+            const auto done = [self, hudWindow](const QString &note) {
                 QSAccount::popSelf(self);
-                qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
+                if (note.isEmpty())
+                    qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
+                else
+                    qh::ProgressHud::showInfo(note, hudWindow);
             };
             QSNAppInitData::initDataManager()->requestInitDataSuccessBlock(
-                done,
-                [hudWindow] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接"), hudWindow); },
-                done);
+                [done] { done({}); },
+                [done] { done(QStringLiteral("登陆成功，直播权限未能加载")); },
+                [done] { done({}); });
         },
         [self, hudWindow](const QSNNetworkError &) {
             if (self)

@@ -3,6 +3,7 @@
 #include "replynumber.h"
 
 #include "platform/base/clock.h"
+#include "platform/widgets/label.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -73,7 +74,8 @@ bool QSCommon::isNull(const QVariant &object)
 QSizeF QSCommon::labelBoundingSize(const QSizeF &size, const QFont &font, const QString &content)
 {
     const QFontMetricsF metrics(font);
-    const QSizeF needed = metrics.boundingRect(QRectF(QPointF(0, 0), size), Qt::TextWordWrap, content).size();
+    const QSizeF needed =
+        metrics.boundingRect(QRectF(QPointF(0, 0), size), Qt::TextWordWrap, qh::cappedText(content)).size();
     return needed.boundedTo(size);
 }
 
@@ -83,7 +85,7 @@ QSizeF QSCommon::boudingRectWithSize(const QSizeF &size, const QString &text, do
     if (fontSize > 0)
         font.setPointSizeF(fontSize);
     const QFontMetricsF metrics(font);
-    QSizeF needed = metrics.boundingRect(QRectF(QPointF(0, 0), size), Qt::TextWordWrap, text).size();
+    QSizeF needed = metrics.boundingRect(QRectF(QPointF(0, 0), size), Qt::TextWordWrap, qh::cappedText(text)).size();
     // The last line that fits is cut: the height stops at the whole lines
     // that fit (at least one).
     if (needed.height() > size.height()) {

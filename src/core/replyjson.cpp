@@ -1,5 +1,7 @@
 #include "replyjson.h"
 
+#include "replynumber.h"
+
 #include <QChar>
 #include <QString>
 #include <QVariantList>
@@ -396,7 +398,15 @@ private:
         }
         double d = 0;
         const auto read = std::from_chars(start, m_p, d);
-        if (read.ec != std::errc() || read.ptr != m_p || !std::isfinite(d))
+        if (read.ptr != m_p)
+            return false;
+        // Past double's range one way or the other ("1e400", "1e-400"): Qt's
+        // parser would refuse the whole reply for it, and every record with
+        // it. It reads as the number readers read such a text: infinity or
+        // zero of its sign.
+        if (read.ec == std::errc::result_out_of_range)
+            d = ReplyNumber::doubleFromText(QString::fromLatin1(start, m_p - start));
+        else if (read.ec != std::errc() || !std::isfinite(d))
             return false;
         if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             *out = QVariant(qlonglong(d));

@@ -2,6 +2,7 @@
 
 #include "qsntableviewcell.h"
 
+#include "platform/widgets/label.h"
 #include "ui/rowkit.h"
 
 #include <cmath>
@@ -29,7 +30,8 @@ void QSNTextMeasure::setCurrent(std::unique_ptr<QSNTextMeasure> measure)
 
 double QSNFontTextMeasure::heightOf(const QString &text, double width, double maxHeight, double points) const
 {
-    const int lines = RowText::lineCount(text, width, points);
+    // As much as a row shows, never a hostile reply's whole text.
+    const int lines = RowText::lineCount(qh::cappedText(text), width, points);
     if (lines == 0)
         return 0;
     const double line = RowText::lineHeight(points);

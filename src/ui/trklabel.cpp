@@ -43,7 +43,7 @@ QTextCharFormat TRKAttributedText::formatAt(int position) const
 }
 
 TRKLabel::TRKLabel(const QRectF &frame, QWidget *parent)
-    : QLabel(parent)
+    : qh::Label(parent)
 {
     setGeometry(frame.toRect());
     setAttribute(Qt::WA_TranslucentBackground);

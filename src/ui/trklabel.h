@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/label.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QList>
@@ -50,7 +52,7 @@ public:
 // (grey) and mobile numbers (text colour) it finds, and reports a tap on
 // one of them to its delegate. Text is always ArialMT 15, laid out from the
 // top-left; the label's own font and alignment play no part.
-class TRKLabel : public QLabel
+class TRKLabel : public qh::Label
 {
     Q_OBJECT
 public:

@@ -83,7 +83,23 @@ void TRKLoadMore::_configuse()
     m_loadView = new TRKRefreshView(QRectF(0, 0, UIMetrics::screenWidth(), 40), this);
     if (m_scrollView) {
         m_scrollView->observeContentOffset(this, [this](QPointF offset) { contentOffsetNotice(offset); });
+        // A reload can change the content's length without moving the
+        // offset; the footer follows the length all the same.
+        m_scrollView->observeContentSize(this, [this](QSizeF) { placeAtContentEnd(); }, false);
     }
+}
+
+void TRKLoadMore::placeAtContentEnd()
+{
+    if (!m_scrollView)
+        return;
+    const qreal H = m_scrollView->frame().height();
+    const qreal C = m_scrollView->contentSize().height();
+    const QRectF frame(0, qMax(C, H), UIMetrics::screenWidth(), 40);
+    if (m_scrollView->isContentWidget(this))
+        m_scrollView->setContentFrame(this, frame);
+    else
+        setGeometry(frame.toRect());
 }
 
 void TRKLoadMore::contentOffsetNotice(const QPointF &offset)
@@ -107,13 +123,8 @@ void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
     const qreal H = m_scrollView->frame().height();
     const qreal C = m_scrollView->contentSize().height();
     const qreal y = offset.y();
-    if (C != m_scrollViewOldContentSize.height()) {
-        const QRectF frame(0, qMax(C, H), UIMetrics::screenWidth(), 40);
-        if (m_scrollView->isContentWidget(this))
-            m_scrollView->setContentFrame(this, frame);
-        else
-            setGeometry(frame.toRect());
-    }
+    if (C != m_scrollViewOldContentSize.height())
+        placeAtContentEnd();
     TRKRefreshState *s = state();
     if (s->isAllDataLoadingCompleted())
         return;

@@ -85,6 +85,7 @@ public:
 private:
     void _configuse();
     void contentOffsetNotice(const QPointF &offset);
+    void placeAtContentEnd();
     [[nodiscard]] TRKRefreshState *state() const;
 
     QPointer<qh::ScrollView> m_scrollView;

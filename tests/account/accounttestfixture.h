@@ -17,6 +17,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabbar.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnavigationcontroller.h"
@@ -70,6 +71,9 @@ protected:
     void endAccountTest()
     {
         dismissAll();
+        // An alert a test left open would lie over the next test's pictures.
+        for (AlertView *alert : AlertView::visibleAlerts())
+            alert->dismiss();
         endTest();
     }
 

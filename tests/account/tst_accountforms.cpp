@@ -174,7 +174,7 @@ private Q_SLOTS:
         settle(1000);
         tap->tap();
         QCOMPARE(step1->_YZMLabel->text(), QStringLiteral("59秒后重新发送"));
-        QTest::qWait(50);
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(requestCount(QStringLiteral("/api/home/sms")), 1);
         qh::test::saveScreen(m_window, QStringLiteral("account_register_step1"));
 

@@ -187,9 +187,9 @@ private Q_SLOTS:
         QCOMPARE(lastForm(QStringLiteral("/api/home/login")).value(QStringLiteral("deviceid")), deviceId);
     }
 
-    // Whatever the start-up data answers, the spinner (which is modal) ends:
-    // without the live permission the stored login is complete; a failed
-    // request says so and keeps the page.
+    // Whatever the start-up data answers, the spinner (which is modal) ends
+    // and the stored login is complete: the page closes as after any login.
+    // A failed request says only what it could not load.
     void loginWhoseStartUpDataFails_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -211,15 +211,13 @@ private Q_SLOTS:
         QTRY_COMPARE(requestCount(QStringLiteral("App&a=init")), 1);
         QTRY_VERIFY(AppUserInformation::isLogin());
         QTRY_VERIFY(overlayGone());
-        if (fails) {
-            QVERIFY(waitForMessage(QStringLiteral("请检测网络连接"), ProgressHud::Kind::Error));
-            settle();
-            QCOMPARE(stack()->topPage(), page);
-        } else {
+        if (fails)
+            QVERIFY2(waitForMessage(QStringLiteral("登陆成功，直播权限未能加载"), ProgressHud::Kind::Info),
+                     qPrintable(ProgressHud::lastMessage()));
+        else
             QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
-            settle();
-            QVERIFY(stack()->topPage() != page);
-        }
+        settle();
+        QVERIFY(stack()->topPage() != page);
     }
 
     void gateContinuesTheInterruptedAction()
@@ -334,7 +332,8 @@ private Q_SLOTS:
         if (!installed) {
             QCOMPARE(ProgressHud::lastMessage(), missing);
             QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
-            QTest::qWait(50);
+            QVERIFY(qh::test::nextTurn());
+            QVERIFY(qh::test::repliesHandled());
             QVERIFY(qh::SocialLogin::shared()->requestedLogins().isEmpty());
             QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
             QCOMPARE(requestCount(QStringLiteral("/api/home/login")), 0);
@@ -373,7 +372,9 @@ private Q_SLOTS:
         // An answer that carries another state is refused.
         qh::SocialLogin::shared()->setScriptedState(QStringLiteral("1234"));
         click(partnerButton(page, 0));
-        QTest::qWait(100);
+        // The partner has answered, and a login it led to would be in.
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(qh::SocialLogin::shared()->requestedLogins().size(), 1);
         QCOMPARE(requestCount(QStringLiteral("/api/home/login")), 0);
         QVERIFY(!AppUserInformation::isLogin());
@@ -409,8 +410,9 @@ private Q_SLOTS:
         QTRY_COMPARE(qh::SocialLogin::shared()->requestedLogins().size(), 1);
         if (serverRefuses)
             QTRY_COMPARE(requestCount(QStringLiteral("/api/home/login")), 1);
-        // Room for a reply to come in and (wrongly) change something.
-        QTest::qWait(200);
+        // The partner's answer and any reply have come in and been handled.
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(requestCount(QStringLiteral("/api/home/login")), serverRefuses ? 1 : 0);
         // Nothing is said and nothing changes.
         QVERIFY(ProgressHud::history().isEmpty());

@@ -1,7 +1,7 @@
 // Payments and the wallet: reading pay links, building and signing the
 // Alipay order, the WeChat Pay request and its return, the pay page against
-// the development server's partner pages, and the wallet page with its
-// cookies.
+// the development server's partner pages (and what frames inside them may
+// not do), and the wallet page with its cookies.
 
 #include "accounttestfixture.h"
 
@@ -15,6 +15,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
+#include "reading/foreignsite.h"
 #include "reading/readingtestsupport_web.h"
 #include "shell/qsappdelegate.h"
 #include "support/testsupport.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using qh::ProgressHud;
@@ -252,6 +255,19 @@ private Q_SLOTS:
         QTest::newRow("amp in quoted subject") << QStringLiteral("trade_no=T1&subject=x%26total_fee%3D0.01&total_fee=600") << false;
         QTest::newRow("equals in body") << QStringLiteral("trade_no=T1&subject=S&body=a%3Db&total_fee=6.00") << false;
         QTest::newRow("line break in body") << QStringLiteral("trade_no=T1&subject=S&body=a%0Ab&total_fee=6.00") << false;
+        // The trade number, the subject and the amount, each there once.
+        QTest::newRow("no body is fine") << QStringLiteral("trade_no=T1&subject=S&total_fee=6.00") << true;
+        QTest::newRow("no trade number") << QStringLiteral("subject=S&body=B&total_fee=6.00") << false;
+        QTest::newRow("empty trade number") << QStringLiteral("trade_no=&subject=S&total_fee=6.00") << false;
+        QTest::newRow("trade number without =") << QStringLiteral("trade_no&subject=S&total_fee=6.00") << false;
+        QTest::newRow("no subject") << QStringLiteral("trade_no=T1&body=B&total_fee=6.00") << false;
+        QTest::newRow("empty subject") << QStringLiteral("trade_no=T1&subject=&total_fee=6.00") << false;
+        QTest::newRow("subject not UTF-8") << QStringLiteral("trade_no=T1&subject=%FF&total_fee=6.00") << false;
+        QTest::newRow("trade number twice") << QStringLiteral("trade_no=T1&subject=S&trade_no=T2&total_fee=6.00") << false;
+        QTest::newRow("same trade number twice") << QStringLiteral("trade_no=T1&trade_no=T1&subject=S&total_fee=6.00") << false;
+        QTest::newRow("subject twice") << QStringLiteral("trade_no=T1&subject=S&subject=X&total_fee=6.00") << false;
+        QTest::newRow("amount twice") << QStringLiteral("trade_no=T1&subject=S&total_fee=600.00&total_fee=0.01") << false;
+        QTest::newRow("body twice is fine") << QStringLiteral("trade_no=T1&subject=S&body=a&body=b&total_fee=6.00") << true;
     }
     void malformedOrdersRefused()
     {
@@ -269,6 +285,45 @@ private Q_SLOTS:
         QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
     }
 
+    // A WeChat order, too, is sent only with one prepay id, subject and
+    // amount; otherwise nothing goes to WeChat.
+    void incompleteWeChatOrdersRefused_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("sent");
+        const auto params = [](const QString &json) {
+            return QStringLiteral("&paramestr=") + QString::fromLatin1(QUrl::toPercentEncoding(json));
+        };
+        const QString prepay = params(QStringLiteral("{\"prepayid\":\"wx1\",\"noncestr\":\"n\",\"timestamp\":\"1\",\"sign\":\"S\"}"));
+        QTest::newRow("complete") << QStringLiteral("subject=S&total_fee=6.00") + prepay << true;
+        QTest::newRow("no prepay id") << QStringLiteral("subject=S&total_fee=6.00")
+                                             + params(QStringLiteral("{\"noncestr\":\"n\",\"sign\":\"S\"}"))
+                                      << false;
+        QTest::newRow("no subject") << QStringLiteral("total_fee=6.00") + prepay << false;
+        QTest::newRow("no amount") << QStringLiteral("subject=S") + prepay << false;
+        QTest::newRow("empty amount") << QStringLiteral("subject=S&total_fee=") + prepay << false;
+        QTest::newRow("prepay id twice") << QStringLiteral("subject=S&total_fee=6.00&prepayid=wx2") + prepay << false;
+        QTest::newRow("amount twice") << QStringLiteral("subject=S&total_fee=6.00&total_fee=0.01") + prepay << false;
+        QTest::newRow("subject twice") << QStringLiteral("subject=S&subject=T&total_fee=6.00") + prepay << false;
+    }
+    void incompleteWeChatOrdersRefused()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, sent);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        Receiver receiver;
+        PayTool::sharedPayTool()->payType(
+            PayTool::WeChatPay, PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?") + query),
+            &receiver);
+        QCOMPARE(qh::WeChatApi::sentRequests().size(), sent ? 1 : 0);
+        if (sent)
+            return;
+        QCOMPARE(receiver.reports.size(), 1);
+        QCOMPARE(receiver.reports.first().state, 2);
+        QCOMPARE(receiver.reports.first().message, QStringLiteral("订单信息有误，无法支付"));
+        QCOMPARE(receiver.reports.first().type, 1);
+    }
+
     // Neither the prepay id nor the nonce of a WeChat payment reaches the log.
     void weChatRequestNotLogged()
     {
@@ -283,7 +338,7 @@ private Q_SLOTS:
             "{\"prepayid\":\"wxPREPAY0042\",\"noncestr\":\"NONCE0042\",\"timestamp\":\"1700000000\",\"sign\":\"S\"}")));
         PayTool::sharedPayTool()->payType(
             PayTool::WeChatPay,
-            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?total_fee=6.00&paramestr=") + params),
+            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/payment/wxpay/apppay?subject=S&total_fee=6.00&paramestr=") + params),
             &receiver);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
@@ -313,7 +368,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), status);
         Receiver receiver;
-        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&total_fee=6.00&sign=s")),
+        PayTool::sharedPayTool()->payType(7, PayToolModel::payZhiFuBaoModelWithUrl(QStringLiteral("http://h/p?trade_no=T&subject=S&total_fee=6.00&sign=s")),
                                           &receiver);
         QTRY_COMPARE(receiver.reports.size(), 1);
         QCOMPARE(receiver.reports.first().state, state);
@@ -372,8 +427,15 @@ private Q_SLOTS:
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(waitForMessage(QStringLiteral("尚未安装微信客户端!"), ProgressHud::Kind::Error, 10000));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
-        QTest::qWait(500);
-        settle(400);
+        // Once the page and its web view are gone, no load event of theirs
+        // can come any more.
+        QPointer<QSPayViewController> gone(page);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                settle(100);
+                return gone.isNull();
+            },
+            10000));
         QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("尚未安装微信客户端!"));
     }
 
@@ -503,6 +565,106 @@ private Q_SLOTS:
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(server().requests(QStringLiteral("/mpay/closePage")).isEmpty());
     }
+
+    // --- Who may hand the pay page a pay link --------------------------------------
+
+    // Only the wallet's own page, in the main frame, pays: not a sub-frame
+    // of it navigating itself, not a page the wallet led to, not a foreign
+    // frame inside the wallet's page whose link aims at the whole page (a
+    // real click in a real engine). In each case the link neither pays nor
+    // loads, and where the wallet's page still shows, its own link of the
+    // same kind still works. "B/" is the development server's base.
+    void payLinksOnlyFromTheWalletsPage_data()
+    {
+        QTest::addColumn<QString>("from"); // "frame", "subframe" or "elsewhere"
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("own");  // the wallet page's link of the same kind
+        const QString alipay = QStringLiteral("B/payment/alipay/pay?trade_no=FOREIGN1&subject=x&body=y&total_fee=0.01&sign=x");
+        const QString wechat = QStringLiteral("B/payment/wxpay/apppay?subject=x&total_fee=0.01&paramestr=")
+                               + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+                                   "{\"prepayid\":\"wxFOREIGN1\",\"noncestr\":\"n\",\"timestamp\":\"1\",\"sign\":\"S\"}")));
+        const QString close = QStringLiteral("B/mpay/closePage");
+        QTest::newRow("Alipay link in a foreign frame") << "frame" << alipay << "a.ali";
+        QTest::newRow("WeChat link in a foreign frame") << "frame" << wechat << "a.wx";
+        QTest::newRow("close link in a foreign frame") << "frame" << close << "a.plain";
+        QTest::newRow("Alipay link from a sub-frame of the wallet") << "subframe" << alipay << "a.ali";
+        QTest::newRow("WeChat link from a sub-frame of the wallet") << "subframe" << wechat << "a.wx";
+        QTest::newRow("Alipay link on a page the wallet led to") << "elsewhere" << alipay << "";
+    }
+    void payLinksOnlyFromTheWalletsPage()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, link);
+        QFETCH(QString, own);
+        link.replace(QLatin1String("B/"), m_base + QLatin1Char('/'));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        // WeChat comes back to the app through the delegate.
+        QSAppDelegate delegate;
+        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
+        const auto restore = qScopeGuard([] { qh::PhoneApplication::sharedApplication()->setDelegate(nullptr); });
+        qh::test::ForeignSite site;
+        QVERIFY(site.isListening());
+        site.setAdvert(QStringLiteral("/ad.html"), link);
+
+        QSPayViewController *page = openPayPage();
+        qh::WebView *web = page->webView();
+        QVERIFY(pageLoaded(web, QStringLiteral("a.ali")));
+        const QUrl wallet = web->url();
+        QList<qh::NavigationRequest> decided;
+        connect(web, &qh::WebView::requestSeen, this,
+                [&](const qh::NavigationRequest &request, bool) { decided << request; });
+        // The link's decision, held or not, is when a payment would start.
+        const auto decidedOn = [&](const QString &url) {
+            return std::any_of(decided.cbegin(), decided.cend(), [&](const qh::NavigationRequest &r) {
+                return r.url.toString(QUrl::FullyEncoded) == QUrl(url).toString(QUrl::FullyEncoded);
+            });
+        };
+
+        if (from == QLatin1String("frame")) {
+            const QPoint frame = qh::test::placeForeignFrame(web, site.url(QStringLiteral("/ad.html")));
+            QVERIFY2(frame.x() >= 0, "the foreign frame never felt the mouse");
+            qh::test::saveScreen(m_window, QStringLiteral("pay_foreign_frame"));
+            qh::test::clickAt(web, frame);
+        } else if (from == QLatin1String("subframe")) {
+            // A frame of the wallet's own origin: only the frame rule stops it.
+            qh::test::evaluate(web, QStringLiteral("var f=document.createElement('iframe');"
+                                                   "f.srcdoc=\"<script>location.href='%1'</script>\";"
+                                                   "document.body.appendChild(f);1")
+                                        .arg(link));
+        } else {
+            QSignalSpy finished(web, &qh::WebView::didFinishLoad);
+            qh::test::evaluate(web, QStringLiteral("location.href='%1';1").arg(site.url(QStringLiteral("/ad.html"))));
+            QTRY_VERIFY_WITH_TIMEOUT(web->url() == QUrl(site.url(QStringLiteral("/ad.html"))) && !finished.isEmpty(), 20000);
+            qh::test::clickAt(web, QPoint(150, 75));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(decidedOn(link), 15000);
+        QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+        QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
+        QCOMPARE(stack()->topPage(), page);
+        const QUrl linked(link);
+        QVERIFY(server().requests(linked.path()).isEmpty());
+        if (own.isEmpty())
+            return;
+        QCOMPARE(web->url(), wallet);
+
+        // The wallet's own link of the same kind.
+        qh::test::evaluate(web, QStringLiteral("var f=document.getElementById('qh-foreign');if(f)f.remove();1"));
+        const QPoint button = qh::test::elementCentre(web, own);
+        QVERIFY(button.x() >= 0);
+        qh::test::clickAt(web, button);
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        const QStringList orders = qh::AlipayPayment::defaultService()->orders();
+        const QList<QVariantMap> wechat = qh::WeChatApi::sentRequests();
+        QCOMPARE(orders.size(), own == QLatin1String("a.ali") ? 1 : 0);
+        QCOMPARE(wechat.size(), own == QLatin1String("a.wx") ? 1 : 0);
+        if (!orders.isEmpty())
+            QVERIFY(orders.first().contains(QLatin1String("out_trade_no=\"QH")));
+        if (!wechat.isEmpty())
+            QVERIFY(wechat.first().value(QStringLiteral("prepayId")).toString().startsWith(QLatin1String("wxQH")));
+        QVERIFY(server().requests(linked.path()).isEmpty());
+        settle(3000);
+    }
+
 
     // --- Wallet cookies and the wallet page --------------------------------------
 

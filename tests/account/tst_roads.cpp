@@ -117,14 +117,14 @@ private Q_SLOTS:
         endAccountTest();
     }
 
-    // The session is stored before the start-up data is asked for: a reply
-    // without the live permission still completes the login, a failed
-    // request ends the spinner with a word and keeps the page.
+    // The session is stored before the start-up data is asked for, so the
+    // login has succeeded whatever that request brings: the page closes as
+    // after any login; a failed request only says what it could not load.
     void loginFromTheMyTab_data()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("loaded");
         QTest::newRow("with the permission") << 0 << QByteArray() << true;
         QTest::newRow("without the permission") << 0 << QByteArray(R"({"errcode":0,"errmsg":"","data":{}})") << true;
         QTest::newRow("refused") << int(qh::dev::FaultKind::ErrorCode) << QByteArray() << true;
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         QFETCH(int, fault);
         QFETCH(QByteArray, reply);
-        QFETCH(bool, closes);
+        QFETCH(bool, loaded);
         const QString route = QStringLiteral("App&a=init");
         if (fault == int(qh::dev::FaultKind::ErrorCode))
             server().setFault(route, Fault::errorCode(1, QStringLiteral("系统繁忙")));
@@ -152,22 +152,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(overlayGone(), 10000);
         settle();
         qh::test::saveScreen(m_window, name);
-        if (closes) {
+        if (loaded)
             QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
-            QTRY_VERIFY(qobject_cast<QSNMyViewController *>(top()));
-        } else {
-            QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
-            QVERIFY(isChinese(ProgressHud::lastMessage()));
-            QCOMPARE(top(), login);
-            QCOMPARE(login->logView()->account_tf->text(), QStringLiteral("13800000000"));
-            // Once the message has gone, back takes the user on.
-            letMessageGo();
-            auto *back = qobject_cast<QAbstractButton *>(login->leftBarItem());
-            QVERIFY(back);
-            tapAt(back);
-            settle();
-            QTRY_VERIFY(qobject_cast<QSNMyViewController *>(top()));
-        }
+        else
+            QVERIFY(waitForMessage(QStringLiteral("登陆成功，直播权限未能加载"), ProgressHud::Kind::Info));
+        QTRY_VERIFY(qobject_cast<QSNMyViewController *>(top()));
         // "我的" shows who is logged in.
         auto *my = qobject_cast<QSNMyViewController *>(top());
         QVERIFY(!my->pcView()->loginButton());
@@ -190,12 +179,12 @@ private Q_SLOTS:
         // Logged out, "我的" asks nothing and offers no entry.
         QSNMyViewController *my = myTab();
         QVERIFY(my);
-        QTest::qWait(200); // what the last test left on its way
+        QVERIFY(qh::test::repliesHandled()); // what the last test left on its way
         const int before = requestCount(QStringLiteral("App&a=init"));
         tapTab(0);
         tapTab(3);
-        QTest::qWait(200);
         settle();
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(requestCount(QStringLiteral("App&a=init")), before);
         QVERIFY(!my->leftBarItem());
 
@@ -216,7 +205,7 @@ private Q_SLOTS:
         if (entry)
             QTRY_COMPARE(tabs()->badgeValue(1), QStringLiteral("N"));
         if (!entry) {
-            QTest::qWait(200);
+            QVERIFY(qh::test::repliesHandled());
             settle();
             QVERIFY(!my->leftBarItem());
             return;
@@ -230,8 +219,10 @@ private Q_SLOTS:
         QVERIFY(tabs()->badgeValue(3).isEmpty());
         QTRY_COMPARE(requestCount(QStringLiteral("App&a=cancelTabBadge")), 1);
         QTRY_VERIFY(requestCount(QStringLiteral("SingleChat&a=msgList")) >= 1);
+        QVERIFY(qh::test::repliesHandled());
         settle();
-        QTest::qWait(300);
+        // The picture shows the conversations with their pictures.
+        QVERIFY(qh::test::picturesShown(m_window));
         qh::test::saveScreen(m_window, QStringLiteral("road_messages_list"));
     }
 

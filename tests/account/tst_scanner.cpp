@@ -136,7 +136,10 @@ private Q_SLOTS:
             QVERIFY(said);
         }
         QVERIFY(scanner->overlayView()->isAnimating());
-        QTest::qWait(400);
+        // The picture shows the scan line on its way down the window.
+        QLabel *line = scanner->overlayView()->scanNetImageView();
+        QTRY_VERIFY(line->y() + line->height() > line->height() / 2);
+        QVERIFY(qh::test::inSight(line));
         qh::test::saveScreen(m_window, QStringLiteral("scanner_no_camera"));
         server().setReply(QStringLiteral("QR&a=scan"), QByteArray("{\"errcode\":0}"));
         QCOMPARE(scan(scanner, QStringLiteral("same")), QStringLiteral("same"));

@@ -342,14 +342,15 @@ private Q_SLOTS:
                  AppUserInformation::shareUserInformation()->GetToken());
         QVERIFY(!page->pcView()->loginButton());
         QCOMPARE(page->pcView()->nicknameLabel->text(), AppUserInformation::shareUserInformation()->username());
-        QTest::qWait(200); // pictures from the server
+        // The picture shows the card with the user's picture.
+        QVERIFY(qh::test::picturesShown(m_window));
         qh::test::saveScreen(m_window, live ? QStringLiteral("mytab_loggedin_live") : QStringLiteral("mytab_loggedin"));
 
         // Coming back asks again and shows the rows once.
         leaveAndReturn();
         QTRY_COMPARE(requestCount(QStringLiteral("Myspace&a=lists")), 2);
         QTRY_COMPARE(page->setTexts().size(), live ? 5 : 4);
-        QTest::qWait(100);
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(allTexts(page->setTexts()), expected);
     }
 
@@ -372,7 +373,7 @@ private Q_SLOTS:
             server().setReply(QStringLiteral("Myspace&a=lists"), reply);
         QSNMyViewController *page = myTab();
         QTRY_COMPARE(requestCount(QStringLiteral("Myspace&a=lists")), 1);
-        QTest::qWait(200);
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(page->setTexts().size(), 3 + page->indexNum());
     }
 
@@ -511,7 +512,7 @@ private Q_SLOTS:
             QCOMPARE(lastForm(QStringLiteral("/api/service/reg")).value("deviceid"), deviceToken);
             QCOMPARE(lastForm(QStringLiteral("/api/service/reg")).value("device"), QStringLiteral("iOS"));
         } else {
-            QTest::qWait(100);
+            QVERIFY(qh::test::repliesHandled());
             QCOMPARE(requestCount(QStringLiteral("/api/service/reg")), 0);
             QCOMPARE(requestCount(QStringLiteral("/api/service/unset")), 0);
         }
@@ -573,7 +574,8 @@ private Q_SLOTS:
                 auto *bq = qobject_cast<QSBQViewController *>(topPage());
                 QTRY_VERIFY_WITH_TIMEOUT(requestCount(QStringLiteral("/qsapp/bq")) == 1, 10000);
                 QTRY_VERIFY_WITH_TIMEOUT(!bq->webView->isLoading(), 10000);
-                QTest::qWait(300);
+                // The picture shows the page's words.
+                QVERIFY(qh::test::showsInk(bq->webView));
             }
             if (row == 2) {
                 auto *about = qobject_cast<QSAboutViewController *>(topPage());
@@ -618,7 +620,8 @@ private Q_SLOTS:
     {
         logIn();
         auto *page = push<QSPersonalSettingsViewController>(QStringLiteral("QSPersonalSettingsViewController"));
-        QTest::qWait(200);
+        // The picture shows the user's picture.
+        QVERIFY(qh::test::picturesShown(m_window));
         auto *mobileCell = page->myTableView->cellForRow({0, 2});
         QVERIFY(mobileCell);
         QCOMPARE(mobileCell->detailTextLabel()->text(), QStringLiteral("138****0000"));

@@ -33,16 +33,6 @@ QSNDefaultResultPtr authorRecord(const QString &base, const QString &uid, const 
     return r;
 }
 
-bool picturesLoaded(QWidget *root)
-{
-    const auto views = root->findChildren<qh::ImageView *>();
-    for (qh::ImageView *v : views) {
-        if (v->isVisible() && !v->imageUrl().isEmpty() && v->showsPlaceholder())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestAuthorCells : public QObject, public qh::test::ShellTestFixture
@@ -160,7 +150,7 @@ private Q_SLOTS:
             qh::test::saveScreen(&row->window, QStringLiteral("authorcell_unfollow_question"));
         alert->pressButton(answer);
         QTRY_COMPARE_WITH_TIMEOUT(row->blockRuns, requests, 5000);
-        QTest::qWait(50);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(server().requests(QStringLiteral("Zone&a=unfollow")).size(), requests);
         QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     }
@@ -192,7 +182,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 5000);
         if (shown.isEmpty()) {
             // A transport failure is only written to the log.
-            QTest::qWait(200);
+            QVERIFY(qh::test::requestsAnswered());
             QVERIFY(qh::ProgressHud::history().isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::history().isEmpty(), 5000);
@@ -213,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
         if (m_login->loginBlock)
             m_login->loginBlock();
-        QTest::qWait(100);
+        QVERIFY(qh::test::requestsAnswered());
         QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
         QCOMPARE(row->blockRuns, 0);
     }
@@ -224,7 +214,7 @@ private Q_SLOTS:
         auto row = shownRow(false, false);
         row->cell->_cancelFollow();
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
-        QTest::qWait(100);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(row->cell->followButton->imageName(), QStringLiteral("btn130_add"));
         QVERIFY(qh::ProgressHud::history().isEmpty());
     }
@@ -301,7 +291,7 @@ private Q_SLOTS:
         layout->addWidget(followedAuthor);
         layout->addWidget(grid);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(picturesLoaded(&window), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(&window), 10000);
 
         // Six authors fill two lines of three.
         QCOMPARE(grid->collectionView->numberOfItems(0), 6);

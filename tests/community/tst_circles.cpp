@@ -145,7 +145,9 @@ private Q_SLOTS:
         for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
             alert->dismiss();
         stack()->popToRoot(false);
-        QTest::qWait(50);
+        // The columns' requests end with them, and what they left to delete goes.
+        QVERIFY(qh::test::requestsAnswered());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppUserInformation::logout();
         AppUserInformation::setLoginPresenter(nullptr);
         endTest();
@@ -173,14 +175,14 @@ private Q_SLOTS:
         QVERIFY(request);
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), 2);
         QCOMPARE(first->tableView()->numberOfRows(0), 4);
-        QTest::qWait(400);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(first->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(first->tableView()->cellForRow({0, 3}) && first->tableView()->cellForRow({0, 3})->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_page"));
 
         // The menu over the screen; a grid button jumps there and closes it.
         QTest::mouseClick(bar->menuButton(), Qt::LeftButton);
         QVERIFY(bar->isMenuShown());
         QCOMPARE(bar->coverView()->geometry(), QRect(0, 65, 375, 2 * 44 + 56));
-        QTest::qWait(100);
         qh::test::saveScreen(m_window, QStringLiteral("circles_menu"));
         QTest::mouseClick(bar->coverBntArray().at(5), Qt::LeftButton);
         QVERIFY(!bar->isMenuShown());
@@ -193,7 +195,11 @@ private Q_SLOTS:
         Column *last = column(page, 5);
         QVERIFY(loaded(last, 10));
         QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=group"))->form.value("cid"), QStringLiteral("6"));
-        QTest::qWait(400);
+        // The strip glides its chip into sight.
+        qh::ScrollView *strip = bar->headerScrollView();
+        QTRY_COMPARE_WITH_TIMEOUT(strip->contentOffset().x(), 5 * 50.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(last->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(last->tableView()->cellForRow({0, 0}) && last->tableView()->cellForRow({0, 0})->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_category"));
     }
 
@@ -354,24 +360,24 @@ private Q_SLOTS:
         auto c = standaloneColumn(5);
         server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
         c->reload(); // column 5, answered late
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 1, 5000);
         server().clearFaults();
         c->setIndex(2); // moved to column 2 before the reply came
         c->reload();
         QVERIFY(loaded(c.get(), 1));
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 2, 3000);
-        QTest::qWait(900); // the reply for column 5 has come and gone
+        QVERIFY(qh::test::requestsAnswered()); // the reply for column 5 has come and gone
         QCOMPARE(nicknames(c.get()), QStringList{QStringLiteral("美食小当家")});
 
         // An older refresh of the same column is dropped as well.
         server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
         c->requestNetworkingWithNumber(1, true);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 3, 5000);
         server().clearFaults();
         server().setReply(QStringLiteral("Zone&a=group"), groupReply(3));
         c->requestNetworkingWithNumber(1, true);
         QVERIFY(loaded(c.get(), 3));
-        QTest::qWait(900);
+        QVERIFY(qh::test::requestsAnswered()); // the older one too
         QCOMPARE(c->model()->datas.size(), 3);
     }
 
@@ -382,7 +388,7 @@ private Q_SLOTS:
         QSNCircleHeaderModel::headTitlesManager()->setDatas({});
         QSNCircleHeaderModel::headTitlesManager()->setTitles({});
         c->reload();
-        QTest::qWait(200);
+        QVERIFY(qh::test::requestsAnswered());
         QVERIFY(server().requests(QStringLiteral("Zone&a=group")).isEmpty());
         TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(c->tableView());
         QVERIFY(!header->refreshing());
@@ -404,7 +410,8 @@ private Q_SLOTS:
         auto *cell = qobject_cast<QSNCircleNotFollwCell *>(first->tableView()->cellForRow({0, 0}));
         QVERIFY(cell);
         QCOMPARE(cell->datas().size(), first->model()->datas.size());
-        QTest::qWait(400);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(first->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(cell->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_recommend"));
 
         // The reload button, a pull and a load-more each ask the next odd page.
@@ -418,7 +425,7 @@ private Q_SLOTS:
         // A row tap opens nothing here.
         const int pages = stack()->count();
         first->tableView()->tapRow({0, 0});
-        QTest::qWait(100);
+        QVERIFY(!stack()->isTransitioning());
         QCOMPARE(stack()->count(), pages);
     }
 
@@ -437,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(page->datas()->contains(QStringLiteral("QSNCircke5Key")));
         const QVariantMap saved = page->datas()->value(QStringLiteral("QSNCircke5Key")).toMap();
         QCOMPARE(saved.value(Column::kOffsetKey).toByteArray(), QByteArray("{0, 300}"));
-        QTest::qWait(300);
+        QVERIFY(qh::test::requestsAnswered());
         const qsizetype afterFirst = server().requests(QStringLiteral("Zone&a=group")).size();
         QVERIFY(afterFirst > requests); // column 0 always loads again
         Column *back = jumpTo(page, 5);
@@ -446,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(back->tableView()->contentOffset(), QPointF(0, 300));
         QCOMPARE(UIScrollViewTRKPullToRefresh::loadMoreView(back->tableView())->pageNumber(),
                  saved.value(Column::kPageNumberKey).toULongLong());
-        QTest::qWait(300);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), afterFirst);
     }
 

@@ -1,6 +1,7 @@
 // The feedback form: typing rules, what it sends, the service's answers and
 // the failures; the feedback kit's stand-in page and the message bar.
 
+#include "reading/readingtestsupport.h"
 #include "shell/shelltestfixture.h"
 
 #include "community/feedback/communityfeedbackpages.h"
@@ -139,7 +140,7 @@ private Q_SLOTS:
         if (text.isEmpty()) {
             QCOMPARE(ProgressHud::lastMessage(), message);
             QVERIFY(form->textView->hasFocus());
-            QTest::qWait(100);
+            QVERIFY(qh::test::requestsAnswered());
             QCOMPARE(requestCount(), 0);
             return;
         }

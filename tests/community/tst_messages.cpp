@@ -98,10 +98,28 @@ private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNMyMessageViewCotroller *openChat(const QString &uid, const QString &nickname);
     QSNShieldindListViewController *openBlockList();
-    void waitForChat(QSNMyMessageViewCotroller *page)
+    static void waitForChat(QSNMyMessageViewCotroller *page)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
-        QTest::qWait(20); // the queued block layout
+        // The block notice and the table's place follow the reply a turn
+        // later.
+        const auto laidOut = [page] {
+            const qreal top = page->tableView()->frame().top();
+            switch (page->model()->myblock()) {
+            case 0:
+                return page->shirldindView()->isHidden() && top == page->tableViewFrame().top();
+            case 1:
+                return page->shirldindView()->isVisible() && top == 40;
+            default:
+                return true;
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 5000);
+    }
+    // A list done loading, its pictures in: what a picture of it shows.
+    static void waitShown(qh::TableView *table)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(table) && qh::test::picturesLoaded(table), 10000);
     }
     // A drag of the chat's list downwards by `distance` points, released.
     void pullDown(qh::TableView *table, qreal distance);
@@ -138,7 +156,9 @@ void TestMessages::cleanup()
     ProgressHud::dismissAll();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     qh::ScreenMetrics::reset();
     m_profile.reset();
@@ -361,8 +381,7 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
     QCOMPARE(server().lastRequest("SingleChat&a=msgList")->form.value("page"), QString("1"));
     QVERIFY(page->messagesEmptyView()->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-    QTest::qWait(400);
+    waitShown(page->tableView());
 
     // Newest first: the second sample user's message five minutes ago.
     const auto &rows = page->model()->datas();
@@ -385,7 +404,7 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
     // shows the empty view.
     page->__requestNetworking(2);
     QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest("SingleChat&a=msgList")->form.value("page") == "2", 5000);
-    QTest::qWait(100);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(page->model()->datas().size(), 4);
     QVERIFY(page->messagesEmptyView()->isHidden());
 
@@ -414,8 +433,7 @@ void TestMessages::emptyFirstPageShowsNoticeUntilAPageComes()
     auto *page = new QSMessagerListViewController;
     m_stack->pushPage(page, false);
     QTRY_VERIFY_WITH_TIMEOUT(page->messagesEmptyView() && page->messagesEmptyView()->isVisible(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-    QTest::qWait(400);
+    waitShown(page->tableView());
     qh::test::saveScreen(m_window, "messages_list_empty");
 
     // The real conversations on the next pull remove the notice.
@@ -460,7 +478,7 @@ void TestMessages::outsideTextStaysText()
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
     auto *cell = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
-    QTest::qWait(400);
+    waitShown(page->tableView());
     qh::test::saveScreen(m_window, QStringLiteral("messages_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     bool sawName = false;
     for (QLabel *label : cell->findChildren<QLabel *>()) {
@@ -504,7 +522,7 @@ void TestMessages::chatPagesOlderMessagesOnPull()
     const int before = requestCount("SingleChat&a=chatList");
     table->setContentOffset({0, 0});
     pullDown(table, 30);
-    QTest::qWait(50);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(requestCount("SingleChat&a=chatList"), before);
 
     // A pull past 40 points loads page 2 above the rows shown, in order.
@@ -601,7 +619,7 @@ void TestMessages::sendFailures()
     const int loads = requestCount("SingleChat&a=chatList");
     page->sendButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, 5000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(input->toPlainText(), QString("第一条"));
     QCOMPARE(requestCount("SingleChat&a=chatList"), loads);
 
@@ -629,7 +647,7 @@ void TestMessages::blockSendResendUnblockRoundTrip()
     QVERIFY(page->blockSheet());
     QCOMPARE(page->blockSheet()->buttonTitles(), QStringList({"取消", "屏蔽"}));
     QVERIFY(page->blockSheet()->pressButton("取消"));
-    QTest::qWait(50);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(requestCount("SingleChat&a=block"), 0);
 
     // Block: the service's text as success, the notice, the table lower.
@@ -655,7 +673,6 @@ void TestMessages::blockSendResendUnblockRoundTrip()
     const auto failed = page->model()->datas().last();
     QCOMPARE(failed->text(), QString("周六见"));
     QCOMPARE(failed->state(), 0);
-    QTest::qWait(50);
     auto *cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, int(page->model()->datas().size()) - 1}));
     QVERIFY(cell);
     QVERIFY(!cell->msgStateView->isHidden());
@@ -718,7 +735,7 @@ void TestMessages::blockedByTheOtherSideLocksTheInput()
     QVERIFY(!page->sendButton()->isEnabled());
     // Neither the button nor the action sends the notice.
     page->_sendMessager();
-    QTest::qWait(100);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(requestCount("SingleChat&a=send"), 0);
     // The undelivered sample message shows its mark on the right.
     auto *cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 0}));
@@ -787,8 +804,7 @@ void TestMessages::blockListUnblocksByUser()
     QSNShieldindListViewController *page = openBlockList();
     QCOMPARE(page->title(), QString("屏蔽列表"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-    QTest::qWait(400);
+    waitShown(page->tableView());
     auto *cell = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
     QCOMPARE(cell->nicknameLabel->text(), QString("清和晚报"));

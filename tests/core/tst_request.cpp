@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/userdefaults.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 
 #include <QJsonDocument>
@@ -187,8 +188,8 @@ void TestRequest::cleanup()
 {
     QSNNetworkRequest::setTimeoutInterval(60000);
     AppUserInformation::logout();
-    // Let the circle reloads a store started finish before the server goes.
-    QTest::qWait(50);
+    // The circle reloads a stored session starts end before the server goes.
+    QVERIFY(qh::test::repliesHandled());
     m_server = nullptr;
     m_fixture.reset();
     m_profile.reset();
@@ -347,7 +348,8 @@ void TestRequest::skippedWhenContextIsGone()
     auto *page = new QObject;
     auto out = post(content("Discover&a=index"), {}, page);
     delete page;
-    QTest::qWait(600);
+    // The request has ended (cut short, or answered) and been handled.
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(!out->done);
 }
 
@@ -360,7 +362,7 @@ void TestRequest::modelGoneBeforeReplyRunsNothing()
         content("Discover&a=index"), {}, [&calls](const QVariant &) { ++calls; },
         [&calls](const QString &) { ++calls; });
     delete model;
-    QTest::qWait(600);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, 0);
     // The same request with the model alive is answered.
     auto live = modelGet(content("Discover&a=index"));
@@ -398,7 +400,8 @@ void TestRequest::modelReplies_data()
     QTest::newRow("list") << QByteArray("[1,2]") << true;
     QTest::newRow("errcode not 0 is still a reply") << QByteArray(R"({"errcode":3,"errmsg":"x"})") << true;
     QTest::newRow("nulls") << QByteArray(R"({"errcode":null,"data":null})") << true;
-    QTest::newRow("huge numbers") << QByteArray(R"({"errcode":1e999999,"data":123456789012345678901234567890})") << false;
+    // Past double's range: read as infinity, the rest of the reply kept.
+    QTest::newRow("huge numbers") << QByteArray(R"({"errcode":1e999999,"data":123456789012345678901234567890})") << true;
     QTest::newRow("bare number") << QByteArray("123") << false;
     QTest::newRow("empty") << QByteArray("") << false;
     QTest::newRow("truncated") << QByteArray(R"({"errcode":0,"data":[1,2)") << false;
@@ -414,6 +417,12 @@ void TestRequest::modelReplies()
     QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
     if (success) {
         QVERIFY(model->failure.isEmpty());
+        if (QJsonDocument::fromJson(body).isNull()) { // Qt's parser refuses numbers past double's range
+            const QVariantMap reply = model->parsed.toMap();
+            QCOMPARE(reply.value(QStringLiteral("errcode")).toDouble(), qInf());
+            QCOMPARE(reply.value(QStringLiteral("data")).toString(), QStringLiteral("123456789012345678901234567890"));
+            return;
+        }
         QCOMPARE(model->parsed, QJsonDocument::fromJson(body).toVariant());
     } else {
         QCOMPARE(model->failure, QStringLiteral("请求失败"));
@@ -757,7 +766,7 @@ void TestRequest::circlesMalformedReplies()
         QTRY_VERIFY_WITH_TIMEOUT(defaults->contains(QStringLiteral("QSN_CIRCLE_KEY")), 5000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest(QStringLiteral("Zone&a=index")).has_value(), 5000);
-    QTest::qWait(100);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, completes ? 1 : 0);
     QCOMPARE(circles->titles().size(), count);
     QCOMPARE(circles->datas().size(), count);
@@ -771,8 +780,10 @@ void TestRequest::circlesFailureLeavesEmpty()
     circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
     m_server->setFault(QStringLiteral("Zone&a=index"), Fault::http500());
+    const qsizetype before = m_server->requests(QStringLiteral("Zone&a=index")).size();
     circles->GetTitlesWithSuccess([&](const QVariant &) { ++calls; });
-    QTest::qWait(300);
+    QTRY_COMPARE(m_server->requests(QStringLiteral("Zone&a=index")).size(), before + 1);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, 1);
     QVERIFY(circles->titles().isEmpty());
     QVERIFY(circles->datas().isEmpty());

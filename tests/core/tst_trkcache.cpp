@@ -59,21 +59,30 @@ class TestTRKCache : public QObject
 {
     Q_OBJECT
 
-    // Runs a read and waits for its one answer on the main thread.
+    // Runs a read on `disk` and waits for its one answer on the main thread.
     template <typename Read>
-    Answer waitFor(Read read)
+    Answer waitFor(TRKCacheDisk *disk, Read read)
     {
         auto answer = std::make_shared<Answer>();
         read(answer);
         if (!QTest::qWaitFor([&] { return answer->calls > 0; }, 5000))
             qWarning("no answer");
-        QTest::qWait(20); // a second answer would show up here
+        // A second answer would be posted from the disk queue: once the
+        // queue has run everything handed to it and the main thread has
+        // taken what it posted, none can come any more.
+        disk->diskIoQueue()->sync([] {});
+        QCoreApplication::sendPostedEvents();
         return *answer;
+    }
+    template <typename Read>
+    Answer waitFor(TRKCache &cache, Read read)
+    {
+        return waitFor(cache.cacheDisk(), std::move(read));
     }
 
     Answer readData(TRKCacheDisk &disk, const QString &key)
     {
-        return waitFor([&](std::shared_ptr<Answer> a) {
+        return waitFor(&disk, [&](std::shared_ptr<Answer> a) {
             disk.dataForKey(key, [a](const QByteArray &d, const QString &k) {
                 a->value = d.isNull() ? QVariant() : QVariant(d);
                 a->key = k;
@@ -85,7 +94,7 @@ class TestTRKCache : public QObject
 
     Answer readData(TRKCache &cache, const QString &key)
     {
-        return waitFor([&](std::shared_ptr<Answer> a) {
+        return waitFor(cache, [&](std::shared_ptr<Answer> a) {
             cache.dataForKey(key, [a](const QByteArray &d, const QString &k) {
                 a->value = d.isNull() ? QVariant() : QVariant(d);
                 a->key = k;
@@ -555,7 +564,7 @@ private Q_SLOTS:
         QVERIFY(cache.setImageToDiskWithImage(picture, QStringLiteral("pic")));
         TRKCacheMemory::sharedMemory()->removeAllData();
 
-        const Answer a = waitFor([&](std::shared_ptr<Answer> ans) {
+        const Answer a = waitFor(cache, [&](std::shared_ptr<Answer> ans) {
             cache.imageForKey(QStringLiteral("pic"), [ans](const QImage &img, const QString &k) {
                 ans->value = img;
                 ans->key = k;
@@ -570,7 +579,7 @@ private Q_SLOTS:
 
         QVERIFY(!cache.setImageToDiskWithImage(QImage(), QStringLiteral("none")));
         cache.setDataToMemoryWithData(QByteArrayLiteral("not a picture"), QStringLiteral("bad"));
-        const Answer bad = waitFor([&](std::shared_ptr<Answer> ans) {
+        const Answer bad = waitFor(cache, [&](std::shared_ptr<Answer> ans) {
             cache.imageForKey(QStringLiteral("bad"), [ans](const QImage &img, const QString &) {
                 ans->value = img;
                 ++ans->calls;
@@ -592,7 +601,7 @@ private Q_SLOTS:
         QVERIFY(cache.setObjectToDisk(object, QStringLiteral("obj")));
         TRKCacheMemory::sharedMemory()->removeAllData();
         auto readObject = [&](const QString &key) {
-            return waitFor([&](std::shared_ptr<Answer> ans) {
+            return waitFor(cache, [&](std::shared_ptr<Answer> ans) {
                 cache.objectFormDiskForKey(key, [ans](const QVariant &o, const QString &k) {
                     ans->value = o;
                     ans->key = k;
@@ -633,7 +642,7 @@ private Q_SLOTS:
         TRKCache cache(QStringLiteral("F"));
         QVERIFY(cache.setDataToDiskWithData(damaged, QStringLiteral("obj")));
         TRKCacheMemory::sharedMemory()->removeAllData();
-        const Answer a = waitFor([&](std::shared_ptr<Answer> ans) {
+        const Answer a = waitFor(cache, [&](std::shared_ptr<Answer> ans) {
             cache.objectFormDiskForKey(QStringLiteral("obj"), [ans](const QVariant &o, const QString &) {
                 ans->value = o;
                 ++ans->calls;
@@ -724,7 +733,9 @@ private Q_SLOTS:
             QCoreApplication::quit();
         });
         QCoreApplication::exec();
-        QTest::qWait(300);
+        // The read has run on the queue; whatever it posted is delivered.
+        disk.diskIoQueue()->sync([] {});
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(ran->load(), 0);
     }

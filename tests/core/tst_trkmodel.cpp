@@ -618,21 +618,28 @@ void TestTRKModel::parsedTreeMatchesQtConversion()
 
 namespace {
 // What Qt's parser and conversion give for `bytes` (nothing when it refuses).
-QVariant qtTree(const QByteArray &bytes)
+QVariant qtTree(const QByteArray &bytes, QJsonParseError::ParseError *why = nullptr)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (why)
+        *why = error.error;
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return {};
     return doc.toVariant();
 }
 
 // The direct reader answers only where Qt's parser would, and with its
-// tree; parseJSON gives Qt's answer either way.
+// tree; parseJSON gives Qt's answer either way. The planned exception: a
+// number past double's range, for which Qt refuses the whole document, is
+// read (as infinity or zero), and so is the rest.
 QString readerDisagreement(const QByteArray &bytes)
 {
-    const QVariant expected = qtTree(bytes);
+    QJsonParseError::ParseError why = QJsonParseError::NoError;
+    const QVariant expected = qtTree(bytes, &why);
     if (const std::optional<QVariant> direct = ReplyJson::read(bytes)) {
+        if (!expected.isValid() && why == QJsonParseError::IllegalNumber)
+            return TRKModel::parseJSON(bytes).isValid() ? QString() : QStringLiteral("parseJSON lost a readable reply");
         if (!expected.isValid())
             return QStringLiteral("read what Qt refuses");
         const QString d = treeDifference(*direct, expected);
@@ -661,8 +668,8 @@ void TestTRKModel::directReaderAgreesWithQt_data()
     row("object", "{\"b\":1,\"a\":[true,false,null],\"\xc3\xa9\":{},\"\":[],\"n\":{\"m\":{\"k\":\"v\"}}}", true);
     row("whitespace", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true);
     row("empty containers", "[[],{},[{}]]", true);
-    row("number past double", "[1e309]", false);
-    row("tiny number", "[1e-400]", false);
+    row("number past double", "[1e309]", true);
+    row("tiny number", "[1e-400]", true);
     row("leading zero", "[01]", false);
     row("bare point", "[1.]", false);
     row("point first", "[.5]", false);

@@ -260,7 +260,10 @@ private Q_SLOTS:
             QTRY_VERIFY(m_server->lastRequest("Tag&a=index").has_value());
             reply->abort();
         }
-        QTest::qWait(400); // the server's timer fires on a closed connection
+        // The server's timer fires on a closed connection before that of a
+        // later request held longer, which is still answered.
+        m_server->setFault("Tag&a=index", Fault::delay(600));
+        QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
         m_server->clearFaults();
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
     }

@@ -1,6 +1,7 @@
 // The sample web pages load and run their script in a real web view.
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -63,7 +64,8 @@ private Q_SLOTS:
         view.show();
         QVERIFY(load(view, m_fixture->baseUrl() + path));
         QCOMPARE(evaluate(view.page(), QStringLiteral("document.title")).toString(), title);
-        QTest::qWait(300); // let the first frame paint before the picture
+        // The picture shows the page's words, not a blank first frame.
+        QVERIFY(qh::test::showsInk(&view));
         qh::test::saveScreen(&view, screen);
     }
 

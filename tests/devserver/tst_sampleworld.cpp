@@ -8,7 +8,10 @@
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
+#include <QSet>
 #include <QTest>
+
+#include <functional>
 
 using namespace qh;
 using namespace loopback;
@@ -34,6 +37,42 @@ private:
         const QJsonObject reply = post(AppConfig::instance().accountUrl("home/login"),
                                        form({{"username", mobile}, {"passwd", password}})).json();
         return reply["data"]["token"]["token"].toString();
+    }
+    QJsonObject ask(const QString &route, const QList<std::pair<QString, QString>> &fields)
+    {
+        QByteArray body;
+        for (const auto &[key, value] : fields) {
+            if (!body.isEmpty())
+                body += '&';
+            body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        return post(AppConfig::instance().contentUrl(route), body).json();
+    }
+    // Every page of a list, as load-more asks for them, until one comes back
+    // empty; `rows` picks a page's rows out of its reply.
+    QJsonArray allPages(const QString &route, QList<std::pair<QString, QString>> fields,
+                        const std::function<QJsonArray(const QJsonObject &)> &rows)
+    {
+        QJsonArray all;
+        fields.append({QStringLiteral("page"), QString()});
+        for (int page = 1; page <= 20; ++page) {
+            fields.last().second = QString::number(page);
+            const QJsonArray some = rows(ask(route, fields));
+            if (some.isEmpty())
+                return all;
+            for (const QJsonValue &row : some)
+                all.append(row);
+        }
+        qWarning() << route << "never ends";
+        return {};
+    }
+    static void take(const QJsonArray &rows, const QString &key, QSet<QString> &into)
+    {
+        for (const QJsonValue &row : rows) {
+            const QString id = row[key].toVariant().toString();
+            if (!id.isEmpty())
+                into.insert(id);
+        }
     }
     static QJsonObject findBy(const QJsonArray &rows, const QString &key, const QString &value)
     {
@@ -368,6 +407,85 @@ private Q_SLOTS:
         QCOMPARE(partner("weixin", "o-1")["data"]["token"]["uid"].toString(), uid);
         QVERIFY(partner("qq", "o-1")["data"]["token"]["uid"].toString() != uid);
         QVERIFY(partner("iOS", "o-1")["code"].toInt() != 0);
+    }
+
+    // What one route lists, the routes that open it know: every article a
+    // list shows opens, every author it names has a space, and following an
+    // author fills the Following feed with that author's articles.
+    void everyListedIdOpens()
+    {
+        const QString token = login("13800000000", "123456");
+        QVERIFY(!token.isEmpty());
+        const auto data = [](const QJsonObject &reply) { return reply["data"].toArray(); };
+        QSet<QString> docids;
+        QSet<QString> uids;
+
+        for (int page = 1;; ++page) {
+            const QJsonObject found = ask("Discover&a=index", {{"page", QString::number(page)}, {"token", token}})["data"].toObject();
+            if (found["hotdocs"].toArray().isEmpty())
+                break;
+            take(found["hotdocs"].toArray(), "docid", docids);
+            take(found["hotdocs"].toArray(), "uid", uids);
+            take(found["toutu"].toArray(), "docid", docids);
+            take(found["celebrity"].toArray(), "uid", uids);
+            QVERIFY(page < 20);
+        }
+        take(data(ask("Discover&a=livenews", {{"token", token}})), "docid", docids);
+        take(ask("Adv&a=startup", {})["ads"].toArray(), "docid", docids);
+
+        QSet<QString> topics;
+        take(allPages("Tag&a=index", {}, data), "id", topics);
+        QVERIFY(!topics.isEmpty());
+        for (const QString &topic : std::as_const(topics))
+            take(allPages("Tag&a=detail", {{"id", topic}, {"token", token}},
+                          [](const QJsonObject &reply) { return reply["data"]["list"].toArray(); }),
+                 "docid", docids);
+
+        for (const QJsonValue &circle : data(ask("Zone&a=index", {{"token", token}}))) {
+            take(circle["users"].toArray(), "uid", uids);
+            take(allPages("Zone&a=group", {{"cid", circle["cateid"].toVariant().toString()}, {"token", token}},
+                          [](const QJsonObject &reply) { return reply["data"]["users"].toArray(); }),
+                 "uid", uids);
+        }
+        take(data(ask("Zone&a=recommendUser", {{"rows", "50"}, {"token", token}})), "uid", uids);
+        QVERIFY(uids.contains("21001")); // a circle member with articles of its own
+
+        for (const QString &uid : std::as_const(uids)) {
+            const QJsonObject space = ask("Zone&a=space", {{"uid", uid}, {"page", "1"}, {"token", token}});
+            QVERIFY2(space["errcode"].toInt() == 0, qPrintable(uid + ": " + space["errmsg"].toString()));
+            take(allPages("Zone&a=space", {{"uid", uid}, {"token", token}},
+                          [](const QJsonObject &reply) { return reply["data"]["docs"].toArray(); }),
+                 "docid", docids);
+            QCOMPARE(ask("Zone&a=follow", {{"uid", uid}, {"token", token}})["errcode"].toInt(), 0);
+        }
+        QVERIFY(docids.contains("5001"));
+
+        QSet<QString> following;
+        take(allPages("Subscribe&a=index", {{"token", token}}, data), "docid", following);
+        QVERIFY(following.contains("5001"));
+        QVERIFY(following.contains("1001"));
+        docids.unite(following);
+
+        for (const QString &docid : std::as_const(docids)) {
+            const QJsonObject info = ask("Doc&a=info", {{"id", docid}, {"token", token}});
+            QVERIFY2(info["errcode"].toInt() == 0, qPrintable(docid + ": " + info["errmsg"].toString()));
+            QCOMPARE(info["data"]["docid"].toVariant().toString(), docid);
+            const QString url = info["data"]["url"].toString();
+            QVERIFY2(url.contains("id=" + docid), qPrintable(docid + ": " + url));
+            QCOMPARE(get(url).status, 200);
+        }
+    }
+
+    // The link that "扫码下载" shows as a code and the recommendation sends.
+    void downloadLinkIsAPage()
+    {
+        QString home = AppConfig::instance().webHome();
+        if (!home.endsWith('/'))
+            home += '/';
+        const Answer page = get(home + "download/qsapp.php");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QVERIFY(QString::fromUtf8(page.body).contains(QStringLiteral("下载青禾自媒体")));
     }
 };
 

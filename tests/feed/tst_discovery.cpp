@@ -29,8 +29,11 @@
 #include "shell/qsnfeacholddata.h"
 #include "shell/qsnspaceopener.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/picturewaits.h"
 #include "support/wheelinput.h"
+#include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QApplication>
@@ -96,10 +99,16 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNFoundViewController *open();
+    // The replies handled and the list at rest: its refresh band back up,
+    // no bounce or fling under way.
     void waitIdle(QSNFoundViewController *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-        QTest::qWait(400); // the header's return
+        qh::TableView *table = page->tableView();
+        QVERIFY(qh::test::repliesHandled());
+        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
+                                     && !table->isDragging() && !table->isDecelerating(),
+                                 5000);
     }
     // The discovery reply on disk (not its memory copy), into `stored`.
     void readStoredReply(QByteArray *stored)
@@ -176,7 +185,7 @@ void TestDiscovery::cleanup()
     qh::ProgressHud::dismissAll();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    QVERIFY(qh::test::repliesHandled());
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
     AppUserInformation::logout();
@@ -283,7 +292,7 @@ void TestDiscovery::pagesToTheEnd()
     QCOMPARE(page->model()->toutuDatas().size(), 3);
     QCOMPARE(page->model()->hotcateDatas().size(), 6);
     table->pullAndRelease(Qt::BottomEdge);
-    QTest::qWait(300);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(kRoute).size(), 4);
 }
 
@@ -317,7 +326,6 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh()
     // No headline is left for the strip to ask for.
     QVERIFY(!page->adView() || page->adView()->totaiPageNumber() <= page->model()->toutuDatas().size());
     QCOMPARE(page->model()->toutuDatas().isEmpty(), rows != 10);
-    QTest::qWait(50);
 }
 
 void TestDiscovery::failedLoadMoreKeepsRows()
@@ -390,7 +398,7 @@ void TestDiscovery::followLoggedOutOnlyAsksForLogin()
     QVERIFY(cell);
     cell->follwButtonBlock()(qh::IndexPath(2, 0), page->model()->hotDatas().first());
     QCOMPARE(m_login->presented, 1);
-    QTest::qWait(200);
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
     for (const auto &e : qh::Analytics::shared()->events())
         QVERIFY(e.id != QStringLiteral("List_follow"));
@@ -587,19 +595,21 @@ void TestDiscovery::pictures()
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
     waitIdle(page);
-    QTest::qWait(800); // pictures
+    // The picture shows the headline, the authors and the rows with their
+    // pictures.
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("discovery_top"));
 
     QSNADSlideView *slides = page->adView();
     slides->mainScrollview()->setContentOffset(QPointF(slides->width(), 0));
-    QTest::qWait(300);
-    QCOMPARE(slides->currentPage(), 1);
+    QTRY_COMPARE(slides->currentPage(), 1);
     QCOMPARE(slides->pageView()->selectedPage(), 1);
     QCOMPARE(slides->pageView()->pageTextLabel()->text(), page->model()->toutuDatas().at(1)->title());
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("discovery_slides_page2"));
 
     page->tableView()->scrollToRow(qh::IndexPath(2, 4), qh::TableView::ScrollPosition::Top, false);
-    QTest::qWait(800);
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("discovery_mid_scroll"));
 }
 

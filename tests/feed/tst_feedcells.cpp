@@ -58,16 +58,6 @@ struct Tap
     }
 };
 
-bool picturesLoaded(QWidget *root)
-{
-    const auto views = root->findChildren<qh::ImageView *>();
-    for (qh::ImageView *v : views) {
-        if (!v->imageUrl().isEmpty() && v->showsPlaceholder())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestFeedCells : public QObject, public qh::test::ShellTestFixture
@@ -283,7 +273,8 @@ private Q_SLOTS:
             if (!message.isEmpty())
                 QCOMPARE(qh::ProgressHud::lastMessage(), message);
             QVERIFY(tap.rows.isEmpty());
-            QTest::qWait(20);
+            // What the answer deferred to the next turn has run.
+            QVERIFY(qh::test::nextTurn());
             QCOMPARE(none->likeButton->imageName(), QStringLiteral("icon40_collection"));
         }
         // The cell never changes the record; the list does through its block.
@@ -302,7 +293,7 @@ private Q_SLOTS:
         cell->__collction();
         QCOMPARE(m_login->presented, 1);
         QCOMPARE(m_login->fromPage, &page);
-        QTest::qWait(100);
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(server().requests(QStringLiteral("Favor&a=post")).isEmpty());
         QVERIFY(tap.rows.isEmpty());
     }
@@ -334,7 +325,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tap.rows.size(), 1, 5000);
         QCOMPARE(tap.rows.first(), qh::IndexPath(0, 1));
         QCOMPARE(tap.records.first(), tapped);
-        QTest::qWait(20);
+        // What the answer deferred to the next turn has run.
+        QVERIFY(qh::test::nextTurn());
         // The star shows the row the cell holds now, not the tapped one's.
         const auto buttons = cell->findChildren<RowImageButton *>();
         for (RowImageButton *b : buttons)
@@ -373,7 +365,7 @@ private Q_SLOTS:
                 layout->addWidget(cell);
             }
             strip.show();
-            QTRY_VERIFY_WITH_TIMEOUT(picturesLoaded(&strip), 5000);
+            QVERIFY(qh::test::picturesShown(&strip));
             const QString name = QSNTableViewCell::kindName(
                 QSNTableViewCell::kindOf(row(m_base, kind.second, kind.first).get()));
             qh::test::saveScreen(&strip, QStringLiteral("feedcell_%1_%2").arg(name).arg(width));

@@ -14,8 +14,11 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/picturewaits.h"
 #include "support/wheelinput.h"
+#include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
@@ -49,18 +52,25 @@ private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNHomeViewController *open();
     void follow(const QStringList &uids);
+    // The replies handled and the list at rest: its refresh band back up,
+    // no bounce or fling under way.
     void waitIdle(QSNHomeViewController *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-        QTest::qWait(400);
+        qh::TableView *table = page->tableView();
+        QVERIFY(qh::test::repliesHandled());
+        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
+                                     && !table->isDragging() && !table->isDecelerating(),
+                                 5000);
     }
+    // Another page over it and off again; what the stack defers has run.
     void reappear(QSNHomeViewController *page)
     {
         qh::NavigationStack *stack = page->navigationStack();
         stack->pushPage(new qh::Page, false);
-        QTest::qWait(50);
+        QVERIFY(qh::test::nextTurn());
         stack->popPage(false);
-        QTest::qWait(50);
+        QVERIFY(qh::test::nextTurn());
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
@@ -90,7 +100,7 @@ void TestFollowing::cleanup()
     qh::ProgressHud::dismissAll();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    QVERIFY(qh::test::repliesHandled());
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -128,7 +138,8 @@ void TestFollowing::loggedOutShowsTheNotFollowingView()
 {
     QSNHomeViewController *page = open();
     QCOMPARE(page->title(), QStringLiteral("关注"));
-    QTest::qWait(300);
+    QVERIFY(qh::test::nextTurn());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(server().requests(kRoute).isEmpty());
     QVERIFY(page->notFollowView());
     QVERIFY(page->notFollowView()->isVisible());
@@ -170,7 +181,8 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
     QCOMPARE(page->model()->subnum, 4);
     QVERIFY(!page->notFollowView()->isVisible());
     QVERIFY(!page->notDatasView()->isVisibleTo(page));
-    QTest::qWait(600);
+    // The picture shows the rows with their pictures.
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("following_logged_in"));
 
     // 10, 10, 7: a short page leaves loading open; the empty one ends it.

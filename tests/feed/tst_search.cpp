@@ -16,6 +16,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
     void emptyKeywordIsSentAsTyped();
     void pagesAndEnds_data();
     void pagesAndEnds();
-    void refusalEmptiesQuietly();
+    void refusalKeepsTheRowsAndSaysSo();
     void transportFailureKeepsTheList();
     void lateReplyForAnOldKeywordIsDropped();
     void pagerKeepsOffsetsAcrossKinds();
@@ -105,12 +106,16 @@ private:
     {
         page->searchTableView()->slideTitleView()->viewWithTag(VQOrderListTitleView::TagBase + index)->click();
     }
-    // Waits until the table's controls rest.
+    // Waits until the replies are handled and the table rests: its
+    // controls idle, the refresh band back up, no bounce under way.
     void waitIdle(QSNSeachViewCell *t)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::pullToRefreshView(t)->refreshing(), 5000);
-        QTest::qWait(350);
+        QVERIFY(qh::test::repliesHandled());
+        TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(t);
+        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading() && !header->refreshing()
+                                     && !header->progressView()->isAnimating() && !t->isDragging()
+                                     && !t->isDecelerating(),
+                                 5000);
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
@@ -142,7 +147,7 @@ void TestSearch::cleanup()
     ProgressHud::dismissAll();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    QVERIFY(qh::test::repliesHandled());
     AppUserInformation::logout();
     m_profile.reset();
 }
@@ -210,7 +215,7 @@ void TestSearch::bothKindsWithResults()
 
     // ...and going back to the articles sends nothing while accounts are listed.
     showPage(page, 0);
-    QTest::qWait(300);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(kDocs).size(), 1);
     QCOMPARE(server().requests(kZone).size(), 1);
     QCOMPARE(table(page, 0)->numberOfRows(0), 8);
@@ -273,7 +278,7 @@ void TestSearch::emptyKeywordIsSentAsTyped()
     submit(page, QString());
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 3, 5000);
     showPage(page, 1);
-    QTest::qWait(300);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(kZone).size(), 0);
 }
 
@@ -319,7 +324,7 @@ void TestSearch::pagesAndEnds()
     QCOMPARE(server().requests(kDocs).size(), secondPage >= 0 ? 2 : 1);
 }
 
-void TestSearch::refusalEmptiesQuietly()
+void TestSearch::refusalKeepsTheRowsAndSaysSo()
 {
     server().setReply(kDocs, articlesReply(20));
     QSNSearchViewController *page = open();
@@ -328,17 +333,38 @@ void TestSearch::refusalEmptiesQuietly()
     QSNSeachViewCell *t = table(page, 0);
     waitIdle(t);
 
-    // A refused pull-down refresh: list emptied, all loaded, no message.
+    // A refused pull-down refresh: the rows stay, the service says why, and
+    // paging goes on.
     server().setFault(kDocs, Fault::errorCode(1, QStringLiteral("服务繁忙")));
     UIScrollViewTRKPullToRefresh::pullToRefreshView(t)->autoRefresh();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("服务繁忙"), 5000);
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
     waitIdle(t);
+    QCOMPARE(page->model()->articles().size(), 20);
+    QCOMPARE(t->numberOfRows(0), 20);
+    QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isDatasAllLoadFinish());
+    QVERIFY(page->searchNotDatasView()->isHidden());
+    qh::test::saveScreen(m_window, QStringLiteral("search_refused"));
+
+    // A refused load-more keeps them too; a refusal that says nothing gets
+    // a text of ours.
+    server().setFault(kDocs, Fault::errorCode(1, QStringLiteral(" ")));
+    t->setContentOffset(t->maximumOffset());
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 3, 5000);
+    QCOMPARE(server().lastRequest(kDocs)->form.value(QStringLiteral("page")), QStringLiteral("2"));
+    waitIdle(t);
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("请求失败"));
+    QCOMPARE(page->model()->articles().size(), 20);
+    QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isDatasAllLoadFinish());
+
+    // Refused for another keyword: the earlier keyword's rows go, as they
+    // answer nothing asked now.
+    submit(page, QStringLiteral("别的"));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 4, 5000);
+    waitIdle(t);
+    QCOMPARE(page->model()->articles().size(), 0);
     QCOMPARE(t->numberOfRows(0), 0);
-    QVERIFY(UIScrollViewTRKPullToRefresh::loadMoreView(t)->isDatasAllLoadFinish());
-    for (const ProgressHud::Entry &entry : ProgressHud::history())
-        QVERIFY2(!entry.text.contains(QStringLiteral("服务繁忙")), qPrintable(entry.text));
-    QVERIFY(page->searchNotDatasView()->isVisible());
 }
 
 void TestSearch::transportFailureKeepsTheList()
@@ -377,7 +403,7 @@ void TestSearch::lateReplyForAnOldKeywordIsDropped()
     submit(page, QStringLiteral("美食"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000);
     // The old keyword's reply comes in afterwards and changes nothing.
-    QTest::qWait(2000);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->model()->articles().size(), 7);
     for (const QSNDefaultResultPtr &r : page->model()->articles())
         QCOMPARE(r->uid(), QStringLiteral("20003"));

@@ -16,7 +16,9 @@
 #include "shell/qsnnavigationbar.h"
 #include "shell/qsntabbarcontroller.h"
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/picturewaits.h"
 #include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
@@ -96,7 +98,8 @@ void TestTopics::cleanup()
     qh::ProgressHud::dismissAll();
     QSNShareView::shareManager()->dimss();
     stack()->popToRoot(false);
-    QTest::qWait(100);
+    QVERIFY(qh::test::nextTurn());
+    QVERIFY(qh::test::repliesHandled());
     m_profile.reset();
 }
 
@@ -150,7 +153,8 @@ void TestTopics::listTilesAndPaging()
     QCOMPARE(last->tiles().first()->x(), 0);
     QCOMPARE(last->tiles().first()->record()->id(), QStringLiteral("310"));
     table->scrollToRow(qh::IndexPath(0, 0), qh::TableView::ScrollPosition::Top, false);
-    QTest::qWait(800);
+    // The picture shows the tiles with their pictures.
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("topic_list"));
 
     for (int expected : {20, 25}) {
@@ -167,6 +171,9 @@ void TestTopics::listTilesAndPaging()
 
 void TestTopics::tileOpensTheTopic()
 {
+    // Ten topics fill this screen, so the list stays at its first page
+    // (a shorter one goes on loading by itself).
+    QVERIFY(qh::ScreenMetrics::setSize(QSizeF(320, 480)));
     auto *page = new QSNThemeListViewController;
     stack()->pushPage(page, false);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
@@ -198,7 +205,8 @@ void TestTopics::topicPageAndPaging()
     auto *header = page->tableView()->headerViewForSection(0);
     QVERIFY(header);
     QCOMPARE(header->findChild<QLabel *>()->text(), QStringLiteral("   最新"));
-    QTest::qWait(800);
+    // The picture shows the topic's picture and the rows with theirs.
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("topic_page"));
 
     TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(page->tableView());
@@ -213,7 +221,7 @@ void TestTopics::topicPageAndPaging()
     QCOMPARE(page->title(), QStringLiteral("周末出行"));
     page->tableView()->setContentOffset(QPointF(0, 300));
     QCOMPARE(page->customeNavBarView()->barAlpha(), 1.0);
-    QTest::qWait(300);
+    QVERIFY(qh::test::picturesShown(m_window));
     qh::test::saveScreen(m_window, QStringLiteral("topic_page_scrolled"));
 
     stack()->popPage(false);
@@ -250,8 +258,9 @@ void TestTopics::pullThreshold()
     QTRY_VERIFY(!page->isRefreshing());
     const int before = int(server().requests(kDetail).size());
     pullTo(page, offset);
+    // The page asks, if at all, once the table has come back to rest.
     QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
-    QTest::qWait(300);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), before + (requests ? 1 : 0));
     if (requests)
         QCOMPARE(server().lastRequest(kDetail)->form.value("page"), QStringLiteral("1"));
@@ -263,7 +272,7 @@ void TestTopics::pullThreshold()
     page->tableView()->dragTo(QPointF(100, 300));
     page->tableView()->endDrag(QPointF(0, -600));
     QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), after);
 }
 
@@ -280,7 +289,7 @@ void TestTopics::pullWhileLoadingAsksNothingMore()
     QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
     QVERIFY(!page->willPullRefresh());
     QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 5000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), before + 1);
 }
 
@@ -342,7 +351,8 @@ void TestTopics::shortListLoadsUntilItFills()
     QTRY_VERIFY_WITH_TIMEOUT(table->contentSize().height() > table->height()
                                  || UIScrollViewTRKPullToRefresh::loadMoreView(table)->isDatasAllLoadFinish(),
                              5000);
-    QTest::qWait(300);
+    // The list is done asking by itself.
+    QVERIFY(qh::test::repliesHandled());
     // Every page was asked for once, in order.
     const auto requests = server().requests(kList);
     for (int i = 0; i < requests.size(); ++i)

@@ -2,6 +2,9 @@
 // development server, and a broadcast pushed to the local RTMP server.
 #include "tst_live_rtmp.h"
 
+#include "reading/readingtestsupport.h"
+#include "reading/readingtestsupport_web.h"
+
 #include "live/list/qsnfollewheaderview.h"
 #include "live/list/qsnlivecell.h"
 #include "live/list/qslivelistviewcontroller.h"
@@ -42,25 +45,6 @@ using qh::dev::Fault;
 using qh::dev::FaultKind;
 
 namespace {
-
-QString loginSampleUser()
-{
-    auto done = std::make_shared<bool>(false);
-    auto bytes = std::make_shared<QByteArray>();
-    QSNNetworkRequest::requestManager()->POST(
-        qh::AppConfig::instance().accountUrl(QStringLiteral("home/login")),
-        {{QStringLiteral("username"), QStringLiteral("13800000000")}, {QStringLiteral("passwd"), QStringLiteral("123456")}},
-        [done, bytes](QNetworkReply *, const QByteArray &b) {
-            *bytes = b;
-            *done = true;
-        },
-        [done](QNetworkReply *, const QSNNetworkError &) { *done = true; });
-    if (!QTest::qWaitFor([&] { return *done; }, 5000))
-        return {};
-    const QVariantMap reply = TRKModel::parseJSON(*bytes).toMap();
-    AppUserInformation::shareUserInformation()->appStoredUserInformation(reply.value(QStringLiteral("data")));
-    return AppUserInformation::shareUserInformation()->GetToken();
-}
 
 // Sends one content request and waits for its parsed reply.
 QVariantMap contentRequest(const QString &action, const QVariantMap &parameters)
@@ -120,11 +104,7 @@ private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSLiveListViewController *openList();
     QSNStartLiveViewController *openStartPage();
-    void waitIdle(qh::TableView *table)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table), 5000);
-        QTest::qWait(400);
-    }
+    static void waitIdle(qh::TableView *table) { QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(table), 10000); }
     static void pullPastEnd(qh::TableView *table)
     {
         table->setContentOffset(QPointF(0, qMax<qreal>(0, table->contentSize().height() - table->height()) + 40));
@@ -169,7 +149,9 @@ void TestLive::cleanup()
         alert->dismiss();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     m_profile.reset();
 }
@@ -234,7 +216,8 @@ void TestLive::listOpensOnTheVideoTab()
     QCOMPARE(first->liveBtn()->text(), QStringLiteral("直播中"));
     QCOMPARE(second->liveBtn()->text(), QStringLiteral("直播已结束"));
     QVERIFY(second->liveBtn()->styleSheet().contains(QStringLiteral("#999999")));
-    QTest::qWait(500); // covers and avatars
+    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(m_window), 10000);
+    QVERIFY(!first->bgimage()->image().isNull() && !first->avater()->image().isNull());
     qh::test::saveScreen(m_window, QStringLiteral("live_list_video"));
 
     // A video row presents the watching page on the row's address.
@@ -261,10 +244,10 @@ void TestLive::tabChangesReplaceTheRefreshControls()
     QCOMPARE(server().lastRequest(QStringLiteral("Discover&a=livenews"))->form.value(QStringLiteral("page")),
              QStringLiteral("1"));
     waitIdle(page->tableView());
-    QTest::qWait(100);
     QCOMPARE(refreshHeaders(page->tableView()), 1);
     QVERIFY(text->isChecked());
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(m_window), 10000);
+    QVERIFY(page->tableView()->numberOfRows(0) > 0 && page->tableView()->cellForRow({0, 0})->isVisible());
     qh::test::saveScreen(m_window, QStringLiteral("live_list_text"));
 
     // Back to the videos, then the selected tab again: each reloads page 1
@@ -327,7 +310,8 @@ void TestLive::probeFailureLeavesThePageEmpty()
     server().setFault(QStringLiteral("LVB&a=live"), Fault(FaultKind::Http500));
     QSLiveListViewController *page = openList();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=live")).size(), 1, 5000);
-    QTest::qWait(500);
+    // The refusal has reached the page.
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(!page->headerView());
     QVERIFY(!page->tableView()->tableHeaderView());
     QVERIFY(!UIScrollViewTRKRefresh::pullRefresh(page->tableView()));
@@ -337,7 +321,7 @@ void TestLive::probeFailureLeavesThePageEmpty()
 
 void TestLive::listPagesUntilAnEmptyPage()
 {
-    QVERIFY(!loginSampleUser().isEmpty());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
     for (int i = 0; i < 9; ++i) {
         const QVariantMap reply = contentRequest(QStringLiteral("LVB&a=create"),
                                                  {{QStringLiteral("title"), QStringLiteral("第%1场").arg(i + 1)}});
@@ -375,7 +359,7 @@ void TestLive::watchingPageClosesAndShares()
     qh::WebView *web = page->qsWebView()->webView();
     QTRY_VERIFY_WITH_TIMEOUT(web->url().toString().contains(QStringLiteral("live.html")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!web->isLoading(), 10000);
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("live_watch"));
 
     // Inside the broadcast page the close button first walks back.
@@ -406,7 +390,9 @@ void TestLive::watchingPageClosesAndShares()
     ProgressHud::clearHistory();
     QTest::mouseClick(page->shareBtn(), Qt::LeftButton);
     QVERIFY(qh::AlertView::lastShown()->pressButton(0));
-    QTest::qWait(200);
+    // A share reads the page's address first: an answer from the page
+    // after this one means none was asked for.
+    QVERIFY(qh::test::evaluate(web, QStringLiteral("1")).isValid());
     QVERIFY(ProgressHud::history().isEmpty());
 
     QTest::mouseClick(page->backBtn(), Qt::LeftButton);
@@ -476,7 +462,7 @@ void TestLive::titleChecks()
         QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 5000);
     } else {
         QCOMPARE(ProgressHud::lastMessage(), error);
-        QTest::qWait(200);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(server().requests(QStringLiteral("LVB&a=create")).size(), 0);
     }
     QVERIFY(page->startView()->isVisible());
@@ -485,10 +471,11 @@ void TestLive::titleChecks()
 void TestLive::broadcastArrivesAtTheRtmpServer()
 {
     qh::test::RtmpServer rtmp;
-    if (!rtmp.isReady())
+    if (!rtmp.isInstalled())
         QSKIP(qPrintable(rtmp.problem()));
+    QVERIFY2(rtmp.isReady(), qPrintable(rtmp.problem()));
     server().setRtmpBase(rtmp.pushBase());
-    QVERIFY(!loginSampleUser().isEmpty());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
 
     QSNStartLiveViewController *page = openStartPage();
     QTRY_COMPARE_WITH_TIMEOUT(page->titles().size(), 5, 5000);
@@ -496,7 +483,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
 
     // A theme from the panel fills the disabled field and goes with the request.
     page->addLive();
-    QTest::qWait(400);
+    QTRY_COMPARE_WITH_TIMEOUT(page->liveView()->geometry(), page->rect(), 5000);
     const auto themes = page->liveView()->findChildren<QPushButton *>();
     QPushButton *food = nullptr;
     for (QPushButton *button : themes) {
@@ -509,7 +496,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     QCOMPARE(page->startView()->liveThemeField->text(), QStringLiteral("美食"));
     QVERIFY(!page->startView()->liveThemeField->isEnabled());
     QCOMPARE(page->cateid(), QStringLiteral("2"));
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->liveView()->isVisible(), 5000);
     // Opening the panel again keeps one set of theme buttons.
     page->addLive();
     int themeButtons = 0;
@@ -517,7 +504,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
         themeButtons += button->property("tag").toInt() >= QSNAppInitData::kTagBase ? 1 : 0;
     QCOMPARE(themeButtons, 5);
     page->clickTOBackLive();
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->liveView()->isVisible(), 5000);
 
     page->startView()->liveTitleField->setText(QStringLiteral("周末夜市直播"));
     qh::test::saveScreen(m_window, QStringLiteral("start_live_form"));
@@ -545,7 +532,8 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     const bool front = page->pusher()->isFrontCamera();
     QTest::mouseClick(page->bottomSwitchCameraBtn(), Qt::LeftButton);
     QCOMPARE(page->pusher()->isFrontCamera(), !front);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(page->topView()), 10000);
+    QVERIFY(!page->topView()->findChild<qh::ImageView *>()->image().isNull());
     qh::test::saveScreen(m_window, QStringLiteral("start_live_on_air"));
 
     // Share while live: the channel's link and text.
@@ -561,7 +549,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     qh::AlertView *close = qh::AlertView::lastShown();
     QCOMPARE(close->message(), QStringLiteral("确定关闭本次直播吗"));
     QVERIFY(close->pressButton(0));
-    QTest::qWait(300);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(page->state(), QSNStartLiveViewController::State::Live);
     QCOMPARE(server().requests(QStringLiteral("LVB&a=stop")).size(), 0);
     QPointer<QSNStartLiveViewController> guard(page);
@@ -582,7 +570,7 @@ void TestLive::refusedPushStaysInPreview()
 {
     // Nothing listens on this port: the push is refused.
     server().setRtmpBase(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(qh::test::RtmpServer::freePort()));
-    QVERIFY(!loginSampleUser().isEmpty());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(QStringLiteral("推不出去"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
@@ -594,7 +582,18 @@ void TestLive::refusedPushStaysInPreview()
     QVERIFY(!LiveScreen::isIdleTimerDisabled());
     // The channel made for the attempt is released.
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=stop")).size(), 1, 5000);
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("无法连接直播服务器，请稍后再试"));
     qh::test::saveScreen(m_window, QStringLiteral("start_live_refused"));
+
+    // The next try's reply leaves the address out: the refused one of the
+    // try before is not pushed to again.
+    server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"78"}})");
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 2, 5000);
+    QVERIFY(qh::test::requestsAnswered());
+    QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+    QVERIFY(!page->pusher()->isPushing());
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("直播创建失败，请稍后再试"));
 
     // A non-RTMP address is refused without connecting anywhere.
     QVERIFY(!LivePusher::isPushAddress(QStringLiteral("file:///tmp/x.flv")));
@@ -614,19 +613,35 @@ void TestLive::createWithoutUpstreamKeepsTheForm()
     QVERIFY(ProgressHud::isVisibleNow(page->window()));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(page->window()), 5000);
+    QVERIFY(ProgressHud::currentKind(page->window()) != ProgressHud::Kind::Spinner);
     QVERIFY(page->startView()->isVisible());
     QVERIFY(!page->pusher()->isPushing());
-    // A reply without a push address says nothing, as before.
-    for (const ProgressHud::Entry &entry : ProgressHud::history())
-        QVERIFY2(entry.text.isEmpty(), qPrintable(entry.text));
+    // A reply without a push address says that nothing started, and the
+    // channel it made is let go.
+    QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("直播创建失败，请稍后再试"));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=stop")).size(), 1, 5000);
+    QCOMPARE(server().lastRequest(QStringLiteral("LVB&a=stop"))->form.value(QStringLiteral("channelid")),
+             QStringLiteral("77"));
+    qh::test::saveScreen(m_window, QStringLiteral("start_live_no_address"));
+
+    // The form takes another try: an empty reply is told the same way.
+    ProgressHud::clearHistory();
+    server().clearFaults();
+    server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":[]})");
+    QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("直播创建失败，请稍后再试"), 10000);
+    QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+    QVERIFY(page->startView()->isVisible());
 }
 
 void TestLive::closeWithoutChannelIdSendsNothing()
 {
     qh::test::RtmpServer rtmp;
-    if (!rtmp.isReady())
+    if (!rtmp.isInstalled())
         QSKIP(qPrintable(rtmp.problem()));
+    QVERIFY2(rtmp.isReady(), qPrintable(rtmp.problem()));
     const QString upstream = rtmp.pushBase() + QStringLiteral("/nochannel");
     server().setReply(QStringLiteral("LVB&a=create"),
                       QStringLiteral(R"({"errcode":0,"data":{"upstream":"%1","sharetxt":"t"}})").arg(upstream).toUtf8());
@@ -654,7 +669,7 @@ void TestLive::backBeforeStartSendsNothing()
     QCOMPARE(page->pusher()->isFrontCamera(), !front);
     QTest::mouseClick(page->startView()->backBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(server().requests().isEmpty());
     QVERIFY(!LiveScreen::isIdleTimerDisabled());
 }

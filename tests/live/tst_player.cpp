@@ -27,8 +27,10 @@
 
 #include <cmath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,17 +93,31 @@ private Q_SLOTS:
     void overlayPhotoAndPreview();
 
 private:
-    // Skips when no multimedia backend can decode the sample here.
-    bool backendPlays(QString *why);
+    enum class Playback { Plays, Missing, Broken };
+    // Whether the app's media module plays the sample here: Missing only
+    // where a package is not installed (Qt Multimedia's backend, or the
+    // ffmpeg tool the build makes the samples with).
+    Playback playback(QString *why);
     qh::dev::DevServer &server() { return m_server->server(); }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
     qh::AppWindow *m_window = nullptr;
     qh::NavigationStack *m_stack = nullptr;
-    int m_backend = -1; // unknown, 0 no, 1 yes
+    int m_backend = -1; // unknown, else a Playback
     QString m_backendProblem;
 };
+
+// Skips a test that plays video where the packages for it are missing, and
+// fails it where they are there and our own media module does not play.
+#define QH_REQUIRE_PLAYBACK()                                                                                          \
+    do {                                                                                                               \
+        QString why;                                                                                                   \
+        const Playback found = playback(&why);                                                                         \
+        if (found == Playback::Missing)                                                                                \
+            QSKIP(qPrintable(why));                                                                                    \
+        QVERIFY2(found == Playback::Plays, qPrintable(why));                                                           \
+    } while (false)
 
 void TestPlayer::initTestCase()
 {
@@ -127,7 +143,7 @@ void TestPlayer::cleanup()
     QSNLifeInputView::setAssetPicker({});
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_profile.reset();
 }
 
@@ -136,13 +152,33 @@ void TestPlayer::cleanupTestCase()
     m_server.reset();
 }
 
-bool TestPlayer::backendPlays(QString *why)
+TestPlayer::Playback TestPlayer::playback(QString *why)
 {
     if (m_backend < 0) {
+        m_backend = int(Playback::Broken);
         // Loading the media module picks the backend the app plays with.
         if (!qh::MediaKit::instance()) {
-            *why = QStringLiteral("the media module did not load");
-            return false;
+            // This program links Qt Multimedia itself: the packages are here.
+            m_backendProblem = QStringLiteral("the app's media module (libqh_media.so) did not load");
+            *why = m_backendProblem;
+            return Playback::Broken;
+        }
+        const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
+        bool installed = false;
+        for (const QString &folder : QCoreApplication::libraryPaths()) {
+            const QDir plugins(folder + QStringLiteral("/multimedia"));
+            installed = installed
+                        || !plugins.entryList({QStringLiteral("*%1mediaplugin*").arg(backend)}, QDir::Files).isEmpty();
+        }
+        if (!installed)
+            m_backendProblem = QStringLiteral("Qt Multimedia's %1 backend is not installed").arg(backend);
+        // The build makes the sample videos with the ffmpeg tool.
+        else if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            m_backendProblem = QStringLiteral("the ffmpeg tool that makes the sample videos is not installed");
+        if (!m_backendProblem.isEmpty()) {
+            m_backend = int(Playback::Missing);
+            *why = m_backendProblem;
+            return Playback::Missing;
         }
         QMediaPlayer player;
         QVideoSink sink;
@@ -151,17 +187,17 @@ bool TestPlayer::backendPlays(QString *why)
         connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&frames](const QVideoFrame &f) { frames += f.isValid(); });
         player.setSource(QSNPlayerLiveViewController::videoAddress());
         player.play();
-        (void)QTest::qWaitFor([&] { return frames > 0 || player.error() != QMediaPlayer::NoError; }, 15000);
-        m_backend = frames > 0 ? 1 : 0;
-        if (!m_backend) {
-            m_backendProblem = player.error() != QMediaPlayer::NoError
-                                   ? QStringLiteral("no multimedia backend plays the sample offscreen: ") + player.errorString()
-                                   : QStringLiteral("no multimedia backend delivered a frame offscreen");
-        }
+        (void)QTest::qWaitFor([&] { return frames > 0 || player.error() != QMediaPlayer::NoError; }, 60000);
+        if (frames > 0)
+            m_backend = int(Playback::Plays);
+        else if (player.error() != QMediaPlayer::NoError)
+            m_backendProblem = QStringLiteral("the %1 backend does not play the sample: %2").arg(backend, player.errorString());
+        else
+            m_backendProblem = QStringLiteral("the %1 backend delivered no frame of the sample in a minute").arg(backend);
         player.stop();
     }
     *why = m_backendProblem;
-    return m_backend == 1;
+    return Playback(m_backend);
 }
 
 void TestPlayer::projectionLooksWhereTheViewTurns_data()
@@ -384,9 +420,7 @@ void TestPlayer::fullscreenAndHeadsetButtons()
 
 void TestPlayer::playerPlaysPausesAndEnds()
 {
-    QString why;
-    if (!backendPlays(&why))
-        QSKIP(qPrintable(why));
+    QH_REQUIRE_PLAYBACK();
     auto *page = new QSNPlayerLiveViewController;
     m_stack->topPage()->presentPage(page, false);
     QMediaPlayer *player = page->player();
@@ -431,9 +465,7 @@ void TestPlayer::playerPlaysPausesAndEnds()
 
 void TestPlayer::playerReportsAMissingFile()
 {
-    QString why;
-    if (!backendPlays(&why))
-        QSKIP(qPrintable(why));
+    QH_REQUIRE_PLAYBACK();
     QMediaPlayer player;
     QVideoSink sink;
     player.setVideoSink(&sink);
@@ -441,10 +473,17 @@ void TestPlayer::playerReportsAMissingFile()
     int frames = 0;
     connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&frames](const QVideoFrame &f) { frames += f.isValid(); });
     player.play();
-    // A file the server does not have never loads and shows nothing.
-    QTest::qWait(3000);
+    // A file the server does not have never shows a picture: once the
+    // player has looked at it, it holds no video to show. (Qt's FFmpeg
+    // backend calls such a source loaded, or even buffered, without an
+    // error.)
+    QTRY_VERIFY_WITH_TIMEOUT(player.error() != QMediaPlayer::NoError
+                                 || (player.mediaStatus() != QMediaPlayer::NoMedia
+                                     && player.mediaStatus() != QMediaPlayer::LoadingMedia),
+                             30000);
+    QVERIFY(!player.hasVideo());
+    QCOMPARE(player.duration(), 0);
     QCOMPARE(frames, 0);
-    QVERIFY(player.mediaStatus() != QMediaPlayer::BufferedMedia);
     QCOMPARE(server().requests(QStringLiteral("/media/missing.mp4")).isEmpty(), false);
 }
 
@@ -490,9 +529,7 @@ void TestPlayer::lifePageStripAndPause()
 
 void TestPlayer::lifeVideoShowsProjectedFrames()
 {
-    QString why;
-    if (!backendPlays(&why))
-        QSKIP(qPrintable(why));
+    QH_REQUIRE_PLAYBACK();
     auto *page = new QSNLifeViewController;
     m_stack->pushPage(page, false);
     PanoramaVideoView *video = page->videoView();
@@ -500,20 +537,25 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, 15000);
     QCOMPARE(video->currentView().size(), QSize(375, 200));
     // The sample's red mark sits in the middle of the picture: ahead.
-    QTRY_VERIFY_WITH_TIMEOUT(centre(video->currentView()).red() > 200 && centre(video->currentView()).green() < 60, 5000);
-    QTest::qWait(200);
+    const auto ahead = [video] {
+        const QColor seen = centre(video->currentView());
+        return seen.red() > 200 && seen.green() < 60;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ahead(), 5000);
     qh::test::saveScreen(m_window, QStringLiteral("life_page"));
+    // Turned away, the mark leaves the middle, frame after frame.
     video->turn(120, 10);
-    QTest::qWait(300);
+    QVERIFY(!ahead());
+    const int shown = video->framesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > shown, 15000);
+    QVERIFY(!ahead());
     qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
 
 }
 
 void TestPlayer::lifeVideoStartsAgainOncePerEnd()
 {
-    QString why;
-    if (!backendPlays(&why))
-        QSKIP(qPrintable(why));
+    QH_REQUIRE_PLAYBACK();
     auto *page = new QSNLifeViewController;
     m_stack->pushPage(page, false);
     QMediaPlayer *player = page->videoView()->player();
@@ -547,7 +589,7 @@ void TestPlayer::overlaySendAndCancel()
 {
     auto *page = new QSNLifeViewController;
     m_stack->pushPage(page, false);
-    QTest::qWait(100);
+    QTRY_VERIFY(page->isAppeared());
     QSNLifeInputView *overlay = QSNLifeInputView::shareView();
 
     QTest::mouseClick(page->inputCommentView()->inputTextButton(), Qt::LeftButton);
@@ -605,7 +647,7 @@ void TestPlayer::overlayPhotoAndPreview()
     b.fill(QColor(40, 70, 200));
     b.save(second);
     TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNLifeImageView::kCacheKey);
-    QTest::qWait(50);
+    QVERIFY(!TRKCache::sharedCache()->containsMemoryObjectForKey(QSNLifeImageView::kCacheKey));
 
     QStringList picks{first, second};
     QSNLifeInputView::setAssetPicker([&picks](QWidget *) { return picks.isEmpty() ? QString() : picks.takeFirst(); });
@@ -632,13 +674,14 @@ void TestPlayer::overlayPhotoAndPreview()
     // The thumbnail opens the preview; "返回", "删除" and a tap close it.
     for (int way = 0; way < 3; ++way) {
         QTest::mouseClick(thumb->selectedImageButton(), Qt::LeftButton);
-        auto *stack = qobject_cast<qh::NavigationStack *>(page->presentedPage());
+        QPointer<qh::NavigationStack> stack = qobject_cast<qh::NavigationStack *>(page->presentedPage());
         QVERIFY(stack);
         auto *preview = qobject_cast<PhotoViewController *>(stack->topPage());
         QVERIFY(preview);
         QCOMPARE(preview->avaratImage().pixelColor(0, 0), QColor(40, 70, 200));
         if (way == 0) {
-            QTest::qWait(100);
+            QTRY_VERIFY_WITH_TIMEOUT(stack->isAppeared(), 5000);
+            QCOMPARE(stack->geometry().topLeft(), QPoint(0, 0));
             qh::test::saveScreen(m_window, QStringLiteral("life_photo_preview"));
             QTest::mouseClick(qobject_cast<QAbstractButton *>(preview->leftBarItem()), Qt::LeftButton);
         } else if (way == 1) {
@@ -647,7 +690,7 @@ void TestPlayer::overlayPhotoAndPreview()
             QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(100, 300));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!page->presentedPage(), 5000);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack, 5000);
     }
 }
 

@@ -414,12 +414,17 @@ private Q_SLOTS:
             QVERIFY(first.claim());
             QSignalSpy urls(&first, &IncomingChannel::urlReceived);
             QProcess *second = start({QStringLiteral("com.mirelo.qhz://31")});
-            QTest::qWait(2500);
+            // It found the profile held and nobody listening, and waits.
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += second->readAll()).contains("does not listen yet"), 60000);
             QCOMPARE(second->state(), QProcess::Running);
             QVERIFY(first.listen());
             QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 60000);
             QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://31"));
-            QVERIFY(second->waitForFinished(60000));
+            // It may have ended while the URL came in: waitForFinished() is
+            // false for a process already seen to end.
+            QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 60000);
+            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
             QCOMPARE(second->exitCode(), 0);
             stop(second);
         }
@@ -444,8 +449,6 @@ private Q_SLOTS:
                                  [](QProcess *p) { return p->state() == QProcess::NotRunning; });
         };
         QTRY_VERIFY_WITH_TIMEOUT(exited() == 3, 90000);
-        QTest::qWait(1000);
-        QCOMPARE(exited(), 3);
         QProcess *survivor = nullptr;
         for (QProcess *p : starts) {
             if (p->state() == QProcess::Running)
@@ -457,6 +460,9 @@ private Q_SLOTS:
         QByteArray log;
         QTRY_VERIFY_WITH_TIMEOUT((log += survivor->readAll()).count("incoming URL wx5e2b8f1d4c7a93e6://oauth") >= 3,
                                  60000);
+        // The one that runs took all three and runs on.
+        QCOMPARE(exited(), 3);
+        QCOMPARE(survivor->state(), QProcess::Running);
         QVERIFY(!log.contains("SECRET"));
 
         // Killed without a chance to clean up: the next start takes over.

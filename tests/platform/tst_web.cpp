@@ -1,4 +1,5 @@
 #include "support/testsupport.h"
+#include "support/waits.h"
 #include "tst_widgets_httpserver.h"
 
 #include "platform/widgets/alertview.h"
@@ -113,7 +114,8 @@ private Q_SLOTS:
         // Only property paths are read; anything else is not run.
         QVERIFY(!globalSync(view, "document.title; document.body.remove()").isValid());
         QCOMPARE(evalSync(view, "document.body !== null").toBool(), true);
-        QTest::qWait(300); // let the page paint for the picture
+        // The picture shows the article's words, not a blank page.
+        QVERIFY(test::showsInk(&view));
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
@@ -161,7 +163,9 @@ private Q_SLOTS:
             view->evaluateScript(QStringLiteral("1 + 1"), [&answers](const QVariant &) { ++answers; });
         view->readGlobal(QStringLiteral("imglist"), [&answers](const QVariant &) { ++answers; });
         delete view;
-        QTest::qWait(300);
+        // The page's pending scripts are answered as it goes, now or when
+        // its deferred deletion runs: both are over here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(answers, 0);
     }
 
@@ -203,7 +207,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
         QCOMPARE(recorder.requests.first().url.toString(), QStringLiteral("action:back"));
 
-        QTest::qWait(200);
+        // A request the page sends after the refusals reaches the server
+        // after any navigation that went through would have.
+        evalSync(view, "fetch('/probe'); true");
+        QTRY_COMPARE_WITH_TIMEOUT(pages.server.count("/probe"), 1, 10000);
         QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("青禾文章")); // stayed
         QCOMPARE(pages.server.count("/next.html"), 0);
         QCOMPARE(failed.count(), 0); // a refusal is not a failure

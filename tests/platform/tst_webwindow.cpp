@@ -5,6 +5,7 @@
 // Xvfb display of its own and skips where there is none.
 
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
@@ -178,7 +179,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting")), 10000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
-        QTest::qWait(200);
+        // The picture shows the advert's words.
+        QVERIFY(qh::test::showsInk(web));
         qh::test::saveScreen(&window, QStringLiteral("webwindow_advert_page"));
     }
 

@@ -170,7 +170,13 @@ private Q_SLOTS:
         QCOMPARE(view.image(), placeholder);
         if (status > 0)
             QVERIFY(!QFile::exists(ImageLoader::shared()->cacheFileFor(url))); // nothing bad is cached
-        QTest::qWait(20);
+        // A later load has come and gone: a second answer to the failed one
+        // would have come before it.
+        f.server.route("/static/after.png", png({4, 4}, Qt::green));
+        ImageResult after;
+        ImageLoader::shared()->load(QUrl(f.server.url("/static/after.png")), nullptr,
+                                    [&](const ImageResult &r) { after = r; });
+        QTRY_VERIFY(after.ok());
         QCOMPARE(calls, 1);
     }
 

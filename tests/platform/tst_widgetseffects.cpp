@@ -327,9 +327,9 @@ private Q_SLOTS:
         QVERIFY(KeyboardEvents::isShown());
 
         area->setFocus(); // input to input: the keyboard stays up
-        QTest::qWait(10);
         QCOMPARE(seen.size(), 1);
 
+        // The next change of focus is told next: nothing came in between.
         button->setFocus();
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen.at(1).name, KeyboardEvent::WillHide);

@@ -1,14 +1,24 @@
 #pragma once
 
-// What the reading tests share: a login against the development server, a
-// login page stand-in the gate presents. Header-only: each
-// tests/reading/tst_<name>.cpp is its own executable.
+// What the server-backed page tests share: a login against the development
+// server, a login page stand-in the gate presents, and the moments a check
+// waits for (every request answered, a list at rest, pictures arrived).
+// Header-only: each tst_<name>.cpp is its own executable.
 
 #include "core/appuserinformation.h"
+#include "core/qsnhttp.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
+#include "platform/views/scrollview.h"
+#include "platform/widgets/imageview.h"
+#include "ui/trkpulltoloadmore.h"
+#include "ui/trkpulltorefresh.h"
+#include "ui/uiscrollviewtrkrefresh.h"
 
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QTest>
 
@@ -37,6 +47,56 @@ inline QString loginSampleUser(const QString &mobile = QStringLiteral("138000000
     const QVariantMap reply = TRKModel::parseJSON(*bytes).toMap();
     AppUserInformation::shareUserInformation()->appStoredUserInformation(reply.value(QStringLiteral("data")));
     return AppUserInformation::shareUserInformation()->GetToken();
+}
+
+// Waits until every request sent through the request layer has been
+// answered and its reply handled: a reply leaves the manager once its
+// caller had it, and what the models read on their worker comes back in
+// the order it went there. A check that something was not sent reads the
+// server's log after this, when whatever the app sent has arrived there.
+[[nodiscard]] inline bool requestsAnswered(int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const auto inFlight = [] {
+        return !QSNHttp::manager()->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly).isEmpty();
+    };
+    // A handled reply may send the next request: until none is out.
+    do {
+        if (!QTest::qWaitFor([&] { return !inFlight(); }, int(deadline.remainingTime())))
+            return false;
+        auto read = std::make_shared<bool>(false);
+        TRKModel::afterPendingReplies(nullptr, [read] { *read = true; });
+        if (!QTest::qWaitFor([read] { return *read; }, int(deadline.remainingTime())))
+            return false;
+    } while (inFlight());
+    return true;
+}
+
+// A list with nothing under way: no page of its own loading, no refresh
+// band out or on its way back, no finger on it and no glide.
+[[nodiscard]] inline bool listAtRest(const qh::ScrollView *list)
+{
+    if (!list || list->isDragging() || list->isDecelerating() || UIScrollViewTRKRefresh::loading(list))
+        return false;
+    if (const TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(list)) {
+        if (header->refreshing() || (header->progressView() && header->progressView()->isAnimating()))
+            return false;
+    }
+    if (const TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(list))
+        return !footer->isLoading();
+    return true;
+}
+
+// Every picture a shown image view under `root` asked for has arrived (a
+// view still on its placeholder is one still loading, or one that failed).
+[[nodiscard]] inline bool picturesLoaded(const QWidget *root)
+{
+    const auto views = root->findChildren<qh::ImageView *>();
+    for (const qh::ImageView *view : views) {
+        if (view->isVisible() && !view->imageUrl().isEmpty() && view->showsPlaceholder())
+            return false;
+    }
+    return true;
 }
 
 // The login gate's page, recorded instead of shown: a test logs in and runs

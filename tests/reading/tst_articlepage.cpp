@@ -129,7 +129,9 @@ void TestArticlePage::cleanup()
         QSNShareView::shareManager()->hide();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     qh::AppConfig::instance().load(m_server->settingsFile());
@@ -185,7 +187,7 @@ void TestArticlePage::opensByIdWithScriptObject()
     // The picture list is read from the page after loading.
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->imglist().size(), 3, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), 3000);
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("article_page"));
 }
 
@@ -298,9 +300,18 @@ void TestArticlePage::foreignPageGetsNothing()
     QVERIFY(web->url().host() == QLatin1String("127.0.0.1"));
     QCOMPARE(qh::test::evaluate(web, QStringLiteral("typeof qsapp")).toString(), QStringLiteral("undefined"));
 
+    bool replySeen = false;
+    const QMetaObject::Connection watch =
+        connect(web, &qh::WebView::requestSeen, this, [&](const qh::NavigationRequest &r, bool) {
+            replySeen = replySeen || r.url.toString().contains(QLatin1String("replay-5-amy"));
+        });
     qh::test::evaluate(web, QStringLiteral("location.href = 'guangzu-gz-20001'"));
     qh::test::evaluate(web, QStringLiteral("location.href = 'replay-5-amy'"));
-    QTest::qWait(500);
+    // The app has decided on the last command, and whatever it sent for
+    // either has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(replySeen, 10000);
+    disconnect(watch);
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());
 }
@@ -345,7 +356,8 @@ void TestArticlePage::framesInsideTheArticleCommandNothing()
                                 .arg(frameScript));
     QTRY_VERIFY_WITH_TIMEOUT(sentFromTheFrame, 10000);
     disconnect(watch);
-    QTest::qWait(300);
+    // The app has decided on it; whatever it sent has been answered.
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(server().requests(QStringLiteral("Zone&a=unfollow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());
@@ -361,14 +373,16 @@ void TestArticlePage::favourite()
     QVERIFY(page);
     QCOMPARE(page->starImageName(), QStringLiteral("icon60_star"));
 
-    // Logged out: the login page, nothing sent.
+    // Logged out: the login page, nothing sent until the login; then the
+    // favourite the user asked for is made.
     QTest::mouseClick(page->likeButton(), Qt::LeftButton);
     QCOMPARE(m_login->presented, 1);
     QVERIFY(server().requests(QStringLiteral("Favor&a=post")).isEmpty());
-
+    QVERIFY(m_login->loginBlock);
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    QTest::mouseClick(page->likeButton(), Qt::LeftButton);
+    m_login->loginBlock();
     QTRY_COMPARE_WITH_TIMEOUT(page->starImageName(), QStringLiteral("icon60_star_on"), 5000);
+    QCOMPARE(server().requests(QStringLiteral("Favor&a=post")).size(), 1);
     QCOMPARE(server().lastRequest(QStringLiteral("Favor&a=post"))->form.value(QStringLiteral("docid")),
              QStringLiteral("1003"));
     QVERIFY(page->model()->favored());
@@ -427,7 +441,7 @@ void TestArticlePage::commentBarStates()
     if (replycount > 0)
         QCOMPARE(page->badgeView()->text(), QString::number(replycount));
     QCOMPARE(qh::test::evaluate(page->webView(), QStringLiteral("qsapp.user.is_followd_author")).toInt(), 1);
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(page->webView()));
     qh::test::saveScreen(m_window, QStringLiteral("article_commentbar_") + QString::fromLatin1(QTest::currentDataTag())
                                        .replace(QLatin1Char(' '), QLatin1Char('_')));
 }
@@ -465,7 +479,11 @@ void TestArticlePage::failedRequestOffersReload()
     QSResetView *overlay = page->loadingBackgroundView();
     QVERIFY(!overlay->isHidden());
     QCOMPARE(overlay->logoName(), QStringLiteral("logoload_failed.png"));
-    QTest::qWait(300);
+    // The page has slid in: the overlay covers the screen below the bar.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->isTransitioning(), 5000);
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->mapTo(m_window, QPoint(0, 0)).x(), 0);
+    QCOMPARE(overlay->width(), m_window->width());
     qh::test::saveScreen(m_window, QStringLiteral("article_reload"));
 
     server().clearFaults();
@@ -590,7 +608,7 @@ void TestArticlePage::advertPage()
                                              [](const QNetworkCookie &c) { return c.name() == "device"; }), 3000);
     else
         QVERIFY(!hasDevice);
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("advert_page_") + QString::number(menushare));
 
     if (menushare) {
@@ -601,7 +619,7 @@ void TestArticlePage::advertPage()
         QCOMPARE(share->url(), web->url().toString());
         QCOMPARE(share->subTitle(), QStringLiteral("分享自青禾自媒体"));
         QVERIFY(!share->shareTitle().isEmpty());
-        QTest::qWait(200);
+        QVERIFY(share->isShown());
         qh::test::saveScreen(m_window, QStringLiteral("advert_page_share"));
         share->dimss();
     }
@@ -621,7 +639,7 @@ void TestArticlePage::advertPage()
     QCOMPARE(web->url(), shown);
     QCOMPARE(page->leftBarItem(), pair);
     QVERIFY(pair->isVisible());
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("advert_page_uncovered_") + QString::number(menushare));
     // Leaving the stack closes it: the pair goes with it.
     QPointer<QWidget> pairGuard(pair);

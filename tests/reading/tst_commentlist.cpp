@@ -58,10 +58,11 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNCommentListViewController *open(const QString &docid);
-    void waitIdle(QSNCommentListViewController *page)
+    // Done loading, the band back, the avatars in.
+    static void waitIdle(QSNCommentListViewController *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
-        QTest::qWait(400); // the header's return
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
+                                 10000);
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
@@ -97,7 +98,9 @@ void TestCommentList::cleanup()
         TRKInputView::shareView()->dimss();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -144,6 +147,7 @@ void TestCommentList::readsPagesInOrder()
     page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
                               QStringLiteral("1"), 5000);
+    QVERIFY(qh::test::requestsAnswered());
     waitIdle(page);
     QCOMPARE(page->model()->datas().size(), 10);
     QCOMPARE(page->tableView()->numberOfRows(0), 10);
@@ -175,23 +179,28 @@ void TestCommentList::emptyViewComesAndGoes()
     server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
     page->__requestNetworking(3);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=latest")).size(), 2, 5000);
-    QTest::qWait(200);
+    QVERIFY(qh::test::requestsAnswered());
     QVERIFY(page->commentsEmptyView()->isHidden());
 }
 
 void TestCommentList::postComment_data()
 {
     QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("logged in") << true;
-    QTest::newRow("logged out: 1010") << false;
+    QTest::addColumn<bool>("forgotten"); // the service no longer knows the session
+    QTest::newRow("logged in") << true << false;
+    QTest::newRow("logged out: 1010") << false << false;
+    QTest::newRow("session the service forgot: 1010") << true << true;
 }
 
 void TestCommentList::postComment()
 {
     QFETCH(bool, loggedIn);
+    QFETCH(bool, forgotten);
     QString token;
     if (loggedIn)
         token = qh::test::loginSampleUser();
+    if (forgotten)
+        server().reset();
     QSNCommentListViewController *page = open(QStringLiteral("1007"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
     waitIdle(page);
@@ -209,7 +218,7 @@ void TestCommentList::postComment()
     QCOMPARE(post->form.value(QStringLiteral("comment")), QStringLiteral("沙发!"));
     QCOMPARE(post->form.value(QStringLiteral("token")), token);
 
-    if (loggedIn) {
+    if (loggedIn && !forgotten) {
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
         // The list reloads from page 1 with the new comment first.
         QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
@@ -218,6 +227,9 @@ void TestCommentList::postComment()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
         QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(m_login->presented, 1);
+        // A session the service refuses is gone: the login page is a real one.
+        QVERIFY(!AppUserInformation::isLogin());
+        QCOMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 1);
         // What was typed is not lost: the login it led to sends it.
         QVERIFY(m_login->loginBlock);
         const QString fresh = qh::test::loginSampleUser();
@@ -254,7 +266,7 @@ void TestCommentList::likeOnceThenNotAgain()
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("已经点过赞了"));
     QCOMPARE(cell->likeLabel()->text(), QString::number(before + 1));
     QVERIFY(cell->likeBtn()->isChecked());
-    QTest::qWait(300);
+    QVERIFY(qh::test::requestsAnswered());
     QCOMPARE(server().requests(QStringLiteral("Comment&a=praise")).size(), 1);
 }
 

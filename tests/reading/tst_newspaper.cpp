@@ -160,7 +160,9 @@ void TestNewspaper::cleanup()
         QSNShareView::shareManager()->hide();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QSNSpeekNews::speekManager()->setSynthesizer(nullptr);
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
@@ -406,7 +408,7 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     QTRY_VERIFY(tab->rightBarItem()->isEnabled());
     // The tab's own page gets no script object and no cookies.
     QCOMPARE(qh::test::evaluate(tab->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("undefined"));
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(tab->webView()));
     qh::test::saveScreen(m_window, QStringLiteral("newspaper_tab"));
 
     qh::WebView::deleteAllCookies();
@@ -428,7 +430,7 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     QCOMPARE(QSNSpeekNews::speekManager()->newsStr().left(7), QStringLiteral("市区地铁三号线"));
     QTRY_VERIFY(hasCookie("device", "ios"));
     QTRY_VERIFY(text->rightBarItem() && text->rightBarItem()->isEnabled());
-    QTest::qWait(300);
+    QVERIFY(qh::test::pagePainted(text->qsWebView()->webView()));
     qh::test::saveScreen(m_window, QStringLiteral("newspaper_news_text"));
 
     // A short text hides the button: the next page has only "短讯".
@@ -502,8 +504,13 @@ void TestNewspaper::menuPageLinks()
     QVERIFY(waitLoaded(menu->webView(), QStringLiteral("content_2001")));
     // The short object whatever the flags; the first page sets no cookies.
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"));
-    QTest::qWait(200);
-    QVERIFY(qh::WebView::cookies().isEmpty());
+    // The cookie store takes cookies in order: once one set now is there,
+    // any the page had set when it started loading would be too.
+    qh::WebView::setCookie(QStringLiteral("127.0.0.1"), QStringLiteral("/"), QStringLiteral("qhProbe"), QStringLiteral("1"));
+    QTRY_VERIFY(hasCookie("qhProbe", "1"));
+    QCOMPARE(qh::WebView::cookies().size(), 1);
+    qh::WebView::deleteAllCookies();
+    QTRY_VERIFY(qh::WebView::cookies().isEmpty());
 
     // A link the dispatcher refuses (a pay link) opens no child.
     QVERIFY(qh::test::clickElement(menu->webView(), QStringLiteral("#pay")));
@@ -583,7 +590,8 @@ void TestNewspaper::epaperPageAndSheet()
     QCOMPARE(sheet->buttonTitles(),
              (QStringList{QStringLiteral("刷新"), QStringLiteral("用 Safari 打开"), QStringLiteral("取消")}));
     QCOMPARE(sheet->cancelButtonIndex(), 2);
-    QTest::qWait(400);
+    QVERIFY(sheet->isVisible());
+    QVERIFY(qh::test::pagePainted(epaper->webView()));
     qh::test::saveScreen(m_window, QStringLiteral("epaper_sheet"));
     sheet->pressButton(2);
 
@@ -610,10 +618,22 @@ void TestNewspaper::epaperGivesUpAfterSixtySeconds()
     auto *epaper = new QSDigitalViewController;
     m_stack->pushPage(epaper, false);
     QTRY_VERIFY(epaper->webView()->isLoading());
+    // The manual clock fires what is due as it moves: a second short of the
+    // minute the page still waits.
+    qh::Timer *giveUp = nullptr;
+    for (qh::Timer *timer : epaper->findChildren<qh::Timer *>()) {
+        if (timer->interval() == QSDigitalViewController::kTimeoutMs)
+            giveUp = timer;
+    }
+    QVERIFY(giveUp && giveUp->isActive());
     qh::Clock::instance()->advance(59000);
-    QTest::qWait(100);
+    QVERIFY(giveUp->isActive());
+    // The engine has answered since: a stop asked of it would have ended
+    // the load by now.
+    QVERIFY(qh::test::evaluate(epaper->webView(), QStringLiteral("1")).isValid());
     QVERIFY(epaper->webView()->isLoading());
     qh::Clock::instance()->advance(1000);
+    QVERIFY(!giveUp->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!epaper->webView()->isLoading(), 5000);
     // Nothing is shown for it.
     QVERIFY(!qh::ActionSheet::lastShown() || !qh::ActionSheet::lastShown()->isVisible());
@@ -643,6 +663,9 @@ void TestNewspaper::lightAppPayHandOff()
     qh::NavigationRequest redirect;
     redirect.url = QUrl(fill(QStringLiteral("{{base}}/api.php?m=Zorfipay&uid=9")));
     redirect.type = qh::NavigationRequest::Type::Redirect;
+    // As the engine asks once it has said which document asked: the page.
+    redirect.initiator = QUrl(fill(QStringLiteral("{{base}}/")));
+    redirect.initiatorKnown = true;
     QVERIFY(!light->webViewShouldStartLoad(light->webView(), redirect));
     QTRY_VERIFY(top<PayPageStandIn>());
     QVERIFY(top<PayPageStandIn>()->urlString.endsWith(QLatin1String("uid=9")));
@@ -658,8 +681,11 @@ void TestNewspaper::lightAppProgressStrip()
     auto *light = new QSLightApplicationViewController;
     light->setUrl(QStringLiteral("about:blank"));
     m_stack->pushPage(light, false);
-    QTRY_VERIFY(!light->webView()->isLoading());
-    QTest::qWait(300);
+    QSignalSpy finished(light->webView(), &qh::WebView::didFinishLoad);
+    QTRY_VERIFY(!finished.isEmpty() && !light->webView()->isLoading());
+    // The strip of that load has filled, faded and gone back to nothing.
+    QTRY_VERIFY(light->progress() == 0.0 && light->progressView()->stripWidth() == 0.0
+                && light->progressView()->alpha() == 1.0 && !light->isTimerRunning());
     qh::Clock::instance()->setManual(true);
     light->webViewDidStartLoad(light->webView());
     QCOMPARE(light->progress(), 0.0);
@@ -673,7 +699,6 @@ void TestNewspaper::lightAppProgressStrip()
         qh::Clock::instance()->advance(100);
     QVERIFY(!light->isTimerRunning());
     QVERIFY(light->progress() > 1.5);
-    QTest::qWait(200);
     QTRY_COMPARE(light->progressView()->stripWidth(), light->progressView()->width() * light->progress());
     QVERIFY(light->progressView()->width() > 0);
     qh::test::saveScreen(m_window, QStringLiteral("lightapp_strip_full"));

@@ -4,6 +4,7 @@
 #include "reading/newspaper/qsnspeechsynthesizer.h"
 #include "reading/newspaper/qsnspeeknews.h"
 
+#include "platform/kits/mediakit.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
@@ -268,9 +269,14 @@ void TestReadAloud::settingsInQtRanges()
 
 void TestReadAloud::realEngineSpeaks()
 {
+    // Qt TextToSpeech is part of the build: our own speech module must load
+    // wherever it runs. Only an engine plugin may be missing.
+    QVERIFY2(qh::SpeechKit::instance(), "the app's speech module (libqh_speech.so) did not load");
+    if (qh::SpeechKit::instance()->engines().isEmpty())
+        QSKIP("no speech engine (Qt TextToSpeech plugin) is installed on this machine");
     QSNTextToSpeechSynthesizer engine;
     if (!engine.isAvailable())
-        QSKIP("no speech engine (Qt TextToSpeech plugin) is installed on this machine");
+        QSKIP("the speech engine does not start here (no audio output)");
     QSignalSpy started(&engine, &QSNSpeechSynthesizer::didStartSpeechUtterance);
     QSignalSpy finished(&engine, &QSNSpeechSynthesizer::didFinishSpeechUtterance);
     QSignalSpy cancelled(&engine, &QSNSpeechSynthesizer::didCancelSpeechUtterance);

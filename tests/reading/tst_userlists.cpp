@@ -60,6 +60,21 @@ QByteArray rowsReply(int count, const QString &titlePrefix = QStringLiteral("活
         .toJson(QJsonDocument::Compact);
 }
 
+// The list stored under `key`. The cache answers in the order it is asked
+// and written to: this answer comes after every earlier one.
+QVariantMap storedList(const QString &key)
+{
+    auto done = std::make_shared<bool>(false);
+    auto stored = std::make_shared<QVariant>();
+    TRKCache::sharedCache()->dataForKey(key, [done, stored](const QByteArray &data, const QString &) {
+        *stored = TRKCache::JSONObjectWithDataWithData(data);
+        *done = true;
+    });
+    if (!QTest::qWaitFor([done] { return *done; }, 10000))
+        return {};
+    return stored->toMap();
+}
+
 QStringList titles(const QSHistoryAndCollectionViewController *page)
 {
     QStringList out;
@@ -95,10 +110,11 @@ private:
     QSHistoryAndCollectionViewController *open(int kind);
     // Sends one content request with the session's token and waits for it.
     void send(const QString &route, const QVariantMap &parameters);
-    void waitIdle(QSHistoryAndCollectionViewController *page)
+    // Done loading, the band back, the pictures in.
+    static void waitIdle(QSHistoryAndCollectionViewController *page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(page->tableView())->isLoading(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
+                                 10000);
     }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
@@ -138,7 +154,9 @@ void TestUserLists::cleanup()
         alert->dismiss();
     delete m_window;
     m_window = nullptr;
-    QTest::qWait(50);
+    // The pages' requests end with them, and what they left to delete goes.
+    QVERIFY(qh::test::requestsAnswered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -264,16 +282,7 @@ void TestUserLists::cachedPageFirstThenFresh()
     // Page 1 replaces the cached rows, newest read first, and becomes the cache.
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 5000);
     QCOMPARE(page->model()->datas().first()->docid(), QStringLiteral("1008"));
-    auto done = std::make_shared<bool>(false);
-    auto stored = std::make_shared<QVariant>();
-    QTest::qWait(200);
-    TRKCache::sharedCache()->dataForKey(QStringLiteral("QSNHistoryFollowDatasKey"),
-                                        [done, stored](const QByteArray &data, const QString &) {
-                                            *stored = TRKCache::JSONObjectWithDataWithData(data);
-                                            *done = true;
-                                        });
-    QTRY_VERIFY(*done);
-    QCOMPARE(stored->toMap().value(QStringLiteral("data")).toList().size(), 3);
+    QCOMPARE(storedList(QStringLiteral("QSNHistoryFollowDatasKey")).value(QStringLiteral("data")).toList().size(), 3);
 }
 
 void TestUserLists::pagingEndsAtTenOrFewer_data()
@@ -374,13 +383,13 @@ void TestUserLists::deleteFavourite()
             QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(page->tableView()->numberOfRows(0), 2);
     } else {
-        QTest::qWait(500);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(page->model()->datas().size(), 1);
         QCOMPARE(page->tableView()->numberOfRows(0), 1);
         // The service agrees: the next page 1 lists one favourite.
         page->__updateData();
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), 2, 5000);
-        QTest::qWait(300);
+        QVERIFY(qh::test::requestsAnswered());
         QCOMPARE(page->model()->datas().size(), 1);
     }
 }
@@ -433,7 +442,8 @@ void TestUserLists::logoutClearsTheCachedLists()
     QVERIFY(!qh::test::loginSampleUser(QStringLiteral("13900000000"), QStringLiteral("654321")).isEmpty());
     server().setFault(kFavourites, Fault::delay(800));
     QSHistoryAndCollectionViewController *next = open(0);
-    QTest::qWait(400);
+    // The page looked for a stored list first; its answer has come.
+    QVERIFY(storedList(QStringLiteral("QSNCollectionFollowDatasKey")).isEmpty());
     QCOMPARE(next->model()->datas().size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 5000);
 

@@ -1,7 +1,9 @@
 // The web command object: the follow and favourite requests against the
-// development server on loopback, and, without a browser, what each
-// address a page sends means, the page script object's texts and the
-// configured hosts.
+// development server on loopback; without a browser, what each address a
+// page sends means, the page script object's texts and the configured
+// hosts; and in a real engine, that a foreign frame inside our page
+// commands nothing.
+#include "foreignsite.h"
 #include "reading/actions/qsnjavascript.h"
 #include "reading/actions/qsnwebhosts.h"
 #include "reading/actions/qsnwebviewclick.h"
@@ -15,12 +17,17 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
 #include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 using qh::ProgressHud;
 using qh::dev::Fault;
@@ -32,6 +39,44 @@ struct Calls
     int success = 0;
     int failure = 0;
     QString message;
+};
+
+// A page that shows web content and hands every request to the command
+// object as the article page does: with itself, its record and the
+// record's three pictures. It records the comment-list and reply commands
+// the article page would act on.
+class CommandPage : public qh::Page, public qh::WebViewDelegate
+{
+    Q_OBJECT
+public:
+    CommandPage()
+    {
+        web = new qh::WebView(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(web);
+        web->setDelegate(this);
+        record.setDocid(QStringLiteral("1001"));
+        record.setUid(QStringLiteral("20001"));
+        record.setAuthor(QStringLiteral("作者"));
+    }
+
+    bool webViewShouldStartLoad(qh::WebView *view, const qh::NavigationRequest &request) override
+    {
+        const QString text = request.url.toString();
+        if (text.isEmpty())
+            return true;
+        return click.webView(view, text, this, pictures, request.type, &record, request);
+    }
+    Q_INVOKABLE void __showCommentList(const QString &docid) { commentLists << docid; }
+    Q_INVOKABLE void __postCommentWithUid(const QString &, const QString &name) { replies << name; }
+
+    qh::WebView *web = nullptr;
+    QSNWebViewClick click;
+    QSNDefaultResult record;
+    const QVariantList pictures{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
+    QStringList commentLists;
+    QStringList replies;
 };
 
 } // namespace
@@ -66,9 +111,14 @@ private Q_SLOTS:
     void scriptValuesEscaped();
     void pageGlobalAsInt32_data();
     void pageGlobalAsInt32();
+    void foreignFrameLinkCommandsNothing_data();
+    void foreignFrameLinkCommandsNothing();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
+    // A request sent now and answered: whatever the code under test would
+    // have sent or run before it, it has by the time this returns.
+    bool roundTrip();
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -100,6 +150,17 @@ void TestWebViewClick::cleanup()
 void TestWebViewClick::cleanupTestCase()
 {
     m_server.reset();
+}
+
+bool TestWebViewClick::roundTrip()
+{
+    // Through the same reader as the requests under test, which answers in
+    // the order replies are handed in.
+    TRKModel sender;
+    bool done = false;
+    sender.GET(qh::AppConfig::instance().contentUrl(QStringLiteral("App&a=init")), {},
+               [&done](const QVariant &) { done = true; }, [&done](const QString &) { done = true; });
+    return QTest::qWaitFor([&] { return done; }, 10000);
 }
 
 void TestWebViewClick::followReplies_data()
@@ -144,7 +205,7 @@ void TestWebViewClick::followReplies()
             calls->message = message;
         });
     QTRY_COMPARE_WITH_TIMEOUT(calls->success + calls->failure, 1, 5000);
-    QTest::qWait(50);
+    QVERIFY(roundTrip()); // no second answer follows
     QCOMPARE(calls->success, successes);
     QCOMPARE(calls->failure, failures);
 
@@ -191,7 +252,7 @@ void TestWebViewClick::followAfterLoginReopensArticle()
     click.__follorWitiIsFollor(true, QStringLiteral("20002"), [calls] { ++calls->success; },
                                [calls](const QString &) { ++calls->failure; });
     QCOMPARE(login->presented, 1);
-    QTest::qWait(100);
+    QVERIFY(roundTrip());
     QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
 
     const QString token = qh::test::loginSampleUser();
@@ -219,7 +280,7 @@ void TestWebViewClick::followCancelledLoginSendsNothing()
     QCOMPARE(login->presented, 1);
     // The page is dropped without a login: nothing runs, nothing is sent.
     login->loginBlock = {};
-    QTest::qWait(200);
+    QVERIFY(roundTrip());
     QCOMPARE(calls->success + calls->failure, 0);
     QVERIFY(server().requests(QStringLiteral("Zone&a=unfollow")).isEmpty());
 }
@@ -271,7 +332,7 @@ void TestWebViewClick::favourite()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
     else
         QTRY_COMPARE_WITH_TIMEOUT(calls->success + calls->failure, 1, 5000);
-    QTest::qWait(50);
+    QVERIFY(roundTrip()); // no second answer follows
     QCOMPARE(calls->success, successes);
     QCOMPARE(calls->failure, failures);
 
@@ -292,7 +353,7 @@ void TestWebViewClick::favouriteWithoutTokenSendsNothing()
                         [calls](const QString &) { ++calls->failure; });
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("登录后才能收藏"));
-    QTest::qWait(200);
+    QVERIFY(roundTrip());
     QCOMPARE(calls->success + calls->failure, 0);
     QVERIFY(server().requests(QStringLiteral("Favor&a=post")).isEmpty());
 }
@@ -562,5 +623,172 @@ void TestWebViewClick::pageGlobalAsInt32()
     QCOMPARE(QSNWebViewClick::int32Value(value), number);
 }
 
-QTEST_MAIN(TestWebViewClick)
+// A trusted page holds a frame of another site (an advert, an embedded
+// video) whose link aims at the whole page: one real click makes the engine
+// ask for a main-frame navigation while our page is still shown. Nothing is
+// done for it and nothing of it loads; the same link in our page itself
+// does its command. "B/" is the development server's base.
+void TestWebViewClick::foreignFrameLinkCommandsNothing_data()
+{
+    QTest::addColumn<QString>("foreign"); // the frame's link
+    QTest::addColumn<QString>("own");     // the same command in our page
+    QTest::addColumn<QString>("effect");  // a route on the server, "reply", "comments", "login" or a page class
+    QTest::addColumn<QString>("key");     // the form field or page property that tells the two apart
+    QTest::addColumn<QString>("value");   // its value for our own link
+
+    QTest::newRow("follow") << "B/static/guangzu-gz-5" << "B/static/guangzu-gz-6" << "Zone&a=follow" << "uid" << "6";
+    QTest::newRow("unfollow") << "B/static/guangzu-cancel-5" << "B/static/guangzu-cancel-6" << "Zone&a=unfollow"
+                              << "uid" << "6";
+    QTest::newRow("reply under a name the frame chose") << "B/static/replay-7-mallory" << "B/static/replay-8-amy"
+                                                        << "reply" << "" << "amy";
+    QTest::newRow("comment list") << "B/static/replaylist-5" << "B/static/replaylist-6" << "comments" << "" << "6";
+    QTest::newRow("gallery") << "B/static/imgindex-1" << "B/static/imgindex-1" << QSNWebViewClick::kGalleryPageClass
+                             << "index" << "1";
+    QTest::newRow("author space") << "B/pics/avatar" << "B/static/avatar" << QSNWebViewClick::kSpacePageClass << "uid"
+                                  << "20001";
+    QTest::newRow("pay link") << "B/api.php?m=Zorfipay&a=index&uid=5" << "B/api.php?m=Zorfipay&a=index&uid=6"
+                              << QSNWebViewClick::kPayPageClass << "URLString" << "B/api.php?m=Zorfipay&a=index&uid=6";
+    QTest::newRow("article link") << "B/friends.php?m=Doc&a=detail&id=5" << "B/friends.php?m=Doc&a=detail&id=6"
+                                  << QSNWebViewClick::kArticlePageClass << "docid" << "6";
+    QTest::newRow("login") << "action:unlogin" << "action:unlogin" << "login" << "" << "";
+}
+
+void TestWebViewClick::foreignFrameLinkCommandsNothing()
+{
+    QFETCH(QString, foreign);
+    QFETCH(QString, own);
+    QFETCH(QString, effect);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    const QString base = m_server->baseUrl(); // "http://127.0.0.1:PORT/"
+    const auto fill = [&](QString text) { return text.replace(QLatin1String("B/"), base); };
+    foreign = fill(foreign);
+    own = fill(own);
+    value = fill(value);
+
+    // Stand-ins of the pages commands open, named after their class.
+    const QStringList pageClasses{QSNWebViewClick::kArticlePageClass, QSNWebViewClick::kPayPageClass,
+                                  QSNWebViewClick::kGalleryPageClass, QSNWebViewClick::kSpacePageClass};
+    for (const QString &name : pageClasses) {
+        qh::PageRegistry::instance().registerPage(name, [name] {
+            auto *page = new qh::Page;
+            page->setObjectName(name);
+            return page;
+        });
+    }
+    auto login = qh::test::RecordingLoginPresenter::install();
+    if (effect != QLatin1String("login"))
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+
+    qh::test::ForeignSite site;
+    QVERIFY(site.isListening());
+    site.setAdvert(QStringLiteral("/ad.html"), foreign);
+
+    qh::AppWindow window;
+    auto *stack = new qh::NavigationStack(new qh::Page);
+    window.setRootPage(stack);
+    window.makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *page = new CommandPage;
+    stack->pushPage(page, false);
+    qh::WebView *web = page->web;
+    QSignalSpy finished(web, &qh::WebView::didFinishLoad);
+    const QUrl trusted(base + QStringLiteral("static/index.html"));
+    web->loadUrl(trusted);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+
+    // Our page: the picture index the gallery reads, and our own link.
+    qh::test::evaluate(web, QStringLiteral("window.idx=1;var a=document.createElement('a');a.id='qh-own';"
+                                           "a.href='%1';a.textContent='own';a.style.cssText='display:block;"
+                                           "position:fixed;left:0;top:200px;width:300px;height:60px;"
+                                           "background:#cfc';document.body.appendChild(a);1")
+                                .arg(own));
+    const QPoint frame = qh::test::placeForeignFrame(web, site.url(QStringLiteral("/ad.html")));
+    QVERIFY2(frame.x() >= 0, "the foreign frame never felt the mouse");
+    qh::test::saveScreen(&window, QStringLiteral("webviewclick_foreign_frame"));
+
+    // What the page decided, with who asked.
+    QList<qh::NavigationRequest> decided;
+    connect(web, &qh::WebView::requestSeen, this,
+            [&](const qh::NavigationRequest &request, bool) { decided << request; });
+    const auto decidedFor = [&](const QString &url) -> std::optional<qh::NavigationRequest> {
+        for (const qh::NavigationRequest &r : std::as_const(decided)) {
+            if (r.url.toString() == url)
+                return r;
+        }
+        return std::nullopt;
+    };
+
+    qh::test::clickAt(web, frame);
+    QTRY_VERIFY_WITH_TIMEOUT(decidedFor(foreign).has_value(), 15000);
+    const qh::NavigationRequest fromFrame = *decidedFor(foreign);
+    QCOMPARE(web->url(), trusted);
+
+    // The same command from our own page acts; once it has, whatever the
+    // frame's click would have done has happened too.
+    decided.clear();
+    const QPoint ownLink = qh::test::elementCentre(web, QStringLiteral("#qh-own"));
+    QVERIFY(ownLink.x() >= 0);
+    qh::test::clickAt(web, ownLink);
+    QTRY_VERIFY_WITH_TIMEOUT(decidedFor(own).has_value(), 15000);
+
+    const auto opened = [&] {
+        QList<qh::Page *> out;
+        for (qh::Page *p : stack->pages()) {
+            if (p->objectName() == effect)
+                out << p;
+        }
+        return out;
+    };
+    if (effect == QLatin1String("reply")) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->replies, QStringList{value}, 5000);
+    } else if (effect == QLatin1String("comments")) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->commentLists, QStringList{value}, 5000);
+    } else if (effect == QLatin1String("login")) {
+        QTRY_COMPARE_WITH_TIMEOUT(login->presented, 1, 5000);
+    } else if (pageClasses.contains(effect)) {
+        QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 1, 10000);
+        QCOMPARE(opened().first()->property(qPrintable(key)).toString(), value);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(effect).size(), 1, 10000);
+        QVERIFY(roundTrip());
+        QCOMPARE(server().requests(effect).size(), 1);
+        QCOMPARE(server().lastRequest(effect)->form.value(key), value);
+    }
+    QCOMPARE(page->replies.size(), effect == QLatin1String("reply") ? 1 : 0);
+    QCOMPARE(page->commentLists.size(), effect == QLatin1String("comments") ? 1 : 0);
+    QCOMPARE(login->presented, effect == QLatin1String("login") ? 1 : 0);
+    QCOMPARE(stack->pages().size(), pageClasses.contains(effect) ? 3 : 2);
+
+    // Neither link loaded: the server never saw them, and our page stays.
+    for (const QString &target : {foreign, own}) {
+        const QUrl url(target);
+        const QString route = url.path() == QLatin1String("/friends.php") ? QStringLiteral("Doc&a=detail") : url.path();
+        QVERIFY2(url.scheme() != QLatin1String("http") || server().requests(route).isEmpty(), qPrintable(route));
+    }
+    QCOMPARE(web->url(), trusted);
+    QCOMPARE(site.requests(), QStringList{QStringLiteral("/ad.html")});
+    // Each was decided knowing who asked: the foreign frame's main-frame
+    // request, and our page's.
+    QVERIFY(fromFrame.isMainFrame);
+    QVERIFY(fromFrame.initiatorKnown);
+    QCOMPARE(fromFrame.initiator.toString(), site.origin());
+    QVERIFY(decidedFor(own)->initiatorKnown);
+    QCOMPARE(decidedFor(own)->initiator.toString(), base);
+
+    AppUserInformation::setLoginPresenter(nullptr);
+    for (const QString &name : pageClasses)
+        qh::PageRegistry::instance().unregisterPage(name);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    qh::WebView::setOffTheRecord(true);
+    TestWebViewClick test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_webviewclick.moc"

@@ -144,16 +144,32 @@ public:
     // What the user has been told so far that something failed.
     struct Told
     {
-        int errors = 0; // error overlays
+        int errors = 0; // overlays that say something failed
         int alerts = 0;
         QStringList onScreen; // failure texts the pages show, one per widget
     };
+
+    // Whether a message says that something failed (a success overlay may:
+    // "登陆成功，直播权限未能加载").
+    [[nodiscard]] static bool saysFailure(const QString &text)
+    {
+        static const QStringList words{QStringLiteral("失败"), QStringLiteral("未能"), QStringLiteral("错误"),
+                                       QStringLiteral("超时"), QStringLiteral("无法"), QStringLiteral("维护"),
+                                       QStringLiteral("中断")};
+        for (const QString &word : words) {
+            if (text.contains(word))
+                return true;
+        }
+        return false;
+    }
 
     [[nodiscard]] Told toldSoFar() const
     {
         Told told;
         for (const ProgressHud::Entry &entry : ProgressHud::history()) {
-            if (entry.kind == ProgressHud::Kind::Error)
+            if (entry.kind == ProgressHud::Kind::Error
+                || ((entry.kind == ProgressHud::Kind::Success || entry.kind == ProgressHud::Kind::Info)
+                    && saysFailure(entry.text)))
                 ++told.errors;
         }
         told.alerts = AlertView::shownCount();
@@ -179,17 +195,18 @@ public:
     }
 
     // The user has been told of a failure since `before`: an error overlay
-    // or an alert that is not one of the `asks` questions nor a success, or
-    // a failure on screen that was not there before. A success overlay is
-    // no news of a failure, and what showed before the fault is no news of
-    // it.
+    // (or another that says something failed), an alert that is not one of
+    // the `asks` questions nor a plain success, or a failure on screen that
+    // was not there before. A success overlay is no news of a failure, and
+    // what showed before the fault is no news of it.
     [[nodiscard]] bool toldSince(const Told &before, int asks) const
     {
         const Told now = toldSoFar();
         if (now.errors > before.errors)
             return true;
         const AlertView::Record alert = AlertView::lastRecord();
-        if (now.alerts > before.alerts + asks && !(alert.title + alert.message).contains(QStringLiteral("成功")))
+        const QString alertText = alert.title + alert.message;
+        if (now.alerts > before.alerts + asks && (!alertText.contains(QStringLiteral("成功")) || saysFailure(alertText)))
             return true;
         QStringList earlier = before.onScreen;
         for (const QString &text : now.onScreen) {

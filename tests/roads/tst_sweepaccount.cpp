@@ -94,15 +94,15 @@ QList<SweepRoute> routes()
          .trigger = tapLogin,
          .stayOn = login,
          .typed = QStringLiteral("13800000000")},
-        // The session is stored once the login answers: a start-up reply
-        // without the live permission (a refusal) still completes the login,
-        // and the user is told it succeeded; nothing failed for the user.
+        // The session is stored once the login answers: whatever the
+        // start-up request brings, the login is complete and the page closes.
+        // A refusal reads as no live permission, which is no failure to
+        // tell; a failed request is told with the login's success.
         {.route = QStringLiteral("App&a=init"),
          .reach = loginFilledIn,
          .trigger = tapLogin,
-         .stayOn = login,
-         .quietOn = {int(SweepFault::Refusal)},
-         .leavesTo = {{int(SweepFault::Refusal), mine}}},
+         .stayOn = mine,
+         .quietOn = {int(SweepFault::Refusal)}},
         {QStringLiteral("Favor&a=lists"), true,
          [](SweepFixture &f) {
              f.server().setReply(QStringLiteral("Favor&a=lists"), oneArticle(QStringLiteral("收藏的一篇文章")));

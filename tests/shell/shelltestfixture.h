@@ -10,7 +10,9 @@
 // Header-only: each tests/shell/tst_<name>.cpp is its own executable.
 
 #include "support/devserverfixture.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/picturewaits.h"
 
 #include "platform/base/clock.h"
 

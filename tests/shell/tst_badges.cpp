@@ -5,6 +5,7 @@
 #include "platform/views/tabbar.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "shell/qsntabbarcontroller.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ private:
         const qsizetype before = m_dev->server().requests(kInit).size();
         QSNBadgeConfiguse::badgeManager()->GETBadge();
         QTRY_COMPARE(m_dev->server().requests(kInit).size(), before + 1);
-        QTest::qWait(100);
+        QVERIFY(qh::test::repliesHandled());
     }
 
 private Q_SLOTS:
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(QSNTabBarController::shareTabBar()->badgeValue(1), QStringLiteral("N"));
         QTRY_VERIFY(m_dev->server().lastRequest(kCancel).has_value());
         QCOMPARE(m_dev->server().lastRequest(kCancel)->form.value(QStringLiteral("index")), QStringLiteral("3"));
-        QTest::qWait(50);
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(QSNBadgeConfiguse::badgeManager()->isShowNewMessager()); // a cancel leaves it
 
         // The server no longer reports the cancelled tab.
@@ -149,7 +150,8 @@ private Q_SLOTS:
     {
         QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(4);
         QSNTabBarController::shareTabBar()->cancelBadgeWithIndex(-1);
-        QTest::qWait(100);
+        // Anything they sent would be answered, and logged, by now.
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(m_dev->server().requests(kCancel).isEmpty());
     }
 };

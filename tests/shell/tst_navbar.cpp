@@ -265,12 +265,29 @@ private Q_SLOTS:
         HeaderPage page;
         page.bar->isShowActivityIndicatorView(true);
         page.show();
+        // The pictures show the bar's colour over the header's top (its
+        // gradient at y = 5) as opaque as the fade says.
+        const auto showsBarAt = [&page](qreal alpha) {
+            const QImage shot = page.grab().toImage();
+            const QColor seen = shot.pixelColor(shot.width() / 2, 5 * shot.height() / page.height());
+            const QColor brand = qh::brandColor();
+            const QColor under(62, 122, 181);
+            const auto mix = [alpha](int over, int below) { return qRound(over * alpha + below * (1 - alpha)); };
+            const bool near = qAbs(seen.red() - mix(brand.red(), under.red())) <= 6
+                              && qAbs(seen.green() - mix(brand.green(), under.green())) <= 6
+                              && qAbs(seen.blue() - mix(brand.blue(), under.blue())) <= 6;
+            if (!near)
+                qWarning("at alpha %g the bar shows %s", alpha, qPrintable(seen.name()));
+            return near;
+        };
         for (const qreal y : {0.0, -90.0, -180.0}) {
             page.bar->scrollToOffset(y);
+            QVERIFY(showsBarAt(1 + y / 180));
             qh::test::saveScreen(&page, QStringLiteral("navbar_theme_%1").arg(int(-y)));
         }
         page.bar->setIsTheme(false);
         page.bar->scrollToOffset(60);
+        QVERIFY(showsBarAt(0.6));
         qh::test::saveScreen(&page, QStringLiteral("navbar_plain_60"));
     }
 };

@@ -175,7 +175,9 @@ private Q_SLOTS:
         QCOMPARE(m_closes, 0);
         Clock::instance()->advance(1);
         QCOMPARE(m_closes, 2);
-        QTest::qWait(600); // let the late reply land on the closed page
+        // The late reply lands on the closed page and closes nothing again.
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(m_closes, 2);
     }
 
     void pictureStoreKeepsOnePicture()

@@ -490,9 +490,13 @@ private Q_SLOTS:
         if (firstStart) {
             QTest::mouseClick(QSNWelcomeViewController::firstStartManager()->enterButton(), Qt::LeftButton);
         } else {
+            // The advert's request fails; the launch wait runs out on the
+            // clock and the frame takes over.
+            QTRY_VERIFY(server().lastRequest(QStringLiteral("Adv&a=startup")).has_value());
+            QVERIFY(qh::test::repliesHandled());
             for (int i = 0; i < 50 && window->rootPage() != tabBar; ++i) {
-                QTest::qWait(20);
                 Clock::instance()->advance(500);
+                QCoreApplication::processEvents();
             }
         }
         QCOMPARE(window->rootPage(), tabBar);

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server().requests(QStringLiteral("App&a=init")).size(), 1);
         // Exactly one block hears how the request ended.
         QTRY_COMPARE(ok + failed + without, 1);
-        QTest::qWait(50);
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(ok, successes);
         QCOMPARE(failed, failures);
         QCOMPARE(without, withoutPermission);
@@ -88,7 +88,7 @@ private Q_SLOTS:
             server().setReply(QStringLiteral("App&a=init"), R"({"data": {}})");
             m_init->requestInitDataSuccessBlock({}, {});
             QTRY_COMPARE(server().requests(QStringLiteral("App&a=init")).size(), 2);
-            QTest::qWait(50);
+            QVERIFY(qh::test::repliesHandled());
             QCOMPARE(m_init->lvb().toString(), lvb);
         }
     }

@@ -3,6 +3,8 @@
 #include "core/appuserinformation.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkcache.h"
+#include "core/trkcachedisk.h"
+#include "core/trkserialqueue.h"
 #include "feed/models/qsnfoundmodel.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnfeacholddata.h"
@@ -51,9 +53,18 @@ class TestVersionCheck : public QObject, private qh::test::ShellTestFixture
         const int before = versionRequests();
         m_check->versionUpdate();
         QTRY_COMPARE(versionRequests(), before + 1);
-        // The reply is handled on the next turns of the event loop.
-        QTest::qWait(50);
-        QTRY_VERIFY(QSNUpdateDatas::updateManager()->showOauth() != -1);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(QSNUpdateDatas::updateManager()->showOauth() != -1);
+    }
+
+    // Waits until a read of the stored discovery reply has been answered
+    // and what it set off handled: the cache answers from its queue, and a
+    // reply it found is read on the reply reader.
+    void storedReadDone()
+    {
+        TRKCache::sharedCache()->cacheDisk()->diskIoQueue()->sync([] {});
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(qh::test::repliesHandled());
     }
 
 private Q_SLOTS:
@@ -93,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(alert->buttonTitles(), (QStringList{"取消", "去App Store下载"}));
         QCOMPARE(QSNUpdateDatas::updateManager()->showOauth(), qint64(1));
         QCOMPARE(AppUserInformation::shareUserInformation()->appURL(), QStringLiteral("https://example.invalid/app"));
-        QTest::qWait(20);
+        // The picture shows the offer over the page.
+        QVERIFY(qh::test::inSight(alert->widget()->findChild<QWidget *>(QStringLiteral("message"))));
         qh::test::saveScreen(&window, QStringLiteral("version_alert"));
         const auto request = *server().lastRequest(QStringLiteral("/api/home/version"));
         QCOMPARE(request.form.value("platform"), QStringLiteral("iOS"));
@@ -162,15 +174,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("fault");
         QTest::addColumn<qint64>("showOauth");
         QTest::addColumn<QString>("appURL");
-        QTest::newRow("no ios") << QByteArray(R"({"code": 0, "data": {}})") << 0 << qint64(0) << "";
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("no ios") << QByteArray(R"({"code": 0, "data": {}})") << 0 << qint64(0) << "" << false;
         QTest::newRow("code missing, nulls")
-            << QByteArray(R"({"data": {"ios": {"version": null, "url": null, "showOauth2": null}}})") << 0 << qint64(0) << "";
+            << QByteArray(R"({"data": {"ios": {"version": null, "url": null, "showOauth2": null}}})") << 0 << qint64(0)
+            << "" << false;
         QTest::newRow("code not 0") << QByteArray(R"({"code": 3, "data": {"ios": {"version": "9.0"}}})") << 0
-                                    << qint64(-1) << "unset";
+                                    << qint64(-1) << "unset" << false;
+        // Numbers and number texts read as what they say: version 9 is
+        // newer than the app, so it is offered.
         QTest::newRow("wrong types") << QByteArray(R"({"code": "0", "data": {"ios": {"version": 9, "showOauth2": "2"}}})")
-                                     << 0 << qint64(2) << "";
-        QTest::newRow("http 500") << QByteArray() << int(qh::dev::FaultKind::Http500) << qint64(-1) << "unset";
-        QTest::newRow("not json") << QByteArray() << int(qh::dev::FaultKind::NotJson) << qint64(-1) << "unset";
+                                     << 0 << qint64(2) << "" << true;
+        QTest::newRow("http 500") << QByteArray() << int(qh::dev::FaultKind::Http500) << qint64(-1) << "unset" << false;
+        QTest::newRow("not json") << QByteArray() << int(qh::dev::FaultKind::NotJson) << qint64(-1) << "unset" << false;
     }
     void oddRepliesOfferNothing()
     {
@@ -178,16 +194,17 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(qint64, showOauth);
         QFETCH(QString, appURL);
+        QFETCH(bool, offered);
         if (fault)
             server().setFault(QStringLiteral("/api/home/version"), {qh::dev::FaultKind(fault)});
         else
             server().setReply(QStringLiteral("/api/home/version"), reply);
         m_check->versionUpdate();
         QTRY_COMPARE(versionRequests(), 1);
-        QTest::qWait(100);
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(QSNUpdateDatas::updateManager()->showOauth(), showOauth);
         QCOMPARE(AppUserInformation::shareUserInformation()->appURL(), appURL);
-        QVERIFY(!m_check->updateAlert() || QString::fromUtf8(QTest::currentDataTag()) == QLatin1String("wrong types"));
+        QCOMPARE(bool(m_check->updateAlert()), offered);
     }
 
     void downloadLinkMustBeAWebAddress()
@@ -206,7 +223,7 @@ private Q_SLOTS:
         // Nothing stored yet: nothing happens.
         m_check->isFristFollowViewController = true;
         m_check->GETFollowOldDataWithTableView(&table, &model, nullptr);
-        QTest::qWait(100);
+        storedReadDone();
         QVERIFY(model.hotDatas().isEmpty());
         QVERIFY(m_check->isFristFollowViewController);
 
@@ -229,7 +246,7 @@ private Q_SLOTS:
         // which a write does not replace.
         TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
         m_check->GETFollowOldDataWithTableView(&table, &other, nullptr);
-        QTest::qWait(100);
+        storedReadDone();
         QVERIFY(other.hotDatas().isEmpty());
     }
 

@@ -31,6 +31,38 @@ QString afterFirstQuestionMark(const QString &text)
     return at < 0 ? QString() : text.mid(at + 1);
 }
 
+const QString kOrderRefused = QStringLiteral("订单信息有误，无法支付");
+
+// Counts how often the order's own keys come, to find the repeated ones.
+class KeyCount
+{
+public:
+    explicit KeyCount(QStringList keys)
+        : m_keys(std::move(keys))
+        , m_counts(m_keys.size(), 0)
+    {
+    }
+    void saw(const QString &key)
+    {
+        const qsizetype at = m_keys.indexOf(key);
+        if (at >= 0)
+            ++m_counts[at];
+    }
+    [[nodiscard]] QStringList repeated() const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            if (m_counts.at(i) > 1)
+                out << m_keys.at(i);
+        }
+        return out;
+    }
+
+private:
+    QStringList m_keys;
+    QList<int> m_counts;
+};
+
 } // namespace
 
 // --- PayToolModel -------------------------------------------------------------
@@ -68,11 +100,15 @@ void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
     if (!url.contains(QLatin1Char('?')))
         return;
     QHash<QString, QString> values;
+    KeyCount count({QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("total_fee")});
     for (const QString &item : afterFirstQuestionMark(url).split(QLatin1Char('&'))) {
         const QStringList pieces = item.split(QLatin1Char('='));
-        if (pieces.size() > 1)
+        if (pieces.size() > 1) {
             values.insert(pieces.first(), pieces.last().isNull() ? QStringLiteral("") : pieces.last());
+            count.saw(pieces.first());
+        }
     }
+    repeatedKeys = count.repeated();
     // The signature's own Base64 holds "=": it runs to the end of the link.
     const qsizetype sign = url.indexOf(QLatin1String("sign="));
     if (sign >= 0)
@@ -97,8 +133,10 @@ void PayToolModel::initPayWeiXinModelWithUrl(const QString &url)
     if (decodedLink.isNull())
         return;
     QHash<QString, QString> values;
+    KeyCount count({QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("total_fee")});
     const auto set = [&](const QString &key, const QString &value) {
         values.insert(key, value.isNull() ? QStringLiteral("") : value);
+        count.saw(key);
     };
     for (const QString &item : afterFirstQuestionMark(decodedLink).split(QLatin1Char('&'))) {
         const QStringList pieces = item.split(QLatin1Char('='));
@@ -128,6 +166,7 @@ void PayToolModel::initPayWeiXinModelWithUrl(const QString &url)
     order_sign = value("sign");
     order_randomStr = value("noncestr");
     order_time = value("timestamp");
+    repeatedKeys = count.repeated();
 }
 
 // --- PayTool ------------------------------------------------------------------
@@ -217,8 +256,16 @@ bool PayTool::isOrderAmount(const QString &price)
     return yuan >= 0.01 && yuan <= kMaxOrderYuan;
 }
 
+bool PayTool::isOrderComplete(const PayToolModel &model)
+{
+    return !model.order_num.isEmpty() && !model.order_name.isEmpty() && !model.order_price.isEmpty()
+           && model.repeatedKeys.isEmpty();
+}
+
 bool PayTool::isOrderSafe(const PayToolModel &model)
 {
+    if (!isOrderComplete(model))
+        return false;
     // Every value stands between quotes in a string of key="value" pairs
     // joined by "&": a quote, "&" or "=" inside one would let it write
     // pairs of its own into the signed order.
@@ -282,8 +329,9 @@ void PayTool::payZhiFuBaoWithModel(const PayToolModel &model)
 {
     qCInfo(lcKit, "model.order_price %s", qPrintable(model.order_price));
     if (!isOrderSafe(model)) {
-        qCWarning(lcKit, "Alipay: the order's amount or a value is malformed; the order is refused unsigned");
-        report(2, QStringLiteral("订单信息有误，无法支付"), Alipay);
+        qCWarning(lcKit, "Alipay: the order's trade number, subject or amount is missing, repeated or malformed; "
+                         "the order is refused unsigned");
+        report(2, kOrderRefused, Alipay);
         return;
     }
     const QString order = signedOrderString(alipayOrderString(model), privateKeyFile());
@@ -318,6 +366,11 @@ void PayTool::payZhiFuBaoWithModel(const PayToolModel &model)
 
 void PayTool::sendPayWithModel(const PayToolModel &model)
 {
+    if (!isOrderComplete(model)) {
+        qCWarning(lcKit, "WeChat Pay: the order lacks or repeats its trade number, subject or amount; not sent");
+        report(2, kOrderRefused, WeChatPay);
+        return;
+    }
     qh::WeChatApi::registerApp(wechatPayAppId());
     QVariantMap request;
     request.insert(QStringLiteral("openID"), QString());

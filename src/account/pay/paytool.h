@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // Receiver of payment results: state 0 no result, 1 success, 2 failure,
@@ -26,6 +27,9 @@ public:
     QString order_sign;
     QString order_randomStr;
     QString order_time;
+    // The keys of the trade number, the subject and the amount that the
+    // link gave more than once (a later one would silently win).
+    QStringList repeatedKeys;
 
     [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QString &url);
     [[nodiscard]] static PayToolModel payWeiXinModelWithUrl(const QString &url);
@@ -71,8 +75,11 @@ public:
     // Whether `price` is a positive amount of yuan with at most two places,
     // within the cap.
     [[nodiscard]] static bool isOrderAmount(const QString &price);
-    // Whether every order value can stand between the order's quotes and
-    // the amount is one to sign.
+    // Whether the trade number, the subject and the amount are each there,
+    // not empty, and given once.
+    [[nodiscard]] static bool isOrderComplete(const PayToolModel &model);
+    // Whether the order is complete, every order value can stand between
+    // the order's quotes and the amount is one to sign.
     [[nodiscard]] static bool isOrderSafe(const PayToolModel &model);
     // Base64 of the RSA (PKCS #1 v1.5, SHA-1) signature of `data` with the
     // PEM key in `keyFile`; empty when the key cannot be read or used.

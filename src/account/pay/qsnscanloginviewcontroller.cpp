@@ -148,9 +148,9 @@ bool QSNScanLoginViewController::webViewShouldStartLoad(qh::WebView *webView, co
         if (command == QLatin1String("action:login")) {
             // Only the service's own confirmation page may log a screen in
             // with this user's session.
-            if (QSNWebHosts::isConfiguredHost(webView->url()))
+            if (QSNWebHosts::isConfiguredHost(webView->url()) && request.askedBy(QSNWebHosts::isConfiguredHost))
                 scanCodeLogin();
-            else
+            else if (!request.isHeld())
                 qCWarning(lcWeb, "action:login from a page outside the configured hosts ignored");
             return false;
         }

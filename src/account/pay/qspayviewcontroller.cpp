@@ -139,10 +139,16 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
     if (kind == LinkKind::None)
         return true;
     // An order is built from the link itself: only the wallet's own page,
-    // in the main frame, may hand one over. From a sub-frame or a page the
-    // wallet led elsewhere the link neither pays nor loads.
+    // in the main frame, may hand one over. From a sub-frame, a page the
+    // wallet led elsewhere or a foreign frame inside the wallet's page that
+    // aims its link at the whole page, the link neither pays nor loads.
     if (!request.isMainFrame || !webView || !isWalletPage(webView->url())) {
         qCWarning(lcWeb, "pay page: a pay link from outside the wallet's own page ignored");
+        return false;
+    }
+    if (!request.askedBy(&QSPayViewController::isWalletPage)) {
+        if (!request.isHeld())
+            qCWarning(lcWeb, "pay page: a pay link asked for by a document outside the wallet ignored");
         return false;
     }
     switch (kind) {

@@ -5,12 +5,11 @@
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/label.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, int pixelSize, const QColor &color)
+qh::Label *makeLabel(QWidget *parent, int pixelSize, const QColor &color)
 {
     auto *label = new qh::Label(parent);
     QFont f = label->font();

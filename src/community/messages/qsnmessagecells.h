@@ -2,10 +2,10 @@
 
 #include "community/messages/qsnmessagemodels.h"
 #include "platform/views/tableviewcell.h"
+#include "platform/widgets/label.h"
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 namespace qh {
@@ -21,10 +21,11 @@ public:
     explicit QSNMessageListCell(const QString &reuseIdentifier = {}, QWidget *parent = nullptr);
 
     qh::ImageView *avatarView = nullptr;
-    QLabel *nicknameLabel = nullptr;
-    QLabel *descLabel = nullptr;
-    QLabel *timeLabel = nullptr;
-    QLabel *badgeNumberLabel = nullptr;
+    // Labels of the kit, which cut what a reply sends to what a row shows.
+    qh::Label *nicknameLabel = nullptr;
+    qh::Label *descLabel = nullptr;
+    qh::Label *timeLabel = nullptr;
+    qh::Label *badgeNumberLabel = nullptr;
 
     void setCellResult(const QSMessagerListResultPtr &result);
 
@@ -48,7 +49,7 @@ public:
     explicit QSNShieldindListCell(const QString &reuseIdentifier = {}, QWidget *parent = nullptr);
 
     qh::ImageView *avatarView = nullptr;
-    QLabel *nicknameLabel = nullptr;
+    qh::Label *nicknameLabel = nullptr;
     QPushButton *removePBButton = nullptr;
     qh::IndexPath indexPaht;
     QString touid;

@@ -208,12 +208,30 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             }
 
             QSNSearchModel::ResultList &list = self->m_model->listOfKind(index);
-            if (refreshing || page == 1)
+            const bool knownKind = index == 0 || index == 1;
+            // A refused search keeps the rows of this keyword and says why;
+            // the controls are set free so a pull or a scroll can try again.
+            if (QSNReplyEnvelope::errcode(reply) != 0) {
+                if (!knownKind || self->m_listKeyword[index] != sentKeyword)
+                    list.clear(); // rows of an earlier keyword answer nothing asked now
+                if (table)
+                    table->reloadData();
+                if (refreshing)
+                    header->refreshFinish();
+                if (footer)
+                    footer->loadfFail();
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")));
+                return;
+            }
+            if (refreshing || page == 1) {
                 list.clear();
+                if (knownKind)
+                    self->m_listKeyword[index] = sentKeyword;
+            }
             const QVariant data = object.value(QStringLiteral("data"));
             const bool isArray = data.typeId() == QMetaType::QVariantList;
             bool allLoaded = true;
-            if (QSNReplyEnvelope::errcode(reply) == 0 && isArray) {
+            if (isArray) {
                 if (index == 0)
                     self->m_model->addArticlesResult(data.toList());
                 else

@@ -82,4 +82,6 @@ private:
     // Per kind: whether a reply for the current keyword was dropped, so the
     // page asks again when it comes into view.
     bool m_stale[2] = {false, false};
+    // Per kind: the keyword the rows shown were found for.
+    QString m_listKeyword[2];
 };

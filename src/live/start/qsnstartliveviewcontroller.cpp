@@ -29,6 +29,7 @@ const QString kTagAction = QStringLiteral("LVB&a=tag");
 const QString kCreateAction = QStringLiteral("LVB&a=create");
 const QString kStopAction = QStringLiteral("LVB&a=stop");
 const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍后再试");
+const QString kCreateFailed = QStringLiteral("直播创建失败，请稍后再试");
 
 QPushButton *imageButton(const QString &imageName, int iconSide, QWidget *parent)
 {
@@ -290,12 +291,20 @@ void QSNStartLiveViewController::startPlayLive()
             self->m_state = State::Preview;
             const QVariant data = reply.toMap().value(QStringLiteral("data"));
             qCDebug(lcApp) << "live create data" << data;
-            const QVariantMap fields = data.toMap();
-            if (fields.isEmpty())
-                return;
+            // The reply describes a channel of its own: an address or link
+            // of an earlier attempt that it leaves out must not stand in.
+            self->_model->upstream.clear();
+            self->_model->channelid.clear();
+            self->_model->shareurl.clear();
+            self->_model->sharetxt.clear();
             self->_model->mappingWithDictionary(data);
-            if (self->_model->upstream.isEmpty())
+            // Without a push address nothing can go on air: the form stays
+            // for another try, and the user hears that this one failed.
+            if (self->_model->upstream.isEmpty()) {
+                qh::ProgressHud::showError(kCreateFailed, self->window());
+                self->releaseChannel();
                 return;
+            }
             qCDebug(lcApp).noquote() << QStringLiteral("%1,%2").arg(self->_model->upstream, self->_model->channelid);
             self->m_state = State::Connecting;
             if (!self->_pusher->startPush(self->_model->upstream))
@@ -346,14 +355,7 @@ void QSNStartLiveViewController::pushFailed(const QString &reason)
         m_state = State::Preview;
         qCWarning(lcApp).noquote() << "live push refused:" << reason;
         qh::ProgressHud::showError(kPushFailed);
-        // The channel made for this attempt would otherwise stay listed as
-        // on air without a picture.
-        if (!_model->channelid.isEmpty()) {
-            _model->GET(qh::AppConfig::instance().contentUrl(kStopAction),
-                        {{QStringLiteral("channelid"), _model->channelid}}, [](const QVariant &) {},
-                        [](const QString &) {});
-            _model->channelid.clear();
-        }
+        releaseChannel();
         return;
     }
     if (m_state == State::Live) {
@@ -362,6 +364,17 @@ void QSNStartLiveViewController::pushFailed(const QString &reason)
         qCWarning(lcApp).noquote() << "live push ended:" << reason;
         qh::ProgressHud::showError(QStringLiteral("直播推流已中断"));
     }
+}
+
+void QSNStartLiveViewController::releaseChannel()
+{
+    // A channel made for an attempt that never went on air would otherwise
+    // stay listed as on air without a picture.
+    if (_model->channelid.isEmpty())
+        return;
+    _model->GET(qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), _model->channelid}},
+                [](const QVariant &) {}, [](const QString &) {});
+    _model->channelid.clear();
 }
 
 void QSNStartLiveViewController::clickSwitchCameraBtn()

@@ -74,6 +74,7 @@ private:
     void layoutViews();
     void goLive();
     void pushFailed(const QString &reason);
+    void releaseChannel();
     void finish();
 
     State m_state = State::Preview;

@@ -20,6 +20,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace qh {
 
 namespace {
@@ -142,6 +144,7 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
                                                          int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    bool said = false;
     for (;;) {
         if (claim())
             return Start::Claimed;
@@ -156,6 +159,8 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
         }
         if (deadline.hasExpired())
             return Start::Busy;
+        if (!std::exchange(said, true))
+            qCDebug(lcKit) << "another start holds the profile and does not listen yet; waiting for it";
         // The holder is still starting (or just ending): ask again shortly.
         QThread::msleep(100);
     }

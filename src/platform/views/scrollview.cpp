@@ -31,9 +31,33 @@ constexpr qreal kWheelPullGain = 4.0 / 3;  // one notch past an edge pulls 80 po
 constexpr qreal kWheelPullMax = 120;
 constexpr qreal kKeyStep = 40;
 
+// Widget geometry is made of ints, and rounding a number outside their
+// range (or not a number) is undefined: such a coordinate is brought into a
+// range where a rectangle's far edge still fits an int. Nothing on screen
+// lies that far away.
+constexpr qreal kCoordinateLimit = 1 << 28;
+
+int coordinate(qreal v)
+{
+    return std::isfinite(v) ? qRound(qBound(-kCoordinateLimit, v, kCoordinateLimit)) : 0;
+}
+
 QRect snapped(const QRectF &r)
 {
-    return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
+    return QRect(coordinate(r.x()), coordinate(r.y()), qMax(0, coordinate(r.width())), qMax(0, coordinate(r.height())));
+}
+
+// Offsets, sizes and insets from outside are kept to finite numbers within
+// the content plane's reach; `fallback` stands for one that is not a number.
+qreal finiteExtent(qreal v, qreal fallback = 0)
+{
+    return std::isfinite(v) ? qBound(-ScrollView::kMaxExtent, v, ScrollView::kMaxExtent) : fallback;
+}
+
+EdgeInsets finiteInsets(const EdgeInsets &inset)
+{
+    return EdgeInsets(finiteExtent(inset.top), finiteExtent(inset.left), finiteExtent(inset.bottom),
+                      finiteExtent(inset.right));
 }
 
 // Whether a scroll view around `view` can take a vertical wheel.
@@ -99,8 +123,9 @@ void ScrollView::setContentOffset(const QPointF &offset)
     applyContentOffset(offset);
 }
 
-void ScrollView::applyContentOffset(const QPointF &offset)
+void ScrollView::applyContentOffset(const QPointF &proposed)
 {
+    const QPointF offset(finiteExtent(proposed.x(), m_offset.x()), finiteExtent(proposed.y(), m_offset.y()));
     if (offset == m_offset)
         return;
     m_offset = offset;
@@ -133,24 +158,46 @@ void ScrollView::setContentOffset(const QPointF &offset, bool animated)
     m_frameTimer->start();
 }
 
-void ScrollView::setContentSize(const QSizeF &size)
+void ScrollView::setContentSize(const QSizeF &proposed)
 {
+    const QSizeF size(qMax<qreal>(0, finiteExtent(proposed.width())), qMax<qreal>(0, finiteExtent(proposed.height())));
     if (size == m_contentSize)
         return;
     m_contentSize = size;
     placeContentWidgets();
     layoutContent();
     Q_EMIT contentSizeChanged(size);
+    if (m_contentUpdates == 0)
+        keepOffsetWithinContent();
+    else
+        m_clampDeferred = true;
+}
+
+void ScrollView::keepOffsetWithinContent()
+{
     // A list that shrank while at rest would otherwise show empty space.
-    if (!m_dragging && m_motion == Motion::None) {
-        const QPointF maxOffset = maximumOffset();
-        QPointF o = m_offset;
-        if (o.y() > maxOffset.y())
-            o.setY(maxOffset.y());
-        if (o.x() > maxOffset.x())
-            o.setX(maxOffset.x());
-        if (o != m_offset)
-            setContentOffset(o);
+    if (m_dragging || m_motion != Motion::None)
+        return;
+    const QPointF maxOffset = maximumOffset();
+    QPointF o = m_offset;
+    if (o.y() > maxOffset.y())
+        o.setY(maxOffset.y());
+    if (o.x() > maxOffset.x())
+        o.setX(maxOffset.x());
+    if (o != m_offset)
+        setContentOffset(o);
+}
+
+void ScrollView::beginContentUpdate()
+{
+    ++m_contentUpdates;
+}
+
+void ScrollView::endContentUpdate()
+{
+    if (m_contentUpdates > 0 && --m_contentUpdates == 0 && m_clampDeferred) {
+        m_clampDeferred = false;
+        keepOffsetWithinContent();
     }
 }
 
@@ -161,8 +208,9 @@ void ScrollView::setContentInset(const EdgeInsets &inset)
     applyContentInset(inset);
 }
 
-void ScrollView::applyContentInset(const EdgeInsets &inset)
+void ScrollView::applyContentInset(const EdgeInsets &proposed)
 {
+    const EdgeInsets inset = finiteInsets(proposed);
     if (inset == m_inset)
         return;
     m_inset = inset;
@@ -297,6 +345,8 @@ void ScrollView::setZoomView(QWidget *view)
 
 void ScrollView::setZoomScale(qreal scale, bool animated)
 {
+    if (!std::isfinite(scale))
+        return;
     const qreal target = qBound(m_minZoom, scale, m_maxZoom);
     auto apply = [this](qreal s) {
         m_zoomScale = s;
@@ -417,7 +467,7 @@ bool ScrollView::eventFilter(QObject *watched, QEvent *event)
         if (w && m_contentFrames.contains(w)) {
             QRectF frame = m_contentFrames.value(w);
             const QSize s = static_cast<QResizeEvent *>(event)->size();
-            if (qRound(frame.width()) != s.width() || qRound(frame.height()) != s.height()) {
+            if (coordinate(frame.width()) != s.width() || coordinate(frame.height()) != s.height()) {
                 frame.setSize(QSizeF(s));
                 m_contentFrames.insert(w, frame);
                 contentWidgetResized(w);

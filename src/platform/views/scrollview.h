@@ -49,6 +49,11 @@ public:
     explicit ScrollView(QWidget *parent = nullptr);
     ~ScrollView() override;
 
+    // How far the content plane reaches (points): offsets, content sizes and
+    // insets are kept within it, and one that is not a finite number is
+    // refused (an offset keeps its last value, a size or an inset is 0).
+    static constexpr qreal kMaxExtent = 1e8;
+
     // --- Geometry ---------------------------------------------------------
     [[nodiscard]] QPointF contentOffset() const { return m_offset; }
     // Every other way of moving the content goes through this one, so a
@@ -191,6 +196,13 @@ protected:
     virtual void layoutContent();
     // Offset as last set (subclass setters call it to store a value).
     void applyContentOffset(const QPointF &offset);
+    // Between the two, content that shrinks leaves the offset where it is,
+    // so that a subclass rebuilding its content can put the offset back on
+    // what the user saw before anything is clamped; after a size change the
+    // end brings an offset left past the end of the content back in, as a
+    // size change at rest does at once. They nest.
+    void beginContentUpdate();
+    void endContentUpdate();
     // The content moved under the view by `delta`: the offset follows, and
     // so does a drag or an animation under way, so nothing on screen moves.
     void shiftContentOffset(const QPointF &delta);
@@ -212,6 +224,7 @@ private:
     friend class GestureArena;
     void placeContentWidgets();
     void restoreChildUpdates();
+    void keepOffsetWithinContent();
     void applyContentInset(const EdgeInsets &inset);
     void startDeceleration(const QPointF &velocity);
     void animationTick();
@@ -241,6 +254,8 @@ private:
     // Touch tracking.
     bool m_tracking = false;
     bool m_placing = false;
+    int m_contentUpdates = 0;
+    bool m_clampDeferred = false;
     bool m_pressStoppedMotion = false;
     qint64 m_eventMs = -1; // time of the input event being handled
     bool m_dragging = false;

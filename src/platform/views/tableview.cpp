@@ -183,6 +183,9 @@ void TableView::ensureModel() const
 void TableView::rebuildModel()
 {
     m_modelDirty = false;
+    // The content goes to estimates and back while the offset is put on the
+    // row the user saw: no clamp to the shorter content in between.
+    beginContentUpdate();
     // Content size and offset change below; the cells are laid out once,
     // after the model is whole.
     const bool wasInLayout = m_inLayout;
@@ -247,6 +250,7 @@ void TableView::rebuildModel()
     m_inLayout = wasInLayout;
     if (!wasInLayout)
         layoutContent();
+    endContentUpdate();
 }
 
 void TableView::placeRows()
@@ -327,6 +331,7 @@ void TableView::measureAround(const IndexPath &indexPath)
 {
     if (m_estimatedRowHeight <= 0)
         return;
+    beginContentUpdate();
     const IndexPath anchor = anchorRow();
     const qreal oldTop = anchor == kNoIndexPath ? 0 : m_sections.at(anchor.section).rowTops.at(anchor.row);
     const int rows = int(m_sections.at(indexPath.section).heights.size());
@@ -338,6 +343,7 @@ void TableView::measureAround(const IndexPath &indexPath)
         below += measureRow(IndexPath(indexPath.section, r));
     placeRows();
     keepInPlace(anchor, oldTop);
+    endContentUpdate();
 }
 
 // The first row whose bottom lies below y: the top row on screen for the
@@ -673,10 +679,14 @@ void TableView::layoutContent()
     if (m_inLayout)
         return;
     m_inLayout = true;
+    // Rows measured in view change the content under it; the offset follows
+    // them before anything is clamped.
+    beginContentUpdate();
     ensureModel();
     layoutVisibleCells();
     layoutSectionViews(QRectF(contentOffset(), QSizeF(size())));
     m_inLayout = false;
+    endContentUpdate();
 }
 
 void TableView::layoutVisibleCells()

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -13,12 +15,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -64,13 +68,99 @@ NavigationRequest::Type typeOf(QWebEnginePage::NavigationType type)
     return NavigationRequest::Type::Other;
 }
 
+// Main-frame navigations held until the engine names the document that
+// asked for them (see NavigationRequest). The engine asks the page about a
+// navigation before its request starts, and says who asked only to the
+// request interceptor. So a held navigation is let go on, and when its
+// request comes here it is turned into a redirect to a marked address of
+// its own; the page refuses that redirect (a refused navigation leaves the
+// shown page as it was, where a blocked request would commit an error page
+// in its place) and asks its owner again, with the initiator. Nothing of a
+// held navigation reaches the network.
+class HeldNavigations : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void hold(const NavigationRequest &request)
+    {
+        QMutexLocker lock(&m_mutex);
+        // A held navigation that another one replaced never comes here.
+        if (m_waiting.size() >= kMaxKept)
+            m_waiting.removeFirst();
+        m_waiting.append(request);
+    }
+
+    // The held request a marked address stands for, with its initiator.
+    [[nodiscard]] std::optional<NavigationRequest> takeMarked(const QUrl &url)
+    {
+        const QString fragment = url.fragment(QUrl::FullyEncoded);
+        if (!fragment.startsWith(QLatin1String(kMarker)))
+            return std::nullopt;
+        QMutexLocker lock(&m_mutex);
+        for (qsizetype i = 0; i < m_marked.size(); ++i) {
+            if (m_marked.at(i).first == fragment)
+                return m_marked.takeAt(i).second;
+        }
+        return std::nullopt;
+    }
+
+    // What the engine reports about a navigation it ended on a marked
+    // address: the address that was asked for.
+    [[nodiscard]] static QUrl unmarked(const QUrl &url)
+    {
+        if (!url.fragment(QUrl::FullyEncoded).startsWith(QLatin1String(kMarker)))
+            return url;
+        return url.adjusted(QUrl::RemoveFragment);
+    }
+
+    // Runs on the UI thread in this engine; the lock keeps it sound on the
+    // engine's own threads too.
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        const QUrl asked = info.requestUrl().adjusted(QUrl::RemoveFragment);
+        QMutexLocker lock(&m_mutex);
+        for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+            if (m_waiting.at(i).url.adjusted(QUrl::RemoveFragment) != asked)
+                continue;
+            NavigationRequest request = m_waiting.takeAt(i);
+            request.held = false;
+            request.initiator = info.initiator();
+            request.initiatorKnown = true;
+            // Unguessable, so that no page can send an address of its own
+            // for one that stands for a held navigation.
+            const QString marker = QLatin1String(kMarker)
+                                   + QString::number(QRandomGenerator::system()->generate64(), 16);
+            if (m_marked.size() >= kMaxKept)
+                m_marked.removeFirst();
+            m_marked.append({marker, request});
+            QUrl marked = info.requestUrl();
+            marked.setFragment(marker, QUrl::TolerantMode);
+            info.redirect(marked);
+            return;
+        }
+    }
+
+private:
+    static constexpr const char *kMarker = "qh-held-";
+    static constexpr qsizetype kMaxKept = 16;
+
+    QMutex m_mutex;
+    QList<NavigationRequest> m_waiting;
+    QList<QPair<QString, NavigationRequest>> m_marked;
+};
+
 class EnginePage : public QWebEnginePage
 {
 public:
     EnginePage(QWebEngineProfile *profile, WebEngineViewHost *host, QObject *parent)
         : QWebEnginePage(profile, parent)
         , m_host(host)
+        , m_held(new HeldNavigations(this)) // a child: it outlives the page's own teardown
     {
+        setUrlRequestInterceptor(m_held);
     }
     void detach() { m_host = nullptr; }
     [[nodiscard]] WebEngineViewHost *host() const { return m_host; }
@@ -78,7 +168,22 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        return m_host && m_host->engineAcceptNavigation(NavigationRequest{url, typeOf(type), isMainFrame});
+        if (std::optional<NavigationRequest> held = m_held->takeMarked(url)) {
+            // The second asking only decides whether to act.
+            if (m_host)
+                (void)m_host->engineAcceptNavigation(*held);
+            return false;
+        }
+        NavigationRequest request;
+        request.url = url;
+        request.type = typeOf(type);
+        request.isMainFrame = isMainFrame;
+        const bool accepted = m_host && m_host->engineAcceptNavigation(request);
+        if (!accepted && request.isHeld() && isMainFrame) {
+            m_held->hold(request);
+            return true;
+        }
+        return accepted;
     }
     void javaScriptAlert(const QUrl &, const QString &msg) override
     {
@@ -98,6 +203,7 @@ protected:
 
 private:
     WebEngineViewHost *m_host;
+    HeldNavigations *m_held;
 };
 
 class Engine;
@@ -115,19 +221,19 @@ public:
             WebEngineViewHost *h = page->host();
             if (!h)
                 return;
+            const QUrl url = HeldNavigations::unmarked(info.url());
             switch (info.status()) {
             case QWebEngineLoadingInfo::LoadStartedStatus:
-                h->engineLoadStarted(info.url());
+                h->engineLoadStarted(url);
                 break;
             case QWebEngineLoadingInfo::LoadSucceededStatus:
-                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Succeeded, {}, 0);
+                h->engineLoadEnded(url, WebEngineViewHost::LoadEnd::Succeeded, {}, 0);
                 break;
             case QWebEngineLoadingInfo::LoadFailedStatus:
-                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Failed, info.errorString(),
-                                   info.errorCode());
+                h->engineLoadEnded(url, WebEngineViewHost::LoadEnd::Failed, info.errorString(), info.errorCode());
                 break;
             case QWebEngineLoadingInfo::LoadStoppedStatus:
-                h->engineLoadEnded(info.url(), WebEngineViewHost::LoadEnd::Stopped, {}, 0);
+                h->engineLoadEnded(url, WebEngineViewHost::LoadEnd::Stopped, {}, 0);
                 break;
             }
         });

@@ -1,5 +1,7 @@
 #include "platform/widgets/attributedtext.h"
 
+#include "platform/widgets/label.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
@@ -109,7 +111,15 @@ std::unique_ptr<QTextDocument> AttributedText::document(qreal width) const
     if (m_lineSpacing > 0)
         block.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(block);
-    for (const Run &r : m_runs) {
+    // Laid out and measured no further than a label goes.
+    qsizetype room = kLabelTextCap;
+    for (const Run &run : m_runs) {
+        if (room <= 0)
+            break;
+        Run r = run;
+        if (r.text.size() > room)
+            r.text = cappedText(r.text, room);
+        room -= r.text.size();
         QTextCharFormat f;
         f.setFont(r.font);
         f.setForeground(r.color);

@@ -29,6 +29,11 @@ inline constexpr qsizetype kLabelTextCap = 2000;
 // QLabel left to guess would render "<img src=...>" as markup and load the
 // named file on the main thread. The app's own fixed markup asks for rich
 // text explicitly.
+//
+// It never lays out more than the cap: QLabel::setText is not virtual, so a
+// caller holding a plain QLabel pointer sets the whole text; the label then
+// cuts it before its first measure, paint or event (every layout of a label
+// goes through one of them).
 class Label : public QLabel
 {
 public:
@@ -44,9 +49,38 @@ public:
         setText(text);
     }
 
-    // Shows `text` cut to the layout cap. Hides QLabel::setText, so callers
-    // holding a qh::Label get the cap.
+    // Shows `text` cut to the layout cap.
     void setText(const QString &text) { QLabel::setText(cappedText(text)); }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        capHeldText();
+        return QLabel::sizeHint();
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        capHeldText();
+        return QLabel::minimumSizeHint();
+    }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        capHeldText();
+        return QLabel::heightForWidth(width);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        capHeldText();
+        return QLabel::event(event);
+    }
+
+private:
+    void capHeldText() const
+    {
+        if (QLabel::text().size() > kLabelTextCap)
+            const_cast<Label *>(this)->QLabel::setText(cappedText(QLabel::text()));
+    }
 };
 
 } // namespace qh

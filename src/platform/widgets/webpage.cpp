@@ -20,7 +20,9 @@ bool WebPage::acceptNavigationRequest(const NavigationRequest &request)
         accepted = scheme != QLatin1String("action");
     }
     qCDebug(lcWeb) << "navigation" << request.url.toString(QUrl::RemoveQuery) << int(request.type)
-                   << (request.isMainFrame ? "main" : "frame") << (accepted ? "accepted" : "refused");
+                   << (request.isMainFrame ? "main" : "frame")
+                   << (request.isHeld() ? "held until its initiator is known" : accepted ? "accepted" : "refused")
+                   << (request.initiatorKnown ? request.initiator.toString() : QString());
     Q_EMIT navigationRequested(request, accepted);
     return accepted;
 }

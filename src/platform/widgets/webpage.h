@@ -9,6 +9,15 @@
 namespace qh {
 
 // One navigation the page is about to make, as its owner sees it.
+//
+// The engine asks about a navigation before it says which document asked
+// for it: a link in a foreign frame inside our own page (an advert, an
+// embedded video) may target the whole page, and then arrives as a
+// main-frame navigation while our page is still shown. A decider that acts
+// only for some documents holds such a request: the navigation never loads,
+// and once the engine has named the document that asked, every decider is
+// asked again, with `initiatorKnown` set. The answer to that second asking
+// only says whether to act; a held navigation loads in no case.
 struct NavigationRequest
 {
     enum class Type { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Redirect, Other };
@@ -16,7 +25,30 @@ struct NavigationRequest
     QUrl url;
     Type type = Type::Other;
     bool isMainFrame = true;
+    // The origin ("http://host:port/") of the document that asked for the
+    // navigation, once known; empty for one the app itself started.
+    QUrl initiator;
+    bool initiatorKnown = false;
     [[nodiscard]] bool isLinkClick() const { return type == Type::LinkClicked; }
+
+    // Whether `trusted` accepts the document that asked. Before that is
+    // known, the request is held (see above) and the answer is false; the
+    // caller refuses and does nothing yet. Only main-frame requests are held:
+    // a sub-frame's is answered false for good.
+    template<typename Trusted>
+    [[nodiscard]] bool askedBy(Trusted &&trusted) const
+    {
+        if (initiatorKnown)
+            return !initiator.isEmpty() && trusted(initiator);
+        if (isMainFrame)
+            held = true;
+        return false;
+    }
+    [[nodiscard]] bool isHeld() const { return held; }
+
+    // Set through a const request: deciders receive it by reference, and
+    // holding is the one answer they give besides yes and no.
+    mutable bool held = false;
 };
 
 // The page side of a web view: every navigation goes through the owner's

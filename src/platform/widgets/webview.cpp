@@ -252,7 +252,8 @@ bool WebView::decide(const NavigationRequest &request)
     // A refused page load never starts, so it is not being loaded either.
     if (!accepted && request.isMainFrame)
         m_loadAsked = false;
-    if (self) {
+    // A held request is reported when it is decided, with its initiator.
+    if (self && !request.isHeld()) {
         m_lastRequest = request;
         Q_EMIT requestSeen(request, accepted);
     }

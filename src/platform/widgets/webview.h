@@ -115,6 +115,8 @@ Q_SIGNALS:
     void didFinishLoad();
     void didFailLoad(const QString &error);
     void progressChanged(int percent);
+    // A request held until its initiator is known is reported once, when
+    // it is decided.
     void requestSeen(const qh::NavigationRequest &request, bool accepted);
 
 protected:

@@ -49,7 +49,9 @@ public:
     // Asked before the web view loads a request: acts on the commands and
     // answers whether the request may load. `viewController` is the article
     // page that asks (none for other pages), `obj` its record's picture
-    // list, `model` its record.
+    // list, `model` its record. A command acts only when the document that
+    // asked for it is on a configured host; until the engine has said which
+    // document did, the request is held (see qh::NavigationRequest).
     bool webView(qh::WebView *webView, const QString &URLString, qh::Page *viewController, const QVariantList &obj,
                  qh::NavigationRequest::Type navigationType, QSNDefaultResult *model,
                  const qh::NavigationRequest &request);

@@ -196,9 +196,17 @@ bool QSNWebViewClick::webView(qh::WebView *webView, const QString &URLString, qh
     const QSNWebCommand command = commandForURL(URLString, navigationType, context);
     if (command.kind != Kind::Unlogin)
         _viewController = viewController;
-    if (!command.load())
-        perform(command, obj);
-    return command.load();
+    if (command.load())
+        return true;
+    // What the address asks for is done only for a document on our hosts:
+    // a foreign frame inside our page can aim a link at the whole page.
+    if (command.kind != Kind::Ignored && !request.askedBy(QSNWebHosts::isConfiguredHost)) {
+        if (!request.isHeld())
+            qCInfo(lcWeb) << "command asked for by a document outside the configured hosts: not carried out";
+        return false;
+    }
+    perform(command, obj);
+    return false;
 }
 
 qh::Page *QSNWebViewClick::makePage(const QString &className)

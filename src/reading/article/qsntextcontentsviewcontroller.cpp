@@ -2,6 +2,7 @@
 
 #include "reading/actions/qsnjavascript.h"
 #include "reading/actions/qsnwebviewclick.h"
+#include "reading/comments/qsncommentpost.h"
 #include "reading/share/qsnshareview.h"
 #include "reading/web/qsnwebpanels.h"
 #include "reading/web/qsnwebprogressview.h"
@@ -447,14 +448,24 @@ void QSNTextContentsViewController::__showShareButtonClickEvent()
 void QSNTextContentsViewController::__showCollectionButtonClickEvent(QObject *sender)
 {
     Q_UNUSED(sender)
-    AppUserInformation *session = AppUserInformation::shareUserInformation();
-    if (!session->isLoginWithViewController(this))
-        return;
-    const bool favored = _model->favored();
-    if (session->token().isEmpty()) {
+    // Logged out, the login page comes first and the favourite is made
+    // after it, as the user asked for it.
+    QPointer<QSNTextContentsViewController> self(this);
+    AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
+        [self] {
+            if (self)
+                self->toggleFavourite();
+        },
+        [] {});
+}
+
+void QSNTextContentsViewController::toggleFavourite()
+{
+    if (AppUserInformation::shareUserInformation()->token().isEmpty()) {
         qh::ProgressHud::showError(QStringLiteral("登录后才能收藏"));
         return;
     }
+    const bool favored = _model->favored();
     QPointer<QSNTextContentsViewController> self(this);
     _webViewClick->favoredWithId(
         _model->docid(), !favored,
@@ -513,29 +524,16 @@ void QSNTextContentsViewController::__postCommentWithUid(const QString &uid, con
 {
     Q_UNUSED(uid)
     AppUserInformation *session = AppUserInformation::shareUserInformation();
-    const QString token = session->GetToken();
     if (!session->isLoginWithViewController(this))
         return;
     QPointer<QSNTextContentsViewController> self(this);
-    TRKInputView::shareView()->showInputViewInputCompelete([self, token, userName](const QString &typed) {
+    TRKInputView::shareView()->showInputViewInputCompelete([self, userName](const QString &typed) {
         if (!self)
             return;
-        qh::ProgressHud::show(QStringLiteral("评论发表中"));
         qh::Analytics::shared()->event(QStringLiteral("Detail_comment"));
         QString text = typed;
         if (!userName.isNull())
             text = QStringLiteral("@%1 %2").arg(userName, typed);
-        self->_model->GET(
-            qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
-            {{QStringLiteral("docid"), self->_model->docid()},
-             {QStringLiteral("comment"), text},
-             {QStringLiteral("token"), token}},
-            [](const QVariant &reply) {
-                if (QSNReplyEnvelope::isContentSuccess(reply))
-                    qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
-                else
-                    qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-            },
-            [](const QString &message) { qh::ProgressHud::showError(message); });
+        QSNCommentPost::post(self->_model, self->_model->docid(), text);
     });
 }

@@ -59,6 +59,8 @@ public:
     void __showShareButtonClickEvent();
     void __showCollectionButtonClickEvent(QObject *sender = nullptr);
     void __setCollection(bool favored);
+    // Favours the article, or takes the favourite back, for the session.
+    void toggleFavourite();
     void __showCommentList();
     // A null `docid` (or "Nan") lists this article's own comments.
     Q_INVOKABLE void __showCommentList(const QString &docid);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/views/tableviewcell.h"
+#include "platform/widgets/label.h"
 
 #include <QSharedPointer>
 
-class QLabel;
 class QPushButton;
 class QSNCommentListResult;
 
@@ -49,10 +49,11 @@ private:
     // Which like of this cell a reply belongs to (a reused cell drops old ones).
     quint64 m_likeSerial = 0;
     qh::ImageView *m_avatarView = nullptr;
-    QLabel *m_nicknameLabel = nullptr;
-    QLabel *m_timeLabel = nullptr;
-    QLabel *m_contentLabel = nullptr;
+    // Labels of the kit: what a reply sends is cut to what a row shows.
+    qh::Label *m_nicknameLabel = nullptr;
+    qh::Label *m_timeLabel = nullptr;
+    qh::Label *m_contentLabel = nullptr;
     QWidget *m_commentView = nullptr;
     QPushButton *m_likeBtn = nullptr;
-    QLabel *m_likeLabel = nullptr;
+    qh::Label *m_likeLabel = nullptr;
 };

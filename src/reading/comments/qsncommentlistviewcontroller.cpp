@@ -2,8 +2,8 @@
 
 #include "reading/comments/qsncomemntlistcell.h"
 #include "reading/comments/qsncommentlistmodel.h"
+#include "reading/comments/qsncommentpost.h"
 
-#include "core/appuserinformation.h"
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
@@ -16,7 +16,6 @@
 #include <QPushButton>
 
 namespace {
-constexpr qint64 kNeedLogin = 1010;
 const QString kCellIdentifier = QStringLiteral("cell");
 } // namespace
 
@@ -197,33 +196,13 @@ void QSNCommentListViewController::__postCommentWithUid(const QString &, const Q
 
 void QSNCommentListViewController::postComment(const QString &text)
 {
-    const QString token = AppUserInformation::shareUserInformation()->GetToken();
     QPointer<QSNCommentListViewController> self(this);
-    qh::ProgressHud::show(QStringLiteral("评论发表中"));
-    _model->GET(
-        qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
-        {{QStringLiteral("docid"), _docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},
-        [self, text](const QVariant &reply) {
-            const qint64 code = QSNReplyEnvelope::errcode(reply);
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                // What the user wrote goes out after the login it led to.
-                if (code == kNeedLogin)
-                    AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
-                        [self, text] {
-                            if (self)
-                                self->postComment(text);
-                        },
-                        [] {});
-                return;
-            }
-            qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
-            if (self && self->_tableView) {
-                if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
-                    header->autoRefresh();
-            }
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+    QSNCommentPost::post(_model, _docid, text, [self] {
+        if (self && self->_tableView) {
+            if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
+                header->autoRefresh();
+        }
+    });
 }
 
 int QSNCommentListViewController::numberOfRows(qh::TableView *, int)

@@ -177,8 +177,10 @@ bool QSLightApplicationViewController::webViewShouldStartLoad(qh::WebView *webVi
     // A pay link acts only from the light application itself: its main
     // frame, on one of our hosts. From an embedded frame or a foreign page
     // it neither opens the pay page nor loads.
-    if (!request.isMainFrame || !webView || !QSNWebHosts::isConfiguredHost(webView->url())) {
-        qCInfo(lcWeb) << "pay link from a frame outside the configured hosts ignored";
+    if (!request.isMainFrame || !webView || !QSNWebHosts::isConfiguredHost(webView->url())
+        || !request.askedBy(QSNWebHosts::isConfiguredHost)) {
+        if (!request.isHeld())
+            qCInfo(lcWeb) << "pay link from a frame outside the configured hosts ignored";
         return false;
     }
     qh::PageRegistry &registry = qh::PageRegistry::instance();
