@@ -122,18 +122,19 @@ class SweepFixture : public RoadFixture
 {
 public:
     // Rows "<route> / <fault>" for these routes. A program run in parts
-    // (QH_SWEEP_PART=k/n in its environment) takes every n-th row from the
-    // k-th on, so that its parts, each a process of its own, spread over
-    // the cores and every row runs in one of them.
+    // (QH_SWEEP_PART=k/n in its environment) takes every n-th row, each
+    // route starting one further on, so that its parts, each a process of
+    // its own, spread over the cores, share the slow faults alike, and
+    // every row runs in one of them.
     static void addRows(const QList<SweepRoute> &routes)
     {
         QTest::addColumn<int>("route");
         QTest::addColumn<int>("fault");
         const auto [part, parts] = sweepPart();
-        int row = 0;
         for (int i = 0; i < routes.size(); ++i) {
-            for (SweepFault fault : allSweepFaults()) {
-                if (row++ % parts != part - 1)
+            for (int f = 0; f < allSweepFaults().size(); ++f) {
+                const SweepFault fault = allSweepFaults().at(f);
+                if ((i + f) % parts != part - 1)
                     continue;
                 const QString name = routes.at(i).name() + QStringLiteral(" / ") + sweepFaultName(fault);
                 QTest::newRow(qPrintable(name)) << i << int(fault);
