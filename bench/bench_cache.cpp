@@ -3,6 +3,8 @@
 //   disk write:  TRKCacheDisk::setData of a 64 KiB entry (queued, atomic
 //                file, expiry list member), waited for, with 10, 1,000 and
 //                10,000 keys already in the list   vs  QSaveFile write
+//                (both sides sync the file's data once, then rename it
+//                into place: the same durable work)
 //   disk read:   TRKCacheDisk::dataForKey from the file (the memory tier
 //                does not hold it; answer delivered on the main thread)
 //                                                   vs  QFile read
@@ -11,11 +13,16 @@
 //   memory:      TRKCacheMemory set + get at its 35-entry limit, so every
 //                insert sweeps                      vs  QHash set + get
 //   disk open:   creating a tier on a folder whose expiry list holds 1,000
-//                or 100,000 fresh keys: the time its creator waits, and the
-//                time until its expiry sweep is done on the tier's queue
-//                (printed in milliseconds; the goal is the creator's wait)
+//                or 100,000 fresh keys: the time its creator waits, the
+//                time until a read made at once has its answer (it does not
+//                wait for the sweep), and the time until the expiry sweep
+//                is done on its worker (printed in milliseconds)
 //
-// Each pair runs in the same process; the ratios are printed at the end.
+// Each pair runs in the same process, five repetitions of each, their
+// order shuffled, so that a burst of load on a shared machine falls on both
+// sides alike; the ratios printed at the end are of the fastest repetition
+// of each side (the time the work itself takes, with the least of the
+// machine's other load in it).
 #include "core/trkcachedisk.h"
 #include "core/trkcachememory.h"
 #include "core/trkserialqueue.h"
@@ -35,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 const QByteArray payload(64 * 1024, 'q');
@@ -71,7 +79,7 @@ void BM_DiskCacheWrite(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_DiskCacheWrite)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_DiskCacheWrite)->Arg(10)->Arg(1000)->Arg(10000)->Repetitions(5);
 
 void BM_QSaveFileWrite(benchmark::State &state)
 {
@@ -84,7 +92,7 @@ void BM_QSaveFileWrite(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_QSaveFileWrite);
+BENCHMARK(BM_QSaveFileWrite)->Repetitions(5);
 
 void BM_DiskCacheRead(benchmark::State &state)
 {
@@ -112,7 +120,7 @@ void BM_DiskCacheRead(benchmark::State &state)
     disk()->setMemoryCache(TRKCacheMemory::sharedMemory());
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_DiskCacheRead);
+BENCHMARK(BM_DiskCacheRead)->Repetitions(5);
 
 void BM_QFileRead(benchmark::State &state)
 {
@@ -125,7 +133,7 @@ void BM_QFileRead(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_QFileRead);
+BENCHMARK(BM_QFileRead)->Repetitions(5);
 
 void BM_DiskCacheExists(benchmark::State &state)
 {
@@ -133,7 +141,7 @@ void BM_DiskCacheExists(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(disk()->isDataExistOnDiskForKey(key));
 }
-BENCHMARK(BM_DiskCacheExists);
+BENCHMARK(BM_DiskCacheExists)->Repetitions(5);
 
 void BM_QFileInfoExists(benchmark::State &state)
 {
@@ -141,7 +149,7 @@ void BM_QFileInfoExists(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(QFileInfo::exists(path));
 }
-BENCHMARK(BM_QFileInfoExists);
+BENCHMARK(BM_QFileInfoExists)->Repetitions(5);
 
 // A folder whose expiry list holds `keys` members written just now, so the
 // sweep at each opening finds nothing to expire.
@@ -168,6 +176,25 @@ void BM_DiskCacheOpen(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DiskCacheOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A read made the moment the tier exists, answered on the main thread.
+void BM_DiskCacheOpenThenRead(benchmark::State &state)
+{
+    const QString name = folderWithKeys(int(state.range(0)));
+    TRKCacheMemory memory;
+    for (auto _ : state) {
+        auto tier = std::make_unique<TRKCacheDisk>(name);
+        tier->setMemoryCache(&memory);
+        bool answered = false;
+        tier->dataForKey(QStringLiteral("key_0"), [&](const QByteArray &, const QString &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.PauseTiming();
+        tier.reset(); // waits for the sweep
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DiskCacheOpenThenRead)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_DiskCacheOpenAndSweep(benchmark::State &state)
 {
@@ -204,7 +231,7 @@ void BM_MemoryCacheSweep(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MemoryCacheSweep);
+BENCHMARK(BM_MemoryCacheSweep)->Repetitions(5);
 
 void BM_QHashSetGet(benchmark::State &state)
 {
@@ -224,17 +251,29 @@ void BM_QHashSetGet(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QHashSetGet);
+BENCHMARK(BM_QHashSetGet)->Repetitions(5);
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's fastest repetition, per iteration, for the
+// ratios; named without the repetition count.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            if (!run.run_name.iterations.empty())
+                name += "/" + run.run_name.iterations;
+            const auto it = times.find(name);
+            const double t = run.GetAdjustedRealTime();
+            if (it == times.end() || t < it->second)
+                times[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -246,7 +285,12 @@ int main(int argc, char **argv)
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());
 
-    benchmark::Initialize(&argc, argv);
+    // Both sides of a pair take turns with each other's repetitions.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -255,8 +299,9 @@ int main(int argc, char **argv)
         const auto b = reporter.times.find(baseline);
         if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
             return;
-        std::printf("ratio %-24s / %-18s = %.2f\n", subject, baseline, s->second / b->second);
+        std::printf("ratio %-24s / %-18s = %.2f (fastest of 5 each)\n", subject, baseline, s->second / b->second);
     };
+    // Goal for writes: <= 1.5, flat in keys.
     ratio("BM_DiskCacheWrite/10", "BM_QSaveFileWrite");
     ratio("BM_DiskCacheWrite/1000", "BM_QSaveFileWrite");
     ratio("BM_DiskCacheWrite/10000", "BM_QSaveFileWrite");
@@ -268,11 +313,18 @@ int main(int argc, char **argv)
         if (it != reporter.times.end())
             std::printf("%-46s = %.3f ms, the creator's wait (goal at 100,000 keys: <= 10 ms)\n", open, it->second);
     }
+    for (const char *read : {"BM_DiskCacheOpenThenRead/1000/iterations:10",
+                             "BM_DiskCacheOpenThenRead/100000/iterations:10"}) {
+        const auto it = reporter.times.find(read);
+        if (it != reporter.times.end())
+            std::printf("%-46s = %.3f ms, until a read made at once is answered (goal: no wait for the sweep)\n",
+                        read, it->second);
+    }
     for (const char *sweep : {"BM_DiskCacheOpenAndSweep/1000/iterations:10",
                               "BM_DiskCacheOpenAndSweep/100000/iterations:10"}) {
         const auto it = reporter.times.find(sweep);
         if (it != reporter.times.end())
-            std::printf("%-46s = %.3f ms, until the expiry sweep is done on the tier's own queue\n", sweep, it->second);
+            std::printf("%-46s = %.3f ms, until the expiry sweep is done on its worker\n", sweep, it->second);
     }
     benchmark::Shutdown();
     qh::Profile::setRoot({});

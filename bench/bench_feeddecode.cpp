@@ -1,30 +1,52 @@
-// Decoding a 1,000-item feed reply into shared item records, against parsing
-// the same bytes alone. Prints the ratio of the two at the end.
+// Decoding a 1,000-item discovery reply into the pages' records, against
+// parsing the same bytes alone (QJsonDocument::fromJson, the raw parse).
 //
-// First, before anything else has grown the process: the memory a 4.8 MB
-// discovery reply of 1.6 million "{}" and "[]" rows costs when it is parsed
-// and handed to the discovery page's model, as the peak resident memory's
-// growth against the reply's size (goal: <= 20).
+// Leading figure: the path the pages take. The reply reader parses the
+// bytes into a QVariant tree (TRKModel::parseJSON) and makes the records of
+// its "data" there (QSNFoundModel::recordsFromReply, each record handed to
+// the main thread), on a thread of its own. Goal: <= 2x the raw parse.
+// Beside it, the same records mapped from a QJsonDocument instead.
+//
+// Each side is measured in a fresh process of its own (this program started
+// again with --side), on a worker thread as the reply reader is, in CPU
+// time of that thread: neither what another side left on the heap nor the
+// machine's other load goes into a figure. Within a process each side runs
+// repeatedly and its fastest run counts; the sides take turns, five rounds,
+// and each side's figure is printed as min / median / max over the rounds,
+// with the ratio of the medians.
+//
+// First, in this process before anything else has grown it: the memory a
+// 4.8 MB discovery reply of 1.6 million "{}" and "[]" rows costs when it is
+// parsed and handed to the discovery page's model, as the peak resident
+// memory's growth against the reply's size (goal: <= 20).
 #include "core/qsndefaultresult.h"
 #include "core/trkmodel.h"
 #include "feed/models/qsnfoundmodel.h"
 
+#include <QCoreApplication>
 #include <QFile>
-
-#include <benchmark/benchmark.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
+#include <ctime>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
-QByteArray feedReply(int items)
+constexpr int kItems = 1000;
+constexpr int kRounds = 5;
+// Runs of one side in one process; the fastest counts.
+constexpr int kRunsPerProcess = 40;
+constexpr int kWarmUpRuns = 5;
+
+QByteArray discoveryReply(int items)
 {
     QJsonArray rows;
     for (int i = 0; i < items; ++i) {
@@ -52,73 +74,104 @@ QByteArray feedReply(int items)
         };
         rows.append(row);
     }
+    const QJsonObject data{{QStringLiteral("toutu"), QJsonArray()},
+                           {QStringLiteral("celebrity"), QJsonArray()},
+                           {QStringLiteral("hotcate"), QJsonArray()},
+                           {QStringLiteral("hotdocs"), rows}};
     const QJsonObject reply{{QStringLiteral("errcode"), 0},
                             {QStringLiteral("errmsg"), QStringLiteral("成功")},
-                            {QStringLiteral("data"), rows}};
+                            {QStringLiteral("data"), data}};
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-const QByteArray &bytes()
+struct Side
 {
-    static const QByteArray b = feedReply(1000);
-    return b;
-}
-
-void BM_ParseOnly(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QJsonDocument doc = QJsonDocument::fromJson(bytes());
-        benchmark::DoNotOptimize(doc);
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
-
-void BM_FeedDecode(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes());
-        const QJsonArray rows = doc.object().value(QStringLiteral("data")).toArray();
-        QList<QSNDefaultResultPtr> records;
-        records.reserve(rows.size());
-        for (const QJsonValue &row : rows)
-            records.append(TRKModel::createFromJSON<QSNDefaultResult>(row));
-        benchmark::DoNotOptimize(records);
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(BM_FeedDecode)->Unit(benchmark::kMillisecond);
-
-// The same through the parsed QVariant tree, as replies handed to
-// TRKModel::GET's callers are mapped.
-void BM_FeedDecodeVariant(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const QVariantList rows = TRKModel::parseJSON(bytes()).toMap().value(QStringLiteral("data")).toList();
-        QList<QSNDefaultResultPtr> records;
-        records.reserve(rows.size());
-        for (const QVariant &row : rows)
-            records.append(TRKModel::create<QSNDefaultResult>(row));
-        benchmark::DoNotOptimize(records);
-    }
-    state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(BM_FeedDecodeVariant)->Unit(benchmark::kMillisecond);
-
-// Keeps the per-iteration time of every run so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    const char *name;
+    const char *label;
+    // One decode; what it made is handed back to be freed after the clock
+    // has stopped (freeing is not decoding).
+    std::function<std::shared_ptr<void>(const QByteArray &)> run;
 };
+
+const std::vector<Side> &sides()
+{
+    static const std::vector<Side> all{
+        {"pages", "pages' path: QVariant tree + records",
+         [](const QByteArray &bytes) -> std::shared_ptr<void> {
+             // The reader keeps the tree for the page, which frees it later.
+             struct Made
+             {
+                 QVariant reply;
+                 QSNFoundModel::Records records;
+             };
+             auto made = std::make_shared<Made>();
+             made->reply = TRKModel::parseJSON(bytes);
+             made->records = QSNFoundModel::recordsFromReply(made->reply);
+             return made->records.hot.size() == kItems ? made : nullptr;
+         }},
+        {"json", "QJsonDocument + records",
+         [](const QByteArray &bytes) -> std::shared_ptr<void> {
+             struct Made
+             {
+                 QJsonDocument doc;
+                 QList<QSNDefaultResultPtr> records;
+             };
+             auto made = std::make_shared<Made>();
+             made->doc = QJsonDocument::fromJson(bytes);
+             const QJsonArray rows =
+                 made->doc.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("hotdocs")).toArray();
+             made->records.reserve(rows.size());
+             for (const QJsonValue &row : rows) {
+                 made->records.append(TRKModel::createFromJSON<QSNDefaultResult>(row));
+                 TRKModel::handToMainThread(made->records.last().get());
+             }
+             return made->records.size() == kItems ? made : nullptr;
+         }},
+        {"parse", "raw parse (QJsonDocument::fromJson)",
+         [](const QByteArray &bytes) -> std::shared_ptr<void> {
+             auto doc = std::make_shared<QJsonDocument>(QJsonDocument::fromJson(bytes));
+             return doc->isObject() ? doc : nullptr;
+         }},
+    };
+    return all;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The child: one side, run on a worker thread as the reply reader runs;
+// prints the CPU milliseconds of its fastest decode.
+int child(int argc, char **argv, const char *name)
+{
+    QCoreApplication app(argc, argv);
+    const auto side = std::find_if(sides().begin(), sides().end(),
+                                   [&](const Side &s) { return std::strcmp(s.name, name) == 0; });
+    if (side == sides().end())
+        return 2;
+    const QByteArray bytes = discoveryReply(kItems);
+    double fastest = -1;
+    bool failed = false;
+    std::thread worker([&] {
+        for (int i = 0; i < kWarmUpRuns + kRunsPerProcess && !failed; ++i) {
+            const double start = threadCpuMs();
+            std::shared_ptr<void> made = side->run(bytes);
+            const double ms = threadCpuMs() - start;
+            failed = !made;
+            made.reset();
+            if (i >= kWarmUpRuns && (fastest < 0 || ms < fastest))
+                fastest = ms;
+        }
+    });
+    worker.join();
+    if (failed)
+        return 1;
+    std::printf("cpu_ms=%.4f\n", fastest);
+    return 0;
+}
 
 qint64 statusKb(const char *field)
 {
@@ -158,23 +211,62 @@ void tinyRowsMemory()
                 reply.size() / 1e6, static_cast<long long>(records), growth / 1048576, growth / double(reply.size()));
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--side") == 0)
+        return child(argc, argv, argv[2]);
+
     tinyRowsMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto parse = reporter.perIteration.find("BM_ParseOnly");
-    for (const char *name : {"BM_FeedDecode", "BM_FeedDecodeVariant"}) {
-        const auto decode = reporter.perIteration.find(name);
-        if (parse != reporter.perIteration.end() && decode != reporter.perIteration.end() && parse->second > 0)
-            std::printf("%s / parse only: %.2fx (1,000 items, %d bytes)\n", name, decode->second / parse->second,
-                        int(bytes().size()));
+    std::fflush(stdout);
+
+    QCoreApplication app(argc, argv);
+    const qsizetype replyBytes = discoveryReply(kItems).size();
+    std::vector<std::vector<double>> figures(sides().size());
+    QStringList failures;
+    for (int round = 0; round < kRounds; ++round) {
+        // Each round in another order, so no side always follows the same one.
+        for (size_t k = 0; k < sides().size(); ++k) {
+            const size_t i = (k + size_t(round)) % sides().size();
+            QProcess proc;
+            proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            proc.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--side"), QString::fromLatin1(sides()[i].name)});
+            double ms = -1;
+            if (proc.waitForFinished(120000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0)
+                std::sscanf(proc.readAllStandardOutput().constData(), "cpu_ms=%lf", &ms);
+            if (ms > 0)
+                figures[i].push_back(ms);
+            else
+                failures << QStringLiteral("%1 in round %2").arg(QLatin1String(sides()[i].name)).arg(round + 1);
+        }
     }
-    return 0;
+    std::printf("%d items (%lld bytes), CPU ms of one decode on a worker thread, the fastest of %d in a fresh "
+                "process; min / median / max over %d processes:\n",
+                kItems, static_cast<long long>(replyBytes), kRunsPerProcess, kRounds);
+    for (size_t i = 0; i < sides().size(); ++i) {
+        std::vector<double> v = figures[i];
+        std::sort(v.begin(), v.end());
+        if (v.empty())
+            std::printf("  %-40s no run finished\n", sides()[i].label);
+        else
+            std::printf("  %-40s %.3f / %.3f / %.3f\n", sides()[i].label, v.front(), median(v), v.back());
+    }
+    const double parse = median(figures[2]);
+    for (size_t i = 0; i < 2; ++i) {
+        const double m = median(figures[i]);
+        if (parse > 0 && m > 0)
+            std::printf("ratio %s / raw parse = %.2f (medians)%s\n", sides()[i].label, m / parse,
+                        i == 0 ? "; goal <= 2" : "");
+    }
+    if (!failures.isEmpty())
+        std::printf("failed runs: %s\n", qPrintable(failures.join(QStringLiteral(", "))));
+    return failures.isEmpty() ? 0 : 1;
 }

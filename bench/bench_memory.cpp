@@ -1,11 +1,14 @@
 // Memory of the running app on "首页", in MiB: the resident memory of
 // `qinghe` itself 10 s after it painted its first rows (goal <= 60 MiB),
-// read from /proc by this program; and the growth after scrolling a
-// 1,000-row feed from end to end ten times (goal <= 5 %), measured in a
-// child process started from this program (--child) that runs the app's
-// pages and measures itself through /proc/self/status. The development
-// server runs here, in the parent, serving one discovery page of 1,000
-// rows to both.
+// read from /proc by this program; and, in a child process started from
+// this program (--child) that runs the app's pages and measures itself
+// through /proc/self/status, what scrolling a 1,000-row feed from end to
+// end costs. The first pass shows every row for the first time: what that
+// adds (the rows' pictures, their measured heights, the addresses a row
+// parses when it is first shown, the glyphs of new characters) is printed
+// on its own, per row. Memory must then stay flat: the growth over ten
+// more passes (goal <= 2 %). The development server runs here, in the
+// parent, serving one discovery page of 1,000 rows to both.
 #include "devserver.h"
 
 #include "account/accountpages.h"
@@ -104,7 +107,7 @@ int child(int argc, char **argv, const QString &profile, const QString &settings
     const qint64 idle = residentKb();
 
     qh::TableView *table = page->tableView();
-    for (int pass = 0; pass < kPasses; ++pass) {
+    const auto pass = [table] {
         const qreal end = table->maximumOffset().y();
         for (qreal y = 0; y < end; y += table->height() * 0.8) {
             table->setContentOffset(QPointF(0, y));
@@ -114,10 +117,16 @@ int child(int argc, char **argv, const QString &profile, const QString &settings
         QCoreApplication::processEvents();
         table->setContentOffset(QPointF(0, 0));
         QCoreApplication::processEvents();
-    }
+    };
+    pass();
+    settle(1000);
+    const qint64 seen = residentKb();
+    for (int i = 0; i < kPasses; ++i)
+        pass();
     settle(1000);
     const qint64 after = residentKb();
-    std::printf("rss_idle_kb=%lld rss_after_kb=%lld\n", static_cast<long long>(idle), static_cast<long long>(after));
+    std::printf("rss_idle_kb=%lld rss_seen_kb=%lld rss_after_kb=%lld\n", static_cast<long long>(idle),
+                static_cast<long long>(seen), static_cast<long long>(after));
     std::fflush(stdout);
     return 0;
 }
@@ -232,8 +241,9 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
             proc.waitForFinished();
         }
         const QByteArray out = proc.readAllStandardOutput();
-        qint64 idle = -1, after = -1;
-        std::sscanf(out.constData(), "rss_idle_kb=%lld rss_after_kb=%lld", reinterpret_cast<long long *>(&idle),
+        qint64 idle = -1, seen = -1, after = -1;
+        std::sscanf(out.constData(), "rss_idle_kb=%lld rss_seen_kb=%lld rss_after_kb=%lld",
+                    reinterpret_cast<long long *>(&idle), reinterpret_cast<long long *>(&seen),
                     reinterpret_cast<long long *>(&after));
         QString appFailure;
         const qint64 alone = appAloneIdleKb(settings, env, &appFailure);
@@ -243,21 +253,23 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
                         double(alone) / 1024);
         else
             std::printf("resident of qinghe alone on 首页: run failed (%s)\n", qPrintable(appFailure));
-        if (idle > 0 && after > 0)
+        if (idle > 0 && seen > 0 && after > 0)
             std::printf("in the bench's child (the app's libraries plus this program and the development server "
-                        "linked in): %.1f MiB after %d s idle; after %d passes over %d rows: %.1f MiB, growth %.2f %% "
-                        "(goal <= 5)\n",
-                        double(idle) / 1024, kIdleMs / 1000, kPasses, kRows, double(after) / 1024,
-                        100.0 * double(after - idle) / double(idle));
+                        "linked in): %.1f MiB after %d s idle; the first pass over %d rows, each seen once: +%.1f MiB "
+                        "(%.2f KiB a row); %d passes more: %.1f MiB, growth %.2f %% (goal <= 2)\n",
+                        double(idle) / 1024, kIdleMs / 1000, kRows, double(seen - idle) / 1024,
+                        double(seen - idle) / kRows, kPasses, double(after) / 1024,
+                        100.0 * double(after - seen) / double(seen));
         else
             std::printf("scrolling growth: run failed (the child %s)\n",
                         proc.exitStatus() != QProcess::NormalExit ? "crashed" : "did not report its memory");
         if (alone > 0)
             state.counters["alone_idle_MiB"] = double(alone) / 1024;
-        if (idle > 0 && after > 0) {
+        if (idle > 0 && seen > 0 && after > 0) {
             state.counters["child_idle_MiB"] = double(idle) / 1024;
+            state.counters["first_pass_MiB"] = double(seen) / 1024;
             state.counters["after_scroll_MiB"] = double(after) / 1024;
-            state.counters["growth_pct"] = 100.0 * double(after - idle) / double(idle);
+            state.counters["growth_pct"] = 100.0 * double(after - seen) / double(seen);
         }
     }
 }

@@ -26,15 +26,27 @@
 //
 // The reply is served from a thread of its own by a minimal HTTP server, so
 // that serving it costs the main thread nothing.
+//
+// Last, "关注" the same way: the real page, logged in, refreshed with a
+// reply of the same 12,305 items, each refresh replacing the rows of the
+// one before (goal: the longest gap <= 50 ms).
+#include "bigreply.h"
+#include "heartbeat.h"
+
+#include "core/appuserinformation.h"
 #include "core/trkcache.h"
 #include "core/trkmodel.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
+#include "feed/following/qsnhomeviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
 #include "pageparts/rows/qsntableviewcell.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
 #include "platform/views/tableview.h"
 #include "shell/qsnfeacholddata.h"
+#include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,36 +70,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-QByteArray feedReply()
-{
-    QByteArray rows;
-    rows.reserve(10 * 1024 * 1024 + 4096);
-    for (int i = 0; i < 12305; ++i) {
-        if (i)
-            rows += ',';
-        rows += QStringLiteral(
-                    "{\"docid\":\"%1\",\"flag\":\"doc\",\"imgstyle\":\"%2\",\"title\":\"第%1条 市区地铁三号线今日正式开通运营，全长32公里，设站24座\","
-                    "\"summary\":\"首班车6点发出，末班车22点30分，沿线设有多个换乘站，早晚高峰发车间隔4分钟。\",\"author\":\"清和晚报\","
-                    "\"source\":\"清和晚报融媒体中心\",\"city\":\"清和市\",\"tag\":\"交通\","
-                    "\"nickname\":\"城市观察员\",\"uid\":\"2000%3\",\"headimgurl\":\"http://127.0.0.1/static/images/author.png\","
-                    "\"url\":\"http://127.0.0.1/static/article.html?id=%1\",\"imglist\":[\"http://127.0.0.1/static/images/news1.png\","
-                    "\"http://127.0.0.1/static/images/news2.png\",\"http://127.0.0.1/static/images/news3.png\"],"
-                    "\"ptime\":\"%4\",\"pvcount\":%5,\"favorcount\":\"%6\",\"replycount\":%7,\"favored\":%8,\"followed\":\"0\","
-                    "\"shareicon\":null,\"sharetitle\":\"地铁三号线开通\",\"position\":\"清和市民广场\"}")
-                    .arg(100000 + i)
-                    .arg(i % 5)
-                    .arg(i % 10)
-                    .arg(1700000000 + i)
-                    .arg(i * 3)
-                    .arg(i % 13)
-                    .arg(i % 17)
-                    .arg(i % 2 ? QStringLiteral("true") : QStringLiteral("false"))
-                    .toUtf8();
-    }
-    return "{\"errcode\":0,\"errmsg\":\"成功\",\"data\":{\"toutu\":[],\"celebrity\":[],\"hotcate\":[],\"hotdocs\":[" + rows
-           + "]}}";
-}
 
 QByteArray tinyReply()
 {
@@ -170,61 +152,6 @@ private:
     std::atomic<const QByteArray *> m_body;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
-};
-
-// Notes the longest gap between ticks of a 1 ms timer on the main thread,
-// and the longest stretch of main-thread CPU time between two ticks.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    // The longest gap, the one running up to now included.
-    double stopMs()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest / 1e6;
-    }
-    // The longest main-thread CPU stretch of the last run (after stopMs()).
-    [[nodiscard]] double busyMs() const { return m_longestCpu / 1e6; }
-
-private:
-    static qint64 threadCpuNs()
-    {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        m_longest = std::max(m_longest, now - m_last);
-        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestCpu = 0;
 };
 
 // The discovery page's feed rows: its cells and its row heights.
@@ -387,6 +314,49 @@ bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, F
     return true;
 }
 
+// "关注", the real page, logged in: each refresh brings the long reply's
+// rows, which replace those of the refresh before. The heartbeat runs from
+// the refresh until the rows are in and the replaced ones are freed.
+void followingRuns(ReplyServer &server, const QByteArray &body)
+{
+    server.setBody(&body);
+    AppUserInformation::shareUserInformation()->appStoredUserInformation(
+        QVariantMap{{QStringLiteral("user"), QVariantMap{{QStringLiteral("nickname"), QStringLiteral("bench")}}},
+                    {QStringLiteral("token"),
+                     QVariantMap{{QStringLiteral("token"), QStringLiteral("bench")}, {QStringLiteral("uid"), 1}}}},
+        QString());
+    auto *page = new QSNHomeViewController;
+    qh::AppWindow window;
+    window.setRootPage(new qh::NavigationStack(page));
+    window.makeKeyAndVisible();
+    const auto loaded = [page] {
+        return page->model() && page->model()->datas.size() == 12305 && page->tableView()
+               && !UIScrollViewTRKRefresh::loading(page->tableView());
+    };
+    // The first load, on appearing, is not counted: it replaces nothing.
+    if (!waitUntil(loaded, 120000)) {
+        std::printf("关注: the first load did not finish\n");
+        return;
+    }
+    std::vector<double> gapMs, busyMs;
+    for (int run = 0; run < kRuns; ++run) {
+        const QPointer<QSNDefaultResult> replaced = page->model()->datas.first().get();
+        Heartbeat heart;
+        heart.start();
+        page->__updateData();
+        if (!waitUntil([&] { return !replaced && loaded(); }, 120000)) {
+            std::printf("关注: run %d of %d failed\n", run + 1, kRuns);
+            continue;
+        }
+        gapMs.push_back(heart.stopMs());
+        busyMs.push_back(heart.busyMs());
+    }
+    std::printf("关注 refreshed with %.1f MB, 12305 rows replacing as many\n", body.size() / 1048576.0);
+    printRange("  longest main-thread gap, refresh (ms)", gapMs, "goal <= 50");
+    printRange("    of it main-thread CPU, at most (ms)", busyMs, "the app's own part");
+    AppUserInformation::logout();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -397,7 +367,7 @@ int main(int argc, char **argv)
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());
 
-    const QByteArray feed = feedReply();
+    const QByteArray feed = bigDiscoveryReply();
     const QByteArray tiny = tinyReply();
     ReplyServer server(&feed);
     qh::AppConfig::instance().setValue(QStringLiteral("service/content"),
@@ -438,6 +408,8 @@ int main(int argc, char **argv)
         printRange("  table reload and first layout (ms)", figures.tableMs, "inside the gap above");
         printRange("    the same, every row measured (ms)", figures.tableEveryRowMs, "without an estimate");
     }
+    const QByteArray following = "{\"errcode\":0,\"subnum\":3,\"data\":" + bigFeedRows() + "}";
+    followingRuns(server, following);
     qh::Profile::setRoot({});
     return failures ? 1 : 0;
 }

@@ -56,6 +56,36 @@ function(qh_use_pch target)
   target_precompile_headers(${target} REUSE_FROM qh_pch)
 endfunction()
 
+# What the test code itself is compiled with. The app's libraries carry the
+# sanitizers' checks; the tests' own code only drives them, so it leaves out
+# the undefined-behaviour checks, which cost a quarter of a test file's
+# compile time (the programs still link the sanitizers' runtimes). Qt Test
+# names the test's build folder for QFINDTESTDATA, which no test uses: left
+# undefined, every test program can share one precompiled header.
+function(qh_test_code target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  if(QH_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
+  if(NOT QH_PCH)
+    return()
+  endif()
+  if(NOT TARGET qh_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qh_test_pch.cpp CONTENT "// Owner of the tests' precompiled header.\n")
+    add_library(qh_test_pch OBJECT ${CMAKE_BINARY_DIR}/qh_test_pch.cpp)
+    # The macros of the modules every test program links, and no other.
+    target_link_libraries(qh_test_pch PRIVATE Qt6::Test Qt6::Widgets Qt6::Network)
+    target_include_directories(qh_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+    set_target_properties(qh_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(qh_test_pch PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+    if(QH_SANITIZE)
+      target_compile_options(qh_test_pch PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+    endif()
+    target_precompile_headers(qh_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_test_pch.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qh_test_pch)
+endfunction()
+
 # Every tests/<area>/tst_<name>.cpp becomes its own test executable linked
 # against the area's libraries; extra sources of one test live beside it as
 # tst_<name>_*.cpp or in tests/<area>/<name>/.
@@ -84,7 +114,7 @@ function(qh_add_tests area)
     set(target ${area}_${name})
     add_executable(${target} ${test_src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
-    qh_use_pch(${target})
+    qh_test_code(${target})
     add_test(NAME ${area}/${name} COMMAND ${target})
     set_tests_properties(${area}/${name} PROPERTIES
       ENVIRONMENT "${QH_TEST_ENV}"

@@ -4,6 +4,7 @@
 #include "sampleservice.h"
 #include "settingsfile.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <QAbstractHttpServer>
@@ -82,6 +83,7 @@ QString faultKindName(FaultKind kind)
     case FaultKind::ErrorCode: return QStringLiteral("errcode");
     case FaultKind::Stall: return QStringLiteral("stall");
     case FaultKind::Close: return QStringLiteral("close");
+    case FaultKind::Reset: return QStringLiteral("reset");
     }
     return {};
 }
@@ -103,6 +105,8 @@ FaultKind faultKindFromString(const QString &name)
         return FaultKind::Stall;
     if (n == QLatin1String("close") || n == QLatin1String("refused"))
         return FaultKind::Close;
+    if (n == QLatin1String("reset"))
+        return FaultKind::Reset;
     return FaultKind::None;
 }
 
@@ -119,6 +123,7 @@ public:
         Reply reply;
         int delayMs = 0;
         FaultKind dropped = FaultKind::None; // Stall or Close: no reply at all
+        bool cutMidBody = false;             // Reset: half the reply, then a reset
     };
 
     Outcome process(const RecordedRequest &request);
@@ -177,6 +182,10 @@ protected:
             drop(std::move(responder), socket, outcome.dropped);
             return true;
         }
+        if (outcome.cutMidBody) {
+            sendHalfThenReset(std::move(responder), socket, outcome.reply);
+            return true;
+        }
         if (outcome.delayMs <= 0) {
             send(responder, outcome.reply);
             return true;
@@ -216,6 +225,31 @@ private:
             Qt::QueuedConnection);
     }
 
+    // The reply's status line and headers with its whole length, then the
+    // first half of its body, then a reset (RST, not an orderly close): the
+    // client has a status and part of a body and must still fail.
+    void sendHalfThenReset(QHttpServerResponder &&responder, QTcpSocket *socket, const Reply &reply)
+    {
+        writeHead(responder, reply);
+        responder.writeBody(reply.body.left(reply.body.size() / 2));
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> alive(socket);
+        // Reset once what was written has left (abort() drops what is still
+        // buffered), and after the server has returned from this request.
+        auto done = std::make_shared<bool>(false);
+        auto resetWhenSent = [held, alive, done]() {
+            if (*done || !alive || alive->bytesToWrite() > 0)
+                return;
+            *done = true;
+            const ::linger now{1, 0};
+            ::setsockopt(int(alive->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            alive->abort();
+        };
+        connect(socket, &QIODevice::bytesWritten, this, resetWhenSent, Qt::QueuedConnection);
+        socket->flush();
+        QMetaObject::invokeMethod(this, resetWhenSent, Qt::QueuedConnection);
+    }
+
     static QString routeOf(const RecordedRequest &rec)
     {
         const QString module = rec.query.value(QStringLiteral("m"));
@@ -234,13 +268,19 @@ private:
             responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}}, status);
             return;
         }
-        responder.writeStatusLine(status);
+        writeHead(responder, reply);
+        responder.writeBody(reply.body);
+    }
+
+    // Status line and headers, the length of the whole body among them.
+    static void writeHead(QHttpServerResponder &responder, const Reply &reply)
+    {
+        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         responder.writeHeader("Content-Type", reply.contentType);
         responder.writeHeader("Cache-Control", "no-store");
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         for (const auto &header : reply.headers)
             responder.writeHeader(header.first, header.second);
-        responder.writeBody(reply.body);
     }
 
     DevServerPrivate *d;
@@ -291,6 +331,9 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     case FaultKind::Close:
         out.dropped = fault.kind;
         return out;
+    case FaultKind::Reset:
+        out.cutMidBody = true;
+        break;
     case FaultKind::Delay:
         out.delayMs = fault.delayMs;
         break;

@@ -35,8 +35,11 @@ inline constexpr qsizetype kMaxRecordedName = 1024;
 // Stall: the request is taken and never answered while the client waits,
 // so only the client's own deadline ends it. Close: the connection is
 // dropped without an answer, as a crashed or restarting server does (the
-// per-route form of a refused connection).
-enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close };
+// per-route form of a refused connection). Reset: the status line and the
+// headers of the normal reply go out with its whole Content-Length, then
+// half its body, then the connection is reset (a server or proxy that dies
+// while it sends).
+enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close, Reset };
 
 // How a route misbehaves until cleared. `code` and `message` are used by
 // ErrorCode (the envelope's "errcode"/"code"); an empty message gives a
@@ -60,6 +63,7 @@ struct Fault {
     static Fault errorCode(int code, const QString &message = {}) { return {FaultKind::ErrorCode, 0, code, message}; }
     static Fault stall() { return {FaultKind::Stall, 0, 1, {}}; }
     static Fault close() { return {FaultKind::Close, 0, 1, {}}; }
+    static Fault reset() { return {FaultKind::Reset, 0, 1, {}}; }
 };
 
 class DevServerPrivate;
@@ -111,7 +115,8 @@ private:
 };
 
 // Parses "fault kind" names used over HTTP: "delay", "500"/"http500",
-// "notjson", "errcode"/"code", "stall"/"hang", "close"/"refused", "none".
+// "notjson", "errcode"/"code", "stall"/"hang", "close"/"refused", "reset",
+// "none".
 FaultKind faultKindFromString(const QString &name);
 
 } // namespace qh::dev

@@ -2,6 +2,9 @@
 
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/trkmodel.h"
 #include "core/qsnuserdocid.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/views/navigationstack.h"
@@ -9,8 +12,6 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/pictures.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -22,19 +23,25 @@
 
 namespace QSAccount {
 
-QVariant decodeJson(const QByteArray &body)
+void post(const QString &path, const QVariantMap &parameters, QObject *context, ReplyBlock reply,
+          FailureBlock failure)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
-        return {};
-    return doc.toVariant();
+    QSNNetworkRequest::requestManager()->POST(
+        serviceUrl(path), parameters,
+        [reply = std::move(reply)](QNetworkReply *, const QByteArray &body) {
+            if (reply)
+                reply(TRKModel::parseJSON(body));
+        },
+        [failure = std::move(failure)](QNetworkReply *, const QSNNetworkError &error) {
+            if (failure)
+                failure(error);
+        },
+        context);
 }
 
-QVariantMap decodeObject(const QByteArray &body)
+bool isEmptyReply(const QVariant &reply)
 {
-    const QVariant value = decodeJson(body);
-    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+    return !QSNReplyEnvelope::isDictionary(reply) || reply.toMap().isEmpty();
 }
 
 QString deviceId()
@@ -213,8 +220,6 @@ QWidget *viewWithTag(QWidget *root, int tag)
 }
 
 } // namespace QSAccount
-
-#include "core/qsnreplyenvelope.h"
 
 namespace QSAccount {
 

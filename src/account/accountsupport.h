@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/qsnhttp.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -24,11 +28,16 @@ inline QColor formRed() { return QColor(251, 78, 69); }
 inline QColor formBackground() { return QColor(249, 249, 249); }
 inline QColor brandRed() { return QColor(238, 85, 88); }
 
-// The reply decoded as JSON (no reading options): the object or list as a
-// variant; invalid when the body is not JSON.
-[[nodiscard]] QVariant decodeJson(const QByteArray &body);
-// The top-level dictionary of a reply; empty when it is not one.
-[[nodiscard]] QVariantMap decodeObject(const QByteArray &body);
+// A form POST to the account service (`path` as the service names it,
+// "/api/home/login"). `reply` gets the body as the app's reply reader reads
+// it (the object or list; invalid when the body is not JSON), `failure` the
+// transport's failure; both are skipped once `context` is gone.
+using ReplyBlock = std::function<void(const QVariant &reply)>;
+using FailureBlock = std::function<void(const QSNNetworkError &error)>;
+void post(const QString &path, const QVariantMap &parameters, QObject *context, ReplyBlock reply,
+          FailureBlock failure);
+// A reply that holds nothing to read: not a dictionary, or an empty one.
+[[nodiscard]] bool isEmptyReply(const QVariant &reply);
 
 // The device identifier sent as "deviceid": the keychain's, made once
 // (random) and kept there when the device has none yet.

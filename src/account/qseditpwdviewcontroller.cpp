@@ -3,9 +3,9 @@
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
 #include "core/lnrequestmodel.h"
-#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
+#include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
 #include "platform/views/screenmetrics.h"
@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPushButton>
 
 namespace {
@@ -147,10 +146,9 @@ void QSEditPwdViewController::enter()
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("origpwd"), form.oldPassword},
                                  {QStringLiteral("passwd"), form.password}};
-    QSNNetworkRequest::requestManager()->POST(
-        QSAccount::serviceUrl(QStringLiteral("/api/user/modify")), parameters,
-        [this](QNetworkReply *, const QByteArray &body) {
-            const QVariant reply = QSAccount::decodeJson(body);
+    QSAccount::post(
+        QStringLiteral("/api/user/modify"), parameters, this,
+        [this](const QVariant &reply) {
             // A reply that is not JSON is no success.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
@@ -160,10 +158,7 @@ void QSEditPwdViewController::enter()
             AppUserInformation::logout();
             qh::Timer::singleShot(1000, this, [this] { delayLogin(); });
         },
-        [this](QNetworkReply *, const QSNNetworkError &) {
-            qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), window());
-        },
-        this);
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), window()); });
 }
 
 void QSEditPwdViewController::delayLogin()
@@ -255,9 +250,8 @@ void QSRelatedViewController::requestVC()
 {
     QSNVerificationCode::requestVC(
         this, phoneNumFiled->text(), QStringLiteral("mobile"),
-        [this](const QByteArray &body) {
-            const QVariantMap reply = QSAccount::decodeObject(body);
-            if (reply.isEmpty())
+        [this](const QVariant &reply) {
+            if (QSAccount::isEmptyReply(reply))
                 return;
             if (QSNReplyEnvelope::code(reply) == 0) {
                 _token = QSAccount::dataToken(reply);
@@ -290,7 +284,7 @@ void QSRelatedViewController::requestReg()
                 qh::ProgressHud::showError(QStringLiteral("重置失败"), window());
                 return;
             }
-            const QVariant reply = QSAccount::decodeJson(body);
+            const QVariant reply = TRKModel::parseJSON(body);
             // A reply that is not JSON is no success.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());

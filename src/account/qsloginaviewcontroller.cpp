@@ -2,7 +2,6 @@
 
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "platform/base/appconfig.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -135,17 +133,7 @@ void QSLoginView::hiddenLogin()
 
 void QSLoginModel::loginRequest(const QVariantMap &parameters, Success success, Failure fali, QObject *context)
 {
-    QSNNetworkRequest::requestManager()->POST(
-        QSAccount::serviceUrl(kLoginPath), parameters,
-        [success = std::move(success)](QNetworkReply *, const QByteArray &body) {
-            if (success)
-                success(QSAccount::decodeJson(body));
-        },
-        [fali = std::move(fali)](QNetworkReply *, const QSNNetworkError &error) {
-            if (fali)
-                fali(error);
-        },
-        context);
+    QSAccount::post(kLoginPath, parameters, context, std::move(success), std::move(fali));
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +183,8 @@ void QSLoginaViewController::_initViewAndData()
 
     _logView->account_tf->installEventFilter(this);
     _logView->pw_tf->installEventFilter(this);
+    // Typing starts with the number, not in the page beneath.
+    setFocusOnAppear(_logView->account_tf);
 }
 
 bool QSLoginaViewController::eventFilter(QObject *watched, QEvent *event)

@@ -43,7 +43,8 @@ public:
 class QSLoginModel
 {
 public:
-    // Success gets the decoded reply (invalid when it is not JSON).
+    // Success gets the reply as the reply reader reads it (invalid when it
+    // is not JSON).
     using Success = std::function<void(const QVariant &reply)>;
     using Failure = std::function<void(const QSNNetworkError &error)>;
     static void loginRequest(const QVariantMap &parameters, Success success, Failure fali, QObject *context = nullptr);

@@ -1,7 +1,6 @@
 #include "qsnregistviewcontroller.h"
 
 #include "accountsupport.h"
-#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/navigationstack.h"
@@ -14,7 +13,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPushButton>
 
 namespace {
@@ -24,15 +22,6 @@ const QString kCodeLabelIdle = QStringLiteral("获取验证码");
 QString countdownText(qint64 count)
 {
     return QStringLiteral("%1秒后重新发送").arg(count);
-}
-
-void post(const QString &path, const QVariantMap &parameters, QObject *context,
-          std::function<void(const QVariant &reply)> reply, std::function<void()> failure)
-{
-    QSNNetworkRequest::requestManager()->POST(
-        QSAccount::serviceUrl(path), parameters,
-        [reply = std::move(reply)](QNetworkReply *, const QByteArray &body) { reply(QSAccount::decodeJson(body)); },
-        [failure = std::move(failure)](QNetworkReply *, const QSNNetworkError &) { failure(); }, context);
 }
 
 QLabel *underline(QWidget *parent, const QRect &frame, const QString &image)
@@ -149,9 +138,8 @@ void QSNRegistViewController::requestVC()
 {
     QSNVerificationCode::requestVC(
         this, _textFieldTel->text(), QString(),
-        [this](const QByteArray &body) {
-            const QVariantMap reply = QSAccount::decodeObject(body);
-            if (reply.isEmpty()) {
+        [this](const QVariant &reply) {
+            if (QSAccount::isEmptyReply(reply)) {
                 qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window());
             } else if (QSNReplyEnvelope::isAccountSuccess(reply)) {
                 _token = QSAccount::dataToken(reply);
@@ -181,7 +169,7 @@ void QSNRegistViewController::requestcode()
     qh::ProgressHud::show(QStringLiteral("正在验证…"), window());
     const QString phone = _textFieldTel->text();
     const QString code = _textFieldYZM->text();
-    post(
+    QSAccount::post(
         QStringLiteral("/api/home/verifiessms"),
         {{QStringLiteral("mobile"), phone}, {QStringLiteral("token"), _token}, {QStringLiteral("txt"), code}}, this,
         [this, phone, code](const QVariant &reply) {
@@ -199,7 +187,7 @@ void QSNRegistViewController::requestcode()
             else
                 delete next;
         },
-        [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }
 
 // --- Step 2 ----------------------------------------------------------------
@@ -302,8 +290,8 @@ void QSNRequestRegViewController::reg()
                                  {QStringLiteral("deviceid"), QSAccount::deviceId()},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
-    post(
+    QSAccount::post(
         QStringLiteral("/api/user/register"), parameters, this,
         [this](const QVariant &decoded) { QSAccount::finishRegistration(this, decoded); },
-        [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }

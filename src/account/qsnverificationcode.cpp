@@ -2,11 +2,9 @@
 
 #include "accountsupport.h"
 
-#include "core/qsnnetworkrequest.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
 
-#include <QNetworkReply>
 
 namespace {
 
@@ -129,17 +127,7 @@ void requestVC(QObject *context, const QString &mobile, const QString &smstype, 
     QVariantMap parameters{{QStringLiteral("mobile"), mobile}};
     if (!smstype.isEmpty())
         parameters.insert(QStringLiteral("smstype"), smstype);
-    QSNNetworkRequest::requestManager()->POST(
-        QSAccount::serviceUrl(QStringLiteral("/api/home/sms")), parameters,
-        [reply = std::move(reply)](QNetworkReply *, const QByteArray &body) {
-            if (reply)
-                reply(body);
-        },
-        [failure = std::move(failure)](QNetworkReply *, const QSNNetworkError &error) {
-            if (failure)
-                failure(error);
-        },
-        context);
+    QSAccount::post(QStringLiteral("/api/home/sms"), parameters, context, std::move(reply), std::move(failure));
 }
 
 } // namespace QSNVerificationCode

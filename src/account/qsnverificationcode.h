@@ -107,7 +107,7 @@ private:
 
 // The code request "/api/home/sms" of the account forms.
 namespace QSNVerificationCode {
-using ReplyBlock = std::function<void(const QByteArray &body)>;
+using ReplyBlock = std::function<void(const QVariant &reply)>;
 using FailureBlock = std::function<void(const QSNNetworkError &error)>;
 // Posts "mobile" (and "smstype" when not empty); blocks are skipped once
 // `context` is gone.

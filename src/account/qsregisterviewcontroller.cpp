@@ -1,7 +1,6 @@
 #include "qsregisterviewcontroller.h"
 
 #include "accountsupport.h"
-#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/screenmetrics.h"
@@ -12,7 +11,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkReply>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
@@ -20,15 +18,6 @@ namespace {
 
 int screenWidth() { return int(qh::ScreenMetrics::width()); }
 QRect formFrame() { return QRect(0, 0, screenWidth(), int(qh::ScreenMetrics::height()) - 64); }
-
-void post(const QString &path, const QVariantMap &parameters, QObject *context,
-          std::function<void(const QVariant &reply)> reply, std::function<void()> failure)
-{
-    QSNNetworkRequest::requestManager()->POST(
-        QSAccount::serviceUrl(path), parameters,
-        [reply = std::move(reply)](QNetworkReply *, const QByteArray &body) { reply(QSAccount::decodeJson(body)); },
-        [failure = std::move(failure)](QNetworkReply *, const QSNNetworkError &) { failure(); }, context);
-}
 
 QLabel *noticeStrip(QWidget *form, const QString &text)
 {
@@ -257,9 +246,8 @@ void QSRegisterViewController::requestVC()
 {
     QSNVerificationCode::requestVC(
         this, _registerView->phoneNum_ft->text(), QString(),
-        [this](const QByteArray &body) {
-            const QVariantMap reply = QSAccount::decodeObject(body);
-            if (reply.isEmpty())
+        [this](const QVariant &reply) {
+            if (QSAccount::isEmptyReply(reply))
                 return;
             if (QSNReplyEnvelope::code(reply) == 0) {
                 _token = QSAccount::dataToken(reply);
@@ -293,7 +281,7 @@ void QSRegisterViewController::loginQS()
 void QSRegisterViewController::requestReg()
 {
     qh::ProgressHud::show(QStringLiteral("正在注册…"), window());
-    post(
+    QSAccount::post(
         QStringLiteral("/api/home/verifiessms"),
         {{QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
          {QStringLiteral("token"), _token},
@@ -307,7 +295,7 @@ void QSRegisterViewController::requestReg()
             _token = QSAccount::dataToken(reply);
             reg();
         },
-        [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }
 
 void QSRegisterViewController::reg()
@@ -319,10 +307,10 @@ void QSRegisterViewController::reg()
                                  {QStringLiteral("token"), _token},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
-    post(
+    QSAccount::post(
         QStringLiteral("/api/user/register"), parameters, this,
         [this](const QVariant &decoded) { QSAccount::finishRegistration(this, decoded); },
-        [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }
 
 // --- Password reset -------------------------------------------------------------
@@ -367,11 +355,10 @@ void QSForgetPasswordViewController::requestVC()
 {
     QSNVerificationCode::requestVC(
         this, _registerView->phoneNum_ft->text(), QStringLiteral("password"),
-        [this](const QByteArray &body) {
+        [this](const QVariant &reply) {
             // This form reads any reply without a code (even an empty one)
             // as sent; its token then stays empty and the submit asks for a
             // code again.
-            const QVariant reply = QSAccount::decodeJson(body);
             if (QSNReplyEnvelope::code(reply) == 0) {
                 _token = QSAccount::dataToken(reply);
                 qh::ProgressHud::showSuccess(QStringLiteral("验证码发送成功"), window());
@@ -403,7 +390,7 @@ void QSForgetPasswordViewController::requestReg()
 {
     qh::ProgressHud::show(QStringLiteral("正在重置…"), window());
     QPointer<QWidget> hudWindow(window());
-    post(
+    QSAccount::post(
         QStringLiteral("/api/home/verifypwdsms"),
         {{QStringLiteral("token"), _token},
          {QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
@@ -419,5 +406,5 @@ void QSForgetPasswordViewController::requestReg()
             QSAccount::popSelf(this);
             qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功！"), hudWindow);
         },
-        [this] { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
 }

@@ -85,6 +85,7 @@ public:
     static void logout();
     // Removes the stored record; the token held in memory goes with it so
     // no later request carries it.
+    // Nothing in the app calls it.
     void deleteUserInformation();
 
     // --- login gate ---

@@ -24,8 +24,10 @@ public:
 
     static LNRequestModel *requestManager();
 
+    // Nothing in the app calls it.
     void getURL(const QString &url, const QVariantMap &parameters, Completion3 completion, QObject *context = nullptr);
     // A form POST despite its name.
+    // Nothing in the app calls it.
     void getRequestWithURL(const QString &url, const QVariantMap &parameters, Completion3 completion,
                            QObject *context = nullptr);
     // Form POST; note the parameters come first.
@@ -33,6 +35,7 @@ public:
                                 QObject *context = nullptr);
     // Multipart upload of one PNG picture under the form field `fileName`,
     // named after the local time ("yyyyMMddHHmmss.png").
+    // Nothing in the app calls it.
     void postFileDataWithParam(const QVariantMap &parameters, const QString &url, const QByteArray &file,
                                const QString &fileName, UploadCompletion completion, QObject *context = nullptr);
 

@@ -1,6 +1,7 @@
 #include "qsnnetworkrequest.h"
 
 #include "appuserinformation.h"
+#include "cryptokit.h"
 #include "qsnfollowrequest.h"
 #include "qsnupdatedatas.h"
 
@@ -16,10 +17,6 @@
 #include <QMimeDatabase>
 #include <QNetworkRequest>
 #include <QSslCertificate>
-
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
 
 #include <memory>
 #include <vector>
@@ -43,23 +40,6 @@ const QByteArray kFormContentType("application/x-www-form-urlencoded");
 // ---------------------------------------------------------------------------
 // Pinning
 
-namespace {
-
-struct X509Deleter
-{
-    void operator()(X509 *x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
-
-X509Ptr toX509(const QSslCertificate &certificate)
-{
-    const QByteArray der = certificate.toDer();
-    const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &data, der.size()));
-}
-
-} // namespace
-
 bool QSNSecurityPolicy::evaluateServerTrust(const QList<QSslCertificate> &chain, const QString &host) const
 {
     if (pinnedCertificates.isEmpty() || chain.isEmpty() || chain.first().isNull())
@@ -70,61 +50,22 @@ bool QSNSecurityPolicy::evaluateServerTrust(const QList<QSslCertificate> &chain,
             return false;
         return !validatesDomainName || !host.isEmpty();
     }
-
-    X509_STORE *store = X509_STORE_new();
-    STACK_OF(X509) *untrusted = sk_X509_new_null();
-    X509_STORE_CTX *ctx = X509_STORE_CTX_new();
-    std::vector<X509Ptr> held;
-    bool trusted = false;
-    [&] {
-        if (!store || !untrusted || !ctx)
-            return;
-        for (const QSslCertificate &pin : pinnedCertificates) {
-            X509Ptr x = toX509(pin);
-            if (!x || X509_STORE_add_cert(store, x.get()) != 1)
-                continue;
-            held.push_back(std::move(x));
-        }
-        if (held.empty())
-            return;
-        // A pinned intermediate or leaf is an anchor of its own.
-        X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
-        X509Ptr leaf = toX509(chain.first());
-        if (!leaf)
-            return;
-        for (qsizetype i = 1; i < chain.size(); ++i) {
-            X509Ptr x = toX509(chain.at(i));
-            if (!x)
-                return;
-            if (sk_X509_push(untrusted, x.get()) == 0)
-                return;
-            held.push_back(std::move(x));
-        }
-        if (X509_STORE_CTX_init(ctx, store, leaf.get(), untrusted) != 1)
-            return;
-        X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx);
-        X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
-        if (validatesDomainName) {
-            if (host.isEmpty())
-                return;
-            const QByteArray name = host.toUtf8();
-            const QHostAddress address(host);
-            const int set = address.isNull() ? X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()))
-                                             : X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
-            if (set != 1)
-                return;
-        }
-        trusted = X509_verify_cert(ctx) == 1;
-        if (!trusted)
-            qCInfo(lcHttp) << "server certificate refused:"
-                           << X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
-    }();
-    if (ctx)
-        X509_STORE_CTX_free(ctx);
-    if (untrusted)
-        sk_X509_free(untrusted); // the certificates are held above
-    if (store)
-        X509_STORE_free(store);
+    if (validatesDomainName && host.isEmpty())
+        return false;
+    CryptoKit *kit = CryptoKit::instance();
+    if (!kit)
+        return false;
+    QList<QByteArray> anchors;
+    for (const QSslCertificate &pin : pinnedCertificates)
+        anchors << pin.toDer();
+    QList<QByteArray> presented;
+    for (const QSslCertificate &certificate : chain)
+        presented << certificate.toDer();
+    QString refusal;
+    const bool trusted = kit->verifyServerChain(anchors, presented, validatesDomainName, host.toUtf8(),
+                                                !QHostAddress(host).isNull(), &refusal);
+    if (!trusted && !refusal.isEmpty())
+        qCInfo(lcHttp) << "server certificate refused:" << refusal;
     return trusted;
 }
 

@@ -55,10 +55,12 @@ public:
     void POST(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure,
               QObject *context = nullptr);
     // GET with the caller's parameters only: no defaults, no count.
+    // Nothing in the app calls it.
     void GET_N(const QString &url, const QVariantMap &parameters, SuccessBlock success, FailureBlock failure,
                QObject *context = nullptr);
     // Multipart POST of one file under the form field "uploadfile" with the
     // defaults and the caller's parameters. `fileKey` is not used.
+    // Nothing in the app calls it.
     void POSTFile_N(const QString &url, const QVariantMap &parameters, const QString &filePath,
                     const QString &fileKey, SuccessBlock success, FailureBlock failure,
                     QObject *context = nullptr);
@@ -76,6 +78,7 @@ public:
     // Reachability probe of the configured address (10 s). The caller
     // waits for the answer, but the main thread's event loop is not
     // re-entered meanwhile: the probe runs on a thread of its own.
+    // Nothing in the app calls it.
     [[nodiscard]] bool networkDetection();
     // The same probe without waiting: `done` runs on the main thread with
     // the answer, unless `context` is gone by then.

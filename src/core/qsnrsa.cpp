@@ -3,29 +3,15 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 
-#include <QFile>
+#include "core/cryptokit.h"
 
-#include <openssl/core_dispatch.h>
-#include <openssl/decoder.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
+#include <QFile>
 
 #include <mutex>
 
 namespace {
 // OAEP with SHA-1 takes 2 × 20 + 2 bytes of every block.
 constexpr int oaepOverhead = 42;
-
-struct PkeyDeleter
-{
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
-};
-struct CtxDeleter
-{
-    void operator()(EVP_PKEY_CTX *ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
-using Ctx = std::unique_ptr<EVP_PKEY_CTX, CtxDeleter>;
 
 QByteArray readPem(const QString &path)
 {
@@ -39,43 +25,37 @@ QByteArray readPem(const QString &path)
     return file.readAll();
 }
 
-Pkey importKey(const QByteArray &pem, bool isPrivate)
+std::unique_ptr<CryptoKit::RsaKey> importKey(QByteArray &pem, bool isPrivate)
 {
     if (pem.isEmpty())
         return {};
-    // Any PEM structure of an RSA key: PKCS#8 or PKCS#1 private keys,
-    // "PUBLIC KEY" or "RSA PUBLIC KEY" public ones.
-    EVP_PKEY *key = nullptr;
-    const int selection = isPrivate ? OSSL_KEYMGMT_SELECT_PRIVATE_KEY : OSSL_KEYMGMT_SELECT_PUBLIC_KEY;
-    std::unique_ptr<OSSL_DECODER_CTX, decltype(&OSSL_DECODER_CTX_free)> decoder(
-        OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", nullptr, "RSA", selection, nullptr, nullptr),
-        OSSL_DECODER_CTX_free);
-    const auto *data = reinterpret_cast<const unsigned char *>(pem.constData());
-    size_t length = size_t(pem.size());
-    if (!decoder || OSSL_DECODER_from_data(decoder.get(), &data, &length) != 1 || !key) {
-        EVP_PKEY_free(key);
+    CryptoKit *kit = CryptoKit::instance();
+    std::unique_ptr<CryptoKit::RsaKey> key = kit ? kit->rsaKey(pem, isPrivate) : nullptr;
+    pem.fill('\0');
+    pem.clear();
+    if (!key)
         qCWarning(lcApp) << "RSA key file holds no usable" << (isPrivate ? "private" : "public") << "RSA key";
-        return {};
-    }
-    return Pkey(key);
-}
-
-Ctx oaepContext(EVP_PKEY *key, bool encrypt)
-{
-    Ctx ctx(EVP_PKEY_CTX_new(key, nullptr));
-    if (!ctx)
-        return {};
-    const int init = encrypt ? EVP_PKEY_encrypt_init(ctx.get()) : EVP_PKEY_decrypt_init(ctx.get());
-    if (init != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) != 1)
-        return {};
-    return ctx;
+    return key;
 }
 } // namespace
 
+// The key files are read at once, the keys made of them at their first
+// use: that loads the crypto module, which no first screen needs.
 struct QSNRsa::Handler
 {
-    Pkey publicKey;
-    Pkey privateKey;
+    QByteArray publicPem;
+    QByteArray privatePem;
+    std::once_flag imported;
+    std::unique_ptr<CryptoKit::RsaKey> publicKey;
+    std::unique_ptr<CryptoKit::RsaKey> privateKey;
+
+    void import()
+    {
+        std::call_once(imported, [this] {
+            publicKey = importKey(publicPem, false);
+            privateKey = importKey(privatePem, true);
+        });
+    }
 };
 
 QSNRsa *QSNRsa::rsaManager()
@@ -97,70 +77,65 @@ QSNRsa::QSNRsa(const QString &publicKeyPath, const QString &privateKeyPath)
     , _privateKeyPath(privateKeyPath.isEmpty() ? QString() : privateKeyPath)
     , _handler(std::make_unique<Handler>())
 {
-    _handler->publicKey = importKey(readPem(_publicKeyPath), false);
-    _handler->privateKey = importKey(readPem(_privateKeyPath), true);
+    _handler->publicPem = readPem(_publicKeyPath);
+    _handler->privatePem = readPem(_privateKeyPath);
 }
 
 QSNRsa::~QSNRsa() = default;
 
 bool QSNRsa::hasPublicKey() const
 {
+    _handler->import();
     return bool(_handler->publicKey);
 }
 
 bool QSNRsa::hasPrivateKey() const
 {
+    _handler->import();
     return bool(_handler->privateKey);
 }
 
 QString QSNRsa::encryptWithString(const QString &text) const
 {
-    EVP_PKEY *key = _handler->publicKey.get();
-    if (!key || text.isEmpty())
+    if (text.isEmpty())
         return {};
-    const int keyBytes = EVP_PKEY_get_size(key);
-    const int blockBytes = keyBytes - oaepOverhead;
+    _handler->import();
+    const CryptoKit::RsaKey *key = _handler->publicKey.get();
+    if (!key)
+        return {};
+    const int blockBytes = key->size() - oaepOverhead;
     if (blockBytes <= 0)
-        return {};
-    Ctx ctx = oaepContext(key, true);
-    if (!ctx)
         return {};
     const QByteArray plain = text.toUtf8();
     QByteArray cipher;
     for (qsizetype at = 0; at < plain.size(); at += blockBytes) {
-        const QByteArray block = plain.mid(at, blockBytes);
-        size_t outLength = size_t(keyBytes);
-        QByteArray out(keyBytes, Qt::Uninitialized);
-        if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &outLength,
-                             reinterpret_cast<const unsigned char *>(block.constData()), size_t(block.size()))
-            != 1)
+        const QByteArray block = key->encryptBlock(plain.mid(at, blockBytes));
+        if (block.isEmpty())
             return {};
-        cipher.append(out.constData(), qsizetype(outLength));
+        cipher.append(block);
     }
     return QString::fromLatin1(cipher.toBase64());
 }
 
 QString QSNRsa::decryptWithString(const QString &text) const
 {
-    EVP_PKEY *key = _handler->privateKey.get();
-    if (!key || text.isEmpty())
+    if (text.isEmpty())
+        return {};
+    _handler->import();
+    const CryptoKit::RsaKey *key = _handler->privateKey.get();
+    if (!key)
         return {};
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const int keyBytes = EVP_PKEY_get_size(key);
+    const int keyBytes = key->size();
     if (!decoded || keyBytes <= 0 || decoded.decoded.isEmpty() || decoded.decoded.size() % keyBytes != 0)
-        return {};
-    Ctx ctx = oaepContext(key, false);
-    if (!ctx)
         return {};
     QByteArray plain;
     for (qsizetype at = 0; at < decoded.decoded.size(); at += keyBytes) {
-        size_t outLength = size_t(keyBytes);
-        QByteArray out(keyBytes, Qt::Uninitialized);
-        if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &outLength,
-                             reinterpret_cast<const unsigned char *>(decoded.decoded.constData() + at), size_t(keyBytes))
-            != 1)
+        const QByteArray block = key->decryptBlock(decoded.decoded.mid(at, keyBytes));
+        // An empty block decrypts to nothing, which is no failure.
+        if (block.isNull())
             return {};
-        plain.append(out.constData(), qsizetype(outLength));
+        plain.append(block);
     }
     return QString::fromUtf8(plain);
 }

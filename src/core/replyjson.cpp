@@ -3,6 +3,7 @@
 #include "replynumber.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace ReplyJson {
 
@@ -17,6 +21,9 @@ namespace {
 
 // Deeper documents are left to Qt's parser (which has its own limit).
 constexpr int maxDepth = 256;
+// The keys of a reply's rows come again in every row: each distinct key
+// (up to this many) is made once per reply and shared by every row.
+constexpr size_t maxSharedKeys = 256;
 
 bool isDigit(char c)
 {
@@ -123,7 +130,7 @@ private:
             return container<QVariantList>(out, depth, &Reader::array);
         case '"': {
             QString text;
-            if (!string(&text))
+            if (!string(&text, &m_texts))
                 return false;
             *out = QVariant(std::move(text));
             return true;
@@ -183,11 +190,12 @@ private:
     {
         if (opensEmpty('}'))
             return true;
+        QVarLengthArray<std::pair<QString, QVariant>, 32> members;
         for (;;) {
             if (m_p == m_end || *m_p != '"')
                 return false;
             QString key;
-            if (!string(&key))
+            if (!string(&key, &m_keys))
                 return false;
             skipSpace();
             if (m_p == m_end || *m_p != ':')
@@ -197,14 +205,47 @@ private:
             QVariant item;
             if (!value(&item, depth))
                 return false;
-            const qsizetype before = map->size();
-            map->insert(key, item);
-            if (map->size() == before)
-                return false; // a key twice: which one counts is Qt's to say
+            members.emplace_back(std::move(key), std::move(item));
             const After after = afterItem('}');
-            if (after != After::More)
-                return after == After::Closed;
+            if (after == After::Bad)
+                return false;
+            if (after == After::Closed)
+                break;
         }
+        const QVarLengthArray<int, 32> *order = sortedOrder(members);
+        if (!order)
+            return false; // a key twice: which one counts is Qt's to say
+        std::map<QString, QVariant> sorted;
+        for (const int i : *order)
+            sorted.emplace_hint(sorted.end(), std::move(members[i].first), std::move(members[i].second));
+        *map = QVariantMap(std::move(sorted));
+        return true;
+    }
+
+    // The members of an object in key order, as places in `members`; null
+    // when a key comes twice. The rows of a reply give their keys in one
+    // order, and share the keys themselves: a row whose keys are those of
+    // the row before, in the same order, takes that row's order as it is.
+    const QVarLengthArray<int, 32> *sortedOrder(const QVarLengthArray<std::pair<QString, QVariant>, 32> &members)
+    {
+        bool same = members.size() == m_lastKeys.size();
+        for (qsizetype i = 0; same && i < members.size(); ++i)
+            same = members[i].first.constData() == m_lastKeys[i] && members[i].first.data_ptr().isMutable();
+        if (same)
+            return &m_lastOrder;
+        m_lastOrder.resize(members.size());
+        for (qsizetype i = 0; i < members.size(); ++i)
+            m_lastOrder[i] = int(i);
+        std::sort(m_lastOrder.begin(), m_lastOrder.end(),
+                  [&](int a, int b) { return members[a].first < members[b].first; });
+        m_lastKeys.clear();
+        for (qsizetype i = 1; i < m_lastOrder.size(); ++i) {
+            if (members[m_lastOrder[i - 1]].first == members[m_lastOrder[i]].first)
+                return nullptr;
+        }
+        for (const auto &member : members)
+            m_lastKeys.append(member.first.constData());
+        return &m_lastOrder;
     }
 
     bool array(QVariantList *list, int depth)
@@ -273,7 +314,9 @@ private:
         return true;
     }
 
-    bool string(QString *out)
+    using SharedTexts = std::unordered_map<std::string_view, QString>;
+
+    bool string(QString *out, SharedTexts *shared = nullptr)
     {
         ++m_p; // the opening quote
         const char *start = nullptr;
@@ -281,7 +324,20 @@ private:
         if (!plainRun(&start, &ascii) || m_p == m_end)
             return false;
         if (*m_p == '"') {
-            *out = textOf(start, m_p, ascii);
+            if (shared) {
+                // The bytes stay where they are while the reply is read.
+                const std::string_view bytes(start, size_t(m_p - start));
+                const auto known = bytes.size() <= 16 ? shared->find(bytes) : shared->end();
+                if (known != shared->end()) {
+                    *out = known->second;
+                } else {
+                    *out = textOf(start, m_p, ascii);
+                    if (shared->size() < maxSharedKeys && bytes.size() <= 16)
+                        shared->emplace(bytes, *out);
+                }
+            } else {
+                *out = textOf(start, m_p, ascii);
+            }
             ++m_p;
             return true;
         }
@@ -417,6 +473,12 @@ private:
 
     const char *m_p;
     const char *m_end;
+    SharedTexts m_keys;
+    SharedTexts m_texts;
+    // The keys of the last object read, where their texts lie, and their
+    // order.
+    QVarLengthArray<const QChar *, 32> m_lastKeys;
+    QVarLengthArray<int, 32> m_lastOrder;
 };
 
 } // namespace

@@ -41,6 +41,7 @@ public:
     explicit TRKCache(const QString &directory, QObject *parent = nullptr);
     ~TRKCache() override;
 
+    // Nothing in the app calls these accessors.
     [[nodiscard]] TRKCacheDisk *cacheDisk() const { return m_cacheDisk; }
     [[nodiscard]] TRKCacheMemory *cacheMemory() const { return m_cacheMemory; }
     [[nodiscard]] double timeoutInterval() const { return m_timeoutInterval; }
@@ -63,6 +64,7 @@ public:
     void objectFormMemoryForKey(const QString &key, const ObjectBlock &block);
 
     void removeDiskCacheDataForKey(const QString &key);
+    // Nothing in the app calls it.
     void removeDiskAllData();
     void removeMemoryCacheDataForKey(const QString &key);
     void removeMemoryAllData();

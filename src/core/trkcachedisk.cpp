@@ -6,17 +6,25 @@
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/workerpools.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QMutex>
+#include <QRunnable>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +32,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,22 +47,95 @@ constexpr qint64 kReadInPlaceLimit = 256 * 1024;
 // gives the list up as unreadable.
 constexpr int maxRepairSteps = 4;
 
-// Writes `bytes` as the file `path` all or nothing: a new owner-only file
-// beside it (made exclusively, so nothing planted there is opened), synced,
-// then renamed over the old name. A rename replaces a symbolic link or a
-// special file standing at `path` instead of writing through it; a folder
-// there makes the write fail.
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+// What the cache objects of this process share about one folder. Writes
+// and the expiry sweep run at the same time: a write says which key it is
+// writing, and which temporary file it made, so the sweep neither deletes
+// the fresh file of a key it found expired in the list nor a half-written
+// file of a write still under way.
+struct FolderState
 {
-    const QByteArray target = QFile::encodeName(path);
+    // One writer of the expiry list at a time in this process (a file lock
+    // is not meant for threads of one process).
+    QMutex list;
+    // Guards what follows.
+    QMutex entries;
+    int sweeps = 0;
+    // Keys being written now, and keys written since a running sweep began.
+    QHash<QString, int> writing;
+    QSet<QString> written;
+    // Temporary files of writes under way.
+    QSet<QByteArray> temporaries;
+};
+
+std::shared_ptr<FolderState> folderState(const QString &folder)
+{
+    static QMutex guard;
+    static QHash<QString, std::shared_ptr<FolderState>> states;
+    const QMutexLocker locker(&guard);
+    std::shared_ptr<FolderState> &state = states[QDir::cleanPath(folder)];
+    if (!state)
+        state = std::make_shared<FolderState>();
+    return state;
+}
+
+// A write of one key from its first byte to its member in the list.
+class KeyWrite
+{
+public:
+    KeyWrite(FolderState &state, const QString &key)
+        : m_state(state)
+        , m_key(key)
+    {
+        const QMutexLocker locker(&m_state.entries);
+        ++m_state.writing[m_key];
+    }
+    ~KeyWrite()
+    {
+        const QMutexLocker locker(&m_state.entries);
+        if (--m_state.writing[m_key] == 0)
+            m_state.writing.remove(m_key);
+        if (m_state.sweeps > 0)
+            m_state.written.insert(m_key);
+    }
+    KeyWrite(const KeyWrite &) = delete;
+    KeyWrite &operator=(const KeyWrite &) = delete;
+
+private:
+    FolderState &m_state;
+    QString m_key;
+};
+
+// A file written beside its final name and synced, not yet in place.
+struct PreparedFile
+{
+    QByteArray temp;
+    QByteArray target;
+    bool ok = false;
+};
+
+// Writes `bytes` to a new owner-only file beside `path` (made exclusively,
+// so nothing planted there is opened) and syncs it; commitFile() then puts
+// it in place. A folder at `path` makes the write fail.
+PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderState *state)
+{
+    PreparedFile file;
+    file.target = QFile::encodeName(path);
     struct stat existing{};
-    if (::lstat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        return false;
-    const qsizetype slash = target.lastIndexOf('/');
-    QByteArray temp = target.left(slash + 1) + QByteArrayLiteral(".trk-write-XXXXXX");
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (::lstat(file.target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return file;
+    const qsizetype slash = file.target.lastIndexOf('/');
+    file.temp = file.target.left(slash + 1) + QByteArrayLiteral(".trk-write-XXXXXX");
+    // Made and noted in one step: a sweep looking for leftovers of an
+    // earlier run knows it for this write's.
+    if (state)
+        state->entries.lock();
+    const int fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
+    if (fd >= 0 && state)
+        state->temporaries.insert(file.temp.mid(slash + 1));
+    if (state)
+        state->entries.unlock();
     if (fd < 0)
-        return false;
+        return file;
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -70,10 +152,33 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
     }
     ok = ok && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    file.ok = ok;
+    return file;
+}
+
+// Renames a prepared file over its final name (replacing a symbolic link or
+// special file standing there instead of writing through it), or drops it
+// when `keep` is false or it was not written whole.
+bool commitFile(PreparedFile &file, FolderState *state, bool keep = true)
+{
+    if (file.temp.isEmpty())
+        return false;
+    bool ok = file.ok && keep && ::rename(file.temp.constData(), file.target.constData()) == 0;
     if (!ok)
-        ::unlink(temp.constData());
+        ::unlink(file.temp.constData());
+    if (state) {
+        const QMutexLocker locker(&state->entries);
+        state->temporaries.remove(file.temp.mid(file.temp.lastIndexOf('/') + 1));
+    }
+    file.temp.clear();
     return ok;
+}
+
+// Writes `bytes` as the file `path` all or nothing.
+bool writeAtomically(const QString &path, const QByteArray &bytes, FolderState *state)
+{
+    PreparedFile file = prepareFile(path, bytes, state);
+    return commitFile(file, state);
 }
 
 // The whole content of `path` when it is a regular file (never through a
@@ -128,46 +233,225 @@ QJsonObject parseList(const QByteArray &bytes, bool *ok)
 // go of the expiry list before it goes ahead without the lock.
 constexpr int listLockWaitMs = 30000;
 
-// Every change to a folder's expiry list (append, whole rewrite, sweep,
-// removal of the folder) holds this lock: a file lock beside the folder
-// for other processes, and a mutex per folder for the other cache objects
-// of this one (a file lock is not meant for threads of one process). Two
-// writers on one folder otherwise read the same end of the list and one
-// member overwrites the other.
+// Every change to a folder's expiry list (append, whole rewrite, the
+// sweep's rewrite, removal of the folder) holds this lock: the folder's
+// mutex for the other cache objects of this process, and a lock of the
+// kernel's on the folder itself for other processes. Two writers on one
+// folder otherwise read the same end of the list and one member overwrites
+// the other. The kernel's lock costs no file of its own and no sync, and
+// goes with a process that dies holding it.
 class ListLock
 {
 public:
     explicit ListLock(const QString &folder)
-        : m_mutex(mutexFor(folder))
-        , m_file(folder + QStringLiteral(".lock"))
+        : m_state(folderState(folder))
     {
-        m_mutex->lock();
-        if (!m_file.tryLock(listLockWaitMs))
-            qCWarning(lcCache) << "disk cache: another writer holds the expiry list; going on without it";
+        m_state->list.lock();
+        lockFolder(QFile::encodeName(folder));
     }
     ~ListLock()
     {
-        if (m_file.isLocked())
-            m_file.unlock();
-        m_mutex->unlock();
+        if (m_fd >= 0)
+            ::close(m_fd); // lets go of the lock
+        m_state->list.unlock();
     }
     ListLock(const ListLock &) = delete;
     ListLock &operator=(const ListLock &) = delete;
 
 private:
-    static std::shared_ptr<QMutex> mutexFor(const QString &folder)
+    void lockFolder(const QByteArray &folder)
     {
-        static QMutex guard;
-        static QHash<QString, std::shared_ptr<QMutex>> mutexes;
-        const QMutexLocker locker(&guard);
-        std::shared_ptr<QMutex> &m = mutexes[QDir::cleanPath(folder)];
-        if (!m)
-            m = std::make_shared<QMutex>();
-        return m;
+        QElapsedTimer waited;
+        waited.start();
+        unsigned long pauseMs = 1;
+        for (;;) {
+            m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (m_fd < 0)
+                return; // no folder: nothing on disk to keep apart
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                // The folder may have been removed and made again while
+                // this waited: the lock must be on the one now in place.
+                struct stat held{};
+                struct stat current{};
+                if (::fstat(m_fd, &held) == 0 && ::stat(folder.constData(), &current) == 0
+                    && held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+                    return;
+                ::close(m_fd);
+                m_fd = -1;
+                continue;
+            }
+            const int error = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            if (error != EWOULDBLOCK && error != EINTR) {
+                qCWarning(lcCache) << "disk cache: the expiry list cannot be locked; going on without it";
+                return;
+            }
+            if (waited.elapsed() > listLockWaitMs) {
+                qCWarning(lcCache) << "disk cache: another writer holds the expiry list; going on without it";
+                return;
+            }
+            // Another process holds it, for the length of one write.
+            QThread::msleep(pauseMs);
+            pauseMs = std::min<unsigned long>(pauseMs * 2, 50);
+        }
     }
 
-    std::shared_ptr<QMutex> m_mutex;
-    QLockFile m_file;
+    std::shared_ptr<FolderState> m_state;
+    int m_fd = -1;
+};
+
+// The expiry list's file as it stands.
+struct ListFile
+{
+    bool present = false;
+    bool regular = false;
+    QByteArray bytes;
+    bool operator==(const ListFile &other) const
+    {
+        return present == other.present && regular == other.regular && bytes == other.bytes;
+    }
+};
+
+ListFile readListFile(const QString &path)
+{
+    ListFile file;
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return file;
+    file.present = true;
+    file.regular = S_ISREG(info.st_mode);
+    if (file.regular)
+        file.bytes = readRegularFile(path);
+    return file;
+}
+
+// The list's members; `ok` false when it is there but not a JSON object.
+QJsonObject parseListFile(const ListFile &file, bool *ok)
+{
+    *ok = true;
+    if (!file.present)
+        return {};
+    if (!file.regular) {
+        *ok = false;
+        return {};
+    }
+    QByteArray bytes = file.bytes;
+    if (bytes.isEmpty())
+        return {};
+    bool parsed = false;
+    QJsonObject list = parseList(bytes, &parsed);
+    // Members are appended one write at a time; a write cut short by a
+    // crash leaves a torn last member, which is dropped.
+    for (int step = 0; !parsed && step < maxRepairSteps; ++step) {
+        const qsizetype cut = bytes.lastIndexOf(",\n");
+        if (cut < 0)
+            break;
+        bytes.truncate(cut);
+        list = parseList(bytes + QByteArrayLiteral("\n}\n"), &parsed);
+        if (parsed)
+            qCWarning(lcCache) << "disk cache expiry list had a torn end; kept what was whole";
+    }
+    *ok = parsed;
+    return parsed ? list : QJsonObject();
+}
+
+// What a sweep does with one state of the list.
+struct SweepPlan
+{
+    bool readable = true;
+    bool rewrite = false;
+    QStringList expired;
+    QJsonObject kept;
+};
+
+SweepPlan planSweep(const ListFile &file, double now, double interval)
+{
+    SweepPlan plan;
+    plan.kept = parseListFile(file, &plan.readable);
+    for (auto it = plan.kept.constBegin(); it != plan.kept.constEnd(); ++it) {
+        // Texts and numbers both hold the time; anything else reads as 0
+        // and so expires.
+        const QJsonValue value = it.value();
+        const double time = value.isString() ? value.toString().toDouble() : value.toDouble();
+        if (now - time >= interval)
+            plan.expired.append(it.key());
+    }
+    for (const QString &key : std::as_const(plan.expired))
+        plan.kept.remove(key);
+    // The list is written again only when it changes: with many keys and
+    // nothing expired, writing it whole would be the sweep's main cost.
+    const bool whole = file.present && file.regular && !file.bytes.isEmpty();
+    plan.rewrite = !whole || !plan.readable || !plan.expired.isEmpty();
+    return plan;
+}
+
+QByteArray listBytes(const QJsonObject &list)
+{
+    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+// A sweep's state, shared by the tier that started it and the worker it
+// runs on.
+struct TRKCacheSweep
+{
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+
+    void finish()
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return done; });
+    }
+};
+
+namespace {
+// Sweeps run on a worker of their own, not on a tier's queue: a list of a
+// hundred thousand keys takes a second to read, and the reads and writes
+// made meanwhile (the stored discovery reply at start) must not wait for
+// it. Emptied and joined at quit with the app's other workers.
+QThreadPool &sweepPool()
+{
+    static QThreadPool pool;
+    static const bool adopted = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("TRKCacheSweep"));
+        qh::WorkerPools::adopt(&pool);
+        return true;
+    }();
+    Q_UNUSED(adopted);
+    return pool;
+}
+
+class SweepTask : public QRunnable
+{
+public:
+    SweepTask(std::shared_ptr<TRKCacheSweep> sweep, std::function<void(const std::atomic<bool> &)> work)
+        : m_sweep(std::move(sweep))
+        , m_work(std::move(work))
+    {
+    }
+    // Also when the pool drops the task unrun at quit.
+    ~SweepTask() override { m_sweep->finish(); }
+    void run() override
+    {
+        if (!m_sweep->stop)
+            m_work(m_sweep->stop);
+    }
+
+private:
+    std::shared_ptr<TRKCacheSweep> m_sweep;
+    std::function<void(const std::atomic<bool> &)> m_work;
 };
 } // namespace
 
@@ -194,6 +478,9 @@ TRKCacheDisk::~TRKCacheDisk()
 {
     // Queued blocks still use the other members: let them finish first.
     _diskIoQueue.reset();
+    // What the sweep has not done yet is left for the next start.
+    _sweep->stop = true;
+    _sweep->wait();
 }
 
 double TRKCacheDisk::referenceDateNow()
@@ -223,10 +510,19 @@ void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
     _diskIoQueue = std::make_unique<TRKSerialQueue>(QStringLiteral("TRKCacheDiskIOQueue"));
     _memoryCache = TRKCacheMemory::sharedMemory();
     _timeoutInterval = defaultTimeoutInterval;
-    // The first block on the new queue, so every read, write and removal
-    // made on the tier still comes after it; opening a tier with a long
-    // list costs its creator nothing.
-    _diskIoQueue->async([this] { clearTimeoutDiskFile(); });
+    // Opening a tier with a long list costs its creator nothing, and its
+    // reads and writes do not wait for the sweep either.
+    _sweep = std::make_shared<TRKCacheSweep>();
+    const QString folder = _cacheDiskPath;
+    const double interval = _timeoutInterval;
+    sweepPool().start(new SweepTask(_sweep, [folder, interval](const std::atomic<bool> &stop) {
+        sweepFolder(folder, interval, stop);
+    }));
+}
+
+void TRKCacheDisk::waitForSweep() const
+{
+    _sweep->wait();
 }
 
 QString TRKCacheDisk::trk_CacheDirectory(const QString &directory)
@@ -260,11 +556,13 @@ bool TRKCacheDisk::setData(const QByteArray &data, const QString &key)
         return false;
     }
     _diskIoQueue->async([this, data, key] {
+        const std::shared_ptr<FolderState> state = folderState(_cacheDiskPath);
+        const KeyWrite writing(*state, key);
         // removeAllData() deletes the folder; make it again rather than let
         // every later write fail unseen.
         if (!QFileInfo::exists(_cacheDiskPath))
             qh::Profile::ensureDir(_cacheDiskPath);
-        if (!writeAtomically(trk_filePathWithKey(key), data))
+        if (!writeAtomically(trk_filePathWithKey(key), data, state.get()))
             qCWarning(lcCache) << "disk cache write failed for a key of" << key.size() << "characters";
         addTimeoutListForKey(key);
     });
@@ -330,6 +628,7 @@ bool TRKCacheDisk::isDataExistOnDiskForKey(const QString &key)
 {
     if (!refusalForKey(key).isEmpty())
         return false;
+    waitForSweep();
     bool exists = false;
     _diskIoQueue->sync([&] { exists = QFileInfo::exists(trk_filePathWithKey(key)); });
     return exists;
@@ -337,6 +636,7 @@ bool TRKCacheDisk::isDataExistOnDiskForKey(const QString &key)
 
 float TRKCacheDisk::diskCacheSize()
 {
+    waitForSweep();
     if (!QFileInfo::exists(_cacheDiskPath))
         return 0;
     float bytes = 0;
@@ -355,6 +655,7 @@ float TRKCacheDisk::diskCacheSize()
 
 quint64 TRKCacheDisk::diskCacheFileCount()
 {
+    waitForSweep();
     quint64 count = 0;
     _diskIoQueue->sync([&] {
         QDirIterator it(_cacheDiskPath, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -369,44 +670,17 @@ quint64 TRKCacheDisk::diskCacheFileCount()
 
 QVariantMap TRKCacheDisk::getTimeoutList(bool *ok) const
 {
+    waitForSweep();
     const ListLock lock(_cacheDiskPath);
     return readList(ok);
 }
 
 QVariantMap TRKCacheDisk::readList(bool *ok) const
 {
+    bool readable = true;
+    const QJsonObject list = parseListFile(readListFile(listPath(_cacheDiskPath)), &readable);
     if (ok)
-        *ok = true;
-    const QString path = listPath(_cacheDiskPath);
-    struct stat info{};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    QByteArray bytes = readRegularFile(path);
-    if (!S_ISREG(info.st_mode)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    if (bytes.isEmpty())
-        return {};
-    bool parsed = false;
-    QJsonObject list = parseList(bytes, &parsed);
-    // Members are appended one write at a time; a write cut short by a
-    // crash leaves a torn last member, which is dropped.
-    for (int step = 0; !parsed && step < maxRepairSteps; ++step) {
-        const qsizetype cut = bytes.lastIndexOf(",\n");
-        if (cut < 0)
-            break;
-        bytes.truncate(cut);
-        list = parseList(bytes + QByteArrayLiteral("\n}\n"), &parsed);
-        if (parsed)
-            qCWarning(lcCache) << "disk cache expiry list had a torn end; kept what was whole";
-    }
-    if (!parsed) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
+        *ok = readable;
     return list.toVariantMap();
 }
 
@@ -460,52 +734,101 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 
 void TRKCacheDisk::writeList(const QVariantMap &list)
 {
-    const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(list)).toJson(QJsonDocument::Indented);
-    if (!writeAtomically(listPath(_cacheDiskPath), bytes))
+    const QByteArray bytes = listBytes(QJsonObject::fromVariantMap(list));
+    if (!writeAtomically(listPath(_cacheDiskPath), bytes, folderState(_cacheDiskPath).get()))
         qCWarning(lcCache) << "disk cache could not write its expiry list";
 }
 
 void TRKCacheDisk::clearTimeoutDiskFile()
 {
-    // Held from the read to the rewrite: a member another writer appends in
-    // between would otherwise be lost.
-    const ListLock lock(_cacheDiskPath);
+    const std::atomic<bool> never{false};
+    sweepFolder(_cacheDiskPath, _timeoutInterval, never);
+}
+
+void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std::atomic<bool> &stop)
+{
+    const std::shared_ptr<FolderState> state = folderState(folder);
+    {
+        const QMutexLocker locker(&state->entries);
+        ++state->sweeps;
+    }
+    const auto ended = qScopeGuard([&] {
+        const QMutexLocker locker(&state->entries);
+        if (--state->sweeps == 0)
+            state->written.clear();
+    });
+    const QString path = listPath(folder);
     const double now = referenceDateNow();
-    bool readable = true;
-    QVariantMap list = readList(&readable);
-    if (!readable) {
-        // The list is written again below as empty; the unreadable one is
-        // kept beside the folder (never inside it, where it would count as
-        // an entry) for whoever looks into why.
-        const QString kept = _cacheDiskPath + QStringLiteral(".damaged-") + attributeListName;
-        QFile::remove(kept);
-        if (QFile::rename(listPath(_cacheDiskPath), kept))
-            qCWarning(lcCache) << "disk cache expiry list unreadable; kept as" << kept;
+
+    // The list is read under its lock, but decided on, and the expired
+    // entries deleted, without it: writes append to the list meanwhile.
+    ListFile seen;
+    {
+        const ListLock lock(folder);
+        seen = readListFile(path);
     }
-    QStringList expired;
-    for (auto it = list.cbegin(); it != list.cend(); ++it) {
-        // Texts and numbers both hold the time; anything else reads as 0
-        // and so expires.
-        if (now - it.value().toDouble() >= _timeoutInterval)
-            expired.append(it.key());
-    }
-    for (const QString &key : std::as_const(expired)) {
-        // The list is a file anyone with access to the profile can edit; a
-        // member that is no plain file name must not reach outside the folder.
-        if (refusalForKey(key).isEmpty())
-            QFile::remove(trk_filePathWithKey(key));
-        list.remove(key);
-    }
+    SweepPlan plan = planSweep(seen, now, interval);
+
+    // Keys written since the list was read are fresh whatever it says;
+    // temporary files of writes under way are not leftovers.
+    const auto removeExpired = [&](const QStringList &expired) {
+        for (const QString &key : expired) {
+            if (stop)
+                return;
+            // The list is a file anyone with access to the profile can
+            // edit; a member that is no plain file name must not reach
+            // outside the folder.
+            if (!refusalForKey(key).isEmpty())
+                continue;
+            const QMutexLocker locker(&state->entries);
+            if (!state->writing.contains(key) && !state->written.contains(key))
+                QFile::remove(folder + QLatin1Char('/') + key);
+        }
+    };
     // Half-written files of a run that ended mid-write.
-    const QStringList leftovers = QDir(_cacheDiskPath).entryList({QStringLiteral(".trk-write-*")},
-                                                                  QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers)
-        QFile::remove(_cacheDiskPath + QLatin1Char('/') + name);
-    // The list is written again only when it changes: with many keys and
-    // nothing expired, writing it whole would be the sweep's main cost.
-    struct stat info{};
-    const bool present = ::lstat(QFile::encodeName(listPath(_cacheDiskPath)).constData(), &info) == 0
-                         && S_ISREG(info.st_mode) && info.st_size > 0;
-    if (!present || !readable || !expired.isEmpty())
-        writeList(list);
+    const QStringList leftovers =
+        QDir(folder).entryList({QStringLiteral(".trk-write-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers) {
+        const QMutexLocker locker(&state->entries);
+        if (!state->temporaries.contains(QFile::encodeName(name)))
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
+    removeExpired(plan.expired);
+    if (!plan.rewrite || stop)
+        return;
+
+    // The list that was unreadable is kept beside the folder (never inside
+    // it, where it would count as an entry) for whoever looks into why.
+    const auto keepDamaged = [&] {
+        const QString kept = folder + QStringLiteral(".damaged-") + attributeListName;
+        QFile::remove(kept);
+        if (QFile::rename(path, kept))
+            qCWarning(lcCache) << "disk cache expiry list unreadable; kept as" << kept;
+    };
+    // Written and synced beside the list first; it takes the list's place
+    // only if no writer changed the list since it was read.
+    PreparedFile prepared = prepareFile(path, listBytes(plan.kept), state.get());
+    const ListLock lock(folder);
+    const ListFile current = readListFile(path);
+    if (current == seen) {
+        if (!plan.readable)
+            keepDamaged();
+        if (!commitFile(prepared, state.get()))
+            qCWarning(lcCache) << "disk cache could not write its expiry list";
+        return;
+    }
+    commitFile(prepared, state.get(), false);
+    // Removed with everything in it meanwhile: nothing left to sweep.
+    if (!QFileInfo(folder).isDir())
+        return;
+    // Changed meanwhile (a member appended, most likely): decided again on
+    // what stands now, this time under the lock.
+    plan = planSweep(current, now, interval);
+    removeExpired(plan.expired);
+    if (!plan.rewrite)
+        return;
+    if (!plan.readable)
+        keepDamaged();
+    if (!writeAtomically(path, listBytes(plan.kept), state.get()))
+        qCWarning(lcCache) << "disk cache could not write its expiry list";
 }

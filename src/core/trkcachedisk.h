@@ -5,33 +5,39 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class TRKCacheMemory;
 class TRKSerialQueue;
+struct TRKCacheSweep;
 
 // The on-disk tier of the two-tier cache: one file per key in a folder of
 // the profile's caches directory, and the expiry list "TRKCacheAttributeList"
 // beside them (a JSON object from key to the time of its last write, in
-// seconds since 1 January 2001 UTC, written "%f"). Every creation deletes
-// the file of each key last written 7 days or more before, as the first
-// block on the tier's queue (so before any work made on the tier, and
-// without holding up its creator); reads do not check the age. Reads ask
-// the shared memory tier first and keep what they read from a file there.
-// Writes and removals run on the tier's own serial queue; a read runs there
-// too when work is queued before it, and at once otherwise; read results
-// reach the caller on the main thread.
+// seconds since 1 January 2001 UTC, written "%f"). Every creation starts a
+// sweep that deletes the file of each key last written 7 days or more
+// before, on a worker of its own: neither the creator nor the tier's reads
+// and writes wait for it (a read made meanwhile may still find a file the
+// sweep is about to delete; reads never check the age). A key written
+// while the sweep runs keeps its fresh file. The folder's existence, size
+// and count and the expiry list are answered once the sweep is done.
+// Reads ask the shared memory tier first and keep what they read from a
+// file there. Writes and removals run on the tier's own serial queue; a
+// read runs there too when work is queued before it, and at once
+// otherwise; read results reach the caller on the main thread.
 //
 // Any number of cache objects, in this process or others, may share a
-// folder: every change to the expiry list holds a lock on it (a lock file
-// beside the folder, "<folder>.lock"), so no member is lost or torn.
+// folder: every change to the expiry list holds a lock on it (the kernel's
+// lock on the folder itself), so no member is lost or torn.
 //
-// Entries are written all or nothing, owner-only, and never through a
-// symbolic link; only regular files are read. Each write adds its key's
-// member to the end of the expiry list in place (the cost does not grow with
-// the keys); the sweep at creation writes the list whole again when it takes
-// members out, and leaves it alone otherwise.
+// Entries are written all or nothing (synced, then renamed into place, as a
+// plain QSaveFile does), owner-only, and never through a symbolic link;
+// only regular files are read. Each write adds its key's member to the end
+// of the expiry list in place (the cost does not grow with the keys); the
+// sweep writes the list whole again when it takes members out, and leaves
+// it alone otherwise.
 //
 // Keys must already be single file names (the cache front escapes them).
 // The list's own name, names the file system cannot hold (longer than 255
@@ -45,12 +51,14 @@ public:
     static inline const QString attributeListName = QStringLiteral("TRKCacheAttributeList");
     static constexpr double defaultTimeoutInterval = 604800.0;
 
+    // Nothing in the app calls it.
     static TRKCacheDisk *sharedDisk();
 
     // On the folder "VQCache".
     explicit TRKCacheDisk(QObject *parent = nullptr);
-    // On `directory` below the caches directory; runs the expiry sweep.
+    // On `directory` below the caches directory; starts the expiry sweep.
     explicit TRKCacheDisk(const QString &directory, QObject *parent = nullptr);
+    // Stops the sweep where it is (the next start does the rest).
     ~TRKCacheDisk() override;
 
     [[nodiscard]] QString trk_filePathWithKey(const QString &key) const;
@@ -63,6 +71,7 @@ public:
     // nothing for an empty key.
     void dataForKey(const QString &key, DataBlock block);
     void removeDataForKey(const QString &key);
+    // Nothing in the app calls it (nor TRKCache::removeDiskAllData, which passes it on).
     void removeAllData();
 
     [[nodiscard]] bool isDataExistOnDiskForKey(const QString &key);
@@ -76,8 +85,10 @@ public:
     [[nodiscard]] QVariantMap getTimeoutList(bool *ok = nullptr) const;
     void addTimeoutListForKey(const QString &key);
     void cacheTimeListForData(const QVariantMap &list);
+    // Sweeps the folder now, on the calling thread.
     void clearTimeoutDiskFile();
 
+    // Nothing in the app calls these accessors.
     [[nodiscard]] QString cacheDiskPath() const { return _cacheDiskPath; }
     [[nodiscard]] TRKSerialQueue *diskIoQueue() const { return _diskIoQueue.get(); }
     [[nodiscard]] TRKCacheMemory *memoryCache() const { return _memoryCache; }
@@ -97,9 +108,12 @@ private:
     // The list's read and whole write, for callers that hold its lock.
     [[nodiscard]] QVariantMap readList(bool *ok = nullptr) const;
     void writeList(const QVariantMap &list);
+    void waitForSweep() const;
+    static void sweepFolder(const QString &folder, double interval, const std::atomic<bool> &stop);
 
     QString _cacheDiskPath;
     std::unique_ptr<TRKSerialQueue> _diskIoQueue;
+    std::shared_ptr<TRKCacheSweep> _sweep;
     TRKCacheMemory *_memoryCache = nullptr;
     double _timeoutInterval = defaultTimeoutInterval;
 };

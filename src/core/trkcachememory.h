@@ -43,6 +43,7 @@ public:
     void removeAllData();
 
     [[nodiscard]] quint64 memoryCacheCostLimit() const { return _memoryCacheCostLimit; }
+    // Nothing in the app calls it.
     void setMemoryCacheCostLimit(quint64 limit) { _memoryCacheCostLimit = limit; }
 
     // Successful reads since the tier was last emptied, less the counts of

@@ -124,6 +124,8 @@ struct Plan
     bool array = false;
     bool dictionary = false;
     bool string = false;
+    // The class names NSNumber: reply texts are read as numbers.
+    bool nsNumber = false;
 };
 
 PClass classForName(const QString &name)
@@ -171,6 +173,7 @@ Plan planFor(const QString &atts)
     plan.array = contains(atts, QStringLiteral("Array"));
     plan.dictionary = contains(atts, QStringLiteral("Dictionary"));
     plan.string = contains(atts, QStringLiteral("String"));
+    plan.nsNumber = plan.className.contains(QLatin1String("NSNumber"));
     return plan;
 }
 
@@ -265,9 +268,9 @@ const Table &tableFor(const QMetaObject *mo)
             e.plainString = e.plan.cls == PClass::String && prop.metaType().id() == QMetaType::QString;
             e.url = e.plan.cls == PClass::URL && prop.metaType().id() == QMetaType::QUrl;
             e.number = e.plainNumber && e.plan.cls == PClass::Number;
-            e.numberFromText = e.plan.cls == PClass::Number && e.plan.className.contains(QLatin1String("NSNumber"));
+            e.numberFromText = e.plan.cls == PClass::Number && e.plan.nsNumber;
             e.textFromNumber = e.plainString && e.plan.string && !e.plan.nsurl && !e.plan.nsdate && !e.plan.array
-                && !e.plan.dictionary && !e.plan.className.contains(QLatin1String("NSNumber"));
+                && !e.plan.dictionary && !e.plan.nsNumber;
             slot->names.append(e.name);
             slot->atts.append(atts);
             slot->byName.insert(e.name, int(slot->entries.size()));
@@ -282,6 +285,18 @@ const Table &tableFor(const QMetaObject *mo)
     return *slot;
 }
 
+// Reads or writes a property through the meta-call of the class that
+// declares it: straight to its accessor, not up the chain of every class's
+// meta-call between it and the object's own class.
+void propertyCall(QObject *obj, const QMetaProperty &prop, QMetaObject::Call call, void **argv)
+{
+    const QMetaObject *declaring = prop.enclosingMetaObject();
+    if (declaring && declaring->d.static_metacall)
+        declaring->d.static_metacall(obj, call, prop.relativePropertyIndex(), argv);
+    else
+        QMetaObject::metacall(obj, call, prop.propertyIndex(), argv);
+}
+
 // Sets a property from a value of exactly its type through the meta-call,
 // without boxing it into a QVariant.
 bool writeRaw(QObject *obj, const QMetaProperty &prop, const void *value)
@@ -289,7 +304,7 @@ bool writeRaw(QObject *obj, const QMetaProperty &prop, const void *value)
     int status = -1;
     int flags = 0;
     void *argv[] = {const_cast<void *>(value), nullptr, &status, &flags};
-    QMetaObject::metacall(obj, QMetaObject::WriteProperty, prop.propertyIndex(), argv);
+    propertyCall(obj, prop, QMetaObject::WriteProperty, argv);
     return status != 0;
 }
 
@@ -303,7 +318,7 @@ bool holdsZero(QObject *obj, const Entry &e)
     int status = -1;
     int flags = 0;
     void *argv[] = {buffer, nullptr, &status, &flags};
-    QMetaObject::metacall(obj, QMetaObject::ReadProperty, e.prop.propertyIndex(), argv);
+    propertyCall(obj, e.prop, QMetaObject::ReadProperty, argv);
     for (qsizetype i = 0; i < size; ++i) {
         if (buffer[i] != 0)
             return false;
@@ -568,7 +583,7 @@ void apply(QObject *obj, const QMetaProperty &prop, const Plan &plan, const QVar
         }
         return;
     }
-    if (plan.className.contains(QLatin1String("NSNumber"))) {
+    if (plan.nsNumber) {
         if (value.metaType().id() != QMetaType::QString)
             return; // lists and dictionaries have no number reading
         writeNumberText(obj, prop, plan, value.toString());
@@ -678,6 +693,43 @@ void zeroUnvisitedNumbers(QObject *obj, const Table &table, const QVarLengthArra
 
 } // namespace
 
+namespace {
+
+// The entry of `key` in `table`, or -1. The rows of one reply share their
+// keys (the reply reader makes each key once), so the key's text is known
+// by where it lies: a small cache on each thread remembers where, holding
+// a reference, so that text cannot change or go while it is remembered.
+// Hashing every key of every row cost more than the rest of the mapping.
+int entryIndex(const Table &table, const QString &key)
+{
+    struct Slot
+    {
+        QString key;
+        const Table *table = nullptr;
+        int index = -1;
+    };
+    // Enough that the keys of one row seldom share a slot.
+    static constexpr int kSlotBits = 8;
+    thread_local std::array<Slot, size_t(1) << kSlotBits> slots;
+    const auto where = quint64(reinterpret_cast<quintptr>(key.constData()));
+    Slot &slot = slots[size_t((where * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+    // Only a text that holds its characters itself is known by where they
+    // lie (not a literal, not one over someone else's bytes).
+    const bool owned = key.data_ptr().isMutable();
+    if (owned && slot.table == &table && slot.key.constData() == key.constData() && slot.key.size() == key.size())
+        return slot.index;
+    const auto found = table.byName.constFind(key);
+    const int index = found == table.byName.cend() ? -1 : *found;
+    if (!owned)
+        return index;
+    slot.key = key;
+    slot.table = &table;
+    slot.index = index;
+    return index;
+}
+
+} // namespace
+
 void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
 {
     const Table &table = tableFor(metaObject());
@@ -686,18 +738,55 @@ void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
     QVarLengthArray<bool, 128> visited(table.entries.size());
     std::fill(visited.begin(), visited.end(), false);
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        const auto found = table.byName.constFind(it.key());
-        if (found == table.byName.cend())
+        const int found = entryIndex(table, it.key());
+        if (found < 0)
             continue;
-        const Entry &e = table.entries.at(*found);
-        visited[*found] = true;
-        if (e.url && it.value().metaType().id() == QMetaType::QString) {
-            if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
-                field->setReplyText(it.value().toString());
+        const Entry &e = table.entries.at(found);
+        visited[found] = true;
+        const QVariant &value = it.value();
+        // Texts, numbers, booleans and nulls, the bulk of every row, go in
+        // straight, by the same rules apply() follows for them; everything
+        // else takes the general rules.
+        switch (value.metaType().id()) {
+        case QMetaType::QString: {
+            const QString &text = *static_cast<const QString *>(value.constData());
+            if (e.plainString) {
+                writeRaw(this, e.prop, &text);
                 continue;
             }
+            if (e.url) {
+                if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
+                    field->setReplyText(text);
+                    continue;
+                }
+            }
+            if (e.numberFromText) {
+                writeNumberText(this, e.prop, e.plan, text);
+                continue;
+            }
+            break;
         }
-        apply(this, e.prop, e.plan, it.value(), e.name);
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            if (e.textFromNumber) {
+                const QString text = numberText(value);
+                writeRaw(this, e.prop, &text);
+                continue;
+            }
+            if (e.number) {
+                writeNumber(this, e.prop, numOf(value));
+                continue;
+            }
+            break;
+        case QMetaType::Nullptr:
+            if (e.plan.cls == PClass::Number)
+                writeNumber(this, e.prop, Num{});
+            continue;
+        default:
+            break;
+        }
+        apply(this, e.prop, e.plan, value, e.name);
     }
     zeroUnvisitedNumbers(this, table, visited, toZero);
 }
@@ -1055,6 +1144,16 @@ void TRKModel::afterPendingReplies(QObject *context, std::function<void()> block
                 block();
         });
     });
+}
+
+void TRKModel::releaseOnReplyReader(std::any remains)
+{
+    if (!remains.has_value())
+        return;
+    // The block, and with it the last hold on what it carries, is dropped
+    // on the reader once it has run; at quit it may be dropped unrun, where
+    // the pool is emptied.
+    replyReader().start([remains = std::move(remains)]() mutable { remains.reset(); });
 }
 
 void TRKModel::handToMainThread(QObject *record)

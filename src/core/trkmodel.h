@@ -183,6 +183,7 @@ public:
     void GETWithReply(const QString &url, const QVariantMap &parameters, PrepareBlock prepare,
                       PreparedReplyBlock success, FailureBlock failure);
     // Uploads are not sent through the models: neither block is called.
+    // Nothing in the app calls it.
     virtual void POSTFile(const QString &url, const QVariantMap &parameters,
                           const QString &filePath, const QString &fileKey,
                           SuccessBlock success, FailureBlock failure);
@@ -204,6 +205,12 @@ public:
     // has been answered, unless `context` (when given) is gone by then: a
     // failure never overtakes an earlier success.
     static void afterPendingReplies(QObject *context, std::function<void()> block);
+    // Frees `remains` (the records a list no longer shows, say) on the
+    // reply reader's thread, where such records are made: freeing ten
+    // thousand of them takes as long as making them, and on the main thread
+    // one free could stop it for a tenth of a second. Only for what the
+    // main thread no longer uses (records receive no events).
+    static void releaseOnReplyReader(std::any remains);
 
     // Whether an entry of a reply's list makes a record: only an object
     // with members does. Anything else (a list, a text, a number, null, an

@@ -1,5 +1,7 @@
 #include "trkserialqueue.h"
 
+#include "platform/base/workerpools.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -14,10 +16,12 @@ TRKSerialQueue::TRKSerialQueue(const QString &name)
     m_worker = std::thread([this] { run(); });
     // Thread names are limited to 15 bytes; they only help in a debugger.
     pthread_setname_np(m_worker.native_handle(), m_name.left(15).toLatin1().constData());
+    qh::WorkerPools::adoptWorker(this, [this] { finish(); });
 }
 
 TRKSerialQueue::~TRKSerialQueue()
 {
+    qh::WorkerPools::releaseWorker(this);
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -31,15 +35,32 @@ TRKSerialQueue::~TRKSerialQueue()
     }
 }
 
+void TRKSerialQueue::finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable() && !isCurrent())
+        m_worker.join();
+}
+
 void TRKSerialQueue::async(std::function<void()> block)
 {
     if (!block)
         return;
     {
         std::lock_guard lock(m_mutex);
-        m_blocks.push_back(std::move(block));
+        if (!m_workerGone) {
+            m_blocks.push_back(std::move(block));
+            m_wake.notify_one();
+            return;
+        }
     }
-    m_wake.notify_one();
+    // The worker has ended, after everything queued before.
+    std::lock_guard late(m_lateMutex);
+    block();
 }
 
 void TRKSerialQueue::sync(const std::function<void()> &block)
@@ -106,8 +127,10 @@ void TRKSerialQueue::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return !m_busy && (m_stopping || !m_blocks.empty()); });
-            if (m_blocks.empty())
+            if (m_blocks.empty()) {
+                m_workerGone = true;
                 return; // stopping and drained
+            }
             block = std::move(m_blocks.front());
             m_blocks.pop_front();
             m_busy = true;

@@ -12,12 +12,18 @@
 // time in the order they were queued. Both cache tiers keep all work on
 // their maps and files on one of these, so callers on the main thread and
 // on the other tier's queue never touch the same state at once.
+// When the application quits the queue runs what it holds and its thread
+// ends (see qh::WorkerPools): a shared tier is never destroyed, and its
+// thread must not be writing while exit() destroys the program's statics.
+// Blocks queued after that run in place, still one at a time.
 class TRKSerialQueue
 {
 public:
     explicit TRKSerialQueue(const QString &name);
     // Runs what is still queued, then ends the worker.
     ~TRKSerialQueue();
+    // The same, keeping the queue usable: later blocks run in place.
+    void finish();
 
     TRKSerialQueue(const TRKSerialQueue &) = delete;
     TRKSerialQueue &operator=(const TRKSerialQueue &) = delete;
@@ -48,6 +54,10 @@ private:
     bool m_stopping = false;
     // A block is running, on the worker or in place.
     bool m_busy = false;
+    // The worker has run its last block and returned.
+    bool m_workerGone = false;
+    // One block at a time among those run in place after the worker ended.
+    std::recursive_mutex m_lateMutex;
     std::thread m_worker;
 };
 

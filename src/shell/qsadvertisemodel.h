@@ -40,8 +40,10 @@ public:
     [[nodiscard]] static QString selectImageOfScreen();
 
     // A one-picture store under "adImage": file name → bytes.
+    // Nothing in the app calls it.
     void requestAdData(const QUrl &url, Block success);
     void saveAdImageData(const QByteArray &data, const QString &key);
+    // Nothing in the app calls it.
     [[nodiscard]] QImage isAdDataWithName(const QString &name) const;
 
     // The reply without its JSON nulls (in objects and in lists).

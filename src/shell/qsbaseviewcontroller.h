@@ -88,8 +88,10 @@ public:
     void pullToRefreshNotDatasWithTableView(qh::TableView *tableView);
     // Newer header: an empty result of a pull-down shows `notDatasView` of
     // the given kind as the table's footer; anything else removes the footer.
+    // Nothing in the app calls it.
     void pullToRefreshNotDatasWithTableView(qh::TableView *tableView, qint64 dataCount, int type);
     // Ends a running refresh and marks the list as all loaded.
+    // Nothing in the app calls it.
     void loadFail(qh::TableView *tableView);
     // The view itself when it is an image holder at most 1 point high, else
     // the first such view below it (depth first); null when none.

@@ -38,6 +38,7 @@ public:
     // The reply is read, parsed and made into records away from the main
     // thread; the main thread only appends them.
     void GETFollowOldDataWithTableView(qh::TableView *tableView, QSNFoundModel *model, QWidget *adView);
+    // Nothing in the app calls it.
     void storageFollowOldData(const QVariant &object);
     // Stores the reply's bytes as they came when `parsed` (what they read
     // as) is a JSON object: the store reads back the same, without writing

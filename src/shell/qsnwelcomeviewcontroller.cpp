@@ -15,8 +15,10 @@
 #include "platform/widgets/imageview.h"
 
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 // --- Page dots ---------------------------------------------------------------
@@ -127,8 +129,52 @@ void QSNWelcomeViewController::setUpScrllView()
     scroll->setBounces(false);
     scroll->setPagingEnabled(true);
     scroll->setShowsScrollIndicators(false);
+    scroll->installEventFilter(this);
+    connect(scroll, &qh::ScrollView::didEndScrollingAnimation, this, [this] { m_wheelSliding = false; });
+    // A finger on the pages stops the slide.
+    connect(scroll, &qh::ScrollView::willBeginDragging, this, [this] { m_wheelSliding = false; });
     scroll->show();
     m_scrollView = scroll;
+}
+
+bool QSNWelcomeViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView && event->type() == QEvent::Wheel
+        && wheelTurnsPage(static_cast<QWheelEvent *>(event)))
+        return true;
+    return qh::Page::eventFilter(watched, event);
+}
+
+bool QSNWelcomeViewController::wheelTurnsPage(const QWheelEvent *event)
+{
+    // A touchpad scrolls by points and its pages snap when it rests; a
+    // wheel's notch (60 points) would fall back to the page it left.
+    if (!event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase || event->modifiers() != Qt::NoModifier
+        || m_scrollView->width() <= 0)
+        return false;
+    const QPoint angle = event->angleDelta();
+    const int turn = angle.y() != 0 ? angle.y() : angle.x();
+    if (turn == 0)
+        return false;
+    if ((turn > 0) != (m_wheelAngle > 0))
+        m_wheelAngle = 0;
+    m_wheelAngle += turn;
+    if (std::abs(m_wheelAngle) < 120)
+        return true;
+    const int pages = m_wheelAngle / 120;
+    m_wheelAngle %= 120;
+    const qreal w = m_scrollView->width();
+    // While the last notch's slide is on its way, the next one goes on from
+    // where that slide ends.
+    const int from = m_wheelSliding ? m_wheelPage : int(std::round(m_scrollView->contentOffset().x() / w));
+    // Away from the user (towards the top) goes back.
+    m_wheelPage = std::clamp(from - pages, 0, kPageCount - 1);
+    const QPointF to(m_wheelPage * w, 0);
+    if (to != m_scrollView->contentOffset()) {
+        m_wheelSliding = true;
+        m_scrollView->setContentOffset(to, true);
+    }
+    return true;
 }
 
 void QSNWelcomeViewController::addEnterButton(qh::ImageView *imageView)

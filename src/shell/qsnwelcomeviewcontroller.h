@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QWheelEvent;
+
 namespace qh {
 class ImageView;
 }
@@ -69,8 +71,17 @@ public:
 
     void viewWillAppear(bool animated) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QSNWelcomeViewController();
+    // A notch of a mouse wheel turns one page; false for other wheels.
+    bool wheelTurnsPage(const QWheelEvent *event);
+
+    int m_wheelPage = 0;   // where the last notch sent the pages
+    bool m_wheelSliding = false;
+    int m_wheelAngle = 0;  // a high-resolution wheel's turn towards a notch
     QPointer<QSNPageControl> m_pageControl;
     QPointer<qh::ScrollView> m_scrollView;
     QPointer<QAbstractButton> m_enterButton;

@@ -34,8 +34,10 @@ public:
     // next swipe moves the page.
     void showEffectChange(const QPointF &point);
     // Mask at 40 % and the picture at 95 %.
+    // Nothing in the app calls it.
     void restore();
     // Photographs the app's key window now, at 95 %.
+    // Nothing in the app calls it.
     void screenShot();
 
     // Calls showEffectChange() whenever `root`'s translation changes, for as

@@ -12,6 +12,7 @@
 // own font and colour. A segment without a font gets no style at all (the
 // default font and colour); a segment with a font but no colour (an invalid
 // QColor) gets the font only, in the default colour.
+// Nothing in the app calls them.
 namespace NSMutableAttributedStringVask {
 
 using Font = std::optional<QFont>;

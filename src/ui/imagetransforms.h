@@ -5,6 +5,7 @@
 #include <QSizeF>
 
 // Crop, orientation fix and scaling of pictures.
+// Nothing in the app calls them.
 namespace UIImageAddition {
 
 // The orientations a camera picture can carry; the pixels are stored
@@ -31,6 +32,7 @@ enum Orientation {
 
 } // namespace UIImageAddition
 
+// Nothing in the app calls it.
 namespace UIImageCategory {
 
 // The picture stretched into width x height pixels (fractions dropped), as

@@ -27,6 +27,7 @@ public:
 
     static void buttonItemTitle(const QString &title, qh::Page *target, Action action, long position);
     static void buttonItemCustomWithImageName(const QString &imageName, qh::Page *target, Action action, long position);
+    // Nothing in the app calls it.
     static void backButtonWithTarget(qh::Page *target, Action action);
 
     // Member-function forms: the method runs on the page while it exists.

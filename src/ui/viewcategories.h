@@ -66,5 +66,6 @@ void setLiveRoundLayer(qh::ImageView *imageView);
 namespace UIImageViewAddition {
 // The old picture cross-fades into `image` over 0.5 s (ease in, ease out);
 // the running fade is the child object named "fade".
+// Nothing in the app calls it.
 void setFadeImage(qh::ImageView *imageView, const QImage &image);
 } // namespace UIImageViewAddition

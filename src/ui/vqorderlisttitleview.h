@@ -27,6 +27,7 @@ public:
     void configButtonWithOffsetx(qreal offsetx);
     void buttonEvents(QAbstractButton *button);
     // The first two decimals of the offset, times 3.
+    // Nothing in the app calls it.
     [[nodiscard]] static double titleSizeSpacingWithOffsetx(qreal offsetx);
 
     [[nodiscard]] bool isClickTitleButton() const { return m_isClickTitleButton; }

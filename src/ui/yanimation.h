@@ -94,6 +94,7 @@ private:
 // One effect object per view, kept on the view, with a flag that refuses a
 // new effect while one is showing. Kinds: 0 login loader, 1 warning shake,
 // 2 click zoom, 3 sideways entry.
+// Nothing in the app runs these effects.
 namespace UIViewYAnimation {
 
 // The view's effect object (null until its first effect) and the flag.

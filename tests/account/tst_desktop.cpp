@@ -238,8 +238,7 @@ private Q_SLOTS:
         settle();
         QTRY_VERIFY(qh::AlertView::lastRecord().message.contains(QStringLiteral("不能拍摄照片")));
         qh::test::saveScreen(m_window, QStringLiteral("desktop_camera_answer"));
-        press(Qt::Key_Return); // not a key the alert takes
-        press(Qt::Key_Escape);
+        press(Qt::Key_Return); // the alert's one button
         QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
         QCOMPARE(top(), page);
     }

@@ -187,6 +187,27 @@ private Q_SLOTS:
         QCOMPARE(lastForm(QStringLiteral("/api/home/login")).value(QStringLiteral("deviceid")), deviceId);
     }
 
+    // An id past 64 bits reaches the session with every digit: a double
+    // would have made it 18446744073709551616 or worse.
+    void loginKeepsLongIds()
+    {
+        server().setReply(QStringLiteral("/api/home/login"),
+                          QByteArray(R"({"code":0,"success":1,"message":"登录成功","data":{)"
+                                     R"("user":{"uid":18446744073709551617,"mobile":"13800000000","nickname":"长号"},)"
+                                     R"("token":{"token":"long-id-token","uid":18446744073709551617}}})"));
+        server().setReply(QStringLiteral("App&a=init"), QByteArray(R"({"errcode":0,"errmsg":"","data":{}})"));
+        QSLoginaViewController *page = pushLogin();
+        fill(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        click(page->logView()->loginBtn);
+        QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
+        QVERIFY(AppUserInformation::isLogin());
+        AppUserInformation *user = AppUserInformation::shareUserInformation();
+        QCOMPARE(user->uid(), QStringLiteral("18446744073709551617"));
+        QCOMPARE(user->GetToken(), QStringLiteral("long-id-token"));
+        const QVariantMap stored = user->GetAppUserInformation();
+        QCOMPARE(stored.value(QStringLiteral("uid")).toString(), QStringLiteral("18446744073709551617"));
+    }
+
     // Whatever the start-up data answers, the spinner (which is modal) ends
     // and the stored login is complete: the page closes as after any login.
     // A failed request says only what it could not load.

@@ -30,7 +30,10 @@
 #include "ui/trkpulltorefresh.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using Hud = qh::ProgressHud;
 
@@ -73,8 +76,19 @@ private:
         const qreal dy = table->contentOffset().y() - y;
         for (int i = 1; i <= 10; ++i)
             table->dragTo(start + QPointF(0, dy * i / 10.0));
-        QTest::qWait(150); // come to rest before letting go: no fling
-        table->endDrag();
+        table->endDrag(); // let go at rest: no fling
+    }
+    // The pictures shown under `root` have arrived (none still shows its
+    // placeholder), so a saved screen shows what the user sees.
+    static bool picturesArrived(QWidget *root)
+    {
+        return QTest::qWaitFor([root] {
+            for (const qh::ImageView *view : root->findChildren<qh::ImageView *>()) {
+                if (view->isVisible() && !view->imageUrl().isEmpty() && view->showsPlaceholder())
+                    return false;
+            }
+            return true;
+        }, 10000);
     }
 
 private Q_SLOTS:
@@ -114,8 +128,13 @@ private Q_SLOTS:
         if (QSNShareView::shareManager()->isShown())
             QSNShareView::shareManager()->hide();
         Hud::dismissAll();
-        stack()->popToRoot(false);
-        QTest::qWait(50);
+        // The pages of this test are gone before its profile is.
+        QList<QPointer<qh::Page>> pushed;
+        for (qh::Page *page : stack()->popToRoot(false))
+            pushed.append(page);
+        QVERIFY(QTest::qWaitFor([&pushed] {
+            return std::all_of(pushed.cbegin(), pushed.cend(), [](const QPointer<qh::Page> &p) { return p.isNull(); });
+        }, 5000));
         AppUserInformation::logout();
         AppUserInformation::setLoginPresenter(nullptr);
         endTest();
@@ -183,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(space->tableView()->contentInset().top, 320.0);
         QCOMPARE(space->tableView()->contentOffset().y(), -320.0);
         QVERIFY(space->customeNavBarView()->rightButton());
-        QTest::qWait(300);
+        QVERIFY(picturesArrived(space));
         qh::test::saveScreen(m_window, QStringLiteral("authorspace_page"));
 
         TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView());
@@ -218,24 +237,34 @@ private Q_SLOTS:
         QVERIFY(!space->willPullRefresh()); // fired once
         QVERIFY(rows(space, 10));
         QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->contentOffset().y() <= -319, 3000);
-        // A drag that ends scrolled up by 100 points arms nothing.
+        // A drag that ends scrolled up by 100 points arms nothing: let go
+        // at rest, the list is at rest at once, and no request started.
         space->tableView()->setContentOffset(QPointF(0, -220));
         dragTo(space, -220);
-        QTest::qWait(600);
-        QCOMPARE(server().requests(QStringLiteral("Zone&a=space")).size(), before + 1);
+        QVERIFY(!space->willPullRefresh());
+        QVERIFY(!space->isRefreshing());
 
-        // Released while a request is in flight: disarmed, nothing more sent.
+        // Released while a request is in flight: disarmed, nothing more sent
+        // when the list has sprung back and the reply is in.
         server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(800));
-        const qsizetype inFlight = server().requests(QStringLiteral("Zone&a=space")).size() + 1;
+        const qsizetype inFlight = before + 2;
+        QSignalSpy handled(space, &QSNSpaceViewController::replyHandled);
+        QSignalSpy atRest(space->tableView(), &qh::ScrollView::didEndDecelerating);
         space->__requestNetworking(1);
         QVERIFY(space->isRefreshing());
         space->tableView()->setContentOffset(QPointF(0, -320));
         dragTo(space, -420);
-        QTest::qWait(300);
         QVERIFY(!space->willPullRefresh());
-        QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 5000);
-        QTest::qWait(300);
-        QCOMPARE(server().requests(QStringLiteral("Zone&a=space")).size(), inFlight);
+        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 1 && atRest.size() >= 1; }, 10000));
+        // A later page is the mark: when its reply is in, a page-1 request
+        // sent before it would be in the server's log too.
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault());
+        space->__requestNetworking(2);
+        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 2; }, 10000));
+        const auto sent = server().requests(QStringLiteral("Zone&a=space"));
+        QCOMPARE(sent.size(), inFlight + 1);
+        QCOMPARE(sent.at(inFlight - 1).form.value("page"), QStringLiteral("1"));
+        QCOMPARE(sent.last().form.value("page"), QStringLiteral("2"));
     }
 
     void followFromTheHeader()
@@ -265,6 +294,36 @@ private Q_SLOTS:
         qh::AlertView::lastShown()->pressButton(QStringLiteral("确定"));
         QVERIFY(!view->followBtn->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=unfollow")).has_value(), 5000);
+    }
+
+    // "+ 关注" is there before the author's record: a tap then follows the
+    // author the space was opened for (it once sent an empty uid, and the
+    // service's "参数错误" was all the user got).
+    void followBeforeTheAuthorArrives()
+    {
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(8000));
+        QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("20003")));
+        QSNSpaceViewController *space = topSpace();
+        QVERIFY(space);
+        QSNSpaceHeaderView *view = space->header()->headerView();
+        // The push has ended and the header shows the record it has so far.
+        QVERIFY(QTest::qWaitFor([&] { return !stack()->isTransitioning() && view->model(); }, 5000));
+        QVERIFY(space->isRefreshing());
+        QVERIFY(space->model()->nickname.isEmpty());
+        QCOMPARE(view->followBtn->text(), QStringLiteral("+ 关注"));
+        qh::test::saveScreen(m_window, QStringLiteral("authorspace_before_the_author"));
+
+        QTest::mouseClick(view->followBtn, Qt::LeftButton);
+        QVERIFY(view->followBtn->isChecked());
+        // The follow's answer is in when the record takes the state it confirmed.
+        QVERIFY(QTest::qWaitFor([&] { return space->model()->hasFollowed(); }, 10000));
+        QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value("uid"), QStringLiteral("20003"));
+        QVERIFY(space->isRefreshing()); // all of it before the author's record
+        QVERIFY(space->model()->isFollowed());
+        QVERIFY(view->followBtn->isChecked());
+        for (const Hud::Entry &shown : Hud::history())
+            QVERIFY2(shown.kind != Hud::Kind::Error, qPrintable(shown.text));
     }
 
     void followWhenLoggedOutGoesOnAfterLogin()
@@ -312,11 +371,13 @@ private Q_SLOTS:
         QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("nobody")));
         QPointer<QSNSpaceViewController> space(topSpace());
         QVERIFY(space);
-        auto *next = new qh::Page;
+        QPointer<qh::Page> next(new qh::Page);
         stack()->pushPage(next, false);
         QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 5000);
-        QTest::qWait(400);
-        QCOMPARE(stack()->topPage(), next);
+        // The reply's pop, had it started, would be under way now.
+        QTRY_VERIFY_WITH_TIMEOUT(!stack()->isTransitioning(), 5000);
+        QVERIFY(next);
+        QVERIFY(stack()->topPage() == next);
         QVERIFY(space);
     }
 
@@ -403,7 +464,7 @@ private Q_SLOTS:
                 QVERIFY2(!stripRect.intersects(cellRect), qPrintable(QStringLiteral("row %1").arg(ip.row)));
             }
         }
-        QTest::qWait(300);
+        QVERIFY(picturesArrived(table));
         qh::test::saveScreen(m_window, QStringLiteral("authorspace_rows_%1").arg(uid));
     }
 

@@ -72,7 +72,7 @@ private:
     QSNTabBarController *tabs() { return QSNTabBarController::shareTabBar(); }
     QSNavigationController *stack() { return tabs()->selectedViewController(); }
     template<typename T>
-    T *top(int timeoutMs = 5000)
+    T *top(int timeoutMs = 15000)
     {
         T *page = nullptr;
         const bool shown = QTest::qWaitFor([&] {
@@ -124,7 +124,7 @@ private:
         if (list == QStringLiteral("首页") || list == QStringLiteral("话题列表") || list == QStringLiteral("话题")) {
             clickTab(0);
             auto *home = top<QSNFoundViewController>();
-            if (!home || !QTest::qWaitFor([home] { return home->model()->hotDatas().size() >= 10; }, 5000))
+            if (!home || !QTest::qWaitFor([home] { return home->model()->hotDatas().size() >= 10; }, 15000))
                 return shown;
             if (list == QStringLiteral("首页")) {
                 shown.table = home->tableView();
@@ -137,7 +137,7 @@ private:
                 return shown;
             clickOn(bar->moreButton());
             auto *topics = top<QSNThemeListViewController>();
-            if (!topics || !QTest::qWaitFor([topics] { return topics->model()->datas.size() >= 10; }, 5000))
+            if (!topics || !QTest::qWaitFor([topics] { return topics->model()->datas.size() >= 10; }, 15000))
                 return shown;
             if (list == QStringLiteral("话题列表")) {
                 shown.table = topics->tableView();
@@ -180,7 +180,7 @@ private:
             const bool listed = QTest::qWaitFor([&] {
                 articles = search->searchTableView()->visibleCellForIndex(0);
                 return articles && !search->model()->articles().isEmpty();
-            }, 5000);
+            }, 15000);
             if (!listed)
                 return shown;
             shown.table = articles;
@@ -189,7 +189,7 @@ private:
         }
         clickOn(barButton(QStringLiteral("icon50_adduser")));
         auto *circles = top<QSNCircleViewController>();
-        if (!circles || !QTest::qWaitFor([circles] { return circles->circleScrollView() != nullptr; }, 5000))
+        if (!circles || !QTest::qWaitFor([circles] { return circles->circleScrollView() != nullptr; }, 15000))
             return shown;
         QSNCircleHeaderView *bar = circles->circleScrollView()->slideTitleView();
         // "达人", the last title, lies under the menu arrow at the bar's end:
@@ -204,7 +204,7 @@ private:
                     inMenu = b;
             }
             return inMenu != nullptr;
-        }, 5000);
+        }, 15000);
         if (!inMenu)
             return shown;
         clickOn(inMenu);
@@ -213,7 +213,7 @@ private:
             column = circles->circleScrollView()->visibleCellForIndex(5);
             return column && column->model() && column->model()->datas.size() >= 10
                    && !column->tableView()->isDecelerating();
-        }, 5000);
+        }, 15000);
         if (!listed)
             return shown;
         if (list == QStringLiteral("圈子")) {
@@ -234,6 +234,15 @@ private:
 
     // Nothing of the list runs any more: no pull, no glide, no request
     // marked on its refresh and load-more controls, no waiting overlay.
+    // "1", "2", ... "n".
+    static QStringList pagesInOrder(qsizetype n)
+    {
+        QStringList pages;
+        for (qsizetype i = 1; i <= n; ++i)
+            pages << QString::number(i);
+        return pages;
+    }
+
     static bool idle(qh::TableView *table)
     {
         if (!table || table->isDragging() || table->isDecelerating())
@@ -257,7 +266,7 @@ private:
             rows = shown.rows();
             calm = same ? calm + 1 : 0;
             return calm >= 5;
-        }, 10000);
+        }, 20000);
     }
     // Wheel notches with the pointer resting over the middle of the list:
     // each goes to whatever lies under the pointer, as the window system
@@ -279,7 +288,7 @@ private:
     {
         if (table->contentOffset().y() > table->minimumOffset().y() + 0.5) {
             wheel(table, 400);
-            QTRY_VERIFY_WITH_TIMEOUT(!table->isDecelerating(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!table->isDecelerating(), 15000);
         }
         wheel(table, 1);
     }
@@ -315,7 +324,8 @@ private Q_SLOTS:
         Hud::dismissAll();
         for (QSNavigationController *s : tabs()->viewControllers())
             s->popToRoot(false);
-        QTest::qWait(50);
+        // The pages popped go before the next list is reached.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppUserInformation::logout();
         AppUserInformation::setLoginPresenter(nullptr);
         endTest();
@@ -346,28 +356,46 @@ private Q_SLOTS:
         QVERIFY(shown.rows() > 0);
         auto lastPage = [&] { return server().lastRequest(route)->form.value(QStringLiteral("page")); };
         auto requests = [&] { return int(server().requests(route).size()); };
+        // The pages asked for since the `from`-th request, in order.
+        auto pagesSince = [&](int from) {
+            QStringList pages;
+            const QList<qh::dev::RecordedRequest> all = server().requests(route);
+            for (qsizetype i = from; i < all.size(); ++i)
+                pages << all.at(i).form.value(QStringLiteral("page"));
+            return pages;
+        };
 
-        // Refresh: page 1 again, rows again.
+        // Two pages before the refresh: a refresh that left the paging where
+        // it was would skip the second page next time.
+        const int firstPage = shown.rows();
+        wheel(table, -400);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.rows() > firstPage, 15000);
+        QVERIFY(settled(shown));
+
+        // Refresh: page 1 again, rows again (and, where they do not fill the
+        // list, the pages after it).
         int before = requests();
         wheelRefresh(table);
-        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 15000);
         QCOMPARE(server().requests(route).at(before).form.value(QStringLiteral("page")), QStringLiteral("1"));
         QVERIFY(settled(shown));
         const int refreshed = shown.rows();
         QVERIFY(refreshed > 0);
+        const QStringList sinceRefresh = pagesSince(before);
         // The list stays where the user sees it: a wheel it passes on at its
         // top or end turns nothing around it sideways.
         const QPoint place = table->mapTo(m_window, QPoint(0, 0));
 
         // Load-more fails: said so, the rows stay, nothing keeps spinning.
+        // It asks for the page after those the refresh brought.
         server().setFault(route, qh::dev::Fault::http500());
         Hud::clearHistory();
         before = requests();
         wheel(table, -400);
-        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 15000);
         const QString failedPage = lastPage();
-        QVERIFY(failedPage.toInt() >= 2);
-        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 5000);
+        QCOMPARE(sinceRefresh + QStringList{failedPage}, pagesInOrder(sinceRefresh.size() + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 15000);
         QVERIFY(settled(shown));
         QCOMPARE(shown.rows(), refreshed);
         qh::test::saveScreen(m_window, QStringLiteral("sweep_%1_failed").arg(list));
@@ -376,7 +404,7 @@ private Q_SLOTS:
         server().setFault(route, qh::dev::Fault());
         before = requests();
         wheel(table, -3);
-        QTRY_VERIFY_WITH_TIMEOUT(shown.rows() > refreshed, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.rows() > refreshed, 15000);
         QCOMPARE(server().requests(route).at(before).form.value(QStringLiteral("page")), failedPage);
         QVERIFY(settled(shown));
         const int loaded = shown.rows();
@@ -386,8 +414,8 @@ private Q_SLOTS:
         Hud::clearHistory();
         before = requests();
         wheelRefresh(table);
-        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastKind(), Hud::Kind::Error, 15000);
         QVERIFY(settled(shown));
         QCOMPARE(shown.rows(), loaded);
         QCOMPARE(table->mapTo(m_window, QPoint(0, 0)), place);

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -25,7 +26,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using qh::test::TempProfile;
 
@@ -50,6 +54,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
 
@@ -228,10 +238,9 @@ private Q_SLOTS:
         QCOMPARE(disk.diskCacheFileCount(), quint64(1));
     }
 
-    // The sweep runs on the tier's queue: work made on the tier the moment
-    // it exists still comes after it, and a list with nothing expired is
-    // left as it stands (order of members, format and all).
-    void sweepComesFirstAndLeavesAnUnchangedListAlone()
+    // A list with nothing expired is left as it stands (order of members,
+    // format and all); an expired entry is gone once the sweep is done.
+    void sweepLeavesAnUnchangedListAlone()
     {
         TempProfile profile;
         QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
@@ -251,6 +260,7 @@ private Q_SLOTS:
         writeFile(listFile, QByteArrayLiteral("{\"old\": \"0\"}"));
         writeFile(folderPath(QStringLiteral("T/old")), QByteArrayLiteral("stale"));
         TRKCacheDisk disk(QStringLiteral("T"));
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("old")));
         const Answer read = readData(disk, QStringLiteral("old"));
         QCOMPARE(read.calls, 1);
         QVERIFY(!read.value.isValid());
@@ -409,6 +419,126 @@ private Q_SLOTS:
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc.object().size(), 2 * perWriter);
+    }
+
+    // The sweep reads the list under the folder's lock; held here, the
+    // sweep cannot get past that read. Reads and writes made meanwhile go
+    // on: a read answers with what is on disk (even an entry the sweep is
+    // about to delete), a write lands. Once the sweep runs, it deletes what
+    // expired, but not a key written while it waited.
+    void readsAndWritesDoNotWaitForTheSweep()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")),
+                  QByteArrayLiteral("{\"old\": \"0\", \"again\": \"0\"}"));
+        writeFile(folderPath(QStringLiteral("T/old")), QByteArrayLiteral("stale"));
+        writeFile(folderPath(QStringLiteral("T/again")), QByteArrayLiteral("stale"));
+        int held = ::open(QFile::encodeName(folderPath(QStringLiteral("T"))).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        const auto release = [&held] {
+            if (held >= 0)
+                ::close(held);
+            held = -1;
+        };
+        const auto releaseOnFailure = qScopeGuard(release);
+
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const Answer read = readData(disk, QStringLiteral("old"));
+        QCOMPARE(read.calls, 1);
+        QCOMPARE(read.value.toByteArray(), QByteArrayLiteral("stale"));
+        QVERIFY(disk.setData(QByteArrayLiteral("fresh"), QStringLiteral("again")));
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(folderPath(QStringLiteral("T/again"))), QByteArrayLiteral("fresh"), 10000);
+
+        release();
+        QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("old"))); // once the sweep is done
+        QCOMPARE(readFile(folderPath(QStringLiteral("T/again"))), QByteArrayLiteral("fresh"));
+        bool ok = false;
+        const QVariantMap list = disk.getTimeoutList(&ok);
+        QVERIFY(ok);
+        QCOMPARE(list.keys(), QStringList{QStringLiteral("again")});
+        QVERIFY(list.value(QStringLiteral("again")).toDouble() > 0);
+    }
+
+    // A sweep that takes members out of the list while another cache object
+    // on the folder appends to it: every fresh key stays in the list and on
+    // disk, every expired one goes, however the two interleave.
+    void sweepAndWritesShareTheList()
+    {
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("Shared"))));
+        QJsonObject expired;
+        for (int i = 0; i < 500; ++i) {
+            expired.insert(QStringLiteral("old-%1").arg(i), QStringLiteral("0"));
+            writeFile(folderPath(QStringLiteral("Shared/old-%1").arg(i)), QByteArrayLiteral("stale"));
+        }
+        writeFile(folderPath(QStringLiteral("Shared/TRKCacheAttributeList")), QJsonDocument(expired).toJson());
+        TRKCacheDisk writer(QStringLiteral("Shared"));
+        (void)writer.isDataExistOnDiskForKey(QStringLiteral("old-0")); // its own sweep done
+        for (int i = 0; i < 500; ++i)
+            writeFile(folderPath(QStringLiteral("Shared/old-%1").arg(i)), QByteArrayLiteral("stale again"));
+        writeFile(folderPath(QStringLiteral("Shared/TRKCacheAttributeList")), QJsonDocument(expired).toJson());
+
+        const int fresh = 300;
+        auto sweeper = std::make_unique<TRKCacheDisk>(QStringLiteral("Shared"));
+        for (int i = 0; i < fresh; ++i)
+            QVERIFY(writer.setData(QByteArrayLiteral("v"), QStringLiteral("new-%1").arg(i)));
+        writer.diskIoQueue()->sync([] {});
+        QVERIFY(!sweeper->isDataExistOnDiskForKey(QStringLiteral("old-499")));
+        bool ok = false;
+        const QVariantMap list = writer.getTimeoutList(&ok);
+        QVERIFY(ok);
+        QCOMPARE(list.size(), fresh);
+        for (int i = 0; i < fresh; ++i)
+            QVERIFY(list.contains(QStringLiteral("new-%1").arg(i)));
+        QCOMPARE(writer.diskCacheFileCount(), quint64(fresh + 1));
+    }
+
+    // Writes of one key land in the order they were made, each whole, and
+    // leave neither a temporary file nor a lock file behind.
+    void writesLandInOrderAndLeaveNothingBehind()
+    {
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        for (int i = 0; i < 60; ++i) {
+            QVERIFY(disk.setData(QByteArray(1000 + i, char('a' + i % 26)), QStringLiteral("K")));
+            if (i % 20 == 19)
+                disk.removeDataForKey(QStringLiteral("K"));
+        }
+        QVERIFY(disk.setData(QByteArrayLiteral("last"), QStringLiteral("K")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        QCOMPARE(readFile(folderPath(QStringLiteral("T/K"))), QByteArrayLiteral("last"));
+        QCOMPARE(QDir(folderPath(QStringLiteral("T"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("K"), QStringLiteral("TRKCacheAttributeList")}));
+        QCOMPARE(QDir(qh::Profile::cachesDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("T")});
+    }
+
+    // A writer killed at any moment of a write leaves the entry whole (the
+    // old bytes or the new ones, never a mix), and the next start clears
+    // the half-written file it may have left.
+    void aWriterKilledMidWriteLeavesWholeEntries()
+    {
+        TempProfile profile;
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cache-rewriter"), profile.path()});
+        QVERIFY(writer.waitForStarted(30000));
+        const QString entry = folderPath(QStringLiteral("Rewritten/K"));
+        // Killed once it has replaced the entry a few times.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).left(1) >= QByteArrayLiteral("d"), 60000);
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+
+        TRKCacheDisk next(QStringLiteral("Rewritten"));
+        QCOMPARE(next.diskCacheFileCount(), quint64(2)); // the entry and the list: no leftover
+        const QByteArray bytes = readFile(entry);
+        QCOMPARE(bytes.size(), 256 * 1024);
+        QCOMPARE(bytes.count(bytes.at(0)), bytes.size());
+        bool ok = false;
+        QVERIFY(next.getTimeoutList(&ok).contains(QStringLiteral("K")));
+        QVERIFY(ok);
     }
 
     void refusedKeys_data()
@@ -741,6 +871,19 @@ private Q_SLOTS:
     }
 };
 
+// `--cache-rewriter PROFILE`: writes one key again and again, each time
+// 256 KiB of one letter, "a", "b", "c", then "d" to "z" over and over,
+// until it is killed.
+static int runCacheRewriter(char *argv[])
+{
+    qh::Profile::setRoot(QString::fromLocal8Bit(argv[2]));
+    TRKCacheDisk disk(QStringLiteral("Rewritten"));
+    for (int i = 0;; ++i) {
+        disk.setData(QByteArray(256 * 1024, char('a' + (i < 3 ? i : 3 + (i - 3) % 23))), QStringLiteral("K"));
+        disk.diskIoQueue()->sync([] {});
+    }
+}
+
 // `--cache-writer PROFILE PREFIX COUNT`: one writer of the shared-folder
 // test, run as a process of its own.
 static int runCacheWriter(char *argv[])
@@ -762,6 +905,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "--cache-writer") == 0)
         return runCacheWriter(argv);
+    if (argc == 3 && qstrcmp(argv[1], "--cache-rewriter") == 0)
+        return runCacheRewriter(argv);
     TestTRKCache test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

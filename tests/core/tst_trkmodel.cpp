@@ -136,6 +136,7 @@ private Q_SLOTS:
     void directReaderAgreesWithQtOnMutatedReplies();
     void newRecordsResetNumbersTheReplyLacks();
     void urlFieldsReadAsParsedAtMapping();
+    void rowsSharingKeysMapEveryKeyToItsOwnProperty();
 
     void envelopes_data();
     void envelopes();
@@ -667,6 +668,9 @@ void TestTRKModel::directReaderAgreesWithQt_data()
                  "\"\\ud83d\\ude00\",\"\xe4\xb8\xad\xe6\x96\x87\",\"\xf0\x9f\x98\x80\",\"x\\ny\xc3\xa9z\"]", true);
     row("object", "{\"b\":1,\"a\":[true,false,null],\"\xc3\xa9\":{},\"\":[],\"n\":{\"m\":{\"k\":\"v\"}}}", true);
     row("whitespace", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true);
+    row("rows sharing keys", "[{\"b\":1,\"a\":\"x\",\"c\":null},{\"b\":2,\"a\":\"y\",\"c\":[]},"
+                             "{\"a\":3,\"c\":{},\"b\":\"z\"},{\"b\":1},{\"b\":2,\"a\":\"y\",\"c\":[]}]", true);
+    row("a later row with a key twice", "[{\"a\":1,\"b\":2},{\"a\":3,\"a\":4}]", false);
     row("empty containers", "[[],{},[{}]]", true);
     row("number past double", "[1e309]", true);
     row("tiny number", "[1e-400]", true);
@@ -897,6 +901,29 @@ void TestTRKModel::idTexts()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(ReplyNumber::idText(value), text);
+}
+
+// Rows of one reply share their keys and are mapped by where a key's text
+// lies; a key of another tree made where an earlier one lay is still its
+// own key.
+void TestTRKModel::rowsSharingKeysMapEveryKeyToItsOwnProperty()
+{
+    const QVariant rows = TRKModel::parseJSON(
+        R"([{"title":"一","summary":"甲"},{"summary":"乙","title":"二"},{"title":"三"},{"summary":"丁"}])");
+    QStringList seen;
+    for (const QVariant &row : rows.toList()) {
+        const auto r = TRKModel::create<QSNDefaultResult>(row);
+        seen << r->title() + QLatin1Char('/') + r->summary();
+    }
+    QCOMPARE(seen, (QStringList{"一/甲", "二/乙", "三/", "/丁"}));
+    for (int round = 0; round < 200; ++round) {
+        const char *name = round % 2 ? "ptime" : "title";
+        QVariantMap row;
+        row.insert(QString::fromLatin1(name), QStringLiteral("v"));
+        const auto r = TRKModel::create<QSNDefaultResult>(row);
+        QCOMPARE(r->title().isEmpty(), round % 2 == 1);
+        QCOMPARE(r->ptime().isEmpty(), round % 2 == 0);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTRKModel)

@@ -16,11 +16,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qh;
 using qh::dev::DevServer;
@@ -302,6 +309,54 @@ private Q_SLOTS:
         QCOMPARE(post(m_server->baseUrl() + "msg.php?m=SingleChat&a=unread").json().value("errcode").toInt(), 0);
         m_server->clearFaults();
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
+    }
+
+    // A reset in the middle of the body: the whole length announced, half
+    // the body sent, then a reset (not an orderly close) that a reader sees
+    // as ECONNRESET. Read with a plain socket, as nothing on the way could
+    // soften it.
+    void resetCutsTheBodyInHalf()
+    {
+        const QByteArray whole = post(m_server->baseUrl() + "friends.php?m=Tag&a=index").body;
+        QVERIFY(whole.size() > 20);
+        m_server->setFault("Tag&a=index", Fault::reset());
+
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        const ::timeval wait{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ::sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_server->port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<const ::sockaddr *>(&to), sizeof to), 0);
+        const QByteArray request = "POST /friends.php?m=Tag&a=index HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n\r\npage=1";
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+
+        QByteArray got;
+        ssize_t n = 0;
+        int readError = 0;
+        char buffer[4096];
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            got.append(buffer, n);
+        readError = errno;
+        QCOMPARE(n, ssize_t(-1));
+        QCOMPARE(readError, ECONNRESET);
+
+        const qsizetype headEnd = got.indexOf("\r\n\r\n");
+        QVERIFY2(headEnd > 0, got.constData());
+        const QByteArray head = got.left(headEnd).toLower();
+        QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
+        QVERIFY2(head.contains("content-length: " + QByteArray::number(whole.size())), head.constData());
+        const QByteArray body = got.mid(headEnd + 4);
+        QCOMPARE(body, whole.left(whole.size() / 2));
+        QVERIFY(m_server->lastRequest("Tag&a=index").has_value());
+
+        // Over HTTP it is asked for by its name.
+        QCOMPARE(dev::faultKindFromString("reset"), FaultKind::Reset);
+        m_server->clearFaults();
     }
 
     void controlOverHttp()

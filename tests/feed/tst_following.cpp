@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void unfollowFlipsEveryRowOfTheAuthor();
     void logoutEmptiesTheListOnReturn();
     void notJsonKeepsTheRowsAndPaging();
+    void refreshFreesTheReplacedRowsOffTheMainThread();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -284,6 +286,40 @@ void TestFollowing::notJsonKeepsTheRowsAndPaging()
     qh::test::wheelTurn(table, -60);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 20, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("2"));
+}
+
+// A refresh's rows replace the rows shown; freeing those (ten thousand of
+// them in a long feed) is left to another thread, not the main one.
+void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
+{
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    follow({"20001", "20002"});
+    QSNHomeViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    waitIdle(page);
+    const QStringList shown = [&] {
+        QStringList ids;
+        for (const auto &r : page->model()->datas)
+            ids << r->docid();
+        return ids;
+    }();
+    auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    // The last row is not in view, so no cell holds it once it is replaced.
+    QSNDefaultResult *replaced = page->model()->datas.last().get();
+    QObject::connect(
+        replaced, &QObject::destroyed, replaced, [freedOn] { freedOn->store(QThread::currentThread()); },
+        Qt::DirectConnection);
+
+    const int before = int(server().requests(kRoute).size());
+    QVERIFY(page->invoke("__updateData"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(freedOn->load(), 5000);
+    QVERIFY(freedOn->load() != QCoreApplication::instance()->thread());
+    waitIdle(page);
+    QStringList now;
+    for (const auto &r : page->model()->datas)
+        now << r->docid();
+    QCOMPARE(now, shown);
 }
 
 QTEST_MAIN(TestFollowing)

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -98,6 +100,38 @@ private Q_SLOTS:
         QVERIFY(model.celebrityDatas().isEmpty() && model.hotcateDatas().isEmpty());
         QTRY_VERIFY(!first && !headline);
         QCOMPARE(kept->docid(), QStringLiteral("5"));
+    }
+
+    // Freeing ten thousand records on the main thread stopped it for a
+    // tenth of a second: the records a model lets go of, on clearing or
+    // with the model itself, are freed on another thread.
+    void releasedRecordsAreFreedOffTheMainThread()
+    {
+        QVariantList hot;
+        for (int i = 0; i < 300; ++i)
+            hot << QVariantMap{{QStringLiteral("docid"), QString::number(i)}};
+        const QVariant data = QVariantMap{{QStringLiteral("hotdocs"), hot}};
+        auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+        const auto watch = [&](const QSNDefaultResultPtr &record) {
+            QObject::connect(
+                record.get(), &QObject::destroyed, record.get(),
+                [freedOn] { freedOn->store(QThread::currentThread()); }, Qt::DirectConnection);
+        };
+
+        QSNFoundModel model;
+        model.addRequestNetworkingData(data);
+        watch(model.hotDatas().last());
+        model.clearLists();
+        QTRY_VERIFY(freedOn->load());
+        QVERIFY(freedOn->load() != QCoreApplication::instance()->thread());
+
+        freedOn->store(nullptr);
+        auto owner = std::make_unique<QSNFoundModel>();
+        owner->addRequestNetworkingData(data);
+        watch(owner->hotDatas().first());
+        owner.reset();
+        QTRY_VERIFY(freedOn->load());
+        QVERIFY(freedOn->load() != QCoreApplication::instance()->thread());
     }
 
     void missingOrOddListsAddNothing_data()

@@ -203,8 +203,80 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         const QString fallback = IncomingChannel::socketName();
-        QVERIFY(fallback.isEmpty() || (!runtime.isEmpty() && fallback.startsWith(runtime + QLatin1Char('/'))));
+        const QString own = QDir::tempPath() + QStringLiteral("/qinghe-%1/").arg(::geteuid());
+        QVERIFY2(fallback.isEmpty() || (!runtime.isEmpty() && fallback.startsWith(runtime + QLatin1Char('/')))
+                     || fallback.startsWith(own),
+                 qPrintable(fallback));
         QVERIFY(::chmod(QFile::encodeName(data).constData(), 0700) == 0);
+    }
+
+    // Run as root outside a login session (no XDG_RUNTIME_DIR) with a
+    // profile folder others may enter, or one whose path is too long for a
+    // socket: the app's own owner-only folder in the temporary folder takes
+    // the socket, and a second start still hands its link over. A folder of
+    // that name that is not this user's private one is never used.
+    void handOverWithoutAPrivateProfileOrRuntimeFolder_data()
+    {
+        QTest::addColumn<bool>("longPath");
+        QTest::newRow("profile folder open to others") << false;
+        QTest::newRow("profile path too long for a socket") << true;
+    }
+    void handOverWithoutAPrivateProfileOrRuntimeFolder()
+    {
+        QFETCH(bool, longPath);
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", oldTemp);
+            if (hadRuntime)
+                qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+
+        qh::test::TempProfile profile;
+        const QString data = Profile::dataDir();
+        if (longPath) {
+            Profile::setRoot(profile.path() + QLatin1Char('/') + QString(120, QLatin1Char('p')));
+            QVERIFY(QDir().mkpath(Profile::dataDir()));
+            QVERIFY(::chmod(QFile::encodeName(Profile::dataDir()).constData(), 0700) == 0);
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        }
+        const QString own = temp.path() + QStringLiteral("/qinghe-%1").arg(::geteuid());
+
+        g_logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        IncomingChannel running;
+        const bool listening = running.listen();
+        qInstallMessageHandler(previous);
+        QVERIFY2(listening, qPrintable(g_logged.join(QLatin1Char('\n'))));
+        QVERIFY2(IncomingChannel::socketName().startsWith(own + QLatin1Char('/')), qPrintable(IncomingChannel::socketName()));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(st.st_uid, ::geteuid());
+
+        QSignalSpy urls(&running, &IncomingChannel::urlReceived);
+        bool sent = false;
+        std::thread sender([&] { sent = IncomingChannel::sendToRunning({QStringLiteral("com.mirelo.qhz://88")}, {}); });
+        QTRY_COMPARE(urls.size(), 1);
+        sender.join();
+        QVERIFY(sent);
+        QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://88"));
+
+        // Someone else's folder (here: one others may enter) at that name.
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        QVERIFY(IncomingChannel::socketName().isEmpty());
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0700) == 0);
+        // A link there is no folder of ours, even to a private one.
+        QVERIFY(QDir(own).removeRecursively());
+        QTemporaryDir target;
+        QVERIFY(QFile::link(target.path(), own));
+        QVERIFY(IncomingChannel::socketName().isEmpty());
     }
 
     // A listener of another user at the socket's place hears nothing.
@@ -337,9 +409,9 @@ private Q_SLOTS:
 #endif
     }
 
-    // The media, speech, QR and OpenGL widget libraries come with the first
-    // page that needs them: the real app, shown up to its first feed rows,
-    // has mapped none of them (nor the web engine).
+    // The media, speech, QR, OpenGL widget and OpenSSL libraries come with
+    // the first page that needs them: the real app, shown up to its first
+    // feed rows, has mapped none of them (nor the web engine).
     void startsWithoutMediaLibraries()
     {
 #ifndef QH_APP_BINARY
@@ -372,7 +444,8 @@ private Q_SLOTS:
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
         for (const char *library : {"libQt6Multimedia", "libQt6TextToSpeech", "libZXing", "libQt6OpenGL",
-                                    "libQt6WebEngine", "libqh_media", "libqh_speech", "libqh_qrcode"})
+                                    "libQt6WebEngine", "libqh_media", "libqh_speech", "libqh_qrcode",
+                                    "libcrypto.so", "libssl.so", "libqh_crypto"})
             QVERIFY2(!mapped.contains(library), library);
 #endif
     }

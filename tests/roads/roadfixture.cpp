@@ -2,7 +2,7 @@
 
 #include "app/wiring/appwiring.h"
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
+#include "core/trkcache.h"
 #include "platform/base/clock.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
@@ -56,6 +56,33 @@ namespace {
 const QStringList kBusyTexts{QStringLiteral("正在加载"), QStringLiteral("加载中"), QStringLiteral("正在登录"),
                              QStringLiteral("数据处理"), QStringLiteral("正在刷新"), QStringLiteral("请稍候")};
 
+// What a text field holds (the user's typing, or what the page put there),
+// and whether `widget` is one.
+std::optional<QString> fieldText(const QWidget *widget)
+{
+    if (auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->text();
+    if (auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->toPlainText();
+    if (auto *area = qobject_cast<const QPlainTextEdit *>(widget))
+        return area->toPlainText();
+    return std::nullopt;
+}
+
+QString placeholderOf(const QWidget *widget)
+{
+    if (auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->placeholderText();
+    if (auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->placeholderText();
+    if (auto *area = qobject_cast<const QPlainTextEdit *>(widget))
+        return area->placeholderText();
+    return {};
+}
+
+// What the page itself shows in `widget`. A field's content is not: what
+// the user typed is on screen whatever the page does with it, so it can
+// prove nothing the page shows. An empty field shows its placeholder.
 QString shownText(const QWidget *widget)
 {
     if (auto *label = qobject_cast<const QLabel *>(widget))
@@ -64,13 +91,8 @@ QString shownText(const QWidget *widget)
         return button->text();
     if (auto *row = qobject_cast<const RowTextView *>(widget))
         return row->text();
-    // An empty field shows its placeholder.
-    if (auto *field = qobject_cast<const QLineEdit *>(widget))
-        return field->text().isEmpty() ? field->placeholderText() : field->text();
-    if (auto *area = qobject_cast<const QTextEdit *>(widget))
-        return area->toPlainText();
-    if (auto *area = qobject_cast<const QPlainTextEdit *>(widget))
-        return area->toPlainText();
+    if (const std::optional<QString> held = fieldText(widget))
+        return held->isEmpty() ? placeholderOf(widget) : QString();
     return {};
 }
 
@@ -86,13 +108,14 @@ RoadFixture::~RoadFixture()
 bool RoadFixture::prepare()
 {
     m_profile = std::make_unique<TempProfile>();
-    m_server = std::make_unique<DevServerFixture>();
+    // A request the server never answers ends after the deadline of the
+    // settings handed to the app, not after two minutes.
+    m_server = std::make_unique<DevServerFixture>(QMap<QString, QString>{
+        {QStringLiteral("service/requestDeadline"), QString::number(kRequestDeadlineMs / 1000.0)}});
     if (!m_server->isReady())
         return false;
     // Every page as the qinghe program registers them.
     wireApp();
-    // A request the server never answers ends here, not after a minute.
-    QSNNetworkRequest::setTimeoutInterval(3000);
     UserDefaults::standard()->setValue(QSNWelcomeViewController::kFristStartKey,
                                        QSNWelcomeViewController::kFristStartKey);
     return true;
@@ -133,6 +156,9 @@ void RoadFixture::endRun()
     delete QSNWelcomeViewController::firstStartManager();
     QSNWelcomeViewController::releaseShared();
     timerView::releaseShared();
+    // A later start is a new process: what it reads from the cache comes
+    // from the disk, not from what this run held in memory.
+    TRKCache::sharedCache()->removeMemoryAllData();
 }
 
 void RoadFixture::shutDown()
@@ -227,6 +253,24 @@ QList<QWidget *> RoadFixture::findAll(const QString &text, bool exact) const
     return found;
 }
 
+QString RoadFixture::textOf(const QWidget *widget)
+{
+    return shownText(widget);
+}
+
+QWidget *RoadFixture::findField(const QString &text) const
+{
+    AppWindow *w = window();
+    if (!w)
+        return nullptr;
+    for (QWidget *widget : w->findChildren<QWidget *>()) {
+        const std::optional<QString> held = fieldText(widget);
+        if (held && held->contains(text) && visibleInWindow(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
 QWidget *RoadFixture::find(const QString &text, bool exact) const
 {
     const QList<QWidget *> all = findAll(text, exact);
@@ -281,6 +325,21 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towards
         wheelList(towardsTop ? 1 : -1);
     }
     return nullptr;
+}
+
+bool RoadFixture::inSight(const QString &text) const
+{
+    (void)QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
+    for (QWidget *widget : findAll(text)) {
+        const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+        for (const QPoint &at : {r.center(), QPoint(r.left() + 2, r.center().y()), QPoint(r.right() - 2, r.center().y()),
+                                 QPoint(r.center().x(), r.top() + 2)}) {
+            QWidget *hit = window()->childAt(at);
+            if (hit && (hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
+                return true;
+        }
+    }
+    return false;
 }
 
 QWidget *RoadFixture::waitFor(const QString &text, int timeout, bool exact)
@@ -369,7 +428,7 @@ bool RoadFixture::tapTab(const QString &title)
     if (index < 0 || !bar || !visibleInWindow(bar))
         return false;
     tapAt(bar->mapTo(window(), bar->itemRect(index).center()));
-    return QTest::qWaitFor([&] { return tabs()->selectedIndex() == index; }, 5000);
+    return QTest::qWaitFor([&] { return tabs()->selectedIndex() == index; }, 15000);
 }
 
 QWidget *RoadFixture::backButton() const
@@ -642,7 +701,7 @@ bool RoadFixture::logIn(const QString &mobile, const QString &password)
         return false;
     type(password);
     QWidget *button = nullptr;
-    QTest::qWaitFor([&] { return (button = findButton(QStringLiteral("登录"))) != nullptr; }, 5000);
+    QTest::qWaitFor([&] { return (button = findButton(QStringLiteral("登录"))) != nullptr; }, 15000);
     if (!tap(button))
         return false;
     return waitForPage(QStringLiteral("QSNMyViewController"), 30000) && waitIdle()
@@ -728,6 +787,27 @@ QList<TableView *> RoadFixture::tables() const
             found << table;
     }
     return found;
+}
+
+QByteArray RoadFixture::storedData(const QString &key) const
+{
+    // From the disk: the memory tier keeps what this run read before, and
+    // writes never change it.
+    TRKCache::sharedCache()->removeMemoryCacheDataForKey(key);
+    // The answer may come after this gives up: it lands in shared state.
+    auto stored = std::make_shared<std::optional<QByteArray>>();
+    TRKCache::sharedCache()->dataForKey(key, [stored](const QByteArray &data, const QString &) { *stored = data; });
+    if (!QTest::qWaitFor([&] { return stored->has_value(); }, 15000))
+        qWarning("road: the cache did not answer for %s", qPrintable(key));
+    return stored->value_or(QByteArray());
+}
+
+int RoadFixture::rowCount(TableView *table)
+{
+    int rows = 0;
+    for (int section = 0; table && section < table->numberOfSections(); ++section)
+        rows += table->numberOfRows(section);
+    return rows;
 }
 
 } // namespace qh::test

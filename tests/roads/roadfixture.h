@@ -36,6 +36,11 @@ namespace qh::test {
 class RoadFixture
 {
 public:
+    // How long the app waits for a service request: short, so that a route
+    // that never answers ends soon, yet far above what an answer takes on a
+    // loaded machine.
+    static constexpr int kRequestDeadlineMs = 2000;
+
     RoadFixture();
     ~RoadFixture();
 
@@ -63,10 +68,15 @@ public:
     [[nodiscard]] int depth() const; // pages on the selected tab's stack
 
     // Widgets that show `text` (label, button or bar button text, exactly
-    // or containing it) and can be seen in the window: inside it, on the
-    // page in front (or the window's own overlays), not hidden.
+    // or containing it, or the placeholder of an empty field) and can be
+    // seen in the window: inside it, on the page in front (or the window's
+    // own overlays), not hidden. What a field holds is not shown text.
     [[nodiscard]] QWidget *find(const QString &text, bool exact = false) const;
     [[nodiscard]] QList<QWidget *> findAll(const QString &text, bool exact = false) const;
+    // A text field that can be seen and holds `text`.
+    [[nodiscard]] QWidget *findField(const QString &text) const;
+    // The text find() reads from `widget`.
+    [[nodiscard]] static QString textOf(const QWidget *widget);
     // A button that shows exactly `text`, on top where it is.
     [[nodiscard]] QWidget *findButton(const QString &text) const;
     // A visible widget by its object name (bar buttons are named after
@@ -75,6 +85,10 @@ public:
     // Turns the wheel over the list in front, a notch at a time towards its
     // end (or its top), until `text` shows whole; nullptr when it never does.
     QWidget *scrollTo(const QString &text, int maxNotches = 40, bool towardsTop = false, bool exact = false);
+    // Some part of a widget showing `text` is what Qt finds at its place: it
+    // is not hidden under another view (a page pushed over it). A message
+    // lies over the whole window while it shows, so it is waited out first.
+    [[nodiscard]] bool inSight(const QString &text) const;
     // Waits until `text` shows; nullptr after `timeout`.
     QWidget *waitFor(const QString &text, int timeout = 15000, bool exact = false);
     bool waitForPage(const QString &className, int timeout = 20000);
@@ -141,6 +155,11 @@ public:
     [[nodiscard]] QStringList messageTexts() const;
     // Visible table views of the page in front.
     [[nodiscard]] QList<TableView *> tables() const;
+    // The rows `table` lists, in every section.
+    [[nodiscard]] static int rowCount(TableView *table);
+    // What the app's disk cache holds under `key`, as its next start reads
+    // it (empty when nothing, or when the read does not answer).
+    [[nodiscard]] QByteArray storedData(const QString &key) const;
 
 private:
     void waitForMessageToGo();

@@ -19,6 +19,7 @@
 #include "ui/qsresetview.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -26,7 +27,7 @@
 namespace qh::test {
 
 // How a route fails, as the server offers it.
-enum class SweepFault { Http500, NotJson, Refusal, PastDeadline, Closed };
+enum class SweepFault { Http500, NotJson, Refusal, PastDeadline, Closed, ResetMidBody };
 
 inline QString sweepFaultName(SweepFault fault)
 {
@@ -36,6 +37,7 @@ inline QString sweepFaultName(SweepFault fault)
     case SweepFault::Refusal: return QStringLiteral("refusal");
     case SweepFault::PastDeadline: return QStringLiteral("deadline");
     case SweepFault::Closed: return QStringLiteral("closed");
+    case SweepFault::ResetMidBody: return QStringLiteral("reset");
     }
     return {};
 }
@@ -48,14 +50,15 @@ inline dev::Fault sweepServerFault(SweepFault fault)
     case SweepFault::Refusal: return dev::Fault::errorCode(3, QStringLiteral("服务维护中,请稍后再试"));
     case SweepFault::PastDeadline: return dev::Fault::stall();
     case SweepFault::Closed: return dev::Fault::close();
+    case SweepFault::ResetMidBody: return dev::Fault::reset();
     }
     return {};
 }
 
 inline const QList<SweepFault> &allSweepFaults()
 {
-    static const QList<SweepFault> all{SweepFault::Http500, SweepFault::NotJson, SweepFault::Refusal,
-                                       SweepFault::PastDeadline, SweepFault::Closed};
+    static const QList<SweepFault> all{SweepFault::Http500,      SweepFault::NotJson, SweepFault::Refusal,
+                                       SweepFault::PastDeadline, SweepFault::Closed,  SweepFault::ResetMidBody};
     return all;
 }
 
@@ -71,7 +74,8 @@ struct SweepRoute
     std::function<void(SweepFixture &)> reach;
     // What the user does that calls the route.
     std::function<void(SweepFixture &)> trigger;
-    // Shown before the fault and still shown after it (empty: nothing to keep).
+    // Shown by the page before the fault and still shown after it (empty:
+    // nothing to keep). What a field holds does not count: see `typed`.
     QString kept = {};
     // The page the user stays on (empty: the page that was in front).
     QString stayOn = {};
@@ -97,6 +101,11 @@ struct SweepRoute
     // Questions the trigger answers on its way (an alert asking "确定…?"):
     // they are no message about the fault.
     int asks = 0;
+    // Typed into a field before the fault and still in a field after it:
+    // the user loses nothing of what was typed.
+    QString typed = {};
+    // A further check once the case is over, the fault still set.
+    std::function<void(SweepFixture &, SweepFault)> afterwards = {};
 };
 
 // A check a known fault may fail: then it is an expected failure that
@@ -112,51 +121,98 @@ struct SweepRoute
 class SweepFixture : public RoadFixture
 {
 public:
-    // Rows "<route> / <fault>" for these routes.
+    // Rows "<route> / <fault>" for these routes. A program run in parts
+    // (QH_SWEEP_PART=k/n in its environment) takes every n-th row, each
+    // route starting one further on, so that its parts, each a process of
+    // its own, spread over the cores, share the slow faults alike, and
+    // every row runs in one of them.
     static void addRows(const QList<SweepRoute> &routes)
     {
         QTest::addColumn<int>("route");
         QTest::addColumn<int>("fault");
+        const auto [part, parts] = sweepPart();
         for (int i = 0; i < routes.size(); ++i) {
-            for (SweepFault fault : allSweepFaults()) {
+            for (int f = 0; f < allSweepFaults().size(); ++f) {
+                const SweepFault fault = allSweepFaults().at(f);
+                if ((i + f) % parts != part - 1)
+                    continue;
                 const QString name = routes.at(i).name() + QStringLiteral(" / ") + sweepFaultName(fault);
                 QTest::newRow(qPrintable(name)) << i << int(fault);
             }
         }
     }
 
-    // A failure the page shows by itself: a failed-load picture, a failed
-    // footer, or a text that says so.
-    [[nodiscard]] bool failureOnScreen() const
+    // What the user has been told so far that something failed.
+    struct Told
     {
-        static const QStringList texts{QStringLiteral("失败"), QStringLiteral("重试"), QStringLiteral("网络"),
-                                       QStringLiteral("错误"), QStringLiteral("维护中"), QStringLiteral("超时"),
-                                       QStringLiteral("重新加载")};
-        for (const QString &text : texts) {
-            if (!findAll(text).isEmpty())
-                return true;
-        }
-        for (QSResetView *reset : window()->findChildren<QSResetView *>()) {
-            if (reset->isVisible() && !reset->isLoading())
+        int errors = 0; // overlays that say something failed
+        int alerts = 0;
+        QStringList onScreen; // failure texts the pages show, one per widget
+    };
+
+    // Whether a message says that something failed (a success overlay may:
+    // "登陆成功，直播权限未能加载").
+    [[nodiscard]] static bool saysFailure(const QString &text)
+    {
+        static const QStringList words{QStringLiteral("失败"), QStringLiteral("未能"), QStringLiteral("错误"),
+                                       QStringLiteral("超时"), QStringLiteral("无法"), QStringLiteral("维护"),
+                                       QStringLiteral("中断")};
+        for (const QString &word : words) {
+            if (text.contains(word))
                 return true;
         }
         return false;
     }
 
-    // Some part of a widget showing `text` is what Qt finds there: it is
-    // not hidden under another view. A message lies over the whole window
-    // while it shows, so it is waited out first.
-    [[nodiscard]] bool inSight(const QString &text) const
+    [[nodiscard]] Told toldSoFar() const
     {
-        (void)QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
-        for (QWidget *widget : findAll(text)) {
-            const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
-            for (const QPoint &at : {r.center(), QPoint(r.left() + 2, r.center().y()),
-                                     QPoint(r.right() - 2, r.center().y()), QPoint(r.center().x(), r.top() + 2)}) {
-                QWidget *hit = window()->childAt(at);
-                if (hit && (hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
-                    return true;
+        Told told;
+        for (const ProgressHud::Entry &entry : ProgressHud::history()) {
+            if (entry.kind == ProgressHud::Kind::Error
+                || ((entry.kind == ProgressHud::Kind::Success || entry.kind == ProgressHud::Kind::Info)
+                    && saysFailure(entry.text)))
+                ++told.errors;
+        }
+        told.alerts = AlertView::shownCount();
+        // Failures a page shows by itself: a failed-load picture, a failed
+        // footer, a text that says so.
+        static const QStringList texts{QStringLiteral("失败"), QStringLiteral("重试"), QStringLiteral("网络"),
+                                       QStringLiteral("错误"), QStringLiteral("维护中"), QStringLiteral("超时"),
+                                       QStringLiteral("重新加载")};
+        QSet<QWidget *> seen;
+        for (const QString &text : texts) {
+            for (QWidget *widget : findAll(text)) {
+                if (!seen.contains(widget)) {
+                    seen.insert(widget);
+                    told.onScreen << textOf(widget);
+                }
             }
+        }
+        for (QSResetView *reset : window()->findChildren<QSResetView *>()) {
+            if (reset->isVisible() && !reset->isLoading())
+                told.onScreen << QStringLiteral("reload picture");
+        }
+        return told;
+    }
+
+    // The user has been told of a failure since `before`: an error overlay
+    // (or another that says something failed), an alert that is not one of
+    // the `asks` questions nor a plain success, or a failure on screen that
+    // was not there before. A success overlay is no news of a failure, and
+    // what showed before the fault is no news of it.
+    [[nodiscard]] bool toldSince(const Told &before, int asks) const
+    {
+        const Told now = toldSoFar();
+        if (now.errors > before.errors)
+            return true;
+        const AlertView::Record alert = AlertView::lastRecord();
+        const QString alertText = alert.title + alert.message;
+        if (now.alerts > before.alerts + asks && (!alertText.contains(QStringLiteral("成功")) || saysFailure(alertText)))
+            return true;
+        QStringList earlier = before.onScreen;
+        for (const QString &text : now.onScreen) {
+            if (!earlier.removeOne(text))
+                return true;
         }
         return false;
     }
@@ -186,8 +242,10 @@ public:
         QVERIFY(waitIdle());
         if (!road.kept.isEmpty())
             QVERIFY2(waitFor(road.kept), qPrintable(road.kept));
+        if (!road.typed.isEmpty())
+            QVERIFY2(QTest::qWaitFor([&] { return findField(road.typed) != nullptr; }, 15000), qPrintable(road.typed));
         const QString page = road.leavesTo.value(int(fault), road.stayOn.isEmpty() ? topClass() : road.stayOn);
-        const int messagesBefore = messagesShown() + road.asks;
+        const Told before = toldSoFar();
         const qsizetype requestsBefore = server().requests(road.route).size();
 
         server().setFault(road.route, sweepServerFault(fault));
@@ -205,8 +263,7 @@ public:
         QH_SWEEP_CHECK(idle, busy().join(QStringLiteral(", ")));
         // The user was told (the picture shows how, while it shows).
         if (!road.silent && !road.quietOn.contains(int(fault))) {
-            const bool told = QTest::qWaitFor([&] { return messagesShown() > messagesBefore || failureOnScreen(); },
-                                              5000);
+            const bool told = QTest::qWaitFor([&] { return toldSince(before, road.asks); }, 15000);
             shot(QStringLiteral("sweep_") + name);
             QH_SWEEP_CHECK(told, QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | ")));
         } else {
@@ -221,7 +278,26 @@ public:
             QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
         if (!road.kept.isEmpty() && road.keptInSight)
             QH_SWEEP_CHECK(inSight(road.kept), road.kept + QStringLiteral(" is covered"));
+        if (!road.typed.isEmpty())
+            QH_SWEEP_CHECK(findField(road.typed) != nullptr, road.typed + QStringLiteral(" is no longer typed in"));
+        if (road.afterwards) {
+            road.afterwards(*this, fault);
+            if (QTest::currentTestFailed())
+                return;
+        }
         server().clearFaults();
+    }
+
+private:
+    // {k, n} from QH_SWEEP_PART="k/n"; {1, 1} without it.
+    static std::pair<int, int> sweepPart()
+    {
+        const QStringList parts = qEnvironmentVariable("QH_SWEEP_PART").split(QLatin1Char('/'));
+        const int n = parts.size() == 2 ? parts.at(1).toInt() : 0;
+        const int k = parts.size() == 2 ? parts.at(0).toInt() : 0;
+        if (n < 1 || k < 1 || k > n)
+            return {1, 1};
+        return {k, n};
     }
 };
 
@@ -263,7 +339,7 @@ inline void atLoginPage(SweepFixture &f)
 inline void askForCodeAndWait(SweepFixture &f)
 {
     const int before = f.messagesShown();
-    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 15000, true));
     QTRY_VERIFY_WITH_TIMEOUT(f.messagesShown() > before, 15000);
     QVERIFY(f.waitIdle());
 }

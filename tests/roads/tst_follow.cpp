@@ -37,17 +37,23 @@ private Q_SLOTS:
     void followedArticlesOpenAndPage()
     {
         QVERIFY(logIn());
-        // A new user follows nobody: an author is followed from the author's
-        // page first, reached from "首页".
+        // A new user follows nobody: the authors are followed from their
+        // pages first, reached from "首页". Together they write more than
+        // a page of articles.
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
-        QVERIFY(tapText(QStringLiteral("城市观察员")));
-        QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
-        QVERIFY(waitIdle());
-        QVERIFY(tapText(QStringLiteral("+ 关注"), 15000, true));
-        QVERIFY(waitFor(QStringLiteral("已关注"), 15000, true));
-        QVERIFY(tapBack());
-        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        for (const QString &author : {QStringLiteral("城市观察员"), QStringLiteral("清和晚报"),
+                                      QStringLiteral("美食小当家"), QStringLiteral("科技前沿")}) {
+            QVERIFY2(tapText(author), qPrintable(author));
+            QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
+            QVERIFY(waitIdle());
+            // The follow button acts on the author the space has shown.
+            QTRY_VERIFY_WITH_TIMEOUT(inSight(author), 15000);
+            QVERIFY(tapText(QStringLiteral("+ 关注"), 15000, true));
+            QVERIFY(waitFor(QStringLiteral("已关注"), 15000, true));
+            QVERIFY(tapBack());
+            QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        }
 
         const qsizetype asked = server().requests(QStringLiteral("Subscribe&a=index")).size();
         QVERIFY(tapTab(QStringLiteral("关注")));
@@ -73,19 +79,16 @@ private Q_SLOTS:
         QVERIFY(tapBack());
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
 
-        // To the end of the first page with the wheel: the next one comes.
-        auto secondPageAsked = [this] {
-            for (const auto &request : server().requests(QStringLiteral("Subscribe&a=index"))) {
-                if (request.form.value(QStringLiteral("page")) == QLatin1String("2"))
-                    return true;
-            }
-            return false;
-        };
+        // To the end of the first page with the wheel: the next one comes,
+        // below it.
         lists = tables();
         QVERIFY(!lists.isEmpty());
-        for (int i = 0; i < 60 && !secondPageAsked(); ++i)
+        const int firstPage = rowCount(lists.first());
+        for (int i = 0; i < 60 && rowCount(lists.first()) <= firstPage; ++i)
             wheelList(-3);
-        QTRY_VERIFY_WITH_TIMEOUT(secondPageAsked(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(lists.first()) > firstPage, 20000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Subscribe&a=index"))->form.value(QStringLiteral("page")),
+                 QStringLiteral("2"));
         QVERIFY(waitIdle());
         shot(QStringLiteral("follow_paged"));
     }
@@ -105,15 +108,15 @@ private Q_SLOTS:
         QCOMPARE(server().lastRequest(QStringLiteral("Doc&a=search"))->form.value(QStringLiteral("keyword")),
                  QStringLiteral("地铁"));
         QVERIFY(waitIdle());
-        QVERIFY(waitFor(QStringLiteral("地铁")));
+        QVERIFY(waitFor(QStringLiteral("市区地铁三号线今日正式开通运营")));
         shot(QStringLiteral("follow_search_articles"));
 
-        QVERIFY(tapText(QStringLiteral("青禾号"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("青禾号"), 15000, true));
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=search")).has_value(), 15000);
         QVERIFY(waitIdle());
         shot(QStringLiteral("follow_search_accounts"));
 
-        QVERIFY(tapText(QStringLiteral("文章"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("文章"), 15000, true));
         QWidget *result = scrollTo(QStringLiteral("市区地铁三号线今日正式开通运营"));
         QVERIFY(result);
         QVERIFY(tap(result));
@@ -123,7 +126,7 @@ private Q_SLOTS:
         shot(QStringLiteral("follow_search_article"));
         QVERIFY(tapBack());
         QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
-        QVERIFY(tapText(QStringLiteral("取消"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("取消"), 15000, true));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
     }
 

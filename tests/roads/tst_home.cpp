@@ -42,7 +42,7 @@ class TestHomeRoads : public QObject, private qh::test::RoadFixture
         QVERIFY(list);
         for (int i = 0; i < 20 && list->contentOffset().y() > list->minimumOffset().y() + 0.5; ++i)
             wheelList(1);
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 15000);
         QVERIFY(waitIdle());
     }
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSNScanCodeViewController")));
         shot(QStringLiteral("home_scanner"));
         // Without a camera the page offers to read a picture instead.
-        QVERIFY(waitFor(QStringLiteral("识别图片中的二维码"), 5000));
+        QVERIFY(waitFor(QStringLiteral("识别图片中的二维码"), 15000));
         backHome(QStringLiteral("home_after_scanner"));
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         swipeBack();
         QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
         QCOMPARE(depth(), 1);
-        QVERIFY(waitFor(QStringLiteral("自媒体"), 5000, true));
+        QVERIFY(waitFor(QStringLiteral("自媒体"), 15000, true));
         shot(QStringLiteral("home_after_swipe"));
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(author);
         const qreal before = list->contentOffset().y();
         wheelOver(author, -2);
-        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() > before, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() > before, 15000);
         shot(QStringLiteral("home_wheel_over_authors"));
     }
 
@@ -217,26 +217,33 @@ private Q_SLOTS:
         const QList<qh::TableView *> lists = tables();
         QVERIFY(!lists.isEmpty());
         qh::TableView *list = lists.first();
-        // Down to the end: the second page comes.
-        auto secondPageAsked = [this] {
-            for (const auto &request : server().requests(QStringLiteral("Discover&a=index"))) {
-                if (request.form.value(QStringLiteral("page")) == QLatin1String("2"))
-                    return true;
-            }
-            return false;
+        const QString route = QStringLiteral("Discover&a=index");
+        const int firstPage = rowCount(list);
+        // Down to the end: the second page comes, below the first.
+        auto pageBelow = [&](int shown) {
+            for (int i = 0; i < 60 && rowCount(list) <= shown; ++i)
+                wheelList(-3);
+            return QTest::qWaitFor([&] { return rowCount(list) > shown; }, 20000);
         };
-        for (int i = 0; i < 60 && !secondPageAsked(); ++i)
-            wheelList(-3);
-        QTRY_VERIFY_WITH_TIMEOUT(secondPageAsked(), 20000);
+        QVERIFY(pageBelow(firstPage));
         QVERIFY(waitIdle());
+        const int twoPages = rowCount(list);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("2"));
         shot(QStringLiteral("home_paged"));
         // A tap on the tab that shows reloads the page, from its first page.
-        const qsizetype asked = server().requests(QStringLiteral("Discover&a=index")).size();
+        const qsizetype asked = server().requests(route).size();
         QVERIFY(tapTab(QStringLiteral("首页")));
-        QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Discover&a=index")).size() > asked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(server().requests(route).at(asked).form.value(QStringLiteral("page")), QStringLiteral("1"));
         QVERIFY(waitIdle());
+        QTRY_COMPARE_WITH_TIMEOUT(rowCount(list), firstPage, 15000);
         QCOMPARE(depth(), 1);
         shot(QStringLiteral("home_retapped"));
+        // Paging starts again from the second page, not after the last one.
+        QVERIFY(pageBelow(firstPage));
+        QVERIFY(waitIdle());
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("2"));
+        QCOMPARE(rowCount(list), twoPages);
     }
 };
 

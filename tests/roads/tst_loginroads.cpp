@@ -208,9 +208,10 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging() && !list->isDecelerating(), 15000);
 
-        // The third is refused, late enough for the list to be at rest.
+        // The third is refused, late enough for the list to be at rest, yet
+        // before the request's deadline.
         server().setReply(route, R"({"errcode":1,"errmsg":"服务器繁忙","data":null})");
-        server().setFault(route, qh::dev::Fault::delay(3000));
+        server().setFault(route, qh::dev::Fault::delay(kRequestDeadlineMs * 3 / 4));
         for (int round = 1; round <= 3; ++round) {
             const qsizetype asked = server().requests(route).size();
             reloaded.clear();

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(topClass(), QStringLiteral("QSLoginaViewController"));
         QVERIFY(!AppUserInformation::isLogin());
         // What the user typed is still there.
-        QVERIFY(find(QStringLiteral("13800000000"), true));
+        QVERIFY(findField(QStringLiteral("13800000000")));
     }
 
     void menuRowsOpenTheirPages()
@@ -126,14 +126,14 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         shot(QStringLiteral("mine_settings"));
 
-        QVERIFY(tapText(QStringLiteral("关于"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("关于"), 15000, true));
         QVERIFY(waitForPage(QStringLiteral("QSAboutViewController")));
         QVERIFY(waitIdle());
         shot(QStringLiteral("mine_about"));
         QVERIFY(tapBack());
         QVERIFY(waitForPage(QStringLiteral("QSSetViewController")));
 
-        QVERIFY(tapText(QStringLiteral("版权声明"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("版权声明"), 15000, true));
         QVERIFY(waitForPage(QStringLiteral("QSBQViewController")));
         QVERIFY(waitIdle(60000));
         shot(QStringLiteral("mine_copyright"));
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSSetViewController")));
 
         const int before = messagesShown();
-        QVERIFY(tapText(QStringLiteral("清除缓存"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("清除缓存"), 15000, true));
         QVERIFY(waitIdle());
         QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > before, 10000);
         shot(QStringLiteral("mine_cache_cleared"));

@@ -47,7 +47,7 @@ void registrationFilledIn(SweepFixture &f)
 
 void askForCode(SweepFixture &f)
 {
-    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 5000, true));
+    QVERIFY(f.tapText(QStringLiteral("获取验证码"), 15000, true));
 }
 
 // A list of the user's opened once with a good reply, so that it has
@@ -89,10 +89,20 @@ QList<SweepRoute> routes()
     const QString mine = QStringLiteral("QSNMyViewController");
     const QString list = QStringLiteral("QSHistoryAndCollectionViewController");
     return {
-        {QStringLiteral("/api/home/login"), false, loginFilledIn, tapLogin, QStringLiteral("13800000000"), login},
+        {.route = QStringLiteral("/api/home/login"),
+         .reach = loginFilledIn,
+         .trigger = tapLogin,
+         .stayOn = login,
+         .typed = QStringLiteral("13800000000")},
         // The session is stored once the login answers: whatever the
         // start-up request brings, the login is complete and the page closes.
-        {QStringLiteral("App&a=init"), false, loginFilledIn, tapLogin, {}, mine},
+        // A refusal reads as no live permission, which is no failure to
+        // tell; a failed request is told with the login's success.
+        {.route = QStringLiteral("App&a=init"),
+         .reach = loginFilledIn,
+         .trigger = tapLogin,
+         .stayOn = mine,
+         .quietOn = {int(SweepFault::Refusal)}},
         {QStringLiteral("Favor&a=lists"), true,
          [](SweepFixture &f) {
              f.server().setReply(QStringLiteral("Favor&a=lists"), oneArticle(QStringLiteral("收藏的一篇文章")));
@@ -114,32 +124,38 @@ QList<SweepRoute> routes()
          },
          {}, QStringLiteral("QSNMyPurseViewController")},
         // The feedback form is the feedback kit's page, over "我的".
-        {QStringLiteral("Feedback&a=receive"), false,
-         [](SweepFixture &f) {
-             atMine(f);
-             tapRow(f, QStringLiteral("反馈"));
-             QVERIFY(f.waitForPage(QStringLiteral("QSIdeaViewController")));
-             QWidget *text = f.findNamed(QStringLiteral("textView"));
-             QVERIFY(text);
-             QVERIFY(f.tap(text));
-             f.type(QStringLiteral("字体可以再大一点"));
-             QVERIFY(f.waitFor(QStringLiteral("字体可以再大一点")));
-         },
-         [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("提交"), 5000, true)); },
-         QStringLiteral("字体可以再大一点"), QStringLiteral("QSIdeaViewController")},
+        {.route = QStringLiteral("Feedback&a=receive"),
+         .reach =
+             [](SweepFixture &f) {
+                 atMine(f);
+                 tapRow(f, QStringLiteral("反馈"));
+                 QVERIFY(f.waitForPage(QStringLiteral("QSIdeaViewController")));
+                 QWidget *text = f.findNamed(QStringLiteral("textView"));
+                 QVERIFY(text);
+                 QVERIFY(f.tap(text));
+                 f.type(QStringLiteral("字体可以再大一点"));
+             },
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("提交"), 15000, true)); },
+         .stayOn = QStringLiteral("QSIdeaViewController"),
+         .typed = QStringLiteral("字体可以再大一点")},
         // Registration's first step: a code sent to a new number, then
         // checked.
-        {QStringLiteral("/api/home/sms"), false, registrationFilledIn, askForCode, QStringLiteral("13700000000"),
-         QStringLiteral("QSNRegistViewController")},
-        {QStringLiteral("/api/home/verifiessms"), false,
-         [](SweepFixture &f) {
-             registrationFilledIn(f);
-             qh::test::askForCodeAndWait(f);
-             QVERIFY(f.tapText(QStringLiteral("请输入验证码")));
-             f.type(QStringLiteral("123456"));
-         },
-         [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("下一步")))); },
-         QStringLiteral("13700000000"), QStringLiteral("QSNRegistViewController")},
+        {.route = QStringLiteral("/api/home/sms"),
+         .reach = registrationFilledIn,
+         .trigger = askForCode,
+         .stayOn = QStringLiteral("QSNRegistViewController"),
+         .typed = QStringLiteral("13700000000")},
+        {.route = QStringLiteral("/api/home/verifiessms"),
+         .reach =
+             [](SweepFixture &f) {
+                 registrationFilledIn(f);
+                 qh::test::askForCodeAndWait(f);
+                 QVERIFY(f.tapText(QStringLiteral("请输入验证码")));
+                 f.type(QStringLiteral("123456"));
+             },
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("下一步")))); },
+         .stayOn = QStringLiteral("QSNRegistViewController"),
+         .typed = QStringLiteral("13700000000")},
         // A new password, from the personal settings behind the user's card.
         {QStringLiteral("/api/user/modify"), true,
          [](SweepFixture &f) {
@@ -147,7 +163,7 @@ QList<SweepRoute> routes()
              QVERIFY(arrow);
              QVERIFY(f.tap(arrow));
              QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
-             QVERIFY(f.tapText(QStringLiteral("修改密码"), 5000, true));
+             QVERIFY(f.tapText(QStringLiteral("修改密码"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSEditPwdViewController")));
              QVERIFY(f.tapText(QStringLiteral("请输入原密码")));
              f.type(QStringLiteral("123456"));

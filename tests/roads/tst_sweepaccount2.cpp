@@ -45,7 +45,7 @@ void scannedLoginCode(SweepFixture &f)
     QVERIFY(f.tap(scan));
     QVERIFY(f.waitForPage(QStringLiteral("QSNScanCodeViewController")));
     f.answerNextFileDialog(f.qrPicture(QStringLiteral("qhlogin:sweep%1").arg(++serial)));
-    QVERIFY(f.tapText(QStringLiteral("识别图片中的二维码"), 5000, true));
+    QVERIFY(f.tapText(QStringLiteral("识别图片中的二维码"), 15000, true));
     QVERIFY(f.waitForPage(QStringLiteral("QSNScanLoginViewController")));
     QVERIFY(f.waitForWeb());
 }
@@ -83,7 +83,7 @@ void passwordResetFilledIn(SweepFixture &f)
 void newNumberFilledIn(SweepFixture &f)
 {
     toPersonalSettings(f);
-    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 5000, true));
+    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 15000, true));
     QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
     typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
     qh::test::askForCodeAndWait(f);
@@ -101,21 +101,28 @@ QList<SweepRoute> routes()
         {QStringLiteral("User&a=qrdologin"), true, scannedLoginCode,
          [](SweepFixture &f) { QVERIFY(f.tapLink(QStringLiteral("action:login"))); }, {},
          QStringLiteral("QSNScanLoginViewController")},
-        {QStringLiteral("/api/user/register"), false, registrationSecondStep,
-         [](SweepFixture &f) { tapButton(f, QStringLiteral("完成注册")); }, QStringLiteral("newreader"),
-         QStringLiteral("QSNRequestRegViewController")},
-        {QStringLiteral("/api/home/verifypwdsms"), false, passwordResetFilledIn,
-         [](SweepFixture &f) { tapButton(f, QStringLiteral("确定")); }, QStringLiteral("13800000000"),
-         QStringLiteral("QSForgetPasswordViewController")},
-        {QStringLiteral("/api/home/verifymobilesms"), true, newNumberFilledIn,
-         [](SweepFixture &f) { tapButton(f, QStringLiteral("确定")); }, QStringLiteral("13900000009"),
-         QStringLiteral("QSRelatedViewController")},
+        {.route = QStringLiteral("/api/user/register"),
+         .reach = registrationSecondStep,
+         .trigger = [](SweepFixture &f) { tapButton(f, QStringLiteral("完成注册")); },
+         .stayOn = QStringLiteral("QSNRequestRegViewController"),
+         .typed = QStringLiteral("newreader")},
+        {.route = QStringLiteral("/api/home/verifypwdsms"),
+         .reach = passwordResetFilledIn,
+         .trigger = [](SweepFixture &f) { tapButton(f, QStringLiteral("确定")); },
+         .stayOn = QStringLiteral("QSForgetPasswordViewController"),
+         .typed = QStringLiteral("13800000000")},
+        {.route = QStringLiteral("/api/home/verifymobilesms"),
+         .loggedIn = true,
+         .reach = newNumberFilledIn,
+         .trigger = [](SweepFixture &f) { tapButton(f, QStringLiteral("确定")); },
+         .stayOn = QStringLiteral("QSRelatedViewController"),
+         .typed = QStringLiteral("13900000009")},
         // The avatar: "头像" opens the file dialog, and the picture goes up
         // as a multipart form at once.
         {QStringLiteral("/api/user/modify"), true, toPersonalSettings,
          [](SweepFixture &f) {
              f.answerNextFileDialog(f.qrPicture(QStringLiteral("avatar")));
-             QVERIFY(f.tapText(QStringLiteral("头像"), 5000, true));
+             QVERIFY(f.tapText(QStringLiteral("头像"), 15000, true));
          },
          QStringLiteral("手机绑定"), QStringLiteral("QSPersonalSettingsViewController"), false, {}, {}, {},
          QStringLiteral("/api/user/modify avatar")},

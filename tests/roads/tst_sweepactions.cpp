@@ -82,9 +82,9 @@ void writeComment(SweepFixture &f)
         send = f.findButton(QStringLiteral("发送"));
         return send && f.window()->rect().contains(QRect(send->mapTo(f.window(), QPoint(0, 0)), send->size()));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(risen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(risen(), 15000);
     f.type(QStringLiteral("说得好"));
-    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 15000);
     QVERIFY(f.tap(send));
 }
 

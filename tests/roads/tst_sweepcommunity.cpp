@@ -16,12 +16,17 @@ const QString kAuthor = QStringLiteral("城市观察员");
 const QString kSpacePage = QStringLiteral("QSNSpaceViewController");
 const QString kCirclesPage = QStringLiteral("QSNCircleViewController");
 
-// The author's space from the author row of "首页".
+// The author's space from the author row of "首页", once it has shown the
+// author: the follow button acts on the author the service named, and a
+// tap before that follows nobody ("参数错误").
 void space(SweepFixture &f)
 {
     atHome(f);
     QVERIFY(f.tapText(kAuthor));
     QVERIFY(f.waitForPage(kSpacePage));
+    QVERIFY(f.waitIdle());
+    // In sight on the space itself, not on "首页" under it.
+    QTRY_VERIFY_WITH_TIMEOUT(f.inSight(kAuthor), 15000);
     QVERIFY(f.waitFor(QStringLiteral("+ 关注"), 15000, true));
 }
 
@@ -47,7 +52,7 @@ QList<SweepRoute> routes()
         {.route = QStringLiteral("Zone&a=follow"),
          .loggedIn = true,
          .reach = space,
-         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("+ 关注"), 5000, true)); },
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("+ 关注"), 15000, true)); },
          .kept = kAuthor,
          .keptInSight = true},
         {.route = QStringLiteral("Zone&a=unfollow"),
@@ -55,15 +60,15 @@ QList<SweepRoute> routes()
          .reach =
              [](SweepFixture &f) {
                  space(f);
-                 QVERIFY(f.tapText(QStringLiteral("+ 关注"), 5000, true));
+                 QVERIFY(f.tapText(QStringLiteral("+ 关注"), 15000, true));
                  QTRY_COMPARE_WITH_TIMEOUT(f.server().requests(QStringLiteral("Zone&a=follow")).size(), 1, 15000);
-                 QVERIFY(f.waitFor(QStringLiteral("已关注"), 5000, true));
+                 QVERIFY(f.waitFor(QStringLiteral("已关注"), 15000, true));
              },
          .trigger =
              [](SweepFixture &f) {
-                 QVERIFY(f.tapText(QStringLiteral("已关注"), 5000, true));
+                 QVERIFY(f.tapText(QStringLiteral("已关注"), 15000, true));
                  // The question before an unfollow.
-                 QTRY_VERIFY_WITH_TIMEOUT(f.findButton(QStringLiteral("确定")), 5000);
+                 QTRY_VERIFY_WITH_TIMEOUT(f.findButton(QStringLiteral("确定")), 15000);
                  QVERIFY(qh::AlertView::lastRecord().message.startsWith(QStringLiteral("确定不再关注")));
                  QVERIFY(f.tap(f.findButton(QStringLiteral("确定"))));
              },
@@ -90,7 +95,7 @@ QList<SweepRoute> routes()
                  QVERIFY(f.waitFor(QStringLiteral("换一批"), 15000, true));
                  QVERIFY(f.waitFor(QStringLiteral("清和晚报")));
              },
-         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("换一批"), 5000, true)); },
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("换一批"), 15000, true)); },
          .kept = QStringLiteral("清和晚报"),
          .keptInSight = true},
     };

@@ -3,7 +3,13 @@
 
 #include "sweep.h"
 
+#include "platform/views/page.h"
+#include "shell/qsnfeacholddata.h"
+
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using qh::test::atHome;
 using qh::test::atLiveList;
@@ -32,15 +38,63 @@ void refresh(SweepFixture &f)
     f.refreshByWheel();
 }
 
+// What the next start shows at once is still the last good first page of
+// "首页": its authors and its feed.
+void lastGoodHomeStored(SweepFixture &f, SweepFault)
+{
+    const QByteArray stored = f.storedData(QSNFeachOldData::kFollowDatasKey);
+    const QJsonObject data = QJsonDocument::fromJson(stored).object().value(QStringLiteral("data")).toObject();
+    QVERIFY2(!data.value(QStringLiteral("celebrity")).toArray().isEmpty(), stored.left(200).constData());
+    QVERIFY2(!data.value(QStringLiteral("hotdocs")).toArray().isEmpty(), stored.left(200).constData());
+}
+
+// After a failed start the user pulls "首页" down, the service answers
+// again, and the fresh reply shows: its headlines come only from a fresh one.
+void storedAndRetried(SweepFixture &f, SweepFault fault)
+{
+    lastGoodHomeStored(f, fault);
+    if (QTest::currentTestFailed())
+        return;
+    f.server().clearFaults();
+    const qsizetype asked = f.server().requests(QStringLiteral("Discover&a=index")).size();
+    f.refreshByWheel();
+    QTRY_VERIFY_WITH_TIMEOUT(f.server().requests(QStringLiteral("Discover&a=index")).size() > asked, 15000);
+    QVERIFY(f.waitIdle());
+    auto slides = [&f] {
+        for (QWidget *w : f.topPage()->findChildren<QWidget *>()) {
+            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(slides(), 15000);
+}
 
 QList<SweepRoute> routes()
 {
     return {
         // The slides turn on their own while a case waits: an author's name
         // stays put.
-        {QStringLiteral("Discover&a=index"), false, [](SweepFixture &f) { atHome(f); }, refresh,
-         QStringLiteral("城市观察员"), {}, false, {},
-         {int(SweepFault::Refusal)}},
+        {.route = QStringLiteral("Discover&a=index"),
+         .reach = atHome,
+         .trigger = refresh,
+         .kept = QStringLiteral("城市观察员"),
+         .afterwards = lastGoodHomeStored},
+        // Started again while the service fails: the last good reply shows
+        // at once, and the failure is said.
+        {.route = QStringLiteral("Discover&a=index"),
+         .reach = atHome,
+         .trigger =
+             [](SweepFixture &f) {
+                 f.endRun();
+                 QVERIFY(f.launch());
+                 QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
+             },
+         .kept = QStringLiteral("城市观察员"),
+         .stayOn = QStringLiteral("QSNFoundViewController"),
+         .label = QStringLiteral("Discover&a=index at start"),
+         .keptInSight = true,
+         .afterwards = storedAndRetried},
         {QStringLiteral("Tag&a=index"), false,
          [](SweepFixture &f) {
              moreOf(f, QStringLiteral("热门话题"));

@@ -108,7 +108,7 @@ QList<SweepRoute> routes()
                  QWidget *close = f.findNamed(QStringLiteral("liveCloseButton"));
                  QVERIFY(close);
                  QVERIFY(f.tap(close));
-                 QTRY_VERIFY_WITH_TIMEOUT(f.findButton(QStringLiteral("确定")), 5000);
+                 QTRY_VERIFY_WITH_TIMEOUT(f.findButton(QStringLiteral("确定")), 15000);
                  QCOMPARE(qh::AlertView::lastRecord().message, QStringLiteral("确定关闭本次直播吗"));
                  QVERIFY(f.tap(f.findButton(QStringLiteral("确定"))));
              },

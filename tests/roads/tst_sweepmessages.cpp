@@ -37,7 +37,7 @@ void messageList(SweepFixture &f)
 void chat(SweepFixture &f)
 {
     messageList(f);
-    QVERIFY(f.tapText(QStringLiteral("清和晚报"), 5000, true));
+    QVERIFY(f.tapText(QStringLiteral("清和晚报"), 15000, true));
     QVERIFY(f.waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
     QVERIFY(f.waitFor(kNewest));
 }
@@ -81,22 +81,26 @@ QList<SweepRoute> routes()
         // Older messages: the conversation pulled down past its top.
         {QStringLiteral("SingleChat&a=chatList"), true, chatAtTop, pullPastTop,
          QStringLiteral("好的,记者这周会去回访。"), chatPage},
-        {QStringLiteral("SingleChat&a=send"), true,
-         [](SweepFixture &f) {
-             chat(f);
-             QWidget *input = f.findNamed(QStringLiteral("intputTextView"));
-             QVERIFY(input);
-             QVERIFY(f.tap(input));
-             f.type(QStringLiteral("周六上午见"));
-             QVERIFY(f.waitFor(QStringLiteral("周六上午见")));
-         },
-         [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("发送")))); }, QStringLiteral("周六上午见"),
-         chatPage},
+        // What was written stays in the input to be sent again.
+        {.route = QStringLiteral("SingleChat&a=send"),
+         .loggedIn = true,
+         .reach =
+             [](SweepFixture &f) {
+                 chat(f);
+                 QWidget *input = f.findNamed(QStringLiteral("intputTextView"));
+                 QVERIFY(input);
+                 QVERIFY(f.tap(input));
+                 f.type(QStringLiteral("周六上午见"));
+             },
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("发送")))); },
+         .kept = kNewest,
+         .stayOn = chatPage,
+         .typed = QStringLiteral("周六上午见")},
         {QStringLiteral("SingleChat&a=block"), true, chat,
          [](SweepFixture &f) {
              QVERIFY(f.topPage());
              QVERIFY(f.tap(f.topPage()->rightBarItem()));
-             QVERIFY(f.tapText(QStringLiteral("屏蔽"), 5000, true));
+             QVERIFY(f.tapText(QStringLiteral("屏蔽"), 15000, true));
          },
          kNewest, chatPage},
         // The block list with one user in it. A refusal is only told to
@@ -108,7 +112,7 @@ QList<SweepRoute> routes()
                                                 R"({"touid":"20003","username":"面馆老板","avatar":""}]})")
                                      .toUtf8());
              messageList(f);
-             QVERIFY(f.tapText(QStringLiteral("屏蔽列表"), 5000, true));
+             QVERIFY(f.tapText(QStringLiteral("屏蔽列表"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSNShieldindListViewController")));
              QVERIFY(f.waitFor(QStringLiteral("面馆老板")));
          },

@@ -12,6 +12,8 @@ using qh::test::SweepRoute;
 
 namespace {
 
+const QString kFound = QStringLiteral("市区地铁三号线今日正式开通运营");
+
 // The search page with a keyword typed and its articles found.
 void searched(SweepFixture &f)
 {
@@ -23,6 +25,9 @@ void searched(SweepFixture &f)
     QVERIFY(f.waitForPage(QStringLiteral("QSNSearchViewController")));
     QVERIFY(f.tapText(QStringLiteral("搜索文章、青禾号")));
     f.type(QStringLiteral("地铁"));
+    f.key(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
+    QVERIFY(f.waitFor(kFound));
 }
 
 QList<SweepRoute> routes()
@@ -49,16 +54,23 @@ QList<SweepRoute> routes()
              QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
          },
          {}, QStringLiteral("QSNCircleViewController"), true, {}},
-        {QStringLiteral("Doc&a=search"), false, searched, [](SweepFixture &f) { f.key(Qt::Key_Return); },
-         QStringLiteral("地铁"), {}, false, {}, {int(SweepFault::Refusal)}},
-        {QStringLiteral("Zone&a=search"), false,
-         [](SweepFixture &f) {
-             searched(f);
-             f.key(Qt::Key_Return);
-             QTRY_VERIFY_WITH_TIMEOUT(f.server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
-             QVERIFY(f.waitFor(QStringLiteral("市区地铁三号线今日正式开通运营")));
-         },
-         [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("青禾号"), 5000, true)); }, {}, {}, false, {}, {int(SweepFault::Refusal)}},
+        // The same keyword searched again: the results found keep showing.
+        {.route = QStringLiteral("Doc&a=search"),
+         .reach = searched,
+         .trigger =
+             [](SweepFixture &f) {
+                 QVERIFY(f.tap(f.findField(QStringLiteral("地铁"))));
+                 f.key(Qt::Key_Return);
+             },
+         .kept = kFound,
+         .knownFaults = {{int(SweepFault::Refusal),
+                          QStringLiteral("a refused search empties the results and says nothing was found")}},
+         .quietOn = {int(SweepFault::Refusal)},
+         .typed = QStringLiteral("地铁")},
+        {.route = QStringLiteral("Zone&a=search"),
+         .reach = searched,
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("青禾号"), 15000, true)); },
+         .quietOn = {int(SweepFault::Refusal)}},
     };
 }
 

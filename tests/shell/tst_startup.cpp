@@ -574,13 +574,11 @@ private Q_SLOTS:
         }
         qh::test::saveScreen(m_delegate->window(), QStringLiteral("welcome_%1x%2").arg(screen.width()).arg(screen.height()));
 
-        // The wheel turns the pages and stops on one.
+        // A notch of the wheel turns one page and stops on it.
         qh::ScrollView *scroll = welcome->scrollView();
-        for (int i = 0; i < 2; ++i) {
-            QWheelEvent e(QPointF(100, 100), scroll->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(scroll, &e);
-        }
+        QWheelEvent e(QPointF(100, 100), scroll->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scroll, &e);
         Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
         Clock::instance()->advance(1000);
         QCOMPARE(scroll->contentOffset(), QPointF(screen.width(), 0));

@@ -1,12 +1,16 @@
 #pragma once
 
 // A development server on a free loopback port for the life of the object,
-// with the app's settings pointing every service at it.
+// with the app's settings pointing every service at it. `settings` ("group/
+// key" to value) are written into the same file, as a user would edit the
+// file handed to `qinghe --config`.
 #ifdef QH_HAVE_DEVSERVER
 
 #include "devserver.h"
 #include "platform/base/appconfig.h"
 
+#include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -15,14 +19,14 @@ namespace qh::test {
 class DevServerFixture
 {
 public:
-    DevServerFixture()
+    explicit DevServerFixture(const QMap<QString, QString> &settings = {})
     {
         if (!m_server.listen(0)) {
             qWarning("DevServerFixture: the development server could not listen on loopback");
             return;
         }
         m_settingsFile = m_dir.filePath(QStringLiteral("devserver.ini"));
-        if (!m_server.writeSettings(m_settingsFile) || !AppConfig::instance().load(m_settingsFile)) {
+        if (!m_server.writeSettings(m_settingsFile) || !edit(settings) || !AppConfig::instance().load(m_settingsFile)) {
             qWarning("DevServerFixture: the settings file could not be written or read");
             return;
         }
@@ -40,6 +44,17 @@ public:
     [[nodiscard]] QString baseUrl() const { return m_server.baseUrl(); }
 
 private:
+    bool edit(const QMap<QString, QString> &settings)
+    {
+        if (settings.isEmpty())
+            return true;
+        QSettings file(m_settingsFile, QSettings::IniFormat);
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            file.setValue(it.key(), it.value());
+        file.sync();
+        return file.status() == QSettings::NoError;
+    }
+
     QTemporaryDir m_dir;
     dev::DevServer m_server;
     QString m_settingsFile;

@@ -1,5 +1,6 @@
 #include "account/pay/paytool.h"
 
+#include "core/cryptokit.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -11,10 +12,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
-
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <memory>
 
@@ -294,23 +291,12 @@ QByteArray PayTool::signature(const QByteArray &data, const QString &keyFile)
         framed += "-----END PRIVATE KEY-----\n";
         pem = framed;
     }
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    // The crypto module is loaded by the first order signed.
+    CryptoKit *kit = CryptoKit::instance();
+    const QByteArray out = kit ? kit->signSha1(pem, data) : QByteArray();
     pem.fill('\0');
-    if (!key)
+    if (out.isEmpty())
         return {};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    size_t length = 0;
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1
-        || EVP_DigestSign(ctx.get(), nullptr, &length,
-                          reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size())) != 1)
-        return {};
-    QByteArray out(qsizetype(length), '\0');
-    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &length,
-                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size())) != 1)
-        return {};
-    out.truncate(qsizetype(length));
     return out.toBase64();
 }
 

@@ -6,6 +6,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "platform/widgets/filedialog.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/qrcodereader.h"
@@ -18,7 +19,6 @@
 #include "shell/qsntabbarcontroller.h"
 #include "platform/views/pictures.h"
 
-#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
@@ -107,7 +107,12 @@ void QSNScanCodeView::creatView(const QRect &rect)
 void QSNScanCodeView::resumeAnimation()
 {
     if (m_animation) {
-        m_animation->setPaused(false);
+        // Asked on every appearance and after every scan, whatever state the
+        // line is in: only a paused one resumes, a stopped one starts again.
+        if (m_animation->state() == QAbstractAnimation::Paused)
+            m_animation->setPaused(false);
+        else if (m_animation->state() == QAbstractAnimation::Stopped)
+            m_animation->start();
         return;
     }
     const int h = _scanNetImageView->height();
@@ -302,9 +307,8 @@ void QSNScanCodeViewController::viewWillDisappear(bool animated)
 
 void QSNScanCodeViewController::pickImage()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择二维码图片"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = qh::FileDialog::getOpenFileName(this, QStringLiteral("选择二维码图片"),
+                                                         QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     if (path.isEmpty())
         return;
     if (scanImageFile(path).isEmpty())

@@ -6,6 +6,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/views/barbutton.h"
@@ -18,8 +19,6 @@
 #include "ui/trknavigationbuttonitem.h"
 #include "platform/views/pictures.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 
 #include <memory>
@@ -176,18 +175,15 @@ void QSNScanLoginViewController::scanCodeLogin()
         [self](QNetworkReply *, const QByteArray &body) {
             if (!self)
                 return;
-            const QJsonDocument doc = QJsonDocument::fromJson(body);
-            const QJsonObject reply = doc.object();
-            if (!doc.isObject() || QSNReplyEnvelope::integerValue(reply.value(QStringLiteral("errcode")).toVariant()) != 0) {
+            const QVariant reply = TRKModel::parseJSON(body);
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
                 // The overlay "授权中" has to end with a word of what happened.
-                const QString message = reply.value(QStringLiteral("errmsg")).toString();
-                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("授权失败") : message, self->window());
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("授权失败")), self->window());
                 return;
             }
             QWidget *hudWindow = self->window();
-            const QJsonValue data = reply.value(QStringLiteral("data"));
-            if (data.isObject() && data.toObject().contains(QStringLiteral("close"))
-                && QSNReplyEnvelope::integerValue(data.toObject().value(QStringLiteral("close")).toVariant()) == 1)
+            const QVariantMap data = QSNReplyEnvelope::data(reply).toMap();
+            if (QSNReplyEnvelope::integerValue(data.value(QStringLiteral("close"))) == 1)
                 self->popToRootViewController();
             qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
             qCInfo(lcHttp, "jsonObject errcode 0");

@@ -17,6 +17,7 @@ public:
     // Empties the whole store (every domain), then sets "device" = "ios" and
     // "version" = the app's version. Returns the "device" cookie.
     static QList<QNetworkCookie> setPayCookie();
+    // Nothing in the app calls it.
     static void setPurseCookie() { }
 
     // The wallet page's cookies, set on top of what the store holds:

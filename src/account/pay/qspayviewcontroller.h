@@ -45,6 +45,7 @@ public:
     };
     [[nodiscard]] static bool parseReturnURL(const QString &URLString, PayResult *result);
 
+    // Nothing in the app calls it.
     QList<QNetworkCookie> addRequestCookie();
 
     void payToolPayState(int state, const QString &message, int type) override;

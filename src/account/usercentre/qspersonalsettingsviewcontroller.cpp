@@ -5,6 +5,7 @@
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/trkmodel.h"
+#include "platform/widgets/filedialog.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/base/userdefaults.h"
@@ -24,7 +25,6 @@
 #include "usercentrelogout.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QHttpMultiPart>
 #include <QImageReader>
 #include <QLabel>
@@ -44,8 +44,8 @@ QSPersonalSettingsViewController::FilePicker &filePicker()
 
 QString pickWithDialog(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("选取照片"), QString(),
-                                        QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    return qh::FileDialog::getOpenFileName(parent, QStringLiteral("选取照片"),
+                                           QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/qscommon.h"
 #include "platform/base/theme.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/gestures.h"
 #include "platform/views/scrollview.h"
 #include "ui/rowkit.h"
@@ -255,6 +256,8 @@ void QSNCircleHeaderView::loadCoverView(const QStringList &titles)
     m_showMenuView->setObjectName(QStringLiteral("QSNCircleMenuCatcher"));
     m_showMenuView->hide();
     qh::TapGesture::attach(m_showMenuView, [this] { __hiddenMenuView(); });
+    // Esc closes the open menu before it goes back.
+    qh::DesktopKeys::addLayer(m_showMenuView, [this] { __hiddenMenuView(); });
 
     m_coverView = filled(m_showMenuView, kStripColour);
     m_coverView->setObjectName(QStringLiteral("QSNCircleMenuPanel"));

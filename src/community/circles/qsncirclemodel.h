@@ -39,6 +39,7 @@ public:
     // Flips the follow flag of the row (the column is not read).
     void changeDataWithIndex(qint64 row, qint64 section);
 
+    // Nothing in the app calls these five.
     void addCategoryResults(const QVariantList &dictionaries);
     QSNCirclePageResultPtr circlePageResultWithIndex(qint64 index);
     void circlePageResultRemoveDatas(qint64 index);

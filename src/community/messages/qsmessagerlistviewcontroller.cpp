@@ -11,8 +11,11 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "ui/trknavigationbuttonitem.h"
+#include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
+
+#include <utility>
 
 namespace {
 const QString kCellIdentifier = QStringLiteral("QSNMessageListCell");
@@ -77,6 +80,12 @@ void QSMessagerListViewController::viewWillAppear(bool animated)
     QSBaseViewController::viewWillAppear(animated);
     TRKNavigationButtonItem::buttonItemTitle(QStringLiteral("屏蔽列表"), this,
                                              &QSMessagerListViewController::_showShieldindList, 1);
+    // Back from a chat that sent something: the list shows the new last
+    // message, as a pull-down would bring it.
+    if (std::exchange(m_conversationsChanged, false) && m_tableView) {
+        if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(m_tableView))
+            header->autoRefresh();
+    }
 }
 
 void QSMessagerListViewController::resizeEvent(QResizeEvent *event)
@@ -171,6 +180,7 @@ void QSMessagerListViewController::didSelectRow(qh::TableView *table, const qh::
     auto *chat = new QSNMyMessageViewCotroller;
     chat->setUid(record->touid());
     chat->setNickname(record->username());
+    connect(chat, &QSNMyMessageViewCotroller::messageSent, this, [this] { m_conversationsChanged = true; });
     if (qh::NavigationStack *stack = navigationStack())
         stack->pushPage(chat, true);
     else

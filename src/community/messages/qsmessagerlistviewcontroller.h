@@ -48,4 +48,6 @@ private:
     QPointer<qh::TableView> m_tableView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QSMessagerListModel *m_model = nullptr;
+    // A chat opened from here sent a message: its row's preview is old.
+    bool m_conversationsChanged = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/gestures.h"
 #include "platform/views/navigationbar.h"
 #include "platform/views/navigationstack.h"
@@ -156,6 +157,9 @@ void QSNMyMessageViewCotroller::_initViewAndData()
     _configusePullToRefresh();
 
     connect(sendButton(), &QPushButton::clicked, this, [this] { _sendMessager(); });
+    // Return sends, as the phone keyboard's send key does; Shift+Return
+    // still starts a new line.
+    qh::DesktopKeys::returnClicks(sendButton(), input);
 
     m_tableViewFrame = table->frame();
 }
@@ -347,6 +351,9 @@ void QSNMyMessageViewCotroller::_sendMessager()
                 qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("发送失败")));
                 return;
             }
+            Q_EMIT self->messageSent();
+            if (!self)
+                return;
             QPlainTextEdit *input = self->inputView();
             if (!self->m_sendLocked) {
                 setInputText(input, QString(), Qt::black);
@@ -375,6 +382,8 @@ void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const
                 self->reloadFirstPage();
             else
                 qh::ProgressHud::dismiss();
+            if (self)
+                Q_EMIT self->messageSent();
         },
         [](const QString &message) { qh::ProgressHud::showError(message); });
 }

@@ -78,6 +78,10 @@ public:
     void showOpenKeyboard(const qh::Notification &notification);
     void showCloseKeyboard(const qh::Notification &notification);
 
+Q_SIGNALS:
+    // The service took a message (sent or resent) in this conversation.
+    void messageSent();
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -7,6 +7,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
+#include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QLabel>
@@ -50,6 +51,10 @@ void QSNShieldindListViewController::_initViewAndData()
     m_tableView->setDelegate(this);
     m_tableView->setDataSource(this);
     m_model = new QSNShieldindListModel(this);
+    // Inside the table, so a pull on it still refreshes.
+    m_notDatasView = new TRKRefreshNotDatasView(QRectF(0, 0, width(), height()), m_tableView);
+    m_notDatasView->setNotDataType(TRKRefreshNotDatasView::NoData);
+    m_notDatasView->hide();
 
     QPointer<QSNShieldindListViewController> self(this);
     auto request = [self](long page) {
@@ -64,6 +69,17 @@ void QSNShieldindListViewController::resizeEvent(QResizeEvent *event)
     QSBaseViewController::resizeEvent(event);
     if (m_tableView)
         m_tableView->setGeometry(rect());
+    if (m_notDatasView)
+        m_notDatasView->setGeometry(0, 0, width(), height());
+}
+
+void QSNShieldindListViewController::showEmptyViewIfEmpty()
+{
+    if (!m_notDatasView)
+        return;
+    m_notDatasView->setVisible(m_model->datas().isEmpty());
+    if (m_notDatasView->isVisible())
+        m_notDatasView->raise();
 }
 
 void QSNShieldindListViewController::_requestNetworking(qint64)
@@ -87,6 +103,7 @@ void QSNShieldindListViewController::_requestNetworking(qint64)
             self->m_model->setResults(reply);
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, true);
             table->reloadData();
+            self->showEmptyViewIfEmpty();
         },
         [self](const QString &message) {
             if (!self || !self->m_tableView)
@@ -150,6 +167,7 @@ void QSNShieldindListViewController::_removeShieldWithIndexPath(const qh::IndexP
             auto &rows = self->m_model->datas();
             rows.removeIf([&touid](const QSNShieldindListResultPtr &r) { return r && r->touid() == touid; });
             self->m_tableView->reloadData();
+            self->showEmptyViewIfEmpty();
         },
         [](const QString &message) { qh::ProgressHud::showError(message); });
 }

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+class TRKRefreshNotDatasView;
+
 // "屏蔽列表": the users the logged-in user blocked from private messages,
 // each with a button that unblocks them.
 class QSNShieldindListViewController : public QSBaseViewController,
@@ -36,7 +38,10 @@ protected:
 
 private:
     void _initViewAndData();
+    // Nobody blocked: the list says so instead of staying a white page.
+    void showEmptyViewIfEmpty();
 
     QPointer<qh::TableView> m_tableView;
+    QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QSNShieldindListModel *m_model = nullptr;
 };

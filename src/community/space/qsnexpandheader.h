@@ -30,6 +30,7 @@ public:
     explicit QSNSpaceHeaderView(QWidget *parent = nullptr);
 
     [[nodiscard]] static QSNSpaceHeaderView *loadView();
+    // Nothing in the app calls it.
     [[nodiscard]] static QSNSpaceHeaderView *modelViewWithModel(QSNSpaceModel *model);
 
     void setModel(QSNSpaceModel *model);

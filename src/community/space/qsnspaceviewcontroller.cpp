@@ -58,6 +58,8 @@ QSNSpaceViewController::~QSNSpaceViewController()
 void QSNSpaceViewController::initWithUID(const QString &uid)
 {
     m_uid = uid;
+    if (m_model && m_model->uid.isEmpty())
+        m_model->uid = uid;
 }
 
 void QSNSpaceViewController::viewDidLoad()
@@ -81,6 +83,9 @@ void QSNSpaceViewController::__initViewAndData()
 {
     m_webViewClick = new QSNWebViewClick(this);
     m_model = new QSNSpaceModel(this);
+    // Until the author's record arrives the header already shows (and its
+    // follow button sends) the author this space was opened for.
+    m_model->uid = m_uid;
 
     const qreal W = UIMetrics::screenWidth();
     const qreal H = UIMetrics::screenHeight();

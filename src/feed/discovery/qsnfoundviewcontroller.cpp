@@ -9,6 +9,7 @@
 #include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/qsnuserdocid.h"
 #include "core/trkcache.h"
 #include "core/viewcontrollerutils.h"
@@ -220,20 +221,25 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
 void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes,
                                         const QSNFoundModel::Records &records, qint64 page)
 {
+    qh::TableView *table = _tableView;
+    const QVariantMap object = reply.toMap();
+    if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantMap) {
+        // A refused reply brings no lists: the rows shown stay (the stored
+        // ones too, still being read), the refresh ends as a failed one,
+        // and the user hears why, as after a failed request; a pull tries
+        // again. It is not stored: the next start shows the last content.
+        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+        table->reloadData();
+        qh::ProgressHud::showError(QSNReplyEnvelope::errcode(reply) != 0
+                                       ? QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed()
+                                       : QStringLiteral("请求失败"));
+        return;
+    }
     QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
     if (m_cachedModel)
         delete m_cachedModel;
 
-    qh::TableView *table = _tableView;
-    const QVariantMap object = reply.toMap();
-    if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantMap) {
-        // A refused reply brings no lists: the rows shown stay, and the
-        // refresh ends as a failed one rather than spinning on.
-        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-        table->reloadData();
-        return;
-    }
     bool refreshing = false;
     UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
         table,

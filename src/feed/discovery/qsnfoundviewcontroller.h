@@ -47,6 +47,7 @@ public:
     // Section header actions.
     void __pushCelebrityViewController();
     void __showThemeFuntion();
+    // Nothing in the app calls it.
     void __pushThemeViewController();
 
     void __followWithIndexPath(const qh::IndexPath &indexPath, const QSNDefaultResultPtr &record = {});

@@ -55,15 +55,45 @@ QSNHomeModel::QSNHomeModel(QObject *parent)
 {
 }
 
-void QSNHomeModel::addResults(const QVariantList &results)
+QSNHomeModel::~QSNHomeModel()
+{
+    clearDatas();
+}
+
+namespace {
+void appendRecords(QSNHomeModel::ResultList &list, const QVariantList &results)
 {
     for (const QVariant &entry : results) {
-        if (!makesRecord(entry))
+        if (!TRKModel::makesRecord(entry))
             continue;
-        auto record = QSNDefaultResultPtr::create();
-        record->initWithDictionary(entry);
-        datas.append(record);
+        QSNDefaultResultPtr record = TRKModel::create<QSNDefaultResult>(entry);
+        TRKModel::handToMainThread(record.get());
+        list.append(record);
     }
+}
+} // namespace
+
+void QSNHomeModel::addResults(const QVariantList &results)
+{
+    appendRecords(datas, results);
+}
+
+QSNHomeModel::ResultList QSNHomeModel::resultsFromReply(const QVariant &reply)
+{
+    ResultList list;
+    if (reply.typeId() != QMetaType::QVariantMap)
+        return list;
+    const QVariantMap &object = *static_cast<const QVariantMap *>(reply.constData());
+    const auto data = object.constFind(QStringLiteral("data"));
+    if (data != object.constEnd() && data->typeId() == QMetaType::QVariantList)
+        appendRecords(list, *static_cast<const QVariantList *>(data->constData()));
+    return list;
+}
+
+void QSNHomeModel::clearDatas()
+{
+    if (!datas.isEmpty())
+        releaseOnReplyReader(std::exchange(datas, ResultList()));
 }
 
 // --- QSNHomeNotFollewView ----------------------------------------------------------
@@ -195,7 +225,7 @@ void QSNHomeViewController::viewWillAppear(bool animated)
         return;
     }
     if (_model)
-        _model->datas.clear();
+        _model->clearDatas();
     _tableView->reloadData();
     showEmptyView(false);
     __showNotFollowViewWithHidden(false);
@@ -251,9 +281,10 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("page"), page}};
     QPointer<QSNHomeViewController> self(this);
-    _model->GET(
+    _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Subscribe&a=index")), parameters,
-        [self, page](const QVariant &reply) {
+        [](const QVariant &reply) -> std::any { return QSNHomeModel::resultsFromReply(reply); },
+        [self, page](const QVariant &reply, const QByteArray &, std::any &prepared) {
             if (!self || !self->_tableView)
                 return;
             qh::TableView *table = self->_tableView;
@@ -267,9 +298,9 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             // the refresh coordinator's) must not list the rows twice.
             bool cleared = false;
             UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                table, [self, &cleared] { self->_model->datas.clear(); cleared = true; }, [] {});
+                table, [self, &cleared] { self->_model->clearDatas(); cleared = true; }, [] {});
             if (!cleared && page == 1)
-                self->_model->datas.clear();
+                self->_model->clearDatas();
             bool allLoaded = false;
             if (object.contains(QStringLiteral("data"))) {
                 const QVariant data = object.value(QStringLiteral("data"));
@@ -283,7 +314,9 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
                     } else {
                         self->showEmptyView(false);
                     }
-                    self->_model->addResults(rows);
+                    // Made on the reply reader from the same "data" list.
+                    if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
+                        self->_model->datas.append(*records);
                 }
             } else {
                 allLoaded = true;

@@ -24,8 +24,17 @@ class QSNHomeModel : public TRKModel
 public:
     using ResultList = QList<QSNDefaultResultPtr>;
     explicit QSNHomeModel(QObject *parent = nullptr);
+    // The records no one else holds are freed off the main thread.
+    ~QSNHomeModel() override;
 
     void addResults(const QVariantList &results);
+    // The records of a reply's "data" list (none when it is not a list),
+    // made on any thread: the reply reader makes them, so that a long page
+    // never holds up the main thread.
+    [[nodiscard]] static ResultList resultsFromReply(const QVariant &reply);
+    // Empties the list; the records no one else holds are freed on the
+    // reply reader, where they were made, not on the main thread.
+    void clearDatas();
 
     ResultList datas;
     qint64 subnum = 0;

@@ -1,10 +1,6 @@
 #include "qsnfoundmodel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-
-#include <memory>
+#include <utility>
 
 QSNFoundModel::QSNFoundModel(QObject *parent)
     : TRKModel(parent)
@@ -86,8 +82,7 @@ void QSNFoundModel::makeRecords(ResultList &list, const QVariant &results)
     for (const QVariant &entry : *static_cast<const QVariantList *>(results.constData())) {
         if (!makesRecord(entry))
             continue;
-        auto record = QSNDefaultResultPtr::create();
-        record->initWithDictionary(entry);
+        QSNDefaultResultPtr record = create<QSNDefaultResult>(entry);
         handToMainThread(record.get());
         list.append(record);
     }
@@ -107,35 +102,21 @@ void QSNFoundModel::GETWithRecords(const QString &url, const QVariantMap &parame
         std::move(failure));
 }
 
-namespace {
-// Freeing a record returns its memory page by page, which is slow on some
-// machines (a slice of 500 took about 90 ms on one): each event-loop turn
-// frees small slices for a few milliseconds at most, then lets the rest of
-// the app run.
-constexpr qsizetype kFreedPerSlice = 25;
-constexpr qint64 kFreeingBudgetMs = 6;
-
-void freeForAWhile(const std::shared_ptr<QSNFoundModel::ResultList> &records)
+QSNFoundModel::~QSNFoundModel()
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        const qsizetype n = std::min(records->size(), kFreedPerSlice);
-        records->remove(records->size() - n, n);
-    } while (!records->isEmpty() && clock.elapsed() < kFreeingBudgetMs);
-    if (!records->isEmpty())
-        QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeForAWhile(records); });
+    clearLists();
 }
-} // namespace
 
 void QSNFoundModel::clearLists()
 {
-    auto records = std::make_shared<ResultList>();
-    for (ResultList *list : {&m_toutuDatas, &m_celebrityDatas, &m_hotDatas, &m_hotcateDatas})
-        records->append(std::exchange(*list, ResultList()));
-    if (records->size() <= kFreedPerSlice || !QCoreApplication::instance())
+    if (m_toutuDatas.isEmpty() && m_celebrityDatas.isEmpty() && m_hotDatas.isEmpty() && m_hotcateDatas.isEmpty())
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [records] { freeForAWhile(records); });
+    Records replaced;
+    replaced.toutu = std::exchange(m_toutuDatas, ResultList());
+    replaced.celebrity = std::exchange(m_celebrityDatas, ResultList());
+    replaced.hot = std::exchange(m_hotDatas, ResultList());
+    replaced.hotcate = std::exchange(m_hotcateDatas, ResultList());
+    releaseOnReplyReader(std::move(replaced));
 }
 
 QStringList QSNFoundModel::GetTouTuTitles() const

@@ -30,6 +30,8 @@ public:
     using RecordsBlock = std::function<void(const QVariant &reply, const QByteArray &bytes, Records &records)>;
 
     explicit QSNFoundModel(QObject *parent = nullptr);
+    // The records no one else holds are freed off the main thread.
+    ~QSNFoundModel() override;
 
     // Appends the entries of "toutu", "celebrity", "hotdocs" and "hotcate",
     // each when present and not null, to the matching list, in reply order.
@@ -59,9 +61,10 @@ public:
     // True when `data` ends paging: no entries under "hotdocs".
     [[nodiscard]] static bool isLastPage(const QVariant &data);
 
-    // Empties the four lists. The records no one else holds are freed a
-    // slice per event-loop turn: a refresh that replaced ten thousand rows
-    // freed them in one go, a fifth of a second on the main thread.
+    // Empties the four lists. The records no one else holds are freed on
+    // the reply reader, where they were made: a refresh that replaced ten
+    // thousand rows freed them in one go, a fifth of a second on the main
+    // thread, and even freed a few at a time, one free could take a tenth.
     void clearLists();
 
     [[nodiscard]] const ResultList &toutuDatas() const { return m_toutuDatas; }

@@ -4,6 +4,7 @@
 
 #include "core/trkcache.h"
 #include "core/viewcontrollerutils.h"
+#include "platform/widgets/filedialog.h"
 #include "platform/base/logging.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/views/appwindow.h"
@@ -16,7 +17,6 @@
 #include "platform/widgets/snapshot.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
@@ -350,8 +350,8 @@ void QSNLifeInputView::_showPhotoViewController()
         file = pickerHook()(parent);
     } else {
         // The photo library of a phone: any picture file here.
-        file = QFileDialog::getOpenFileName(parent, QStringLiteral("选择照片"), QString(),
-                                            QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+        file = qh::FileDialog::getOpenFileName(parent, QStringLiteral("选择照片"),
+                                               QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     }
     if (file.isEmpty())
         return;

@@ -211,10 +211,15 @@ void QSNStartLiveViewController::addLive()
         _liveView->setObjectName(QStringLiteral("themePanel"));
         _liveView->setAttribute(Qt::WA_StyledBackground);
         _liveView->setStyleSheet(QStringLiteral("#themePanel{background:white;}"));
-        auto *back = imageButton(QStringLiteral("icon50_back_red"), 30, _liveView);
+        // The page hides the status bar, but the panel's bar sits below
+        // where it would be, level with every other page's bar.
+        auto *content = new QWidget(_liveView);
+        content->setObjectName(QStringLiteral("themeContent"));
+        content->setGeometry(0, int(qh::ScreenMetrics::kStatusBarHeight), w, h);
+        auto *back = imageButton(QStringLiteral("icon50_back_red"), 30, content);
         back->setGeometry(5, 10, 30, 30);
         connect(back, &QPushButton::clicked, this, &QSNStartLiveViewController::clickTOBackLive);
-        auto *heading = new qh::Label(QStringLiteral("选择主题"), _liveView);
+        auto *heading = new qh::Label(QStringLiteral("选择主题"), content);
         heading->setAlignment(Qt::AlignCenter);
         heading->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:17px;"));
         heading->setGeometry(40, 10, w - 80, 30);
@@ -229,7 +234,7 @@ void QSNStartLiveViewController::addLive()
     _liveView->show();
     _liveView->raise();
     QSNAppInitData *data = QSNAppInitData::initDataManager();
-    data->initLiveTitle(_titles, _liveView);
+    data->initLiveTitle(_titles, _liveView->findChild<QWidget *>(QStringLiteral("themeContent")));
     QPointer<QSNStartLiveViewController> self(this);
     data->setTagButtonBlock([self](qint64 index) {
         if (!self || index < 0 || index >= self->_titles.size() || index >= self->_model->datas.size())

@@ -26,6 +26,7 @@ namespace QSNgzRequest {
 void setGZRequest(QAbstractButton *button, const QString &uid,
                   const std::function<void(bool following)> &confirmed = {});
 // A follow request with the same handling; the button stays as it is.
+// Nothing in the app calls it.
 void setMessageRequest(QAbstractButton *button, const QString &uid);
 } // namespace QSNgzRequest
 

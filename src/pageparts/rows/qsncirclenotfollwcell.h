@@ -78,6 +78,7 @@ public:
     // same list again with new contents sees them).
     void setDatas(const QList<QSNDefaultResultPtr> &datas);
     // Appends authors and redraws the grid.
+    // Nothing in the app calls it.
     void setCellData(const QList<QSNDefaultResultPtr> &datas);
     [[nodiscard]] const QList<QSNDefaultResultPtr> &datas() const { return m_datas; }
 

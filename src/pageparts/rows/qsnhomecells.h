@@ -78,6 +78,7 @@ public:
                               QWidget *parent = nullptr);
     void setCellData(const QSNDefaultResultPtr &result, const qh::IndexPath &indexPath) override;
     // The picture drawn into a new bitmap of `size`.
+    // Nothing in the app calls it.
     [[nodiscard]] static QImage imageWithImage(const QImage &image, const QSize &size);
 
     qh::ImageView *avatarView = nullptr;

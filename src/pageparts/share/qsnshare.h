@@ -16,6 +16,7 @@ void POSTSNSWithTitle(const QString &title, const QString &subTitle, const QImag
                       const QString &urlResource, const QString &shareType);
 
 // A middle part of `image` as a thumbnail; the app logo is kept whole.
+// Nothing in the app calls it.
 [[nodiscard]] QImage scrollImageWithImage(const QImage &image);
 
 // The app's download link that closes every share note (setting

@@ -64,6 +64,7 @@ public:
 
     // An article link on the content service's test host: `block` gets its
     // document id and the answer is false; anything else answers true.
+    // Nothing in the app calls it.
     bool pushNewWebViewWithURL(const QString &URLString, const std::function<void(const QString &)> &block);
 
     // Whether the short script object goes into the page at `URLString`:

@@ -15,6 +15,8 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <cerrno>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,6 +37,21 @@ bool isOwnPrivateFolder(const QString &folder)
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The app's own owner-only folder under the system's temporary folder, made
+// when missing: the last place for the socket when neither the profile nor
+// a runtime folder will do (run as root outside a login session, a profile
+// folder others may enter). A folder of that name that is not this user's
+// own private directory (a link, another owner, open to others) is never
+// used, nor changed.
+QString ownTemporaryFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isOwnPrivateFolder(folder) ? folder : QString();
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -59,13 +76,16 @@ QString IncomingChannel::socketName()
     constexpr qsizetype kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
     if (QFile::encodeName(inProfile).size() <= kMaxPath && isOwnPrivateFolder(folder))
         return inProfile;
+    // Elsewhere the profile is told apart by a hash of its path.
+    const QString file = QStringLiteral("/qinghe-")
+        + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24))
+        + QStringLiteral(".sock");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime)) {
-        const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-        const QString path = runtime + QStringLiteral("/qinghe-") + QString::fromLatin1(hash) + QStringLiteral(".sock");
-        if (QFile::encodeName(path).size() <= kMaxPath)
-            return path;
-    }
+    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime) && QFile::encodeName(runtime + file).size() <= kMaxPath)
+        return runtime + file;
+    const QString own = ownTemporaryFolder();
+    if (!own.isEmpty() && QFile::encodeName(own + file).size() <= kMaxPath)
+        return own + file;
     return {};
 }
 

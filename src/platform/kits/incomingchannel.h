@@ -13,8 +13,9 @@ namespace qh {
 
 // One running app per profile, and the way a later start reaches it. The
 // first start holds a lock file in the profile for its whole life and
-// listens on a local socket inside the owner-only profile folder (or in
-// XDG_RUNTIME_DIR when that path would be too long); a later start hands
+// listens on a local socket inside the owner-only profile folder (else in
+// XDG_RUNTIME_DIR, else in an owner-only folder of the app's own under the
+// system's temporary folder); a later start hands
 // its URLs (and --notify payloads) over and exits. Both ends check that
 // the process on the other end belongs to the same user.
 class IncomingChannel : public QObject

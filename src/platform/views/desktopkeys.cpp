@@ -25,7 +25,7 @@ void DesktopKeys::install()
     qApp->installEventFilter(instance());
 }
 
-void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close)
+void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close, std::function<void()> accept)
 {
     if (!layer)
         return;
@@ -33,11 +33,12 @@ void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close)
     for (Layer &entry : self->m_layers) {
         if (entry.widget == layer) {
             entry.close = std::move(close);
+            entry.accept = std::move(accept);
             return;
         }
     }
     self->m_layers.removeIf([](const Layer &entry) { return entry.widget.isNull(); });
-    self->m_layers.append({layer, std::move(close), layer->isVisible() ? ++self->m_showCount : 0});
+    self->m_layers.append({layer, std::move(close), std::move(accept), layer->isVisible() ? ++self->m_showCount : 0});
 }
 
 void DesktopKeys::removeLayer(QWidget *layer)
@@ -132,6 +133,8 @@ bool DesktopKeys::handleKey(QWidget *receiver, QKeyEvent *event)
     if (key == Qt::Key_Backspace && mods == Qt::NoModifier && !isTextInput(focus))
         return back(window);
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (acceptFront(window))
+            return true;
         for (const ReturnButton &entry : std::as_const(m_returnButtons)) {
             if (entry.hasField && entry.field && entry.button && entry.field == focus) {
                 if (entry.button->isEnabled() && entry.button->isVisible())
@@ -160,6 +163,22 @@ bool DesktopKeys::escape(QWidget *window)
         return true;
     }
     return back(window);
+}
+
+bool DesktopKeys::acceptFront(QWidget *window)
+{
+    QWidget *layer = frontLayer(window);
+    if (!layer)
+        return false;
+    for (const Layer &entry : std::as_const(m_layers)) {
+        if (entry.widget == layer && entry.accept) {
+            // Copied: the action usually deletes the layer and its entry.
+            const std::function<void()> accept = entry.accept;
+            accept();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DesktopKeys::back(QWidget *window)

@@ -19,7 +19,9 @@ class AppWindow;
 //               panel, comment sheet...) or, when none shows, goes back
 //   Backspace   goes back, unless the focus is in a text input
 //   Alt+Left    goes back
-//   Return      clicks the button a page named for it (see returnClicks)
+//   Return      answers the front-most layer when it has a default answer
+//               (an alert's one button), else clicks the button a page
+//               named for it (see returnClicks)
 //   Ctrl+Q      quits
 // "Back" is what the page's back button does: the left bar item when the
 // bar shows one, else a pop of its navigation stack or the dismissal of the
@@ -36,7 +38,8 @@ public:
     // runs `close`. A layer without an action takes Esc and the back keys
     // and does nothing: a modal layer the user cannot close. The most
     // recently shown visible layer is the front-most.
-    static void addLayer(QWidget *layer, std::function<void()> close = {});
+    // `accept`, when given, is what Return does while the layer is in front.
+    static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
     static void removeLayer(QWidget *layer);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
@@ -62,6 +65,7 @@ private:
     static DesktopKeys *instance();
     bool handleKey(QWidget *receiver, QKeyEvent *event);
     bool escape(QWidget *window);
+    bool acceptFront(QWidget *window);
     bool back(QWidget *window);
     bool pressReturn(QWidget *window);
     [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
@@ -70,6 +74,7 @@ private:
     {
         QPointer<QWidget> widget;
         std::function<void()> close;
+        std::function<void()> accept;
         quint64 shownAt = 0;
     };
     struct ReturnButton

@@ -231,13 +231,6 @@ IndexPath GridView::indexPathForItemAt(const QPointF &contentPoint) const
     return kNoIndexPath;
 }
 
-void GridView::scrollToItem(const IndexPath &indexPath, bool animated)
-{
-    const QRectF r = rectForItem(indexPath);
-    if (!r.isNull())
-        scrollRectToVisible(r, animated);
-}
-
 void GridView::tapItem(const IndexPath &indexPath)
 {
     if (rectForItem(indexPath).isNull())
@@ -249,7 +242,6 @@ void GridView::tapItem(const IndexPath &indexPath)
         cell->setSelected(true);
     if (m_delegate)
         m_delegate->didSelectItem(this, indexPath);
-    Q_EMIT itemSelected(indexPath);
 }
 
 void GridView::layoutContent()

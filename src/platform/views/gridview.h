@@ -60,22 +60,16 @@ public:
     explicit GridView(Direction direction, QWidget *parent = nullptr);
     ~GridView() override;
 
-    [[nodiscard]] Direction direction() const { return m_direction; }
     void setDirection(Direction direction);
 
     void setDataSource(GridViewDataSource *dataSource);
-    [[nodiscard]] GridViewDataSource *dataSource() const { return m_dataSource; }
     void setDelegate(GridViewDelegate *delegate);
-    [[nodiscard]] GridViewDelegate *delegate() const { return m_delegate; }
 
     [[nodiscard]] QSizeF itemSize() const { return m_itemSize; }
     void setItemSize(const QSizeF &size);
     // Between items of a line, and between lines.
-    [[nodiscard]] qreal interitemSpacing() const { return m_interitem; }
     void setInteritemSpacing(qreal spacing);
-    [[nodiscard]] qreal lineSpacing() const { return m_line; }
     void setLineSpacing(qreal spacing);
-    [[nodiscard]] EdgeInsets sectionInset() const { return m_sectionInset; }
     void setSectionInset(const EdgeInsets &inset);
 
     void registerCell(const QString &identifier, std::function<GridViewCell *()> factory);
@@ -87,21 +81,17 @@ public:
     [[nodiscard]] GridViewCell *cellForItem(const IndexPath &indexPath) const; // visible only
     [[nodiscard]] QList<GridViewCell *> visibleCells() const;
     [[nodiscard]] QRectF rectForItem(const IndexPath &indexPath) const;
-    [[nodiscard]] IndexPath indexPathForItemAt(const QPointF &contentPoint) const;
-    void scrollToItem(const IndexPath &indexPath, bool animated);
     [[nodiscard]] int createdCellCount() const { return m_createdCells; }
 
-    [[nodiscard]] IndexPath indexPathForSelectedItem() const { return m_selected; }
+    // What a tap on an item does: select it and tell the delegate.
     void tapItem(const IndexPath &indexPath);
-
-Q_SIGNALS:
-    void itemSelected(const qh::IndexPath &indexPath);
 
 protected:
     void layoutContent() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    [[nodiscard]] IndexPath indexPathForItemAt(const QPointF &contentPoint) const;
     void ensureLayout() const;
     void rebuildLayout();
 

@@ -2,12 +2,14 @@
 
 #include "platform/base/logging.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/frameanimator.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/tabbar.h"
 #include "platform/views/tabcontainer.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMetaMethod>
 #include <QPalette>
 #include <QShowEvent>
@@ -326,6 +328,10 @@ void Page::beginAppearance(bool appearing, bool animated)
     } else {
         if (m_appearState == AppearState::WillDisappear || m_appearState == AppearState::Disappeared)
             return;
+        // Where the user was typing or scrolling, for when this page is in
+        // front again.
+        if (QWidget *focused = window()->focusWidget(); focused && focused != this && isAncestorOf(focused))
+            m_lastFocus = focused;
         m_appearState = AppearState::WillDisappear;
         m_animatedAppearance = animated;
         viewWillDisappear(animated);
@@ -345,6 +351,8 @@ void Page::endAppearance()
         viewDidAppear(m_animatedAppearance);
         if (self)
             Q_EMIT appeared();
+        if (self && isInFront())
+            takeFocus();
     } else if (m_appearState == AppearState::WillDisappear) {
         m_appearState = AppearState::Disappeared;
         viewDidDisappear(m_animatedAppearance);
@@ -360,6 +368,55 @@ void Page::endAppearance()
         if (child)
             child->endAppearance();
     }
+}
+
+bool Page::isInFront() const
+{
+    const AppWindow *window = appWindow();
+    return window && isAppeared() && window->topMostPage() == this;
+}
+
+QWidget *Page::firstContent() const
+{
+    const QList<QWidget *> inside = findChildren<QWidget *>();
+    for (QWidget *w : inside) {
+        // Bar items lent to a bar, and pages within this one, are not its content.
+        if (!w->isVisibleTo(this) || !w->isEnabled() || qobject_cast<Page *>(w) || w->property(kBarItemOwner).isValid())
+            continue;
+        QWidget *taker = w;
+        while (taker->focusProxy())
+            taker = taker->focusProxy();
+        if (!(taker->focusPolicy() & Qt::ClickFocus) || qobject_cast<QAbstractButton *>(taker)
+            || DesktopKeys::isTextInput(taker))
+            continue;
+        bool nested = false;
+        for (QWidget *up = w->parentWidget(); up && up != this; up = up->parentWidget())
+            nested = nested || qobject_cast<Page *>(up) != nullptr;
+        if (!nested)
+            return w;
+    }
+    return nullptr;
+}
+
+void Page::takeFocus()
+{
+    QWidget *target = nullptr;
+    if (m_lastFocus && isAncestorOf(m_lastFocus) && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
+        target = m_lastFocus;
+    // A field the page focused itself while it appeared keeps the focus.
+    // Anything else focused inside it got there by chance: a focused widget
+    // that hides hands the focus on to the next one that takes Tab.
+    if (QWidget *focused = window()->focusWidget();
+        !target && focused && isAncestorOf(focused) && focused->isVisible() && DesktopKeys::isTextInput(focused))
+        target = focused;
+    if (!target && m_focusOnAppear && isAncestorOf(m_focusOnAppear) && m_focusOnAppear->isVisible()
+        && m_focusOnAppear->isEnabled())
+        target = m_focusOnAppear;
+    if (!target)
+        target = firstContent();
+    if (!target)
+        target = this;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void Page::setContainerGeometry(const QRect &rect)
@@ -404,6 +461,12 @@ void Page::showEvent(QShowEvent *event)
 void Page::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Qt hands the focus of a widget that hides on as Tab would, to the
+    // next widget that takes Tab: often the web page beneath, which then
+    // moves to its first link, at its top. The page that comes in front
+    // takes the focus itself.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && !event->spontaneous())
+        focused->clearFocus();
     if (isWindow() && !event->spontaneous() && m_appearState != AppearState::Disappeared) {
         beginAppearance(false, false);
         endAppearance();

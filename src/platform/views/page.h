@@ -97,6 +97,14 @@ public:
     [[nodiscard]] bool respondsTo(const char *name) const;
     bool invoke(const char *name);
 
+    // --- Keyboard focus ------------------------------------------------------
+    // The page in front has the keyboard: when it comes in front (pushed,
+    // presented, uncovered, or its window shown), the focus goes to the
+    // widget it had when it was covered, else to the one named here (a
+    // form's first field), else to its first scrolling content (a list, a
+    // pager, a web page) that is no text field, else to the page itself.
+    void setFocusOnAppear(QWidget *widget) { m_focusOnAppear = widget; }
+
     // --- Whole-view offset -------------------------------------------------
     // Moves the page's view away from where its container laid it out (the
     // swipe-back slides the root view this way). Observed by signal.
@@ -150,12 +158,17 @@ private:
     friend class AppWindow;
     enum class AppearState { Disappeared, WillAppear, Appeared, WillDisappear };
     void setPresenter(Page *presenter) { m_presenter = presenter; }
+    [[nodiscard]] bool isInFront() const;
+    void takeFocus();
+    [[nodiscard]] QWidget *firstContent() const;
     void takeBarItem(QPointer<QWidget> &slot, QWidget *item);
 
     QString m_title;
     QPointer<QWidget> m_leftItem;
     QPointer<QWidget> m_rightItem;
     QPointer<QWidget> m_titleView;
+    QPointer<QWidget> m_focusOnAppear;
+    QPointer<QWidget> m_lastFocus;
     TabItem *m_tabItem = nullptr;
     QPointer<Page> m_presenter;
     QPointer<Page> m_presented;

@@ -217,7 +217,6 @@ void ScrollView::applyContentInset(const EdgeInsets &proposed)
     // Pinned section headers sit by the top inset: they move with it even
     // when the offset stays where it is.
     layoutContent();
-    Q_EMIT contentInsetChanged(inset);
     // At rest the content follows a changed inset back into range; while a
     // finger or a deceleration moves it, the spring takes care of it.
     if (!m_dragging && !m_decelerating && m_motion == Motion::None && isOutOfBounds())
@@ -298,20 +297,9 @@ void ScrollView::scrollRectToVisible(const QRectF &contentRect, bool animated)
     setContentOffset(clampedOffset(o), animated);
 }
 
-void ScrollView::scrollToTop(bool animated)
-{
-    setContentOffset(QPointF(m_offset.x(), minimumOffset().y()), animated);
-}
-
 void ScrollView::stopScrolling()
 {
     stopAnimation(false);
-}
-
-void ScrollView::setShowsScrollIndicators(bool shows)
-{
-    m_showIndicators = shows;
-    update();
 }
 
 void ScrollView::setBackgroundColor(const QColor &color)
@@ -508,26 +496,6 @@ QMetaObject::Connection ScrollView::observeContentSize(QObject *owner, std::func
     return c;
 }
 
-QMetaObject::Connection ScrollView::observeContentInset(QObject *owner, std::function<void(EdgeInsets)> fn, bool initial)
-{
-    if (!owner || !fn)
-        return {};
-    auto c = connect(this, &ScrollView::contentInsetChanged, owner, [fn](const EdgeInsets &i) { fn(i); });
-    if (initial)
-        fn(m_inset);
-    return c;
-}
-
-QMetaObject::Connection ScrollView::observeFrame(QObject *owner, std::function<void(QRectF)> fn, bool initial)
-{
-    if (!owner || !fn)
-        return {};
-    auto c = connect(this, &ScrollView::frameChanged, owner, [fn](const QRectF &f) { fn(f); });
-    if (initial)
-        fn(frame());
-    return c;
-}
-
 // --- Dragging ---------------------------------------------------------------
 
 void ScrollView::beginDrag(const QPointF &pos)
@@ -542,7 +510,6 @@ void ScrollView::beginDrag(const QPointF &pos)
         m_wheelEndTimer->stop();
     }
     stopAnimation(false);
-    m_tracking = true;
     m_dragging = true;
     m_dragStartPos = pos;
     m_dragStartOffset = m_offset;
@@ -566,12 +533,12 @@ void ScrollView::dragTo(const QPointF &pos)
         if (value < low) {
             if (!m_bounces)
                 return low;
-            return low - qMin(extent, (low - value) * m_overscrollFactor);
+            return low - qMin(extent, low - value);
         }
         if (value > high) {
             if (!m_bounces)
                 return high;
-            return high + qMin(extent, (value - high) * m_overscrollFactor);
+            return high + qMin(extent, value - high);
         }
         return value;
     };
@@ -585,7 +552,6 @@ void ScrollView::endDrag(const QPointF &velocity)
     if (!m_dragging)
         return;
     m_dragging = false;
-    m_tracking = false;
     // Finger velocity to offset velocity, limited to what a flick gives.
     QPointF v(-velocity.x(), -velocity.y());
     v.setX(canScrollHorizontally() ? qBound(-kMaxVelocity, v.x(), kMaxVelocity) : 0);
@@ -617,9 +583,6 @@ void ScrollView::endDrag(const QPointF &velocity)
     m_decelerating = true;
     QPointer<ScrollView> self(this);
     Q_EMIT didEndDragging(true);
-    if (!self)
-        return;
-    Q_EMIT willBeginDecelerating();
     if (!self)
         return;
     // Observers learn the release position at once, with the finger up:
@@ -880,7 +843,6 @@ void ScrollView::wheelEvent(QWheelEvent *event)
         m_wheelPullSign = over > 0 ? 1 : -1;
         m_wheelPull = std::abs(over);
         m_dragging = true;
-        m_tracking = true;
         m_dragStartOffset = m_offset;
         m_samples.clear();
         QPointer<ScrollView> self(this);
@@ -1045,7 +1007,6 @@ void ScrollView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeContentWidgets();
     layoutContent();
-    Q_EMIT frameChanged(frame());
     if (offForDelivery)
         QMetaObject::invokeMethod(this, &ScrollView::restoreChildUpdates, Qt::QueuedConnection);
 }
@@ -1060,12 +1021,6 @@ void ScrollView::restoreChildUpdates()
             && !child->testAttribute(Qt::WA_ForceUpdatesDisabled))
             child->setUpdatesEnabled(true);
     }
-}
-
-void ScrollView::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    Q_EMIT frameChanged(frame());
 }
 
 void ScrollView::paintEvent(QPaintEvent *event)

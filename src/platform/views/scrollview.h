@@ -27,12 +27,12 @@ class Timer;
 // and the view moves them as the offset changes. Widgets added directly as
 // children stay fixed over the view.
 //
-// Every change of offset, content size, inset and frame is a signal sent
-// synchronously; the observe...() helpers also call once at once and end
-// with their owner. When the finger lifts and the content goes on moving
-// (didEndDragging(true)), contentOffsetChanged is sent once more with the
-// release offset, isDragging() false and isDecelerating() true: controls
-// that act "on release" (pull-to-refresh, load-more) act on that notice.
+// Every change of offset and content size is a signal sent synchronously;
+// the observe...() helpers also call once at once and end with their owner.
+// When the finger lifts and the content goes on moving (didEndDragging(true)),
+// contentOffsetChanged is sent once more with the release offset,
+// isDragging() false and isDecelerating() true: controls that act "on
+// release" (pull-to-refresh, load-more) act on that notice.
 //
 // Input: a press anywhere inside (on a cell, a label, a button) that moves
 // more than a few points becomes a drag of the innermost scroll view (or
@@ -80,7 +80,6 @@ public:
     [[nodiscard]] bool isOutOfBounds() const { return clampedOffset(m_offset) != m_offset; }
 
     void scrollRectToVisible(const QRectF &contentRect, bool animated);
-    void scrollToTop(bool animated);
     // Stops any deceleration or offset animation where it is.
     void stopScrolling();
 
@@ -92,19 +91,13 @@ public:
     // Allow a rubber band even when the content fits.
     [[nodiscard]] bool alwaysBounceVertical() const { return m_alwaysBounceV; }
     void setAlwaysBounceVertical(bool b) { m_alwaysBounceV = b; }
-    [[nodiscard]] bool alwaysBounceHorizontal() const { return m_alwaysBounceH; }
     void setAlwaysBounceHorizontal(bool b) { m_alwaysBounceH = b; }
     // Releases settle on multiples of the view's size.
     [[nodiscard]] bool isPagingEnabled() const { return m_paging; }
     void setPagingEnabled(bool paging) { m_paging = paging; }
-    // Kept for callers that switch it; no indicator is drawn here.
-    [[nodiscard]] bool showsScrollIndicators() const { return m_showIndicators; }
-    void setShowsScrollIndicators(bool shows);
-    // How far the content follows the finger past an edge (1 = fully).
-    [[nodiscard]] qreal overscrollFactor() const { return m_overscrollFactor; }
-    void setOverscrollFactor(qreal factor) { m_overscrollFactor = factor; }
+    // No indicator is drawn here: callers may switch them, to no effect.
+    void setShowsScrollIndicators(bool shows) { Q_UNUSED(shows) }
 
-    [[nodiscard]] bool isTracking() const { return m_tracking; }
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] bool isDecelerating() const { return m_decelerating; }
 
@@ -118,7 +111,6 @@ public:
     [[nodiscard]] qreal minimumZoomScale() const { return m_minZoom; }
     [[nodiscard]] qreal maximumZoomScale() const { return m_maxZoom; }
     void setZoomLimits(qreal minimum, qreal maximum);
-    [[nodiscard]] QWidget *zoomView() const { return m_zoomView; }
     void setZoomView(QWidget *view); // a content widget, or nullptr: no zooming
 
     // --- Content widgets ----------------------------------------------------
@@ -141,8 +133,6 @@ public:
     // `owner` goes away or the returned connection is disconnected.
     QMetaObject::Connection observeContentOffset(QObject *owner, std::function<void(QPointF)> fn, bool initial = true);
     QMetaObject::Connection observeContentSize(QObject *owner, std::function<void(QSizeF)> fn, bool initial = true);
-    QMetaObject::Connection observeContentInset(QObject *owner, std::function<void(EdgeInsets)> fn, bool initial = true);
-    QMetaObject::Connection observeFrame(QObject *owner, std::function<void(QRectF)> fn, bool initial = true);
 
     // --- Driving it by hand (what touches do) ---------------------------------
     // Positions are in view points. endDrag() takes the release speed in
@@ -176,14 +166,11 @@ public:
 Q_SIGNALS:
     void contentOffsetChanged(const QPointF &offset);
     void contentSizeChanged(const QSizeF &size);
-    void contentInsetChanged(const qh::EdgeInsets &inset);
-    void frameChanged(const QRectF &frame);
     void zoomScaleChanged(qreal scale);
 
     void willBeginDragging();
     // After the finger lifts; decelerating says whether the content still moves.
     void didEndDragging(bool willDecelerate);
-    void willBeginDecelerating();
     void didEndDecelerating();
     // An animated setContentOffset() or scrollRectToVisible() arrived.
     void didEndScrollingAnimation();
@@ -216,7 +203,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -248,11 +234,8 @@ private:
     bool m_alwaysBounceV = false;
     bool m_alwaysBounceH = false;
     bool m_paging = false;
-    bool m_showIndicators = true;
-    qreal m_overscrollFactor = 1.0;
 
     // Touch tracking.
-    bool m_tracking = false;
     bool m_placing = false;
     int m_contentUpdates = 0;
     bool m_clampDeferred = false;

@@ -27,6 +27,8 @@ qreal TableViewDelegate::heightForFooter(TableView *table, int section)
 }
 
 namespace {
+const QColor kSeparatorColor(221, 221, 221);
+
 // Heights from outside are trusted only as far as they are sane numbers.
 qreal saneHeight(qreal h)
 {
@@ -69,30 +71,9 @@ void TableView::setDelegate(TableViewDelegate *delegate)
     m_modelDirty = true;
 }
 
-void TableView::setRowHeight(qreal height)
-{
-    m_rowHeight = saneHeight(height);
-    m_modelDirty = true;
-    layoutContent();
-}
-
 void TableView::setEstimatedRowHeight(qreal height)
 {
     m_estimatedRowHeight = saneHeight(height);
-    m_modelDirty = true;
-    layoutContent();
-}
-
-void TableView::setSectionHeaderHeight(qreal height)
-{
-    m_sectionHeaderHeight = saneHeight(height);
-    m_modelDirty = true;
-    layoutContent();
-}
-
-void TableView::setSectionFooterHeight(qreal height)
-{
-    m_sectionFooterHeight = saneHeight(height);
     m_modelDirty = true;
     layoutContent();
 }
@@ -104,13 +85,6 @@ void TableView::setSeparatorStyle(SeparatorStyle style)
         cell->m_tableSeparators = style != SeparatorStyle::None;
         cell->update();
     }
-}
-
-void TableView::setSeparatorColor(const QColor &color)
-{
-    m_separatorColor = color;
-    for (TableViewCell *cell : std::as_const(m_visible))
-        cell->setSeparatorColor(color);
 }
 
 // --- Header and footer views --------------------------------------------------
@@ -205,11 +179,9 @@ void TableView::rebuildModel()
     }
 
     for (SectionInfo &info : m_sections) {
-        for (QWidget *w : {info.headerView.data(), info.footerView.data()}) {
-            if (w) {
-                removeContentWidget(w);
-                w->deleteLater();
-            }
+        if (QWidget *w = info.headerView) {
+            removeContentWidget(w);
+            w->deleteLater();
         }
     }
     m_sections.clear();
@@ -282,7 +254,7 @@ qreal TableView::measureRow(const IndexPath &indexPath)
 {
     qreal &h = m_sections[indexPath.section].heights[indexPath.row];
     if (h < 0) {
-        h = saneHeight(m_delegate ? m_delegate->heightForRow(this, indexPath) : m_rowHeight);
+        h = saneHeight(m_delegate ? m_delegate->heightForRow(this, indexPath) : kRowHeight);
         ++m_measuredRows;
     }
     return h;
@@ -318,7 +290,7 @@ void TableView::measureRowsInView()
         const qreal y = contentOffset().y();
         const IndexPath anchor = anchorRow();
         const qreal oldTop = anchor == kNoIndexPath ? 0 : m_sections.at(anchor.section).rowTops.at(anchor.row);
-        if (!measureRowsIn(y - m_prefetch, y + height() + m_prefetch))
+        if (!measureRowsIn(y, y + height()))
             return;
         placeRows();
         keepInPlace(anchor, oldTop);
@@ -552,47 +524,12 @@ QRectF TableView::rectForRow(const IndexPath &indexPath) const
     return QRectF(0, top, width(), info.rowTops.at(indexPath.row + 1) - top);
 }
 
-QRectF TableView::rectForSection(int section) const
-{
-    ensureModel();
-    if (section < 0 || section >= m_sections.size())
-        return {};
-    const SectionInfo &info = m_sections.at(section);
-    return QRectF(0, info.top, width(), info.bottom - info.top);
-}
-
-QRectF TableView::rectForHeader(int section) const
-{
-    ensureModel();
-    if (section < 0 || section >= m_sections.size())
-        return {};
-    const SectionInfo &info = m_sections.at(section);
-    return QRectF(0, info.top, width(), info.headerHeight);
-}
-
-QRectF TableView::rectForFooter(int section) const
-{
-    ensureModel();
-    if (section < 0 || section >= m_sections.size())
-        return {};
-    const SectionInfo &info = m_sections.at(section);
-    return QRectF(0, info.bottom - info.footerHeight, width(), info.footerHeight);
-}
-
 QWidget *TableView::headerViewForSection(int section) const
 {
     const_cast<TableView *>(this)->layoutContent();
     if (section < 0 || section >= m_sections.size())
         return nullptr;
     return m_sections.at(section).headerView;
-}
-
-QWidget *TableView::footerViewForSection(int section) const
-{
-    const_cast<TableView *>(this)->layoutContent();
-    if (section < 0 || section >= m_sections.size())
-        return nullptr;
-    return m_sections.at(section).footerView;
 }
 
 void TableView::scrollToRow(const IndexPath &indexPath, ScrollPosition position, bool animated)
@@ -632,19 +569,6 @@ void TableView::setAllowsSelection(bool allows)
         deselectRow(m_selected);
 }
 
-void TableView::selectRow(const IndexPath &indexPath, bool animated, ScrollPosition position)
-{
-    if (rectForRow(indexPath).isNull())
-        return;
-    if (m_selected != indexPath)
-        deselectRow(m_selected, false);
-    m_selected = indexPath;
-    if (TableViewCell *cell = m_visible.value(indexPath))
-        cell->setSelected(true);
-    if (position != ScrollPosition::None)
-        scrollToRow(indexPath, position, animated);
-}
-
 void TableView::deselectRow(const IndexPath &indexPath, bool animated)
 {
     Q_UNUSED(animated)
@@ -659,7 +583,11 @@ void TableView::tapRow(const IndexPath &indexPath)
 {
     if (!m_allowsSelection || rectForRow(indexPath).isNull())
         return;
-    selectRow(indexPath);
+    if (m_selected != indexPath)
+        deselectRow(m_selected);
+    m_selected = indexPath;
+    if (TableViewCell *cell = m_visible.value(indexPath))
+        cell->setSelected(true);
     if (m_delegate)
         m_delegate->didSelectRow(this, indexPath);
     Q_EMIT rowSelected(indexPath);
@@ -692,8 +620,8 @@ void TableView::layoutContent()
 void TableView::layoutVisibleCells()
 {
     measureRowsInView();
-    const qreal top = contentOffset().y() - m_prefetch;
-    const qreal bottom = contentOffset().y() + height() + m_prefetch;
+    const qreal top = contentOffset().y();
+    const qreal bottom = contentOffset().y() + height();
 
     QList<IndexPath> wanted;
     if (m_dataSource && height() > 0) {
@@ -740,13 +668,11 @@ void TableView::layoutVisibleCells()
                 ++m_createdCells;
             cell->m_indexPath = ip;
             cell->m_tableSeparators = m_separatorStyle != SeparatorStyle::None;
-            cell->setSeparatorColor(m_separatorColor);
+            cell->setSeparatorColor(kSeparatorColor);
             cell->setSelected(ip == m_selected);
             m_visible.insert(ip, cell);
             setContentFrame(cell, frame);
             cell->show();
-            if (m_delegate)
-                m_delegate->willDisplayCell(this, cell, ip);
         } else {
             setContentFrame(cell, frame);
         }
@@ -762,13 +688,7 @@ void TableView::layoutSectionViews(const QRectF &visible)
         if (info.headerHeight > 0 && inView && !info.headerView && m_delegate) {
             if (QWidget *v = m_delegate->viewForHeader(this, s)) {
                 info.headerView = v;
-                addContentWidget(v, rectForHeader(s));
-            }
-        }
-        if (info.footerHeight > 0 && inView && !info.footerView && m_delegate) {
-            if (QWidget *v = m_delegate->viewForFooter(this, s)) {
-                info.footerView = v;
-                addContentWidget(v, rectForFooter(s));
+                addContentWidget(v, QRectF(0, info.top, width(), info.headerHeight));
             }
         }
         if (info.headerView) {
@@ -780,8 +700,6 @@ void TableView::layoutSectionViews(const QRectF &visible)
             setContentFrame(info.headerView, r);
             info.headerView->raise();
         }
-        if (info.footerView)
-            setContentFrame(info.footerView, QRectF(0, info.bottom - info.footerHeight, width(), info.footerHeight));
     }
 }
 

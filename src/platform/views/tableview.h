@@ -34,13 +34,7 @@ public:
     virtual qreal heightForHeader(TableView *table, int section);
     virtual qreal heightForFooter(TableView *table, int section);
     virtual QWidget *viewForHeader(TableView *table, int section) { Q_UNUSED(table) Q_UNUSED(section) return nullptr; }
-    virtual QWidget *viewForFooter(TableView *table, int section) { Q_UNUSED(table) Q_UNUSED(section) return nullptr; }
-    virtual void willDisplayCell(TableView *table, TableViewCell *cell, const IndexPath &indexPath)
-    {
-        Q_UNUSED(table) Q_UNUSED(cell) Q_UNUSED(indexPath)
-    }
     virtual void didSelectRow(TableView *table, const IndexPath &indexPath) { Q_UNUSED(table) Q_UNUSED(indexPath) }
-    virtual void didDeselectRow(TableView *table, const IndexPath &indexPath) { Q_UNUSED(table) Q_UNUSED(indexPath) }
 };
 
 // A vertical list of sections and rows. Only the rows in view (plus the
@@ -59,35 +53,24 @@ public:
     explicit TableView(Style style, QWidget *parent = nullptr);
     ~TableView() override;
 
-    [[nodiscard]] Style style() const { return m_style; }
-
     // Not owned. Setting either reloads on the next layout.
     void setDataSource(TableViewDataSource *dataSource);
-    [[nodiscard]] TableViewDataSource *dataSource() const { return m_dataSource; }
     void setDelegate(TableViewDelegate *delegate);
-    [[nodiscard]] TableViewDelegate *delegate() const { return m_delegate; }
 
     // Defaults used when the delegate gives none: rows 44, section header
     // and footer 0 in the plain style, 10 in the grouped one.
-    [[nodiscard]] qreal rowHeight() const { return m_rowHeight; }
-    void setRowHeight(qreal height);
+    [[nodiscard]] qreal rowHeight() const { return kRowHeight; }
+    [[nodiscard]] qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
+    [[nodiscard]] qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
     // With a positive estimate, a reload asks the delegate only for the
     // heights of the rows in view: the others count with the estimate until
     // they come into view, and what is on screen keeps its place as they are
     // measured. 0 (the default) asks for every row's height on reload.
-    [[nodiscard]] qreal estimatedRowHeight() const { return m_estimatedRowHeight; }
     void setEstimatedRowHeight(qreal height);
     // Rows whose height the delegate was asked for since the last reload.
     [[nodiscard]] int measuredRowCount() const { return m_measuredRows; }
-    [[nodiscard]] qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
-    void setSectionHeaderHeight(qreal height);
-    [[nodiscard]] qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
-    void setSectionFooterHeight(qreal height);
 
-    [[nodiscard]] SeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorStyle(SeparatorStyle style);
-    [[nodiscard]] QColor separatorColor() const { return m_separatorColor; }
-    void setSeparatorColor(const QColor &color);
 
     // Views above the first section and below the last one. The table takes
     // them; a replaced one is hidden but kept (it may still be listening to
@@ -121,26 +104,16 @@ public:
 
     // --- Geometry in content points -------------------------------------------
     [[nodiscard]] QRectF rectForRow(const IndexPath &indexPath) const;
-    [[nodiscard]] QRectF rectForSection(int section) const;
-    [[nodiscard]] QRectF rectForHeader(int section) const;
-    [[nodiscard]] QRectF rectForFooter(int section) const;
     [[nodiscard]] QWidget *headerViewForSection(int section) const;
-    [[nodiscard]] QWidget *footerViewForSection(int section) const;
 
     void scrollToRow(const IndexPath &indexPath, ScrollPosition position, bool animated);
 
     // --- Selection -----------------------------------------------------------
-    [[nodiscard]] bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows);
     [[nodiscard]] IndexPath indexPathForSelectedRow() const { return m_selected; }
-    // From code: no delegate call (as on the phone).
-    void selectRow(const IndexPath &indexPath, bool animated = false, ScrollPosition position = ScrollPosition::None);
     void deselectRow(const IndexPath &indexPath, bool animated = false);
     // What a tap on a row does: select, tell the delegate and the signal.
     void tapRow(const IndexPath &indexPath);
-
-    // Extra rows laid out beyond each edge (points), to keep flicks smooth.
-    void setPrefetchMargin(qreal points) { m_prefetch = points; }
 
 Q_SIGNALS:
     void rowSelected(const qh::IndexPath &indexPath);
@@ -152,6 +125,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr qreal kRowHeight = 44;
+
     struct SectionInfo
     {
         qreal top = 0;          // header starts here
@@ -162,7 +137,6 @@ private:
         qreal footerHeight = 0;
         qreal bottom = 0;
         QPointer<QWidget> headerView;
-        QPointer<QWidget> footerView;
     };
     void ensureModel() const;
     void rebuildModel();
@@ -186,13 +160,11 @@ private:
     Style m_style = Style::Plain;
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
-    qreal m_rowHeight = 44;
     qreal m_estimatedRowHeight = 0;
     int m_measuredRows = 0;
     qreal m_sectionHeaderHeight = 0;
     qreal m_sectionFooterHeight = 0;
     SeparatorStyle m_separatorStyle = SeparatorStyle::SingleLine;
-    QColor m_separatorColor = QColor(221, 221, 221);
     QPointer<QWidget> m_headerView;
     QPointer<QWidget> m_footerView;
     QList<QPointer<QWidget>> m_retiredViews;
@@ -210,7 +182,6 @@ private:
 
     IndexPath m_selected = kNoIndexPath;
     bool m_allowsSelection = true;
-    qreal m_prefetch = 0;
 };
 
 } // namespace qh

@@ -207,6 +207,16 @@ private:
 };
 
 class Engine;
+class EngineView;
+
+// Every engine view made and not yet released: when the application quits
+// their pages go, before the profile that the application object takes
+// down with it (a page left over outlives its profile).
+QList<EngineView *> &liveViews()
+{
+    static QList<EngineView *> views;
+    return views;
+}
 
 class EngineView : public WebEngineView
 {
@@ -243,26 +253,56 @@ public:
         });
     }
 
-    ~EngineView() override
+    ~EngineView() override { release(); }
+
+    // The page and its view go now; the view shows nothing from here on.
+    void release()
     {
+        liveViews().removeOne(this);
+        if (!m_page)
+            return;
         detach();
         // The page must go before the view (and long before the profile).
         m_view->setPage(nullptr);
         delete m_page;
         delete m_view;
+        m_page = nullptr;
+        m_view = nullptr;
     }
 
     QWidget *widget() override { return m_view; }
-    void load(const QUrl &url) override { m_view->load(url); }
-    void setHtml(const QString &html, const QUrl &baseUrl) override { m_view->setHtml(html, baseUrl); }
-    void reload() override { m_view->reload(); }
-    void stop() override { m_view->stop(); }
-    bool canGoBack() const override { return m_page->history()->canGoBack(); }
-    void goBack() override { m_page->history()->back(); }
-    QUrl url() const override { return m_view->url(); }
-    QString title() const override { return m_view->title(); }
+    void load(const QUrl &url) override
+    {
+        if (m_view)
+            m_view->load(url);
+    }
+    void setHtml(const QString &html, const QUrl &baseUrl) override
+    {
+        if (m_view)
+            m_view->setHtml(html, baseUrl);
+    }
+    void reload() override
+    {
+        if (m_view)
+            m_view->reload();
+    }
+    void stop() override
+    {
+        if (m_view)
+            m_view->stop();
+    }
+    bool canGoBack() const override { return m_page && m_page->history()->canGoBack(); }
+    void goBack() override
+    {
+        if (m_page)
+            m_page->history()->back();
+    }
+    QUrl url() const override { return m_view ? m_view->url() : QUrl(); }
+    QString title() const override { return m_view ? m_view->title() : QString(); }
     void runScript(const QString &script, ScriptResult done) override
     {
+        if (!m_page)
+            return;
         m_page->runJavaScript(script, QWebEngineScript::MainWorld, [done](const QVariant &result) {
             if (done)
                 done(result);
@@ -270,6 +310,8 @@ public:
     }
     void addUserScript(const QString &name, const QString &source) override
     {
+        if (!m_page)
+            return;
         QWebEngineScriptCollection &scripts = m_page->scripts();
         for (const QWebEngineScript &old : scripts.find(name))
             scripts.remove(old);
@@ -281,9 +323,15 @@ public:
         script.setRunsOnSubFrames(false);
         scripts.insert(script);
     }
-    void setBackgroundColor(const QColor &color) override { m_page->setBackgroundColor(color); }
+    void setBackgroundColor(const QColor &color) override
+    {
+        if (m_page)
+            m_page->setBackgroundColor(color);
+    }
     void detach() override
     {
+        if (!m_page)
+            return;
         m_page->detach();
         m_page->disconnect(m_page);
     }
@@ -311,7 +359,9 @@ public:
 
     WebEngineView *createView(QWidget *parent, WebEngineViewHost *host) override
     {
-        return new EngineView(profile(), parent, host);
+        auto *view = new EngineView(profile(), parent, host);
+        liveViews().append(view);
+        return view;
     }
 
     void setCookie(const QNetworkCookie &cookie, const QUrl &origin) override
@@ -391,6 +441,11 @@ private:
                 [&](const QNetworkCookie &c) { return sameCookie(c, cookie) && c.value() == cookie.value(); });
         });
         QObject::connect(profile, &QObject::destroyed, [this] { m_cookies.clear(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, profile, [] {
+            const QList<EngineView *> views = liveViews();
+            for (EngineView *view : views)
+                view->release();
+        });
         store->loadAllCookies();
         m_profile = profile;
         return profile;

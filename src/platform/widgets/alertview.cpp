@@ -48,6 +48,7 @@ public:
     WrappedText(const QString &text, const QFont &font, QWidget *parent)
         : QWidget(parent)
         , m_text(text)
+        , m_laidOut(withLineSeparators(text))
     {
         setFont(font);
         // The panel shows through (a window's style sheet must not paint it).
@@ -70,11 +71,21 @@ protected:
     }
 
 private:
+    // A text layout breaks lines only at the Unicode line separator; the
+    // breaks a message carries ("1. …\n2. …") are kept as the writer meant.
+    static QString withLineSeparators(QString text)
+    {
+        text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+        return text;
+    }
+
     qreal layoutFor(int width, QPainter *painter) const
     {
         if (width <= 0)
             return 0;
-        QTextLayout layout(m_text, font());
+        QTextLayout layout(m_laidOut, font());
         QTextOption option(Qt::AlignHCenter);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -92,6 +103,7 @@ private:
     }
 
     QString m_text;
+    QString m_laidOut;
 };
 
 // One answer of the panel: the title centred in the button colour, shrunk
@@ -266,13 +278,16 @@ void AlertView::buildOverlay(QWidget *window)
     });
     m_overlay = overlay;
     // Esc answers as the cancel button does; an alert with a single button
-    // has no other answer to give.
-    DesktopKeys::addLayer(overlay, [this] {
-        if (m_cancelIndex >= 0)
-            pressButton(m_cancelIndex);
-        else if (m_buttons.size() == 1)
-            pressButton(0);
-    });
+    // has no other answer to give, and Return gives that one too.
+    DesktopKeys::addLayer(
+        overlay,
+        [this] {
+            if (m_cancelIndex >= 0)
+                pressButton(m_cancelIndex);
+            else if (m_buttons.size() == 1)
+                pressButton(0);
+        },
+        m_buttons.size() == 1 ? std::function<void()>([this] { pressButton(0); }) : std::function<void()>());
     // The window going away takes the alert with it, unanswered.
     connect(overlay, &QObject::destroyed, this, [this] {
         m_overlay = nullptr;

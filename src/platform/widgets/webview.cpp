@@ -1,6 +1,7 @@
 #include "platform/widgets/webview.h"
 
 #include "platform/base/appmodule.h"
+#include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/widgets/label.h"
@@ -8,6 +9,8 @@
 #include "platform/widgets/spinnerpainter.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -55,32 +58,54 @@ WebEngine *loadEngine()
 // Whether a web view has been made: the first one starts the engine.
 bool g_engineStarted = false;
 
-// Shown where the first web page of a run goes while the engine starts:
-// that takes seconds, and the event loop waits for it meanwhile.
-class EngineStartingView : public QWidget
+// Shown over a web view until its first page has come: the first page of a
+// run waits seconds for the engine, and every later one for its renderer
+// and its server, with nothing but white to look at otherwise. While the
+// engine starts the event loop waits too, so the spinner moves only after.
+class LoadingSign : public QWidget
 {
 public:
-    explicit EngineStartingView(QWidget *parent)
+    explicit LoadingSign(QWidget *parent)
         : QWidget(parent)
     {
         setAutoFillBackground(true);
         QPalette pal = palette();
         pal.setColor(QPalette::Window, Qt::white);
         setPalette(pal);
+        m_spin = new Timer(this);
+        m_spin->setInterval(80);
+        connect(m_spin, &Timer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        m_spin->start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        m_spin->stop();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor grey(140, 140, 140);
         const QRectF mark(width() / 2.0 - 18, height() / 2.0 - 36, 36, 36);
-        paintSpinner(p, mark, 0, grey);
+        paintSpinner(p, mark, m_step, grey);
         p.setPen(grey);
         p.drawText(QRectF(0, mark.bottom() + 12, width(), 24), Qt::AlignHCenter | Qt::AlignTop,
                    QStringLiteral("正在加载…"));
     }
+
+private:
+    Timer *m_spin = nullptr;
+    int m_step = 0;
 };
 
 bool someWindowShows()
@@ -123,17 +148,37 @@ WebView::WebView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_starting = new LoadingSign(this);
+    m_starting->setObjectName(QStringLiteral("qh_web_engine_starting"));
     if (g_engineStarted || !someWindowShows()) {
+        // Shown once a page is asked for.
+        m_starting->hide();
         attachEngine();
         return;
     }
     // The first web page while the app is on screen: say so, and start the
     // engine once that is painted. What is asked of the page meanwhile is
     // done in order as soon as it is there.
-    m_starting = new EngineStartingView(this);
-    m_starting->setObjectName(QStringLiteral("qh_web_engine_starting"));
     layout->addWidget(m_starting);
     QTimer::singleShot(0, this, &WebView::attachEngine);
+}
+
+void WebView::showLoadingSign()
+{
+    if (!m_starting || !m_attached || !m_engine)
+        return;
+    m_starting->setGeometry(rect());
+    m_starting->raise();
+    m_starting->show();
+}
+
+void WebView::dropLoadingSign()
+{
+    if (!m_starting)
+        return;
+    m_starting->hide();
+    m_starting->deleteLater();
+    m_starting = nullptr;
 }
 
 bool WebView::isEngineStarting() const
@@ -154,6 +199,11 @@ void WebView::attachEngine()
         layout()->addWidget(m_engine->widget());
         // Focus (and with it the keyboard) goes to the page.
         setFocusProxy(m_engine->widget());
+        // The engine's widgets come and go with its renderer: each is
+        // watched as it arrives (see eventFilter).
+        m_engine->widget()->installEventFilter(this);
+        for (QWidget *inside : m_engine->widget()->findChildren<QWidget *>())
+            inside->installEventFilter(this);
         // A phone's web view draws no focus ring round what a finger
         // tapped; here one showed round the last link whenever an overlay
         // gave the focus back to the page. And WenQuanYi Micro Hei, which
@@ -181,17 +231,15 @@ void WebView::attachEngine()
             return;
         step();
     }
-    // The engine's first page of a run stays white for seconds while its
-    // renderer starts, and a page without a navigation bar has no strip to
-    // show that: the sign stays over the page until that first load ends.
-    if (m_starting && m_engine && isLoading()) {
+    // A page stays white for seconds while its renderer starts, and a page
+    // without a navigation bar has no strip to show that: the sign stays
+    // over the page until its first load ends.
+    if (m_starting)
         layout()->removeWidget(m_starting);
-        m_starting->setGeometry(rect());
-        m_starting->raise();
-        m_starting->show();
-    } else {
-        delete m_starting;
-    }
+    if (m_starting && m_engine && isLoading())
+        showLoadingSign();
+    else if (m_starting && m_starting->isVisible())
+        dropLoadingSign();
 }
 
 void WebView::resizeEvent(QResizeEvent *event)
@@ -199,6 +247,27 @@ void WebView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_starting && m_attached)
         m_starting->setGeometry(rect());
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        // Focus that arrives as by Tab makes the engine move to the page's
+        // first link, scrolling it to its top. Here it comes when a widget
+        // over the page that held the focus hides (a sheet, a page, an
+        // overlay) and Qt passes the focus on; the reader wants the page
+        // where it was. A phone's web view has no Tab order to enter by.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(watched, &plain);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool WebView::whenAttached(std::function<void()> step)
@@ -250,8 +319,11 @@ bool WebView::decide(const NavigationRequest &request)
     if (!asked)
         accepted = !commandSchemes().contains(request.url.scheme().toLower());
     // A refused page load never starts, so it is not being loaded either.
-    if (!accepted && request.isMainFrame)
+    if (!accepted && request.isMainFrame) {
         m_loadAsked = false;
+        if (!m_loading && m_attached)
+            dropLoadingSign();
+    }
     // A held request is reported when it is decided, with its initiator.
     if (self && !request.isHeld()) {
         m_lastRequest = request;
@@ -299,11 +371,10 @@ void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error
     if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
         return;
     m_loading = false;
+    // A load stopped by the next one asked for keeps the sign for that one.
+    if (m_attached && (end != LoadEnd::Stopped || !m_loadAsked))
+        dropLoadingSign();
     m_loadAsked = false;
-    if (m_starting && m_attached) {
-        m_starting->hide();
-        m_starting->deleteLater();
-    }
     QPointer<WebView> self(this);
     auto delegate = [this]() -> WebViewDelegate * {
         return m_delegate && (!m_delegateIsObject || m_delegateObject) ? m_delegate : nullptr;
@@ -346,6 +417,7 @@ void WebView::loadUrl(const QUrl &url)
     }
     if (m_engine) {
         m_loadAsked = true;
+        showLoadingSign();
         m_engine->load(url);
     }
 }
@@ -356,6 +428,7 @@ void WebView::loadHtml(const QString &html, const QUrl &baseUrl)
         return;
     if (m_engine) {
         m_loadAsked = true;
+        showLoadingSign();
         m_engine->setHtml(html, baseUrl);
     }
 }

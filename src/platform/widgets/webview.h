@@ -121,10 +121,14 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool decide(const NavigationRequest &request);
     void attachEngine();
+    // The sign over a page that has not come yet (until the first load ends).
+    void showLoadingSign();
+    void dropLoadingSign();
     // Keeps `step` for when the engine is there; false when it is already.
     bool whenAttached(std::function<void()> step);
 

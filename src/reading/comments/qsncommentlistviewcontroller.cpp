@@ -6,6 +6,7 @@
 
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnupdatedatas.h"
 #include "platform/base/appconfig.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/trkinputview.h"
@@ -134,6 +135,14 @@ void QSNCommentListViewController::showNotDatasView(bool show)
 
 void QSNCommentListViewController::__requestNetworking(qint64 page)
 {
+    if (page == 1) {
+        // A first page asked for now (the refresh after a comment that a
+        // login let through) brings everything the last change changed: the
+        // refresh hook has nothing left to ask for when the list comes back.
+        QSNUpdateDatas *updates = QSNUpdateDatas::updateManager();
+        if (updates->updateViewControllerList().contains(className()))
+            updates->__isUpdateDataWithClassName(className());
+    }
     QPointer<QSNCommentListViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=latest")),

@@ -1,0 +1,209 @@
+// The longest stretch the real app's main thread goes without turning its
+// event loop, measured inside `qinghe` itself by a heartbeat (a 1 ms timer,
+// put into the app with LD_PRELOAD: libqh_heartbeat_preload.so), at two
+// starts on one profile, against the development server run in this
+// process, whose discovery reply is 12,305 feed items (about 10 MB):
+//
+//   first start:  nothing stored; the reply arrives, is stored and shown,
+//                 until the rows are painted;
+//   second start: the reply stored at the first start (12,305 rows) is
+//                 read back and shown, then the fresh reply (other rows)
+//                 replaces it, until the fresh rows' pictures are asked for.
+//
+// From then on the heartbeat runs until the main thread has been quiet for
+// 300 ticks (what the app does after showing the rows, freeing the
+// replaced ones, still counts), then the app quits. Goal: the longest
+// stretch <= 50 ms at both starts. A stretch is printed as the longest gap
+// between ticks (wall time, lengthened by a loaded machine) and the longest
+// main-thread CPU time between two ticks (the app's own part); the load
+// average is printed beside each run.
+#include "bigreply.h"
+#include "devserver.h"
+
+#include "core/trkcache.h"
+#include "platform/base/profile.h"
+#include "platform/base/userdefaults.h"
+#include "shell/qsnfeacholddata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+struct Stretch
+{
+    double gapMs = -1;
+    double cpuMs = -1;
+};
+
+// Starts the app on `profile` and waits for `reached` (checked whenever
+// it writes to stderr or the server takes a request); then lets the
+// heartbeat finish and reads its figures.
+Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServer &server,
+               const std::function<bool(const QByteArray &said)> &reached, QString *failure)
+{
+    const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/qinghe"));
+    const QString preload =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libqh_heartbeat_preload.so"));
+    QTemporaryDir out;
+    const QString figures = out.filePath(QStringLiteral("heartbeat.txt"));
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    env.insert(QStringLiteral("LD_PRELOAD"), preload);
+    env.insert(QStringLiteral("QH_HEARTBEAT_FILE"), figures);
+    proc.setProcessEnvironment(env);
+    QByteArray said;
+    bool asked = false;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (!asked && proc.state() == QProcess::Running && reached(said)) {
+            asked = true;
+            ::kill(pid_t(proc.processId()), SIGUSR1);
+        }
+    };
+    QObject::connect(&proc, &QProcess::readyReadStandardError, &loop, [&] {
+        said += proc.readAllStandardError();
+        check();
+    });
+    QObject::connect(&server, &qh::dev::DevServer::requestReceived, &loop, check, Qt::QueuedConnection);
+    QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    proc.start(app, {QStringLiteral("--config"), settings, QStringLiteral("--profile"), profile});
+    loop.exec();
+    Stretch stretch;
+    if (proc.state() != QProcess::NotRunning) {
+        proc.kill();
+        proc.waitForFinished();
+        *failure = asked ? QStringLiteral("did not quit within 3 minutes") : QStringLiteral("never got there");
+        return stretch;
+    }
+    QFile file(figures);
+    if (!asked || !file.open(QIODevice::ReadOnly)) {
+        *failure = asked ? QStringLiteral("wrote no figures (exit code %1)").arg(proc.exitCode())
+                         : QStringLiteral("ended before it got there");
+        return stretch;
+    }
+    std::sscanf(file.readAll().constData(), "longest_gap_ms=%lf longest_cpu_ms=%lf", &stretch.gapMs, &stretch.cpuMs);
+    return stretch;
+}
+
+void printRange(const char *what, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        std::printf("%-46s: no run finished\n", what);
+    else
+        std::printf("%-46s: min %.1f, median %.1f, max %.1f (goal <= 50)\n", what, values.front(),
+                    values[values.size() / 2], values.back());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qh::dev::DevServer server;
+    if (!server.listen(0)) {
+        std::fprintf(stderr, "bench_appgap: the development server could not listen\n");
+        return 1;
+    }
+    const QString settings = dir.filePath(QStringLiteral("devserver.ini"));
+    server.writeSettings(settings);
+    server.setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    const QString pictures = server.baseUrl() + QStringLiteral("static/images/");
+    // The fresh reply at the second start names its pictures apart, so that
+    // asking for them shows its rows are in view.
+    const QByteArray stored = bigDiscoveryReply(pictures);
+    const QByteArray fresh = bigDiscoveryReply(pictures + QStringLiteral("fresh/"));
+
+    std::vector<double> firstGap, firstCpu, secondGap, secondCpu;
+    QStringList failures;
+    for (int run = 1; run <= kRuns; ++run) {
+        QTemporaryDir profile;
+        qh::Profile::setRoot(profile.path());
+        qh::UserDefaults::standard()->reload();
+        qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                               QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+        qh::UserDefaults::standard()->synchronize();
+        qh::Profile::setRoot({});
+
+        server.setReply(QStringLiteral("Discover&a=index"), stored);
+        const QString loadFirst = loadAverage();
+        QString failure;
+        const Stretch first = runApp(settings, profile.path(), server,
+                                     [](const QByteArray &said) { return said.contains("first rows painted"); },
+                                     &failure);
+        if (first.cpuMs >= 0) {
+            firstGap.push_back(first.gapMs);
+            firstCpu.push_back(first.cpuMs);
+            std::printf("run %d, first start:  longest gap %.1f ms, longest CPU stretch %.1f ms (load %s)\n", run,
+                        first.gapMs, first.cpuMs, qPrintable(loadFirst));
+        } else {
+            failures << QStringLiteral("first start of run %1: %2").arg(run).arg(failure);
+        }
+
+        // The app stores the reply on a worker of its disk cache, which a
+        // quit may cut short: stored here again, as the first start left it.
+        qh::Profile::setRoot(profile.path());
+        {
+            TRKCache cache;
+            cache.setDataToDiskWithData(stored, QSNFeachOldData::kFollowDatasKey);
+            (void)cache.isDataExistOnDiskForKey(QSNFeachOldData::kFollowDatasKey);
+        }
+        qh::Profile::setRoot({});
+
+        server.setReply(QStringLiteral("Discover&a=index"), fresh);
+        server.clearRequests();
+        const QString loadSecond = loadAverage();
+        const Stretch second = runApp(
+            settings, profile.path(), server,
+            [&](const QByteArray &) {
+                const QList<qh::dev::RecordedRequest> asked = server.requests();
+                return std::any_of(asked.cbegin(), asked.cend(), [](const qh::dev::RecordedRequest &r) {
+                    return r.path.contains(QLatin1String("/static/images/fresh/"));
+                });
+            },
+            &failure);
+        if (second.cpuMs >= 0) {
+            secondGap.push_back(second.gapMs);
+            secondCpu.push_back(second.cpuMs);
+            std::printf("run %d, second start: longest gap %.1f ms, longest CPU stretch %.1f ms (load %s)\n", run,
+                        second.gapMs, second.cpuMs, qPrintable(loadSecond));
+        } else {
+            failures << QStringLiteral("second start of run %1: %2").arg(run).arg(failure);
+        }
+        std::fflush(stdout);
+    }
+    printRange("first start, longest main-thread gap (ms)", firstGap);
+    printRange("  of it main-thread CPU, at most (ms)", firstCpu);
+    printRange("second start, longest main-thread gap (ms)", secondGap);
+    printRange("  of it main-thread CPU, at most (ms)", secondCpu);
+    if (!failures.isEmpty())
+        std::printf("failed runs: %s\n", qPrintable(failures.join(QStringLiteral("; "))));
+    return failures.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,228 @@
+// Keys on a desktop, sent as the keyboard sends them (to whatever has the
+// focus, the test picks no widget): a page that comes in front takes them,
+// Return does what a phone's keyboard and an alert's one button do, Esc
+// closes what lies on top before it goes back, and the gallery's arrow keys
+// move between pictures.
+
+#include "roadfixture.h"
+
+#include "community/circles/qsncircleheaderview.h"
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "platform/base/appconfig.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/views/tableview.h"
+#include "platform/views/tableviewcell.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/webview.h"
+#include "core/qsndefaultresult.h"
+#include "reading/article/qsntextcontentsviewcontroller.h"
+#include "reading/gallery/qsalbumcontroller.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <optional>
+
+class TestKeysAndFocusRoads : public QObject, private qh::test::RoadFixture
+{
+    Q_OBJECT
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    // Text as the input method commits it, to whatever has the focus.
+    void commit(const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCoreApplication::sendEvent(focus, &event);
+    }
+    std::optional<QVariant> runScript(qh::WebView *web, const QString &script)
+    {
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        web->evaluateScript(script, [answer](const QVariant &result) { *answer = result; });
+        QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
+        return *answer;
+    }
+    // Opens "首页"'s article with that title, its page loaded.
+    qh::WebView *openArticle(const QString &title)
+    {
+        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
+            return nullptr;
+        QWidget *row = scrollTo(title);
+        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
+            return nullptr;
+        qh::WebView *web = waitForWeb();
+        return web && waitIdle(60000) ? web : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+        // As the window manager makes it: active, without a click.
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+    void init() { home(); }
+    void cleanup() { qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("false")); }
+    void cleanupTestCase() { shutDown(); }
+
+    // The login page that "写评论" presents over an article takes what is
+    // typed in its first field, not the article beneath.
+    void loginOverAnArticleTakesTheTyping()
+    {
+        QVERIFY(openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐")));
+        QVERIFY(tapText(QStringLiteral("写评论")));
+        QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        auto *number = qobject_cast<QLineEdit *>(find(QStringLiteral("请输入手机号码")));
+        QVERIFY(number);
+        for (char digit : QByteArrayLiteral("13800000000"))
+            QTest::keyClick(window()->windowHandle(), digit);
+        QTRY_COMPARE(number->text(), QStringLiteral("13800000000"));
+        shot(QStringLiteral("keys_login_over_article"));
+        // Backspace in the field edits it; it does not close the page.
+        press(Qt::Key_Backspace);
+        QCOMPARE(number->text(), QStringLiteral("1380000000"));
+        QCOMPARE(topClass(), QStringLiteral("QSLoginaViewController"));
+    }
+
+    // Return in the chat's field sends, Shift+Return starts a new line; the
+    // message list shows what was sent when the user comes back to it.
+    void chatReturnSendsAndTheListShowsIt()
+    {
+        QVERIFY(logIn());
+        QWidget *messages = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((messages = findNamed(QStringLiteral("messageButton"))) != nullptr, 15000);
+        QVERIFY(tap(messages));
+        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
+        QVERIFY(waitIdle());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);
+        QVERIFY(tap(list->cellForRow({0, 0})));
+        QVERIFY(waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
+        QVERIFY(waitIdle());
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QVERIFY(chat);
+        QVERIFY(tap(chat->inputView()));
+        QCOMPARE(QApplication::focusWidget(), chat->inputView());
+        commit(QStringLiteral("早上好"));
+        press(Qt::Key_Return, Qt::ShiftModifier);
+        commit(QStringLiteral("明天见"));
+        QCOMPARE(chat->inputView()->toPlainText(), QStringLiteral("早上好\n明天见"));
+        shot(QStringLiteral("keys_chat_two_lines"));
+        press(Qt::Key_Return);
+        // One message with both lines: Shift+Return sent nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("SingleChat&a=send")).size(), 1, 15000);
+        QCOMPARE(server().requests(QStringLiteral("SingleChat&a=send")).constFirst().form.value(QStringLiteral("text")),
+                 QStringLiteral("早上好\n明天见"));
+        QTRY_VERIFY_WITH_TIMEOUT(!chat->inputView()->toPlainText().contains(QStringLiteral("早上好")), 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("keys_chat_sent"));
+
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("明天见")), 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("keys_message_list_after_send"));
+    }
+
+    // Return answers an alert that has one button.
+    void returnAnswersAnAlertWithOneButton()
+    {
+        qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("true"));
+        QVERIFY(logIn());
+        QWidget *arrow = findNamed(QStringLiteral("arrow"));
+        QVERIFY(arrow);
+        QVERIFY(tap(arrow));
+        QVERIFY(waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(tapText(QStringLiteral("头像"), 5000, true));
+        QVERIFY(tapText(QStringLiteral("拍摄照片"), 5000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!qh::AlertView::visibleAlerts().isEmpty(), 10000);
+        QCOMPARE(qh::AlertView::lastRecord().buttons, QStringList{QStringLiteral("知道了")});
+        shot(QStringLiteral("keys_one_button_alert"));
+        press(Qt::Key_Return);
+        QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(qh::AlertView::lastRecord().answer, 0);
+        QCOMPARE(topClass(), QStringLiteral("QSPersonalSettingsViewController"));
+    }
+
+    // Esc closes the circles' open chip menu first, then goes back.
+    void escClosesTheChipMenuBeforeGoingBack()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *header = scrollTo(QStringLiteral("自媒体"), 80, true, true);
+        QVERIFY(header && header->parentWidget());
+        QAbstractButton *more = nullptr;
+        for (QAbstractButton *button : header->parentWidget()->findChildren<QAbstractButton *>()) {
+            if (button->text().contains(QStringLiteral("更多")) && button->isVisible())
+                more = button;
+        }
+        QVERIFY(tap(more));
+        QVERIFY(waitForPage(QStringLiteral("QSNCircleViewController")));
+        QVERIFY(waitIdle());
+        QWidget *menuButton = findNamed(QStringLiteral("QSNCircleMenuButton"));
+        QVERIFY(menuButton);
+        QVERIFY(tap(menuButton));
+        auto *strip = qobject_cast<QSNCircleHeaderView *>(menuButton->parentWidget());
+        QVERIFY(strip);
+        QTRY_VERIFY(strip->isMenuShown());
+        shot(QStringLiteral("keys_chip_menu_open"));
+        press(Qt::Key_Escape);
+        QVERIFY(!strip->isMenuShown());
+        QCOMPARE(topClass(), QStringLiteral("QSNCircleViewController"));
+        press(Qt::Key_Escape);
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+    }
+
+    // The gallery opened from an article's picture: the arrow keys move
+    // between its pictures at once.
+    void galleryArrowsMoveBetweenPictures()
+    {
+        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(web);
+        // The page reads the article's pictures a moment after it loads.
+        auto *article = qobject_cast<QSNTextContentsViewController *>(topPage());
+        QVERIFY(article);
+        QTRY_COMPARE_WITH_TIMEOUT(article->model()->imglist().size(), 3, 20000);
+        const std::optional<QVariant> at = runScript(
+            web, QStringLiteral("(function(){var i=document.querySelector('article img');i.scrollIntoView({block:'center'});"
+                                "var r=i.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"));
+        QVERIFY(at.has_value());
+        const QVariantList point = at->toList();
+        QCOMPARE(point.size(), 2);
+        tapAt(web->mapTo(window(), QPoint(int(point.at(0).toDouble()), int(point.at(1).toDouble()))));
+        QVERIFY(waitForPage(QStringLiteral("QSAlbumController")));
+        auto *gallery = qobject_cast<QSAlbumController *>(topPage());
+        QVERIFY(gallery);
+        QTRY_VERIFY_WITH_TIMEOUT(gallery->isAppeared(), 10000);
+        QTRY_COMPARE(gallery->cellnum(), 3);
+        QCOMPARE(gallery->currentIndex(), 0);
+        press(Qt::Key_Right);
+        QTRY_COMPARE(gallery->currentIndex(), 1);
+        press(Qt::Key_Right);
+        QTRY_COMPARE(gallery->currentIndex(), 2);
+        shot(QStringLiteral("keys_gallery_third_picture"));
+        press(Qt::Key_Left);
+        QTRY_COMPARE(gallery->currentIndex(), 1);
+        press(Qt::Key_Escape);
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+    }
+};
+
+QTEST_MAIN(TestKeysAndFocusRoads)
+#include "tst_keysandfocus.moc"

@@ -1,0 +1,193 @@
+// Web pages as a user meets them: each says that it loads until its page
+// has come (the server holds the page back here), and one covered by
+// another web page comes back where the user was.
+
+#include "roadfixture.h"
+
+#include "platform/views/page.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/webview.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <optional>
+
+class TestWebPagesRoads : public QObject, private qh::test::RoadFixture
+{
+    Q_OBJECT
+
+    std::optional<QVariant> runScript(qh::WebView *web, const QString &script)
+    {
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        web->evaluateScript(script, [answer](const QVariant &result) { *answer = result; });
+        QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
+        return *answer;
+    }
+    // Where the page is scrolled to, in CSS pixels (-1 when it does not say).
+    int scrollY(qh::WebView *web)
+    {
+        const std::optional<QVariant> y = runScript(web, QStringLiteral("Math.round(window.scrollY)"));
+        return y && y->isValid() ? y->toInt() : -1;
+    }
+    // The sign over a web view that has not shown its page yet.
+    static QWidget *loadingSign(qh::WebView *web)
+    {
+        auto *sign = web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting"));
+        return sign && sign->isVisible() ? sign : nullptr;
+    }
+    // The web view of the page in front, as soon as there is one.
+    qh::WebView *frontWebView()
+    {
+        qh::WebView *found = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                qh::Page *top = topPage();
+                const QList<qh::WebView *> views = top ? top->findChildren<qh::WebView *>() : QList<qh::WebView *>();
+                for (qh::WebView *view : views) {
+                    if (view->isVisible())
+                        found = view;
+                }
+                return found != nullptr;
+            },
+            20000);
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
+
+    // A menu page of "我的" whose server is slow: the page says that it
+    // loads, not a plain white page, until the page has come.
+    void menuPageSaysItLoadsUntilItsPageComes()
+    {
+        QVERIFY(logIn());
+        QVERIFY(waitIdle());
+        // The wallet first: the engine's first page of the run always said
+        // that it loads; the page after it is one of the later ones.
+        QWidget *wallet = scrollTo(QStringLiteral("我的钱包"), 40, false, true);
+        QVERIFY(wallet);
+        QVERIFY(tap(wallet));
+        QVERIFY(waitForPage(QStringLiteral("QSNMessageViewController")));
+        QVERIFY(waitForWeb());
+        QVERIFY(waitIdle(60000));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
+        QVERIFY(waitIdle());
+        server().setFault(QStringLiteral("/static/index.html"), qh::dev::Fault::stall());
+        QWidget *row = scrollTo(QStringLiteral("青禾活动"), 40, false, true);
+        QVERIFY(row);
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNMessageViewController")));
+        qh::WebView *web = frontWebView();
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/static/index.html")).has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(loadingSign(web), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        QCOMPARE(loadingSign(web)->geometry(), web->rect());
+        shot(QStringLiteral("web_menu_page_loading"));
+    }
+
+    // The live watching page, its page held back by the server likewise.
+    void livePageSaysItLoadsUntilItsPageComes()
+    {
+        server().setFault(QStringLiteral("/static/live.html"), qh::dev::Fault::stall());
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *live = findNamed(QStringLiteral("icon50_zhibo"));
+        QVERIFY(live);
+        QVERIFY(tap(live));
+        QVERIFY(waitForPage(QStringLiteral("QSLiveListViewController")));
+        QVERIFY(waitIdle());
+        const QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        QVERIFY(tap(lists.first()->cellForRow({0, 0})));
+        qh::WebView *web = frontWebView();
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/static/live.html")).has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(loadingSign(web), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        QCOMPARE(loadingSign(web)->geometry(), web->rect());
+        shot(QStringLiteral("web_live_page_loading"));
+    }
+
+    // The article after the pay page its link opened: back where the user
+    // had read to.
+    void articleComesBackWhereTheUserWas()
+    {
+        qh::WebView *article = nullptr;
+        QPoint payLink;
+        const int readTo = readDownToThePayLink(&article, &payLink);
+        QVERIFY(article);
+        shot(QStringLiteral("web_article_read_down"));
+        tapAt(payLink);
+        QVERIFY(waitForPage(QStringLiteral("QSPayViewController")));
+        QVERIFY(waitForWeb());
+        QVERIFY(waitIdle(60000));
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scrollY(article), readTo, 10000);
+        shot(QStringLiteral("web_article_back_from_pay"));
+    }
+
+    // The comment sheet opened over the article and closed unsent: the
+    // article stays where it was read to.
+    void articleStaysWhereItWasUnderTheCommentSheet()
+    {
+        QVERIFY(logIn());
+        qh::WebView *article = nullptr;
+        QPoint payLink;
+        const int readTo = readDownToThePayLink(&article, &payLink);
+        QVERIFY(article);
+        QVERIFY(tapText(QStringLiteral("写评论")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()), 10000);
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()), 10000);
+        QVERIFY(waitIdle());
+        QCOMPARE(scrollY(article), readTo);
+        shot(QStringLiteral("web_article_after_comment_sheet"));
+    }
+
+private:
+    // Opens the article with the pay link and scrolls it there, as a reader
+    // would; where it is scrolled to, and where the link shows.
+    int readDownToThePayLink(qh::WebView **article, QPoint *payLink)
+    {
+        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
+            return -1;
+        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
+            return -1;
+        qh::WebView *web = waitForWeb();
+        if (!web || !waitIdle(60000))
+            return -1;
+        const std::optional<QVariant> at = runScript(
+            web, QStringLiteral("(function(){var a=Array.prototype.find.call(document.querySelectorAll('a'),"
+                                "function(e){return e.href.indexOf('Zorfipay')>=0;});"
+                                "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
+                                "return [r.left+r.width/2,r.top+r.height/2];})()"));
+        if (!at || at->toList().size() != 2)
+            return -1;
+        const int y = scrollY(web);
+        if (y <= 100) {
+            qWarning("the article is not scrolled down (%d)", y);
+            return -1;
+        }
+        const QVariantList point = at->toList();
+        *article = web;
+        *payLink = web->mapTo(window(), QPoint(int(point.at(0).toDouble()), int(point.at(1).toDouble())));
+        return y;
+    }
+};
+
+QTEST_MAIN(TestWebPagesRoads)
+#include "tst_webpages.moc"
