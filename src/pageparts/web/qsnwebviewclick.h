@@ -18,9 +18,10 @@ class WebView;
 } // namespace qh
 
 // The object through which web pages inside the app reach native functions,
-// and the one place that sends the follow and favourite requests. Every page
-// that shows web content, and every list with follow or favourite buttons,
-// keeps one of its own.
+// and the follow and favourite requests of the pages and lists (the follow
+// itself goes out through QSNFollowRequest, as every follow control's
+// does). Every page that shows web content, and every list with follow or
+// favourite buttons, keeps one of its own.
 class QSNWebViewClick : public TRKModel
 {
     Q_OBJECT
