@@ -294,6 +294,15 @@ void TestDiscovery::pagesToTheEnd()
     table->pullAndRelease(Qt::BottomEdge);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(kRoute).size(), 4);
+
+    // The empty page past the end is not stored over the last page with
+    // rows: the next start without the service still has something to show.
+    QByteArray stored;
+    readStoredReply(&stored);
+    if (QTest::currentTestFailed())
+        return;
+    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    QCOMPARE(hot.size(), 5);
 }
 
 void TestDiscovery::refreshWithoutDataEndsTheRefresh_data()

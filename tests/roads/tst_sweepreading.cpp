@@ -63,14 +63,10 @@ QList<SweepRoute> routes()
                  f.key(Qt::Key_Return);
              },
          .kept = kFound,
-         .knownFaults = {{int(SweepFault::Refusal),
-                          QStringLiteral("a refused search empties the results and says nothing was found")}},
-         .quietOn = {int(SweepFault::Refusal)},
          .typed = QStringLiteral("地铁")},
         {.route = QStringLiteral("Zone&a=search"),
          .reach = searched,
-         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("青禾号"), 15000, true)); },
-         .quietOn = {int(SweepFault::Refusal)}},
+         .trigger = [](SweepFixture &f) { QVERIFY(f.tapText(QStringLiteral("青禾号"), 15000, true)); }},
     };
 }
 

@@ -235,7 +235,10 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
                                        : QStringLiteral("请求失败"));
         return;
     }
-    QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
+    // A page past the end carries no rows: stored, it would leave the next
+    // start without the service an empty page.
+    if (!records.toutu.isEmpty() || !records.celebrity.isEmpty() || !records.hot.isEmpty() || !records.hotcate.isEmpty())
+        QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
     if (m_cachedModel)
         delete m_cachedModel;
