@@ -15,10 +15,10 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
-#include "reading/foreignsite.h"
-#include "reading/readingtestsupport_web.h"
 #include "shell/qsappdelegate.h"
+#include "support/foreignsite.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -69,15 +69,6 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    void logIn()
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, QStringLiteral("13800000000"));
-        type(page->logView()->pw_tf, QStringLiteral("123456"));
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        dismissAll();
-    }
     QSPayViewController *openPayPage()
     {
         auto *page = new QSPayViewController;
@@ -664,7 +655,6 @@ private Q_SLOTS:
         QVERIFY(server().requests(linked.path()).isEmpty());
         settle(3000);
     }
-
 
     // --- Wallet cookies and the wallet page --------------------------------------
 

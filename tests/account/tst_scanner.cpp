@@ -10,8 +10,8 @@
 #include "account/qsloginaviewcontroller.h"
 #include "platform/kits/qrcodereader.h"
 #include "platform/widgets/webview.h"
-#include "reading/readingtestsupport_web.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,15 +26,6 @@ class TestScanner : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    void logIn()
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, QStringLiteral("13800000000"));
-        type(page->logView()->pw_tf, QStringLiteral("123456"));
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        dismissAll();
-    }
     QSNScanCodeViewController *openScanner()
     {
         auto *page = push<QSNScanCodeViewController>(QStringLiteral("QSNScanCodeViewController"));

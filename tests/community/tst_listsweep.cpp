@@ -30,10 +30,11 @@
 #include "platform/views/tabbar.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/readingpages.h"
-#include "reading/readingtestsupport.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
@@ -232,8 +233,6 @@ private:
         return shown;
     }
 
-    // Nothing of the list runs any more: no pull, no glide, no request
-    // marked on its refresh and load-more controls, no waiting overlay.
     // "1", "2", ... "n".
     static QStringList pagesInOrder(qsizetype n)
     {
@@ -243,17 +242,12 @@ private:
         return pages;
     }
 
+    // Nothing of the list runs any more: no pull, no glide, no request
+    // marked on its refresh and load-more controls, no waiting overlay.
     static bool idle(qh::TableView *table)
     {
-        if (!table || table->isDragging() || table->isDecelerating())
-            return false;
-        if (auto *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(table); header && header->refreshing())
-            return false;
-        if (auto *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table); footer && footer->isLoading())
-            return false;
-        if (UIScrollViewTRKRefresh::loading(table))
-            return false;
-        return !(Hud::isVisibleNow() && (Hud::currentKind() == Hud::Kind::Spinner || Hud::currentKind() == Hud::Kind::Progress));
+        return qh::test::listAtRest(table)
+               && !(Hud::isVisibleNow() && (Hud::currentKind() == Hud::Kind::Spinner || Hud::currentKind() == Hud::Kind::Progress));
     }
     // The list is idle and stays so with the same rows for a moment (a list
     // too short for its view may go on loading by itself meanwhile).

@@ -3,7 +3,6 @@
 // without "data", follow and favourite in the feed, read marks, the scanner
 // button's delay, and pictures. The slide strip and the page indicator are
 // in tst_discovery_slides.cpp.
-#include "reading/readingtestsupport.h"
 #include "tst_discovery_slides.h"
 
 #include "feed/discovery/qsnadslideview.h"
@@ -29,6 +28,9 @@
 #include "shell/qsnfeacholddata.h"
 #include "shell/qsnspaceopener.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "support/picturewaits.h"
@@ -99,17 +101,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNFoundViewController *open();
-    // The replies handled and the list at rest: its refresh band back up,
-    // no bounce or fling under way.
-    void waitIdle(QSNFoundViewController *page)
-    {
-        qh::TableView *table = page->tableView();
-        QVERIFY(qh::test::repliesHandled());
-        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
-                                     && !table->isDragging() && !table->isDecelerating(),
-                                 5000);
-    }
     // The discovery reply on disk (not its memory copy), into `stored`.
     void readStoredReply(QByteArray *stored)
     {
@@ -183,9 +174,7 @@ void TestDiscovery::init()
 void TestDiscovery::cleanup()
 {
     qh::ProgressHud::dismissAll();
-    delete m_window;
-    m_window = nullptr;
-    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::closeWindow(m_window));
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
     AppUserInformation::logout();
@@ -243,7 +232,7 @@ void TestDiscovery::cachedThenFresh()
     QVERIFY(page->adView());
     QCOMPARE(page->adView()->totaiPageNumber(), 3);
     QCOMPARE(page->tableView()->tableHeaderView(), page->adView());
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
 
     QByteArray stored;
@@ -261,7 +250,7 @@ void TestDiscovery::corruptedCacheStillLoads()
     TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->tableView()->numberOfRows(2), 10);
 }
@@ -271,7 +260,7 @@ void TestDiscovery::pagesToTheEnd()
     QSNFoundViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
 
     const QList<int> expected{20, 25, 25};
@@ -281,7 +270,7 @@ void TestDiscovery::pagesToTheEnd()
         table->pullAndRelease(Qt::BottomEdge);
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), i + 2, 5000);
         QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QString::number(i + 2));
-        waitIdle(page);
+        QVERIFY(qh::test::listSettled(page->tableView()));
         QCOMPARE(page->model()->hotDatas().size(), expected.at(i));
     }
     // Page 4 had no "hotdocs": everything is loaded, nothing was repeated,
@@ -322,14 +311,14 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh()
     QFETCH(int, rows);
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QSNADSlideView *slides = page->adView();
     QVERIFY(slides);
 
     server().setReply(kRoute, reply);
     page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), rows);
     QCOMPARE(page->tableView()->numberOfRows(2), rows);
     // No headline is left for the strip to ask for.
@@ -341,13 +330,13 @@ void TestDiscovery::failedLoadMoreKeepsRows()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     server().setFault(kRoute, Fault::http500());
     page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
     page->tableView()->pullAndRelease(Qt::BottomEdge);
     QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
     QVERIFY(!qh::ProgressHud::lastMessage().isEmpty());
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
 }
@@ -357,7 +346,7 @@ void TestDiscovery::followFlipsEveryRowOfTheAuthor()
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto rows = page->model()->hotDatas();
     const QString uid = rows.first()->uid();
     int authorRows = 0;
@@ -389,7 +378,7 @@ void TestDiscovery::favouriteFlipsTheRow()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto record = page->model()->hotDatas().at(1);
     QVERIFY(!record->favored());
     page->__changeCollectionDataSourceWithIndexPath(qh::IndexPath(2, 1), record);
@@ -401,7 +390,7 @@ void TestDiscovery::followLoggedOutOnlyAsksForLogin()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->tableView()->scrollToRow(qh::IndexPath(2, 0), qh::TableView::ScrollPosition::Top, false);
     auto *cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(2, 0)));
     QVERIFY(cell);
@@ -417,7 +406,7 @@ void TestDiscovery::readMarkBeforeTheArticle()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto record = page->model()->hotDatas().at(0);
     QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(record->docid()).isEmpty());
     QCOMPARE(QSNTableViewCell::titleColor(record->docid()), QColor(51, 51, 51));
@@ -444,14 +433,14 @@ void TestDiscovery::scannerAnswersAfterTwoSeconds()
     QVERIFY(page->scanButton()->isEnabled());
     qh::Clock::instance()->setManual(false);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
 }
 
 void TestDiscovery::headersAndRowsOpenTheirPages()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::NavigationStack *stack = page->navigationStack();
     auto topName = [stack] { return stack->topPage()->objectName(); };
 
@@ -484,15 +473,15 @@ void TestDiscovery::retapRefreshesFromPageOne()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
     page->tableView()->pullAndRelease(Qt::BottomEdge);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(page->invoke("__updateData"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 3, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->model()->toutuDatas().size(), 3);
 }
@@ -503,7 +492,7 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const QStringList first = docids(page->model()->hotDatas());
     const auto answered = countAnswers();
 
@@ -569,7 +558,7 @@ void TestDiscovery::wheelOverTheSidewaysRows()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::TableView *table = page->tableView();
     auto *authors = qobject_cast<QSNFoundCelebrityCell *>(table->cellForRow(qh::IndexPath(0, 0)));
     auto *topics = qobject_cast<QSNHotdocsCell *>(table->cellForRow(qh::IndexPath(1, 0)));
@@ -603,7 +592,7 @@ void TestDiscovery::pictures()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     // The picture shows the headline, the authors and the rows with their
     // pictures.
     QVERIFY(qh::test::picturesShown(m_window));

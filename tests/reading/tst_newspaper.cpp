@@ -1,8 +1,6 @@
 // The "报纸" tab, the news text page, the menu web page, the e-paper and
 // light application pages against the development server's e-paper site,
 // their rules by table, and the news item record.
-#include "readingtestsupport.h"
-#include "readingtestsupport_web.h"
 
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsdigitalviewcontroller.h"
@@ -26,7 +24,10 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
 #include "support/devserverfixture.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QBuffer>
 #include <QPushButton>
@@ -158,11 +159,7 @@ void TestNewspaper::cleanup()
 {
     if (QSNShareView::shareManager()->isShown())
         QSNShareView::shareManager()->hide();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     QSNSpeekNews::speekManager()->setSynthesizer(nullptr);
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
@@ -462,9 +459,7 @@ void TestNewspaper::tabHandsArticleLinksToDispatcher()
 
 void TestNewspaper::newsTextPageShareTitle()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *page = new QSNNewsTextController;
     page->setUrl(QUrl(fill(QStringLiteral("{{base}}/ipaper/content_2003.html"))));
     m_stack->pushPage(page, false);
@@ -488,9 +483,7 @@ void TestNewspaper::menuPageLinks()
 {
     QFETCH(int, jsbridge);
     QFETCH(int, nativepay);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *menu = qobject_cast<QSNMessageViewController *>(
         qh::PageRegistry::instance().create(QStringLiteral("QSNMessageViewController")));
     QVERIFY(menu);
@@ -555,9 +548,7 @@ void TestNewspaper::menuPagesGetTheScriptObject_data()
 void TestNewspaper::menuPagesGetTheScriptObject()
 {
     QFETCH(QString, url);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *menu = qobject_cast<QSNMessageViewController *>(
         qh::PageRegistry::instance().create(QStringLiteral("QSNMessageViewController")));
     QVERIFY(menu);
@@ -574,9 +565,7 @@ void TestNewspaper::menuPagesGetTheScriptObject()
 
 void TestNewspaper::epaperPageAndSheet()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *epaper = new QSDigitalViewController;
     m_stack->pushPage(epaper, false);
     QCOMPARE(epaper->title(), QStringLiteral("青禾晨报"));
@@ -612,9 +601,7 @@ void TestNewspaper::epaperGivesUpAfterSixtySeconds()
 {
     m_server->server().setFault(QStringLiteral("/ipaper"), qh::dev::Fault::delay(15000));
     qh::Clock::instance()->setManual(true);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *epaper = new QSDigitalViewController;
     m_stack->pushPage(epaper, false);
     QTRY_VERIFY(epaper->webView()->isLoading());
@@ -642,9 +629,7 @@ void TestNewspaper::epaperGivesUpAfterSixtySeconds()
 
 void TestNewspaper::lightAppPayHandOff()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *light = new QSLightApplicationViewController;
     light->setUrl(fill(QStringLiteral("{{base}}/ipaper/app_weather.html")));
     m_stack->pushPage(light, false);
@@ -675,9 +660,7 @@ void TestNewspaper::lightAppPayHandOff()
 
 void TestNewspaper::lightAppProgressStrip()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *light = new QSLightApplicationViewController;
     light->setUrl(QStringLiteral("about:blank"));
     m_stack->pushPage(light, false);

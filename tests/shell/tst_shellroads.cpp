@@ -25,8 +25,8 @@
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/timerview.h"
 #include "shelltestfixture.h"
-#include "reading/readingtestsupport_web.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
