@@ -11,10 +11,12 @@
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -169,6 +171,22 @@ private:
     std::unique_ptr<DevServerFixture> m_server;
     std::unique_ptr<QSAppDelegate> m_delegate;
     std::unique_ptr<QTemporaryDir> m_files;
+};
+
+// A road test program: the app starts once for the whole program, and
+// every test function sets out from home().
+class RoadTest : public QObject, protected RoadFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
 };
 
 } // namespace qh::test

@@ -27,7 +27,7 @@
 #include <QTest>
 #include <QWindow>
 
-class TestKeysAndFocusRoads : public QObject, private qh::test::RoadFixture
+class TestKeysAndFocusRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -66,9 +66,7 @@ private Q_SLOTS:
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
-    void init() { home(); }
     void cleanup() { qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("false")); }
-    void cleanupTestCase() { shutDown(); }
 
     // The login page that "写评论" presents over an article takes what is
     // typed in its first field, not the article beneath.

@@ -14,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-class TestWebPagesRoads : public QObject, private qh::test::RoadFixture
+class TestWebPagesRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -49,14 +49,6 @@ class TestWebPagesRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     // A menu page of "我的" whose server is slow: the page says that it
     // loads, not a plain white page, until the page has come.
     void menuPageSaysItLoadsUntilItsPageComes()
