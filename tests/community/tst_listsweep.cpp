@@ -11,7 +11,6 @@
 #include "community/communitypages.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
 #include "feed/discovery/qsnfoundrows.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
@@ -103,19 +102,6 @@ private:
                 return b;
         }
         return nullptr;
-    }
-    void follow(const QStringList &uids)
-    {
-        const QString token = AppUserInformation::shareUserInformation()->GetToken();
-        for (const QString &uid : uids) {
-            bool done = false;
-            QSNNetworkRequest::requestManager()->POST_N(
-                qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
-                {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-                [&done](QNetworkReply *, const QByteArray &) { done = true; },
-                [&done](QNetworkReply *, const QSNNetworkError &) { done = true; });
-            QTRY_VERIFY(done);
-        }
     }
 
     // Reaches the list named in the table below the way a user does.
@@ -310,7 +296,7 @@ private Q_SLOTS:
         beginTest(false);
         m_login = qh::test::RecordingLoginPresenter::install();
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
-        follow({QStringLiteral("20001"), QStringLiteral("20002"), QStringLiteral("20003"), QStringLiteral("20004")});
+        QVERIFY(qh::test::followAuthors({QStringLiteral("20001"), QStringLiteral("20002"), QStringLiteral("20003"), QStringLiteral("20004")}));
         Hud::clearHistory();
     }
     void cleanup()

@@ -6,7 +6,6 @@
 #include "feed/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
 #include "platform/kits/analytics.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -55,7 +54,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNHomeViewController *open();
-    void follow(const QStringList &uids);
     // Another page over it and off again; what the stack defers has run.
     void reappear(QSNHomeViewController *page)
     {
@@ -111,20 +109,6 @@ QSNHomeViewController *TestFollowing::open()
     return page;
 }
 
-void TestFollowing::follow(const QStringList &uids)
-{
-    const QString token = AppUserInformation::shareUserInformation()->GetToken();
-    for (const QString &uid : uids) {
-        bool done = false;
-        QSNNetworkRequest::requestManager()->POST_N(
-            qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
-            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-            [&done](QNetworkReply *, const QByteArray &) { done = true; },
-            [&done](QNetworkReply *, const QSNNetworkError &) { done = true; });
-        QTRY_VERIFY(done);
-    }
-}
-
 void TestFollowing::loggedOutShowsTheNotFollowingView()
 {
     QSNHomeViewController *page = open();
@@ -164,7 +148,7 @@ void TestFollowing::loggedInWithoutFollows()
 void TestFollowing::pagesEndOnlyOnAnEmptyPage()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002", "20003", "20004"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002", "20003", "20004"}));
     QSNHomeViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
@@ -202,7 +186,7 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
 void TestFollowing::unfollowFlipsEveryRowOfTheAuthor()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002"}));
     QSNHomeViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));
@@ -224,7 +208,7 @@ void TestFollowing::unfollowFlipsEveryRowOfTheAuthor()
 void TestFollowing::logoutEmptiesTheListOnReturn()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20003"});
+    QVERIFY(qh::test::followAuthors({"20003"}));
     QSNHomeViewController *page = open();
     QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas.size() > 0, 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));
@@ -250,7 +234,7 @@ void TestFollowing::logoutEmptiesTheListOnReturn()
 void TestFollowing::notJsonKeepsTheRowsAndPaging()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002", "20003", "20004"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002", "20003", "20004"}));
     QSNHomeViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
@@ -282,7 +266,7 @@ void TestFollowing::notJsonKeepsTheRowsAndPaging()
 void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002"}));
     QSNHomeViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));

@@ -1,7 +1,7 @@
 #pragma once
 
-// A user of the sample world logged in without the login page, and the
-// login gate's page recorded instead of shown.
+// A user of the sample world logged in, and following authors, without the
+// pages; the login gate's page recorded instead of shown.
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
@@ -10,6 +10,7 @@
 
 #include <QNetworkReply>
 #include <QObject>
+#include <QStringList>
 #include <QTest>
 
 #include <functional>
@@ -37,6 +38,24 @@ inline QString loginSampleUser(const QString &mobile = QStringLiteral("138000000
     const QVariantMap reply = TRKModel::parseJSON(*bytes).toMap();
     AppUserInformation::shareUserInformation()->appStoredUserInformation(reply.value(QStringLiteral("data")));
     return AppUserInformation::shareUserInformation()->GetToken();
+}
+
+// The logged-in user follows the authors `uids` through the service, one
+// after another; false when the service did not answer one of them.
+[[nodiscard]] inline bool followAuthors(const QStringList &uids)
+{
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    for (const QString &uid : uids) {
+        auto answered = std::make_shared<bool>(false);
+        QSNNetworkRequest::requestManager()->POST_N(
+            AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
+            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
+            [answered](QNetworkReply *, const QByteArray &) { *answered = true; },
+            [answered](QNetworkReply *, const QSNNetworkError &) { *answered = true; });
+        if (!QTest::qWaitFor([answered] { return *answered; }, 5000))
+            return false;
+    }
+    return true;
 }
 
 // The login gate's page, recorded instead of shown: a test logs in and runs
