@@ -156,9 +156,7 @@ private Q_SLOTS:
         QCOMPARE(login->codeData(), QStringLiteral("qhlogin:pc42"));
         QCOMPARE(login->jsbridge(), 1);
         QCOMPARE(lastForm(QStringLiteral("QR&a=scan")).value(QStringLiteral("token")), token);
-        QVERIFY(QTest::qWaitFor([&] {
-            return qh::test::evaluate(login->webView(), QStringLiteral("!!document.querySelector('a.ok')")).toBool();
-        }, 15000));
+        QVERIFY(qh::test::pageHas(login->webView(), QStringLiteral("a.ok")));
         // The page got the script object with the session.
         QTRY_COMPARE(qh::test::evaluate(login->webView(), QStringLiteral("typeof qsapp==='object'?qsapp.user.token:''")).toString(),
                      token);

@@ -27,6 +27,7 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnfeacholddata.h"
 #include "shell/qsnspaceopener.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
 #include "support/listwaits.h"
 #include "support/login.h"
@@ -101,25 +102,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNFoundViewController *open();
-    // The discovery reply on disk (not its memory copy), into `stored`.
-    void readStoredReply(QByteArray *stored)
-    {
-        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
-        bool read = false;
-        TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
-                                            [stored, &read](const QByteArray &data, const QString &) {
-                                                *stored = data;
-                                                read = true;
-                                            });
-        QTRY_VERIFY(read);
-    }
-    // Waits until every reply handed in so far has been read and answered.
-    void waitRepliesRead()
-    {
-        bool drained = false;
-        TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
-    }
     // Counts the discovery replies the network hands in from now on (until
     // the test ends).
     std::shared_ptr<int> countAnswers()
@@ -235,11 +217,9 @@ void TestDiscovery::cachedThenFresh()
     QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantMap reply = QJsonDocument::fromJson(stored).toVariant().toMap();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantMap reply = QJsonDocument::fromJson(*stored).toVariant().toMap();
     QCOMPARE(reply.value("data").toMap().value("hotdocs").toList().size(), 10);
     QCOMPARE(qh::Analytics::shared()->events().first().id, QStringLiteral("Home_visit"));
 }
@@ -286,11 +266,9 @@ void TestDiscovery::pagesToTheEnd()
 
     // The empty page past the end is not stored over the last page with
     // rows: the next start without the service still has something to show.
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 5);
 }
 
@@ -507,17 +485,13 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
 
     // The late page-1 reply has come in and been read through.
     QTRY_COMPARE_WITH_TIMEOUT(*answered, 2, 10000);
-    waitRepliesRead();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(docids(page->model()->hotDatas()), both);
     QCOMPARE(page->tableView()->numberOfRows(2), 20);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 10);
     QCOMPARE(hot.first().toMap().value("docid").toString(), both.at(10));
 }
@@ -542,16 +516,12 @@ void TestDiscovery::pageClosedWhileItsReplyIsReadTakesNothing()
     QVERIFY(!page);
     release.dismiss();
     hold->release();
-    waitRepliesRead();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::None);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(!stored.contains("closed-1"));
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    QVERIFY(!stored->contains("closed-1"));
 }
 
 void TestDiscovery::wheelOverTheSidewaysRows()

@@ -15,6 +15,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/widgets/progresshud.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
 #include "support/listwaits.h"
 #include "support/pagewindow.h"
@@ -63,15 +64,8 @@ QByteArray articlesReply(int count, int first = 0)
 
 QString memoryEntry(const QString &key)
 {
-    auto done = std::make_shared<bool>(false);
-    auto text = std::make_shared<QString>();
-    TRKCache::sharedCache()->dataForKey(key, [done, text](const QByteArray &data, const QString &) {
-        *text = QString::fromUtf8(data);
-        *done = true;
-    });
-    if (!QTest::qWaitFor([&] { return *done; }, 3000))
-        return QStringLiteral("<no answer>");
-    return *text;
+    const std::optional<QByteArray> data = qh::test::cachedData(key, 3000);
+    return data ? QString::fromUtf8(*data) : QStringLiteral("<no answer>");
 }
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnarticleopener.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
 #include "support/listwaits.h"
 #include "support/login.h"
@@ -63,19 +64,10 @@ QByteArray rowsReply(int count, const QString &titlePrefix = QStringLiteral("活
         .toJson(QJsonDocument::Compact);
 }
 
-// The list stored under `key`. The cache answers in the order it is asked
-// and written to: this answer comes after every earlier one.
+// The list stored under `key`, after every earlier write.
 QVariantMap storedList(const QString &key)
 {
-    auto done = std::make_shared<bool>(false);
-    auto stored = std::make_shared<QVariant>();
-    TRKCache::sharedCache()->dataForKey(key, [done, stored](const QByteArray &data, const QString &) {
-        *stored = TRKCache::JSONObjectWithDataWithData(data);
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
-        return {};
-    return stored->toMap();
+    return TRKCache::JSONObjectWithDataWithData(qh::test::cachedData(key).value_or(QByteArray())).toMap();
 }
 
 QStringList titles(const QSHistoryAndCollectionViewController *page)
@@ -434,7 +426,9 @@ void TestUserLists::logoutClearsTheCachedLists()
     server().setFault(kFavourites, Fault::delay(800));
     QSHistoryAndCollectionViewController *next = open(0);
     // The page looked for a stored list first; its answer has come.
-    QVERIFY(storedList(QStringLiteral("QSNCollectionFollowDatasKey")).isEmpty());
+    const std::optional<QByteArray> stored = qh::test::cachedData(QStringLiteral("QSNCollectionFollowDatasKey"));
+    QVERIFY(stored);
+    QVERIFY(TRKCache::JSONObjectWithDataWithData(*stored).toMap().isEmpty());
     QCOMPARE(next->model()->datas().size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 5000);
 

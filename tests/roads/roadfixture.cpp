@@ -805,19 +805,6 @@ QList<TableView *> RoadFixture::tables() const
     return found;
 }
 
-QByteArray RoadFixture::storedData(const QString &key) const
-{
-    // From the disk: the memory tier keeps what this run read before, and
-    // writes never change it.
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(key);
-    // The answer may come after this gives up: it lands in shared state.
-    auto stored = std::make_shared<std::optional<QByteArray>>();
-    TRKCache::sharedCache()->dataForKey(key, [stored](const QByteArray &data, const QString &) { *stored = data; });
-    if (!QTest::qWaitFor([&] { return stored->has_value(); }, 15000))
-        qWarning("road: the cache did not answer for %s", qPrintable(key));
-    return stored->value_or(QByteArray());
-}
-
 int RoadFixture::rowCount(TableView *table)
 {
     int rows = 0;

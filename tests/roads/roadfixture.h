@@ -159,9 +159,6 @@ public:
     [[nodiscard]] QList<TableView *> tables() const;
     // The rows `table` lists, in every section.
     [[nodiscard]] static int rowCount(TableView *table);
-    // What the app's disk cache holds under `key`, as its next start reads
-    // it (empty when nothing, or when the read does not answer).
-    [[nodiscard]] QByteArray storedData(const QString &key) const;
 
 private:
     void waitForMessageToGo();

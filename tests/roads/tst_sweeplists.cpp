@@ -5,6 +5,7 @@
 
 #include "platform/views/page.h"
 #include "shell/qsnfeacholddata.h"
+#include "support/cachewaits.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -42,7 +43,7 @@ void refresh(SweepFixture &f)
 // "首页": its authors and its feed.
 void lastGoodHomeStored(SweepFixture &f, SweepFault)
 {
-    const QByteArray stored = f.storedData(QSNFeachOldData::kFollowDatasKey);
+    const QByteArray stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey).value_or(QByteArray());
     const QJsonObject data = QJsonDocument::fromJson(stored).object().value(QStringLiteral("data")).toObject();
     QVERIFY2(!data.value(QStringLiteral("celebrity")).toArray().isEmpty(), stored.left(200).constData());
     QVERIFY2(!data.value(QStringLiteral("hotdocs")).toArray().isEmpty(), stored.left(200).constData());

@@ -20,6 +20,22 @@ inline QVariant evaluate(WebView *view, const QString &script, int timeoutMs = 2
     return answerOf([view, &script](auto done) { view->evaluateScript(script, done); }, timeoutMs);
 }
 
+// Waits until `view` has loaded the page whose address contains `urlPart`,
+// as the view and the document itself say, and the document is complete:
+// a web view first shows an empty document, whose "complete" says nothing
+// about the page that follows.
+[[nodiscard]] inline bool pageLoaded(WebView *view, const QString &urlPart, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (!view || view->isLoading() || !view->url().toString().contains(urlPart))
+                return false;
+            const QString state = evaluate(view, QStringLiteral("document.readyState + ' ' + location.href"), 2000).toString();
+            return state.startsWith(QLatin1String("complete ")) && state.contains(urlPart);
+        },
+        timeoutMs);
+}
+
 // `text` as a string literal of a script.
 inline QString scriptString(const QString &text)
 {
@@ -77,6 +93,13 @@ inline QPoint linkCentre(WebView *view, const QString &hrefPart)
     return centreOf(view, QStringLiteral("Array.prototype.find.call(document.querySelectorAll('a'),"
                                          "function(a){return a.href.indexOf(%1)>=0;})")
                               .arg(scriptString(hrefPart)));
+}
+
+// Waits until the page `view` has loaded holds an element `selector`.
+[[nodiscard]] inline bool pageHas(WebView *view, const QString &selector, int timeoutMs = 20000)
+{
+    const QString script = QStringLiteral("!!document.querySelector(%1)").arg(scriptString(selector));
+    return QTest::qWaitFor([&] { return !view->isLoading() && evaluate(view, script, 2000).toBool(); }, timeoutMs);
 }
 
 // Scrolls the element into view and clicks its middle with the mouse;
