@@ -172,7 +172,7 @@ private:
 
 // A road test program: the app starts once for the whole program, and
 // every test function sets out from home().
-class RoadTest : public QObject, protected RoadFixture
+class RoadTest : public QObject, public RoadFixture
 {
     Q_OBJECT
 

@@ -41,7 +41,7 @@ void refresh(SweepFixture &f)
 
 // What the next start shows at once is still the last good first page of
 // "首页": its authors and its feed.
-void lastGoodHomeStored(SweepFixture &f, SweepFault)
+void lastGoodHomeStored(SweepFixture &, SweepFault)
 {
     const QByteArray stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey).value_or(QByteArray());
     const QJsonObject data = QJsonDocument::fromJson(stored).object().value(QStringLiteral("data")).toObject();
