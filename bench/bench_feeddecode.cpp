@@ -5,7 +5,6 @@
 // bytes into a QVariant tree (TRKModel::parseJSON) and makes the records of
 // its "data" there (QSNFoundModel::recordsFromReply, each record handed to
 // the main thread), on a thread of its own. Goal: <= 2x the raw parse.
-// Beside it, the same records mapped from a QJsonDocument instead.
 //
 // Each side is measured in a fresh process of its own (this program started
 // again with --side), on a worker thread as the reply reader is, in CPU
@@ -19,7 +18,6 @@
 // 4.8 MB discovery reply of 1.6 million "{}" and "[]" rows costs when it is
 // parsed and handed to the discovery page's model, as the peak resident
 // memory's growth against the reply's size (goal: <= 20).
-#include "core/qsndefaultresult.h"
 #include "core/trkmodel.h"
 #include "feed/models/qsnfoundmodel.h"
 
@@ -108,24 +106,6 @@ const std::vector<Side> &sides()
              made->reply = TRKModel::parseJSON(bytes);
              made->records = QSNFoundModel::recordsFromReply(made->reply);
              return made->records.hot.size() == kItems ? made : nullptr;
-         }},
-        {"json", "QJsonDocument + records",
-         [](const QByteArray &bytes) -> std::shared_ptr<void> {
-             struct Made
-             {
-                 QJsonDocument doc;
-                 QList<QSNDefaultResultPtr> records;
-             };
-             auto made = std::make_shared<Made>();
-             made->doc = QJsonDocument::fromJson(bytes);
-             const QJsonArray rows =
-                 made->doc.object().value(QStringLiteral("data")).toObject().value(QStringLiteral("hotdocs")).toArray();
-             made->records.reserve(rows.size());
-             for (const QJsonValue &row : rows) {
-                 made->records.append(TRKModel::createFromJSON<QSNDefaultResult>(row));
-                 TRKModel::handToMainThread(made->records.last().get());
-             }
-             return made->records.size() == kItems ? made : nullptr;
          }},
         {"parse", "raw parse (QJsonDocument::fromJson)",
          [](const QByteArray &bytes) -> std::shared_ptr<void> {
@@ -259,13 +239,10 @@ int main(int argc, char **argv)
         else
             std::printf("  %-40s %.3f / %.3f / %.3f\n", sides()[i].label, v.front(), median(v), v.back());
     }
-    const double parse = median(figures[2]);
-    for (size_t i = 0; i < 2; ++i) {
-        const double m = median(figures[i]);
-        if (parse > 0 && m > 0)
-            std::printf("ratio %s / raw parse = %.2f (medians)%s\n", sides()[i].label, m / parse,
-                        i == 0 ? "; goal <= 2" : "");
-    }
+    const double pages = median(figures[0]);
+    const double parse = median(figures[1]);
+    if (parse > 0 && pages > 0)
+        std::printf("ratio %s / raw parse = %.2f (medians); goal <= 2\n", sides()[0].label, pages / parse);
     if (!failures.isEmpty())
         std::printf("failed runs: %s\n", qPrintable(failures.join(QStringLiteral(", "))));
     return failures.isEmpty() ? 0 : 1;

@@ -10,8 +10,6 @@
 #include "platform/base/logging.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QVarLengthArray>
 #include <QLocale>
 #include <QMetaProperty>
@@ -789,123 +787,6 @@ void TRKModel::mappingValueWithDictionary(const QVariantMap &dictionary)
         apply(this, e.prop, e.plan, value, e.name);
     }
     zeroUnvisitedNumbers(this, table, visited, toZero);
-}
-
-void TRKModel::mappingWithJSON(const QJsonValue &dictionary)
-{
-    if (dictionary.isNull() || dictionary.isUndefined()) {
-        qCDebug(lcApp) << "dictionary is nil";
-        return;
-    }
-    if (!dictionary.isObject()) {
-        qCDebug(lcApp) << "dictionary != [NSDictionary class]";
-        return;
-    }
-    mappingValueWithJSONObject(dictionary.toObject());
-}
-
-void TRKModel::mappingValueWithJSONObject(const QJsonObject &dictionary)
-{
-    const Table &table = tableFor(metaObject());
-    m_propertyAttributes = table.atts;
-    const QList<int> *toZero = freshNumbersToZero(this, table, std::exchange(m_fresh, false));
-    QVarLengthArray<bool, 128> visited(table.entries.size());
-    std::fill(visited.begin(), visited.end(), false);
-
-    // `value` is a reference into the parsed reply: no copy of it is made
-    // unless the general rules need one.
-    const auto put = [this](const Entry &e, const QJsonValueConstRef value) {
-        // Texts, numbers, booleans and nulls, the bulk of every row, go in
-        // without a QVariant, by the same rules apply() follows for them;
-        // everything else takes the general rules.
-        switch (value.type()) {
-        case QJsonValue::String:
-            if (e.plainString) {
-                const QString text = value.toString();
-                writeRaw(this, e.prop, &text);
-                return;
-            }
-            if (e.url) {
-                if (TRKUrlField *field = urlField(e.prop.propertyIndex())) {
-                    field->setReplyText(value.toString());
-                    return;
-                }
-            }
-            if (e.numberFromText) {
-                writeNumberText(this, e.prop, e.plan, value.toString());
-                return;
-            }
-            break;
-        case QJsonValue::Double:
-            if (e.textFromNumber) {
-                // As numberText(): whole numbers in full, fractions rounded
-                // to whole (larger whole numbers take the general rules).
-                const double d = value.toDouble();
-                if (d == std::trunc(d) && std::abs(d) < 9007199254740992.0) {
-                    const QString text = QString::number(qint64(d));
-                    writeRaw(this, e.prop, &text);
-                    return;
-                }
-                if (d != std::trunc(d)) {
-                    const double r = std::nearbyint(d);
-                    const QString text = QString::number(r == 0.0 ? 0.0 : r, 'f', 0);
-                    writeRaw(this, e.prop, &text);
-                    return;
-                }
-                break;
-            }
-            if (e.number) {
-                // The reply's integers and its doubles with whole values read
-                // alike into every number type, so a whole value (below 2^53,
-                // where a double holds it exactly; never -0) goes in as an
-                // integer, a fraction as a double.
-                const double d = value.toDouble();
-                if (d != std::trunc(d)) {
-                    writeNumber(this, e.prop, Num{false, 0, d});
-                    return;
-                }
-                if (std::abs(d) < 9007199254740992.0 && !(d == 0 && std::signbit(d))) {
-                    writeNumber(this, e.prop, Num{true, qint64(d), 0});
-                    return;
-                }
-            }
-            break;
-        case QJsonValue::Bool:
-            if (e.textFromNumber) {
-                const QString text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-                writeRaw(this, e.prop, &text);
-                return;
-            }
-            if (e.number) {
-                writeNumber(this, e.prop, Num{true, value.toBool() ? 1 : 0, 0});
-                return;
-            }
-            break;
-        case QJsonValue::Null:
-            if (e.plan.cls == PClass::Number)
-                writeNumber(this, e.prop, Num{});
-            return;
-        default:
-            break;
-        }
-        apply(this, e.prop, e.plan, value.toVariant(), e.name);
-    };
-
-    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        const auto found = table.byName.constFind(it.key());
-        if (found == table.byName.cend())
-            continue;
-        visited[*found] = true;
-        put(table.entries.at(*found), it.value());
-    }
-    zeroUnvisitedNumbers(this, table, visited, toZero);
-}
-
-TRKModel &TRKModel::initWithJSON(const QJsonValue &dictionary)
-{
-    m_propertyAttributes.clear();
-    mappingWithJSON(dictionary);
-    return *this;
 }
 
 TRKUrlField *TRKModel::urlField(int)

@@ -2,8 +2,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
@@ -117,22 +115,6 @@ public:
         return model;
     }
 
-    // The same mapping straight from parsed JSON (no QVariant tree of the
-    // whole reply): the same records as the QVariant entries give.
-    TRKModel &initWithJSON(const QJsonValue &dictionary);
-    void mappingWithJSON(const QJsonValue &dictionary);
-    void mappingValueWithJSONObject(const QJsonObject &dictionary);
-
-    template <typename T>
-    [[nodiscard]] static QSharedPointer<T> createFromJSON(const QJsonValue &dictionary)
-    {
-        auto model = QSharedPointer<T>::create();
-        static_cast<TRKModel *>(model.data())->m_fresh = true;
-        model->initWithJSON(dictionary);
-        static_cast<TRKModel *>(model.data())->m_fresh = false;
-        return model;
-    }
-
     // The guarded entry: null, nothing or a non-dictionary changes nothing.
     void mappingWithDictionary(const QVariant &dictionary);
     // The mapping itself.
@@ -236,8 +218,8 @@ protected:
 
 private:
     QStringList m_propertyAttributes;
-    // Set by create()/createFromJSON() on a record just made: its number
-    // properties still hold what the constructor gave them.
+    // Set by create() on a record just made: its number properties still
+    // hold what the constructor gave them.
     bool m_fresh = false;
 };
 

@@ -71,9 +71,13 @@ QVariant json(const char *text)
     return doc.toVariant();
 }
 
-QJsonValue jsonValue(const char *text)
+// The tree the pages map: the reply reader's own parse.
+QVariant readerTree(const QByteArray &text)
 {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    const QVariant tree = TRKModel::parseJSON(text);
+    if (!tree.isValid())
+        qFatal("bad fixture JSON: %s", text.constData());
+    return tree;
 }
 
 // Every property of `a` and `b` (their own and inherited), compared by value.
@@ -129,7 +133,7 @@ private Q_SLOTS:
     void recordFromRow();
     void recordSurvivesMalformedRows_data();
     void recordSurvivesMalformedRows();
-    void jsonEntryMatchesVariantEntry();
+    void newAndLiveRecordsMapFeedRows();
     void parsedTreeMatchesQtConversion();
     void directReaderAgreesWithQt_data();
     void directReaderAgreesWithQt();
@@ -349,14 +353,15 @@ void TestTRKModel::conversion()
     QFETCH(QString, property);
     QFETCH(QVariant, expected);
 
-    // The parsed-tree entry and the JSON entry give the same result.
-    MappingFixture viaVariant;
-    viaVariant.initWithDictionary(json(before.constData()));
-    viaVariant.mappingWithDictionary(json(after.constData()));
-    MappingFixture viaJson;
-    viaJson.initWithJSON(jsonValue(before.constData()));
-    viaJson.mappingWithJSON(jsonValue(after.constData()));
-    for (const MappingFixture *m : {&viaVariant, &viaJson}) {
+    // The reply reader's tree, as the pages map it, and Qt's conversion of
+    // the same document give the same result.
+    MappingFixture viaReader;
+    viaReader.initWithDictionary(readerTree(before));
+    viaReader.mappingWithDictionary(readerTree(after));
+    MappingFixture viaQt;
+    viaQt.initWithDictionary(json(before.constData()));
+    viaQt.mappingWithDictionary(json(after.constData()));
+    for (const MappingFixture *m : {&viaReader, &viaQt}) {
         const QVariant actual = m->property(property.toLatin1().constData());
         if (expected.metaType() == QMetaType::fromType<TRKMutableArray>())
             QVERIFY(actual.value<TRKMutableArray>().isEmpty());
@@ -365,7 +370,7 @@ void TestTRKModel::conversion()
         else
             QCOMPARE(actual, expected);
     }
-    QCOMPARE(firstDifference(viaVariant, viaJson), QString());
+    QCOMPARE(firstDifference(viaReader, viaQt), QString());
 }
 
 void TestTRKModel::remappingKeepsObjectsResetsNumbers()
@@ -506,23 +511,24 @@ void TestTRKModel::recordSurvivesMalformedRows()
 {
     QFETCH(QByteArray, row);
     QSNDefaultResult r;
-    r.initWithDictionary(json(row.constData()));
+    r.initWithDictionary(readerTree(row));
     QVERIFY(r.docid().isEmpty() || r.docid().front().isDigit());
     QVERIFY(r.imglist().isEmpty());
     QVERIFY(r.url().isEmpty());
     QVERIFY(r.title().isEmpty());
     QCOMPARE(r.imgstyle(), 0);
 
-    QSNDefaultResult fromJson;
-    fromJson.initWithJSON(jsonValue(row.constData()));
-    QCOMPARE(firstDifference(r, fromJson), QString());
+    // A record made for the row, as the lists make theirs, is the same.
+    const auto made = TRKModel::create<QSNDefaultResult>(readerTree(row));
+    QCOMPARE(firstDifference(r, *made), QString());
 }
 
-// A feed row of every kind the service sends, mapped through both entries
-// onto new and onto live records.
-void TestTRKModel::jsonEntryMatchesVariantEntry()
+// A feed row of every kind the service sends, onto a record made for it
+// (which skips the numbers its class starts at 0) and onto one made
+// plainly, and again onto a live record.
+void TestTRKModel::newAndLiveRecordsMapFeedRows()
 {
-    const char *rows[] = {
+    const QByteArray rows[] = {
         R"({"docid":100001,"title":"青禾新闻标题","summary":"摘要","imgstyle":"2","imglist":["http://127.0.0.1/1.png"],
             "uid":"20001","headimgurl":"http://127.0.0.1/a.png","url":"http://127.0.0.1/article.html?id=1",
             "flag":"doc","ptime":1450000000,"pvcount":3,"favorcount":"7","replycount":17,"favored":true,
@@ -530,25 +536,22 @@ void TestTRKModel::jsonEntryMatchesVariantEntry()
         R"({"docid":"12345678901234567890","id":1.5,"authuid":"-9","mtime":2.5,"stat":true,"url":""})",
         R"({})",
     };
+    QSNDefaultResult blank;
+    blank.propertyNames();
     QSNDefaultResult live;
-    live.initWithDictionary(json(rows[0]));
-    QSNDefaultResult liveJson;
-    liveJson.initWithJSON(jsonValue(rows[0]));
-    for (const char *row : rows) {
-        QSNDefaultResult fresh;
-        fresh.initWithDictionary(json(row));
-        QSNDefaultResult freshJson;
-        freshJson.initWithJSON(jsonValue(row));
-        QCOMPARE(firstDifference(fresh, freshJson), QString());
-        live.mappingWithDictionary(json(row));
-        liveJson.mappingWithJSON(jsonValue(row));
-        QCOMPARE(firstDifference(live, liveJson), QString());
-        QCOMPARE(freshJson.propertyAttributes(), fresh.propertyAttributes());
+    live.initWithDictionary(readerTree(rows[0]));
+    QCOMPARE(live.pvcount(), 3);
+    for (const QByteArray &row : rows) {
+        QSNDefaultResult plain;
+        plain.initWithDictionary(readerTree(row));
+        const auto made = TRKModel::create<QSNDefaultResult>(readerTree(row));
+        QCOMPARE(firstDifference(plain, *made), QString());
+        QCOMPARE(made->propertyAttributes(), blank.propertyAttributes());
+        live.mappingWithDictionary(readerTree(row));
     }
-    QCOMPARE(liveJson.title(), QStringLiteral("青禾新闻标题")); // kept by the re-mappings
-    QCOMPARE(liveJson.pvcount(), 0);                           // reset by them
-    QCOMPARE(TRKModel::createFromJSON<QSNDefaultResult>(jsonValue(rows[1]))->docid(),
-             QStringLiteral("12345678901234567890"));
+    QCOMPARE(live.title(), QStringLiteral("青禾新闻标题")); // kept by the re-mappings
+    QCOMPARE(live.pvcount(), 0);                           // reset by them
+    QCOMPARE(TRKModel::create<QSNDefaultResult>(readerTree(rows[1]))->docid(), QStringLiteral("12345678901234567890"));
 }
 
 namespace {
@@ -750,18 +753,18 @@ void TestTRKModel::newRecordsResetNumbersTheReplyLacks()
 {
     // The second round goes by what the first learnt of the class.
     for (int round = 0; round < 2; ++round) {
-        const auto viaJson = TRKModel::createFromJSON<DefaultsFixture>(jsonValue(R"({"zero":3})"));
-        QCOMPARE(viaJson->count, 0);
-        QCOMPARE(viaJson->zero, 3);
-        const auto viaVariant = TRKModel::create<DefaultsFixture>(json(R"({"link":"http://a.example/"})"));
-        QCOMPARE(viaVariant->count, 0);
-        QCOMPARE(viaVariant->link, QUrl(QStringLiteral("http://a.example/")));
+        const auto withNumber = TRKModel::create<DefaultsFixture>(readerTree(R"({"zero":3})"));
+        QCOMPARE(withNumber->count, 0);
+        QCOMPARE(withNumber->zero, 3);
+        const auto withLink = TRKModel::create<DefaultsFixture>(readerTree(R"({"link":"http://a.example/"})"));
+        QCOMPARE(withLink->count, 0);
+        QCOMPARE(withLink->link, QUrl(QStringLiteral("http://a.example/")));
         // Nothing mapped (not a dictionary): the record stays as made, and a
         // later mapping still resets what the reply lacks.
-        const auto untouched = TRKModel::createFromJSON<DefaultsFixture>(QJsonValue(3));
+        const auto untouched = TRKModel::create<DefaultsFixture>(QVariant(qint64(3)));
         QCOMPARE(untouched->count, 7);
         untouched->zero = 5;
-        untouched->mappingWithJSON(jsonValue(R"({})"));
+        untouched->mappingWithDictionary(readerTree("{}"));
         QCOMPARE(untouched->count, 0);
         QCOMPARE(untouched->zero, 0);
     }
@@ -776,18 +779,15 @@ void TestTRKModel::urlFieldsReadAsParsedAtMapping()
                                QStringLiteral("http://例子.example/")};
     for (const QString &text : texts) {
         const QJsonObject row{{QStringLiteral("url"), text}, {QStringLiteral("headimgurl"), text}};
-        const auto record = TRKModel::createFromJSON<QSNDefaultResult>(row);
+        const auto record = TRKModel::create<QSNDefaultResult>(readerTree(QJsonDocument(row).toJson()));
         QCOMPARE(record->url(), TRKModel::urlFromReplyText(text));
         QCOMPARE(record->property("headimgurl").toUrl(), TRKModel::urlFromReplyText(text));
-        const auto viaVariant = TRKModel::create<QSNDefaultResult>(row.toVariantMap());
-        QCOMPARE(viaVariant->url(), record->url());
     }
-    const auto record = TRKModel::createFromJSON<QSNDefaultResult>(
-        QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/1")}});
+    const auto record = TRKModel::create<QSNDefaultResult>(readerTree(R"({"url":"http://127.0.0.1/1"})"));
     record->setUrl(QUrl(QStringLiteral("http://127.0.0.1/2")));
     QCOMPARE(record->url(), QUrl(QStringLiteral("http://127.0.0.1/2")));
-    record->mappingWithJSON(QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/3")}});
-    record->mappingWithJSON(QJsonObject{{QStringLiteral("url"), QJsonValue::Null}});
+    record->mappingWithDictionary(readerTree(R"({"url":"http://127.0.0.1/3"})"));
+    record->mappingWithDictionary(readerTree(R"({"url":null})"));
     QCOMPARE(record->url(), QUrl(QStringLiteral("http://127.0.0.1/3")));
 }
 

@@ -16,6 +16,19 @@ QVariant json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).toVariant();
 }
+
+// The ids of the four lists' records, list by list.
+QString listsOf(const QSNFoundModel &model)
+{
+    QStringList lists;
+    for (const auto *list : {&model.toutuDatas(), &model.celebrityDatas(), &model.hotDatas(), &model.hotcateDatas()}) {
+        QStringList ids;
+        for (const QSNDefaultResultPtr &r : *list)
+            ids << r->docid() + r->uid() + r->id();
+        lists << ids.join(QLatin1Char(','));
+    }
+    return lists.join(QStringLiteral(" | "));
+}
 } // namespace
 
 class TestFoundModel : public QObject
@@ -37,6 +50,16 @@ private Q_SLOTS:
         QCOMPARE(model.hotcateDatas().size(), 1);
         // Titles pair with the pictures: a headline without one gives "".
         QCOMPARE(model.GetTouTuTitles(), (QStringList{"头条一", ""}));
+        QCOMPARE(listsOf(model), QStringLiteral("11,12 | u1 | 21,23 | 7"));
+
+        // The per-list appenders fill their lists alike.
+        QSNFoundModel perList;
+        const QVariantMap lists = data.toMap();
+        perList.addTouTuResults(lists.value(QStringLiteral("toutu")));
+        perList.addCelebrityResults(lists.value(QStringLiteral("celebrity")));
+        perList.addHotResults(lists.value(QStringLiteral("hotdocs")));
+        perList.addHotcate(lists.value(QStringLiteral("hotcate")));
+        QCOMPARE(listsOf(perList), listsOf(model));
 
         model.addRequestNetworkingData(data);
         QCOMPARE(model.hotDatas().size(), 4);

@@ -35,9 +35,11 @@ public:
 
     // Appends the entries of "toutu", "celebrity", "hotdocs" and "hotcate",
     // each when present and not null, to the matching list, in reply order.
+    // Nothing in the app calls it.
     void addRequestNetworkingData(const QVariant &data);
-    // The same in two steps: the records of `data`, made on any thread (a
-    // worker hands them to the main thread), then appended on the main one.
+    // The same in two steps, the way the app fills the lists: the records of
+    // `data`, made on any thread (a worker hands them to the main thread),
+    // then appended on the main one.
     [[nodiscard]] static Records recordsFromData(const QVariant &data);
     void appendRecords(const Records &records);
     // The records of a whole reply's "data" (none when the reply is not an
@@ -48,6 +50,9 @@ public:
     // records away from the main thread, so that a long reply never holds it
     // up; otherwise as GETWithReply().
     void GETWithRecords(const QString &url, const QVariantMap &parameters, RecordsBlock success, FailureBlock failure);
+
+    // Each appends the records of the list `results` to its own list, as
+    // addRequestNetworkingData() does for its key. Nothing in the app calls them.
     void addTouTuResults(const QVariant &results);
     void addCelebrityResults(const QVariant &results);
     void addHotResults(const QVariant &results);
