@@ -8,6 +8,7 @@
 #include "shell/shelltestfixture.h"
 
 #include "account/accountpages.h"
+#include "account/qsloginaviewcontroller.h"
 #include "core/appuserinformation.h"
 #include "core/qsnupdatedatas.h"
 #include "platform/kits/kitjournal.h"
@@ -108,6 +109,20 @@ protected:
         stack()->pushViewController(page, false);
         settle();
         return qobject_cast<T *>(page);
+    }
+
+    // Logs a sample user in on the login page, as a user does, and waits
+    // for the page to say so; back at the first tab's root afterwards.
+    void logIn(const QString &mobile = QStringLiteral("13800000000"), const QString &password = QStringLiteral("123456"))
+    {
+        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
+        QVERIFY(page);
+        type(page->logView()->account_tf, mobile);
+        type(page->logView()->pw_tf, password);
+        click(page->logView()->loginBtn);
+        QTRY_VERIFY(AppUserInformation::isLogin());
+        QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
+        dismissAll();
     }
 
     // Types into a field as a user would (focus first).

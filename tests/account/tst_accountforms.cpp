@@ -26,17 +26,6 @@ class TestAccountForms : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    // Logs a sample user in through the service, as the login page does.
-    void logIn(const QString &mobile = QStringLiteral("13800000000"), const QString &password = QStringLiteral("123456"))
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, mobile);
-        type(page->logView()->pw_tf, password);
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        QVERIFY(waitForMessage(QStringLiteral("登陆成功"), ProgressHud::Kind::Success));
-        dismissAll();
-    }
     // A code request for `phone` answered (the countdown is under way).
     bool codeSent(int before)
     {

@@ -15,10 +15,10 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
-#include "reading/foreignsite.h"
-#include "reading/readingtestsupport_web.h"
 #include "shell/qsappdelegate.h"
+#include "support/foreignsite.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -69,15 +69,6 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    void logIn()
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, QStringLiteral("13800000000"));
-        type(page->logView()->pw_tf, QStringLiteral("123456"));
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        dismissAll();
-    }
     QSPayViewController *openPayPage()
     {
         auto *page = new QSPayViewController;
@@ -86,15 +77,6 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
         stack()->pushViewController(page, false);
         settle();
         return page;
-    }
-    bool pageLoaded(qh::WebView *web, const QString &selector)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return !web->isLoading()
-                       && qh::test::evaluate(web, QStringLiteral("!!document.querySelector('%1')").arg(selector)).toBool();
-            },
-            15000);
     }
 
     QString m_base;
@@ -423,7 +405,7 @@ private Q_SLOTS:
     void weChatNotInstalledOnThePage()
     {
         QSPayViewController *page = openPayPage();
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(waitForMessage(QStringLiteral("尚未安装微信客户端!"), ProgressHud::Kind::Error, 10000));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
@@ -444,7 +426,7 @@ private Q_SLOTS:
     {
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("4000"));
         QSPayViewController *page = openPayPage();
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.ali")));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
         QVERIFY(waitForMessage(QStringLiteral("支付未完成，请稍后查看订单状态"), ProgressHud::Kind::Error, 10000));
         qh::test::saveScreen(m_window, QStringLiteral("pay_silent_refusal"));
@@ -495,7 +477,7 @@ private Q_SLOTS:
     {
         QSPayViewController *page = openPayPage();
         QCOMPARE(page->title(), QStringLiteral("青禾号作者"));
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.ali")));
         qh::test::saveScreen(m_window, QStringLiteral("pay_partner_page"));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
         QTRY_COMPARE(requestCount(QStringLiteral("/payment/alipay/appnotify")), 1);
@@ -534,7 +516,7 @@ private Q_SLOTS:
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayInstalled"), QStringLiteral("true"));
         qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("6001"));
         QSPayViewController *page = openPayPage();
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.ali")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.ali")));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.ali")));
         QVERIFY(waitForMessage(QStringLiteral("支付取消"), ProgressHud::Kind::Error, 10000));
         QCOMPARE(qh::AlipayService::defaultService()->processedURLs().last().host(), QStringLiteral("safepay"));
@@ -544,7 +526,7 @@ private Q_SLOTS:
         qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
         qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatPayRet"), QStringLiteral("-2"));
         page = openPayPage();
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.wx")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.wx")));
         QVERIFY(waitForMessage(QStringLiteral("取消支付"), ProgressHud::Kind::Error, 10000));
         QCOMPARE(qh::WeChatApi::registeredAppId(), QStringLiteral("wx8c3f6a1e9b4d27f5"));
@@ -560,7 +542,7 @@ private Q_SLOTS:
     void closeLink()
     {
         QSPayViewController *page = openPayPage();
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral("a.plain")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral("a.plain")));
         QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("a.plain")));
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(server().requests(QStringLiteral("/mpay/closePage")).isEmpty());
@@ -608,7 +590,7 @@ private Q_SLOTS:
 
         QSPayViewController *page = openPayPage();
         qh::WebView *web = page->webView();
-        QVERIFY(pageLoaded(web, QStringLiteral("a.ali")));
+        QVERIFY(qh::test::pageHas(web, QStringLiteral("a.ali")));
         const QUrl wallet = web->url();
         QList<qh::NavigationRequest> decided;
         connect(web, &qh::WebView::requestSeen, this,
@@ -665,7 +647,6 @@ private Q_SLOTS:
         settle(3000);
     }
 
-
     // --- Wallet cookies and the wallet page --------------------------------------
 
     void walletCookies()
@@ -712,7 +693,7 @@ private Q_SLOTS:
         QTRY_COMPARE(requestCount(QStringLiteral("Wallet&a=index")), 1);
         QCOMPARE(lastForm(QStringLiteral("Wallet&a=index")).value(QStringLiteral("token")),
                  AppUserInformation::shareUserInformation()->GetToken());
-        QVERIFY(pageLoaded(page->webView(), QStringLiteral(".big")));
+        QVERIFY(qh::test::pageHas(page->webView(), QStringLiteral(".big")));
         // The wallet saw the app's cookies with its first request.
         QCOMPARE(qh::test::evaluate(page->webView(), QStringLiteral("document.body.innerText.indexOf('设备：ios')>=0")).toBool(), true);
         QTRY_COMPARE(page->title(), QStringLiteral("我的钱包"));

@@ -10,8 +10,8 @@
 #include "account/qsloginaviewcontroller.h"
 #include "platform/kits/qrcodereader.h"
 #include "platform/widgets/webview.h"
-#include "reading/readingtestsupport_web.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,15 +26,6 @@ class TestScanner : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    void logIn()
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, QStringLiteral("13800000000"));
-        type(page->logView()->pw_tf, QStringLiteral("123456"));
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        dismissAll();
-    }
     QSNScanCodeViewController *openScanner()
     {
         auto *page = push<QSNScanCodeViewController>(QStringLiteral("QSNScanCodeViewController"));
@@ -165,9 +156,7 @@ private Q_SLOTS:
         QCOMPARE(login->codeData(), QStringLiteral("qhlogin:pc42"));
         QCOMPARE(login->jsbridge(), 1);
         QCOMPARE(lastForm(QStringLiteral("QR&a=scan")).value(QStringLiteral("token")), token);
-        QVERIFY(QTest::qWaitFor([&] {
-            return qh::test::evaluate(login->webView(), QStringLiteral("!!document.querySelector('a.ok')")).toBool();
-        }, 15000));
+        QVERIFY(qh::test::pageHas(login->webView(), QStringLiteral("a.ok")));
         // The page got the script object with the session.
         QTRY_COMPARE(qh::test::evaluate(login->webView(), QStringLiteral("typeof qsapp==='object'?qsapp.user.token:''")).toString(),
                      token);

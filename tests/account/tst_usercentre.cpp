@@ -24,6 +24,7 @@
 #include "pageparts/share/qsnshareview.h"
 #include "shell/qsnbadgeconfiguse.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -80,15 +81,6 @@ class TestUserCentre : public QObject, public qh::test::AccountTestFixture
 {
     Q_OBJECT
 
-    void logIn()
-    {
-        auto *page = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
-        type(page->logView()->account_tf, QStringLiteral("13800000000"));
-        type(page->logView()->pw_tf, QStringLiteral("123456"));
-        click(page->logView()->loginBtn);
-        QTRY_VERIFY(AppUserInformation::isLogin());
-        dismissAll();
-    }
     void loadLivePermission(const QByteArray &reply = {})
     {
         if (!reply.isEmpty())
@@ -575,7 +567,7 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(requestCount(QStringLiteral("/qsapp/bq")) == 1, 10000);
                 QTRY_VERIFY_WITH_TIMEOUT(!bq->webView->isLoading(), 10000);
                 // The picture shows the page's words.
-                QVERIFY(qh::test::showsInk(bq->webView));
+                QVERIFY(qh::test::pagePainted(bq->webView));
             }
             if (row == 2) {
                 auto *about = qobject_cast<QSAboutViewController *>(topPage());

@@ -10,9 +10,9 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/readingtestsupport.h"
 #include "shell/qsnspaceopener.h"
 #include "shell/shelltestfixture.h"
+#include "support/login.h"
 #include "support/testsupport.h"
 #include "ui/rowkit.h"
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
             qh::test::saveScreen(&row->window, QStringLiteral("authorcell_unfollow_question"));
         alert->pressButton(answer);
         QTRY_COMPARE_WITH_TIMEOUT(row->blockRuns, requests, 5000);
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(server().requests(QStringLiteral("Zone&a=unfollow")).size(), requests);
         QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     }
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 5000);
         if (shown.isEmpty()) {
             // A transport failure is only written to the log.
-            QVERIFY(qh::test::requestsAnswered());
+            QVERIFY(qh::test::repliesHandled());
             QVERIFY(qh::ProgressHud::history().isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::history().isEmpty(), 5000);
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
         if (m_login->loginBlock)
             m_login->loginBlock();
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
         QCOMPARE(row->blockRuns, 0);
     }
@@ -218,7 +218,7 @@ private Q_SLOTS:
         auto row = shownRow(false, false);
         row->cell->_cancelFollow();
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(row->cell->followButton->imageName(), QStringLiteral("btn130_add"));
         QVERIFY(qh::ProgressHud::history().isEmpty());
     }
@@ -295,7 +295,7 @@ private Q_SLOTS:
         layout->addWidget(followedAuthor);
         layout->addWidget(grid);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(&window), 10000);
+        QVERIFY(qh::test::picturesShown(&window));
 
         // Six authors fill two lines of three.
         QCOMPARE(grid->collectionView->numberOfItems(0), 6);

@@ -17,13 +17,14 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/readingtestsupport.h"
 #include "pageparts/share/qsnshareview.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsnnavigationbar.h"
 #include "shell/qsnspaceopener.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
+#include "support/login.h"
+#include "support/picturewaits.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
@@ -77,18 +78,6 @@ private:
         for (int i = 1; i <= 10; ++i)
             table->dragTo(start + QPointF(0, dy * i / 10.0));
         table->endDrag(); // let go at rest: no fling
-    }
-    // The pictures shown under `root` have arrived (none still shows its
-    // placeholder), so a saved screen shows what the user sees.
-    static bool picturesArrived(QWidget *root)
-    {
-        return QTest::qWaitFor([root] {
-            for (const qh::ImageView *view : root->findChildren<qh::ImageView *>()) {
-                if (view->isVisible() && !view->imageUrl().isEmpty() && view->showsPlaceholder())
-                    return false;
-            }
-            return true;
-        }, 10000);
     }
 
 private Q_SLOTS:
@@ -202,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(space->tableView()->contentInset().top, 320.0);
         QCOMPARE(space->tableView()->contentOffset().y(), -320.0);
         QVERIFY(space->customeNavBarView()->rightButton());
-        QVERIFY(picturesArrived(space));
+        QVERIFY(qh::test::picturesShown(space));
         qh::test::saveScreen(m_window, QStringLiteral("authorspace_page"));
 
         TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView());
@@ -464,7 +453,7 @@ private Q_SLOTS:
                 QVERIFY2(!stripRect.intersects(cellRect), qPrintable(QStringLiteral("row %1").arg(ip.row)));
             }
         }
-        QVERIFY(picturesArrived(table));
+        QVERIFY(qh::test::picturesShown(table));
         qh::test::saveScreen(m_window, QStringLiteral("authorspace_rows_%1").arg(uid));
     }
 

@@ -21,10 +21,11 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/readingtestsupport.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
 #include "ui/rowkit.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
             alert->dismiss();
         stack()->popToRoot(false);
         // The columns' requests end with them, and what they left to delete goes.
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppUserInformation::logout();
         AppUserInformation::setLoginPresenter(nullptr);
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(request);
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), 2);
         QCOMPARE(first->tableView()->numberOfRows(0), 4);
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(first->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(qh::test::listSettled(first->tableView(), m_window));
         QVERIFY(first->tableView()->cellForRow({0, 3}) && first->tableView()->cellForRow({0, 3})->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_page"));
 
@@ -198,7 +199,7 @@ private Q_SLOTS:
         // The strip glides its chip into sight.
         qh::ScrollView *strip = bar->headerScrollView();
         QTRY_COMPARE_WITH_TIMEOUT(strip->contentOffset().x(), 5 * 50.0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(last->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(qh::test::listSettled(last->tableView(), m_window));
         QVERIFY(last->tableView()->cellForRow({0, 0}) && last->tableView()->cellForRow({0, 0})->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_category"));
     }
@@ -329,8 +330,7 @@ private Q_SLOTS:
         server().setFault(route, qh::dev::Fault::http500());
         auto atRest = [&] {
             return QTest::qWaitFor([&] {
-                return !footer->isLoading() && !table->isDragging() && !table->isDecelerating()
-                       && footer->notice() == QStringLiteral("加载失败请重试");
+                return qh::test::listAtRest(table) && footer->notice() == QStringLiteral("加载失败请重试");
             }, 5000);
         };
         for (int pull = 1; pull <= 3; ++pull) {
@@ -366,7 +366,7 @@ private Q_SLOTS:
         c->reload();
         QVERIFY(loaded(c.get(), 1));
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 2, 3000);
-        QVERIFY(qh::test::requestsAnswered()); // the reply for column 5 has come and gone
+        QVERIFY(qh::test::repliesHandled()); // the reply for column 5 has come and gone
         QCOMPARE(nicknames(c.get()), QStringList{QStringLiteral("美食小当家")});
 
         // An older refresh of the same column is dropped as well.
@@ -377,7 +377,7 @@ private Q_SLOTS:
         server().setReply(QStringLiteral("Zone&a=group"), groupReply(3));
         c->requestNetworkingWithNumber(1, true);
         QVERIFY(loaded(c.get(), 3));
-        QVERIFY(qh::test::requestsAnswered()); // the older one too
+        QVERIFY(qh::test::repliesHandled()); // the older one too
         QCOMPARE(c->model()->datas.size(), 3);
     }
 
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QSNCircleHeaderModel::headTitlesManager()->setDatas({});
         QSNCircleHeaderModel::headTitlesManager()->setTitles({});
         c->reload();
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(server().requests(QStringLiteral("Zone&a=group")).isEmpty());
         TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(c->tableView());
         QVERIFY(!header->refreshing());
@@ -410,7 +410,7 @@ private Q_SLOTS:
         auto *cell = qobject_cast<QSNCircleNotFollwCell *>(first->tableView()->cellForRow({0, 0}));
         QVERIFY(cell);
         QCOMPARE(cell->datas().size(), first->model()->datas.size());
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(first->tableView()) && qh::test::picturesLoaded(m_window), 10000);
+        QVERIFY(qh::test::listSettled(first->tableView(), m_window));
         QVERIFY(cell->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_recommend"));
 
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(page->datas()->contains(QStringLiteral("QSNCircke5Key")));
         const QVariantMap saved = page->datas()->value(QStringLiteral("QSNCircke5Key")).toMap();
         QCOMPARE(saved.value(Column::kOffsetKey).toByteArray(), QByteArray("{0, 300}"));
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         const qsizetype afterFirst = server().requests(QStringLiteral("Zone&a=group")).size();
         QVERIFY(afterFirst > requests); // column 0 always loads again
         Column *back = jumpTo(page, 5);
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(back->tableView()->contentOffset(), QPointF(0, 300));
         QCOMPARE(UIScrollViewTRKPullToRefresh::loadMoreView(back->tableView())->pageNumber(),
                  saved.value(Column::kPageNumberKey).toULongLong());
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), afterFirst);
     }
 

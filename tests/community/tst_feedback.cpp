@@ -1,7 +1,6 @@
 // The feedback form: typing rules, what it sends, the service's answers and
 // the failures; the feedback kit's stand-in page and the message bar.
 
-#include "reading/readingtestsupport.h"
 #include "shell/shelltestfixture.h"
 
 #include "community/feedback/communityfeedbackpages.h"
@@ -140,7 +139,7 @@ private Q_SLOTS:
         if (text.isEmpty()) {
             QCOMPARE(ProgressHud::lastMessage(), message);
             QVERIFY(form->textView->hasFocus());
-            QVERIFY(qh::test::requestsAnswered());
+            QVERIFY(qh::test::repliesHandled());
             QCOMPARE(requestCount(), 0);
             return;
         }

@@ -11,7 +11,6 @@
 #include "community/communitypages.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
 #include "feed/discovery/qsnfoundrows.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
@@ -30,10 +29,11 @@
 #include "platform/views/tabbar.h"
 #include "platform/widgets/progresshud.h"
 #include "reading/readingpages.h"
-#include "reading/readingtestsupport.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/shelltestfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
 #include "ui/trkpulltoloadmore.h"
@@ -102,19 +102,6 @@ private:
                 return b;
         }
         return nullptr;
-    }
-    void follow(const QStringList &uids)
-    {
-        const QString token = AppUserInformation::shareUserInformation()->GetToken();
-        for (const QString &uid : uids) {
-            bool done = false;
-            QSNNetworkRequest::requestManager()->POST_N(
-                qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
-                {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-                [&done](QNetworkReply *, const QByteArray &) { done = true; },
-                [&done](QNetworkReply *, const QSNNetworkError &) { done = true; });
-            QTRY_VERIFY(done);
-        }
     }
 
     // Reaches the list named in the table below the way a user does.
@@ -232,8 +219,6 @@ private:
         return shown;
     }
 
-    // Nothing of the list runs any more: no pull, no glide, no request
-    // marked on its refresh and load-more controls, no waiting overlay.
     // "1", "2", ... "n".
     static QStringList pagesInOrder(qsizetype n)
     {
@@ -243,17 +228,12 @@ private:
         return pages;
     }
 
+    // Nothing of the list runs any more: no pull, no glide, no request
+    // marked on its refresh and load-more controls, no waiting overlay.
     static bool idle(qh::TableView *table)
     {
-        if (!table || table->isDragging() || table->isDecelerating())
-            return false;
-        if (auto *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(table); header && header->refreshing())
-            return false;
-        if (auto *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table); footer && footer->isLoading())
-            return false;
-        if (UIScrollViewTRKRefresh::loading(table))
-            return false;
-        return !(Hud::isVisibleNow() && (Hud::currentKind() == Hud::Kind::Spinner || Hud::currentKind() == Hud::Kind::Progress));
+        return qh::test::listAtRest(table)
+               && !(Hud::isVisibleNow() && (Hud::currentKind() == Hud::Kind::Spinner || Hud::currentKind() == Hud::Kind::Progress));
     }
     // The list is idle and stays so with the same rows for a moment (a list
     // too short for its view may go on loading by itself meanwhile).
@@ -316,7 +296,7 @@ private Q_SLOTS:
         beginTest(false);
         m_login = qh::test::RecordingLoginPresenter::install();
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
-        follow({QStringLiteral("20001"), QStringLiteral("20002"), QStringLiteral("20003"), QStringLiteral("20004")});
+        QVERIFY(qh::test::followAuthors({QStringLiteral("20001"), QStringLiteral("20002"), QStringLiteral("20003"), QStringLiteral("20004")}));
         Hud::clearHistory();
     }
     void cleanup()

@@ -1,7 +1,6 @@
 // Private messages against the development server: the conversation list,
 // the chat (paging, sending, resending, blocking), the bubbles' sizes and
 // phone numbers, and the block list.
-#include "reading/readingtestsupport.h"
 
 #include "community/messages/communitymessagepages.h"
 #include "community/messages/qsmessagerlistviewcontroller.h"
@@ -22,6 +21,10 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
@@ -116,11 +119,6 @@ private:
         };
         QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 5000);
     }
-    // A list done loading, its pictures in: what a picture of it shows.
-    static void waitShown(qh::TableView *table)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(table) && qh::test::picturesLoaded(table), 10000);
-    }
     // A drag of the chat's list downwards by `distance` points, released.
     void pullDown(qh::TableView *table, qreal distance);
     int requestCount(const QString &route) { return int(server().requests(route).size()); }
@@ -146,19 +144,13 @@ void TestMessages::init()
     ProgressHud::clearHistory();
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
     m_window = new qh::AppWindow;
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestMessages::cleanup()
 {
     ProgressHud::dismissAll();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     qh::ScreenMetrics::reset();
     m_profile.reset();
@@ -381,7 +373,7 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
     QCOMPARE(server().lastRequest("SingleChat&a=msgList")->form.value("page"), QString("1"));
     QVERIFY(page->messagesEmptyView()->isHidden());
-    waitShown(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
 
     // Newest first: the second sample user's message five minutes ago.
     const auto &rows = page->model()->datas();
@@ -404,7 +396,7 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
     // shows the empty view.
     page->__requestNetworking(2);
     QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest("SingleChat&a=msgList")->form.value("page") == "2", 5000);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->model()->datas().size(), 4);
     QVERIFY(page->messagesEmptyView()->isHidden());
 
@@ -433,7 +425,7 @@ void TestMessages::emptyFirstPageShowsNoticeUntilAPageComes()
     auto *page = new QSMessagerListViewController;
     m_stack->pushPage(page, false);
     QTRY_VERIFY_WITH_TIMEOUT(page->messagesEmptyView() && page->messagesEmptyView()->isVisible(), 5000);
-    waitShown(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::test::saveScreen(m_window, "messages_list_empty");
 
     // The real conversations on the next pull remove the notice.
@@ -478,7 +470,7 @@ void TestMessages::outsideTextStaysText()
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
     auto *cell = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
-    waitShown(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::test::saveScreen(m_window, QStringLiteral("messages_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     bool sawName = false;
     for (QLabel *label : cell->findChildren<QLabel *>()) {
@@ -522,7 +514,7 @@ void TestMessages::chatPagesOlderMessagesOnPull()
     const int before = requestCount("SingleChat&a=chatList");
     table->setContentOffset({0, 0});
     pullDown(table, 30);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(requestCount("SingleChat&a=chatList"), before);
 
     // A pull past 40 points loads page 2 above the rows shown, in order.
@@ -619,7 +611,7 @@ void TestMessages::sendFailures()
     const int loads = requestCount("SingleChat&a=chatList");
     page->sendButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, 5000);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(input->toPlainText(), QString("第一条"));
     QCOMPARE(requestCount("SingleChat&a=chatList"), loads);
 
@@ -647,7 +639,7 @@ void TestMessages::blockSendResendUnblockRoundTrip()
     QVERIFY(page->blockSheet());
     QCOMPARE(page->blockSheet()->buttonTitles(), QStringList({"取消", "屏蔽"}));
     QVERIFY(page->blockSheet()->pressButton("取消"));
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(requestCount("SingleChat&a=block"), 0);
 
     // Block: the service's text as success, the notice, the table lower.
@@ -735,7 +727,7 @@ void TestMessages::blockedByTheOtherSideLocksTheInput()
     QVERIFY(!page->sendButton()->isEnabled());
     // Neither the button nor the action sends the notice.
     page->_sendMessager();
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(requestCount("SingleChat&a=send"), 0);
     // The undelivered sample message shows its mark on the right.
     auto *cell = qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 0}));
@@ -804,7 +796,7 @@ void TestMessages::blockListUnblocksByUser()
     QSNShieldindListViewController *page = openBlockList();
     QCOMPARE(page->title(), QString("屏蔽列表"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 5000);
-    waitShown(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     auto *cell = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
     QCOMPARE(cell->nicknameLabel->text(), QString("清和晚报"));

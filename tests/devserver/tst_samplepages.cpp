@@ -17,15 +17,7 @@ private:
 
     static QVariant evaluate(QWebEnginePage *page, const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        page->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 5000))
-            return QStringLiteral("<no answer>");
-        return result;
+        return qh::test::answerOf([page, &script](auto done) { page->runJavaScript(script, done); });
     }
 
     bool load(QWebEngineView &view, const QString &url)

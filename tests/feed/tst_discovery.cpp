@@ -3,7 +3,6 @@
 // without "data", follow and favourite in the feed, read marks, the scanner
 // button's delay, and pictures. The slide strip and the page indicator are
 // in tst_discovery_slides.cpp.
-#include "reading/readingtestsupport.h"
 #include "tst_discovery_slides.h"
 
 #include "feed/discovery/qsnadslideview.h"
@@ -28,7 +27,11 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnfeacholddata.h"
 #include "shell/qsnspaceopener.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "support/picturewaits.h"
@@ -99,36 +102,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNFoundViewController *open();
-    // The replies handled and the list at rest: its refresh band back up,
-    // no bounce or fling under way.
-    void waitIdle(QSNFoundViewController *page)
-    {
-        qh::TableView *table = page->tableView();
-        QVERIFY(qh::test::repliesHandled());
-        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
-                                     && !table->isDragging() && !table->isDecelerating(),
-                                 5000);
-    }
-    // The discovery reply on disk (not its memory copy), into `stored`.
-    void readStoredReply(QByteArray *stored)
-    {
-        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
-        bool read = false;
-        TRKCache::sharedCache()->dataForKey(QSNFeachOldData::kFollowDatasKey,
-                                            [stored, &read](const QByteArray &data, const QString &) {
-                                                *stored = data;
-                                                read = true;
-                                            });
-        QTRY_VERIFY(read);
-    }
-    // Waits until every reply handed in so far has been read and answered.
-    void waitRepliesRead()
-    {
-        bool drained = false;
-        TRKModel::afterPendingReplies(nullptr, [&] { drained = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
-    }
     // Counts the discovery replies the network hands in from now on (until
     // the test ends).
     std::shared_ptr<int> countAnswers()
@@ -183,9 +156,7 @@ void TestDiscovery::init()
 void TestDiscovery::cleanup()
 {
     qh::ProgressHud::dismissAll();
-    delete m_window;
-    m_window = nullptr;
-    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::closeWindow(m_window));
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
     AppUserInformation::logout();
@@ -243,14 +214,12 @@ void TestDiscovery::cachedThenFresh()
     QVERIFY(page->adView());
     QCOMPARE(page->adView()->totaiPageNumber(), 3);
     QCOMPARE(page->tableView()->tableHeaderView(), page->adView());
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantMap reply = QJsonDocument::fromJson(stored).toVariant().toMap();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantMap reply = QJsonDocument::fromJson(*stored).toVariant().toMap();
     QCOMPARE(reply.value("data").toMap().value("hotdocs").toList().size(), 10);
     QCOMPARE(qh::Analytics::shared()->events().first().id, QStringLiteral("Home_visit"));
 }
@@ -261,7 +230,7 @@ void TestDiscovery::corruptedCacheStillLoads()
     TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->tableView()->numberOfRows(2), 10);
 }
@@ -271,7 +240,7 @@ void TestDiscovery::pagesToTheEnd()
     QSNFoundViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
 
     const QList<int> expected{20, 25, 25};
@@ -281,7 +250,7 @@ void TestDiscovery::pagesToTheEnd()
         table->pullAndRelease(Qt::BottomEdge);
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), i + 2, 5000);
         QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QString::number(i + 2));
-        waitIdle(page);
+        QVERIFY(qh::test::listSettled(page->tableView()));
         QCOMPARE(page->model()->hotDatas().size(), expected.at(i));
     }
     // Page 4 had no "hotdocs": everything is loaded, nothing was repeated,
@@ -297,11 +266,9 @@ void TestDiscovery::pagesToTheEnd()
 
     // The empty page past the end is not stored over the last page with
     // rows: the next start without the service still has something to show.
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 5);
 }
 
@@ -322,14 +289,14 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh()
     QFETCH(int, rows);
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QSNADSlideView *slides = page->adView();
     QVERIFY(slides);
 
     server().setReply(kRoute, reply);
     page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), rows);
     QCOMPARE(page->tableView()->numberOfRows(2), rows);
     // No headline is left for the strip to ask for.
@@ -341,13 +308,13 @@ void TestDiscovery::failedLoadMoreKeepsRows()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     server().setFault(kRoute, Fault::http500());
     page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
     page->tableView()->pullAndRelease(Qt::BottomEdge);
     QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
     QVERIFY(!qh::ProgressHud::lastMessage().isEmpty());
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
 }
@@ -357,7 +324,7 @@ void TestDiscovery::followFlipsEveryRowOfTheAuthor()
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto rows = page->model()->hotDatas();
     const QString uid = rows.first()->uid();
     int authorRows = 0;
@@ -389,7 +356,7 @@ void TestDiscovery::favouriteFlipsTheRow()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto record = page->model()->hotDatas().at(1);
     QVERIFY(!record->favored());
     page->__changeCollectionDataSourceWithIndexPath(qh::IndexPath(2, 1), record);
@@ -401,7 +368,7 @@ void TestDiscovery::followLoggedOutOnlyAsksForLogin()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->tableView()->scrollToRow(qh::IndexPath(2, 0), qh::TableView::ScrollPosition::Top, false);
     auto *cell = qobject_cast<QSNTableViewCell *>(page->tableView()->cellForRow(qh::IndexPath(2, 0)));
     QVERIFY(cell);
@@ -417,7 +384,7 @@ void TestDiscovery::readMarkBeforeTheArticle()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto record = page->model()->hotDatas().at(0);
     QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(record->docid()).isEmpty());
     QCOMPARE(QSNTableViewCell::titleColor(record->docid()), QColor(51, 51, 51));
@@ -444,14 +411,14 @@ void TestDiscovery::scannerAnswersAfterTwoSeconds()
     QVERIFY(page->scanButton()->isEnabled());
     qh::Clock::instance()->setManual(false);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
 }
 
 void TestDiscovery::headersAndRowsOpenTheirPages()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::NavigationStack *stack = page->navigationStack();
     auto topName = [stack] { return stack->topPage()->objectName(); };
 
@@ -484,15 +451,15 @@ void TestDiscovery::retapRefreshesFromPageOne()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->tableView()->scrollToRow(qh::IndexPath(2, 9), qh::TableView::ScrollPosition::Bottom, false);
     page->tableView()->pullAndRelease(Qt::BottomEdge);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(page->invoke("__updateData"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 3, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->hotDatas().size(), 10);
     QCOMPARE(page->model()->toutuDatas().size(), 3);
 }
@@ -503,7 +470,7 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const QStringList first = docids(page->model()->hotDatas());
     const auto answered = countAnswers();
 
@@ -518,17 +485,13 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
 
     // The late page-1 reply has come in and been read through.
     QTRY_COMPARE_WITH_TIMEOUT(*answered, 2, 10000);
-    waitRepliesRead();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(docids(page->model()->hotDatas()), both);
     QCOMPARE(page->tableView()->numberOfRows(2), 20);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    const QVariantList hot = QJsonDocument::fromJson(stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 10);
     QCOMPARE(hot.first().toMap().value("docid").toString(), both.at(10));
 }
@@ -553,23 +516,19 @@ void TestDiscovery::pageClosedWhileItsReplyIsReadTakesNothing()
     QVERIFY(!page);
     release.dismiss();
     hold->release();
-    waitRepliesRead();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::None);
 
-    QByteArray stored;
-    readStoredReply(&stored);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(!stored.contains("closed-1"));
+    const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
+    QVERIFY(stored);
+    QVERIFY(!stored->contains("closed-1"));
 }
 
 void TestDiscovery::wheelOverTheSidewaysRows()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::TableView *table = page->tableView();
     auto *authors = qobject_cast<QSNFoundCelebrityCell *>(table->cellForRow(qh::IndexPath(0, 0)));
     auto *topics = qobject_cast<QSNHotdocsCell *>(table->cellForRow(qh::IndexPath(1, 0)));
@@ -603,7 +562,7 @@ void TestDiscovery::pictures()
 {
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     // The picture shows the headline, the authors and the rows with their
     // pictures.
     QVERIFY(qh::test::picturesShown(m_window));

@@ -10,9 +10,9 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
-#include "reading/readingtestsupport.h"
 #include "shell/qsnspaceopener.h"
 #include "shell/shelltestfixture.h"
+#include "support/login.h"
 #include "support/testsupport.h"
 #include "ui/rowkit.h"
 

@@ -1,19 +1,20 @@
 // The "关注" tab against the development server: logged out, logged in
 // with no follows, and with follows paging to an empty page; unfollowing
 // from a row; the refresh on a re-tap; pictures.
-#include "reading/readingtestsupport.h"
 
 #include "feed/following/qsnhomeviewcontroller.h"
 #include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
 #include "platform/kits/analytics.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "support/picturewaits.h"
@@ -53,18 +54,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNHomeViewController *open();
-    void follow(const QStringList &uids);
-    // The replies handled and the list at rest: its refresh band back up,
-    // no bounce or fling under way.
-    void waitIdle(QSNHomeViewController *page)
-    {
-        qh::TableView *table = page->tableView();
-        QVERIFY(qh::test::repliesHandled());
-        TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(table) && (!header || !header->isPullToRefresh())
-                                     && !table->isDragging() && !table->isDecelerating(),
-                                 5000);
-    }
     // Another page over it and off again; what the stack defers has run.
     void reappear(QSNHomeViewController *page)
     {
@@ -100,9 +89,7 @@ void TestFollowing::init()
 void TestFollowing::cleanup()
 {
     qh::ProgressHud::dismissAll();
-    delete m_window;
-    m_window = nullptr;
-    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -120,20 +107,6 @@ QSNHomeViewController *TestFollowing::open()
     m_window->setRootPage(new qh::NavigationStack(page));
     m_window->makeKeyAndVisible();
     return page;
-}
-
-void TestFollowing::follow(const QStringList &uids)
-{
-    const QString token = AppUserInformation::shareUserInformation()->GetToken();
-    for (const QString &uid : uids) {
-        bool done = false;
-        QSNNetworkRequest::requestManager()->POST_N(
-            qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
-            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-            [&done](QNetworkReply *, const QByteArray &) { done = true; },
-            [&done](QNetworkReply *, const QSNNetworkError &) { done = true; });
-        QTRY_VERIFY(done);
-    }
 }
 
 void TestFollowing::loggedOutShowsTheNotFollowingView()
@@ -164,7 +137,7 @@ void TestFollowing::loggedInWithoutFollows()
     const auto request = server().lastRequest(kRoute);
     QCOMPARE(request->form.value("token"), token);
     QCOMPARE(request->form.value("page"), QStringLiteral("1"));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->subnum, 0);
     QVERIFY(page->notFollowView()->isVisible());
     // The empty first page shows the kind-1 view.
@@ -175,11 +148,11 @@ void TestFollowing::loggedInWithoutFollows()
 void TestFollowing::pagesEndOnlyOnAnEmptyPage()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002", "20003", "20004"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002", "20003", "20004"}));
     QSNHomeViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->subnum, 4);
     QVERIFY(!page->notFollowView()->isVisible());
     QVERIFY(!page->notDatasView()->isVisibleTo(page));
@@ -195,7 +168,7 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
                            false);
         table->pullAndRelease(Qt::BottomEdge);
         QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(kRoute)->form.value("page"), QString::number(i + 2), 5000);
-        waitIdle(page);
+        QVERIFY(qh::test::listSettled(page->tableView()));
         QCOMPARE(page->model()->datas.size(), sizes.at(i));
     }
     QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
@@ -206,17 +179,17 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
     QVERIFY(page->invoke("__updateData"));
     QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->datas.size(), 10);
 }
 
 void TestFollowing::unfollowFlipsEveryRowOfTheAuthor()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002"}));
     QSNHomeViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const auto rows = page->model()->datas;
     for (const auto &r : rows)
         QVERIFY(r->followed());
@@ -235,10 +208,10 @@ void TestFollowing::unfollowFlipsEveryRowOfTheAuthor()
 void TestFollowing::logoutEmptiesTheListOnReturn()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20003"});
+    QVERIFY(qh::test::followAuthors({"20003"}));
     QSNHomeViewController *page = open();
     QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas.size() > 0, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(!page->notFollowView()->isVisible());
 
     AppUserInformation::logout();
@@ -253,7 +226,7 @@ void TestFollowing::logoutEmptiesTheListOnReturn()
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
     reappear(page);
     QTRY_VERIFY_WITH_TIMEOUT(server().requests(kRoute).size() > before, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(page->model()->datas.size() > 0);
     QVERIFY(!page->notFollowView()->isVisible());
 }
@@ -261,11 +234,11 @@ void TestFollowing::logoutEmptiesTheListOnReturn()
 void TestFollowing::notJsonKeepsTheRowsAndPaging()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002", "20003", "20004"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002", "20003", "20004"}));
     QSNHomeViewController *page = open();
     qh::TableView *table = page->tableView();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
 
     // A refresh by the wheel at the top answered with something not JSON:
     // a failure, said so; the rows stay and paging goes on.
@@ -275,7 +248,7 @@ void TestFollowing::notJsonKeepsTheRowsAndPaging()
     QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->datas.size(), 10);
     QCOMPARE(table->numberOfRows(0), 10);
     QVERIFY(!page->notDatasView()->isVisibleTo(page));
@@ -293,10 +266,10 @@ void TestFollowing::notJsonKeepsTheRowsAndPaging()
 void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
 {
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
-    follow({"20001", "20002"});
+    QVERIFY(qh::test::followAuthors({"20001", "20002"}));
     QSNHomeViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const QStringList shown = [&] {
         QStringList ids;
         for (const auto &r : page->model()->datas)
@@ -315,7 +288,7 @@ void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
     QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(freedOn->load(), 5000);
     QVERIFY(freedOn->load() != QCoreApplication::instance()->thread());
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QStringList now;
     for (const auto &r : page->model()->datas)
         now << r->docid();

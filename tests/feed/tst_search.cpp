@@ -15,7 +15,10 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/widgets/progresshud.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/pagewindow.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "ui/rowkit.h"
@@ -61,15 +64,8 @@ QByteArray articlesReply(int count, int first = 0)
 
 QString memoryEntry(const QString &key)
 {
-    auto done = std::make_shared<bool>(false);
-    auto text = std::make_shared<QString>();
-    TRKCache::sharedCache()->dataForKey(key, [done, text](const QByteArray &data, const QString &) {
-        *text = QString::fromUtf8(data);
-        *done = true;
-    });
-    if (!QTest::qWaitFor([&] { return *done; }, 3000))
-        return QStringLiteral("<no answer>");
-    return *text;
+    const std::optional<QByteArray> data = qh::test::cachedData(key, 3000);
+    return data ? QString::fromUtf8(*data) : QStringLiteral("<no answer>");
 }
 } // namespace
 
@@ -106,17 +102,6 @@ private:
     {
         page->searchTableView()->slideTitleView()->viewWithTag(VQOrderListTitleView::TagBase + index)->click();
     }
-    // Waits until the replies are handled and the table rests: its
-    // controls idle, the refresh band back up, no bounce under way.
-    void waitIdle(QSNSeachViewCell *t)
-    {
-        QVERIFY(qh::test::repliesHandled());
-        TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(t);
-        QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading() && !header->refreshing()
-                                     && !header->progressView()->isAnimating() && !t->isDragging()
-                                     && !t->isDecelerating(),
-                                 5000);
-    }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -137,17 +122,13 @@ void TestSearch::init()
     server().reset();
     ProgressHud::clearHistory();
     m_window = new qh::AppWindow;
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestSearch::cleanup()
 {
     ProgressHud::dismissAll();
-    delete m_window;
-    m_window = nullptr;
-    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     m_profile.reset();
 }
@@ -195,7 +176,7 @@ void TestSearch::bothKindsWithResults()
         if (!QSNTableViewCell::kindName(QSNTableViewCell::kindOf(r.data())).isEmpty())
             QTRY_VERIFY(qobject_cast<QSNTableViewCell *>(articles->cellForRow({0, row})));
     }
-    waitIdle(articles);
+    QVERIFY(qh::test::listSettled(articles));
     QVERIFY(UIScrollViewTRKPullToRefresh::loadMoreView(articles)->isDatasAllLoadFinish());
     QVERIFY(page->searchNotDatasView()->isHidden());
     QCOMPARE(page->searchTableView()->slideTitleView()->titleColor(0), VQOrderListTitleView::selectedColor());
@@ -210,7 +191,7 @@ void TestSearch::bothKindsWithResults()
     QVERIFY(accounts);
     QTRY_VERIFY(qobject_cast<QSNAuthorCell *>(accounts->cellForRow({0, 0})));
     QCOMPARE(accounts->rectForRow({0, 0}).height(), 70.0);
-    waitIdle(accounts);
+    QVERIFY(qh::test::listSettled(accounts));
     qh::test::saveScreen(m_window, QStringLiteral("search_accounts"));
 
     // ...and going back to the articles sends nothing while accounts are listed.
@@ -247,7 +228,7 @@ void TestSearch::emptyFirstPages()
     QCOMPARE(page->searchNotDatasView()->parentWidget(), table(page, 0));
     // The server's "errmsg" of an empty search is never shown.
     QVERIFY(ProgressHud::history().isEmpty() || ProgressHud::lastKind() != ProgressHud::Kind::Error);
-    waitIdle(table(page, 0));
+    QVERIFY(qh::test::listSettled(table(page, 0)));
     qh::test::saveScreen(m_window, QStringLiteral("search_articles_empty"));
 
     // The next request of either table hides it first.
@@ -256,7 +237,7 @@ void TestSearch::emptyFirstPages()
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kZone).size(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(page->searchNotDatasView()->isVisible(), 5000);
     QCOMPARE(page->searchNotDatasView()->parentWidget(), table(page, 1));
-    waitIdle(table(page, 1));
+    QVERIFY(qh::test::listSettled(table(page, 1)));
     qh::test::saveScreen(m_window, QStringLiteral("search_accounts_empty"));
 }
 
@@ -305,7 +286,7 @@ void TestSearch::pagesAndEnds()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), firstPage, 5000);
     QSNSeachViewCell *t = table(page, 0);
     TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(t);
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
     QCOMPARE(footer->isDatasAllLoadFinish(), secondPage < 0);
 
     if (secondPage >= 0) {
@@ -331,7 +312,7 @@ void TestSearch::refusalKeepsTheRowsAndSaysSo()
     submit(page, QStringLiteral("测试"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 20, 5000);
     QSNSeachViewCell *t = table(page, 0);
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
 
     // A refused pull-down refresh: the rows stay, the service says why, and
     // paging goes on.
@@ -340,7 +321,7 @@ void TestSearch::refusalKeepsTheRowsAndSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("服务繁忙"), 5000);
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
     QCOMPARE(page->model()->articles().size(), 20);
     QCOMPARE(t->numberOfRows(0), 20);
     QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isDatasAllLoadFinish());
@@ -353,7 +334,7 @@ void TestSearch::refusalKeepsTheRowsAndSaysSo()
     t->setContentOffset(t->maximumOffset());
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 3, 5000);
     QCOMPARE(server().lastRequest(kDocs)->form.value(QStringLiteral("page")), QStringLiteral("2"));
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("请求失败"));
     QCOMPARE(page->model()->articles().size(), 20);
     QVERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isDatasAllLoadFinish());
@@ -362,7 +343,7 @@ void TestSearch::refusalKeepsTheRowsAndSaysSo()
     // answer nothing asked now.
     submit(page, QStringLiteral("别的"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 4, 5000);
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
     QCOMPARE(page->model()->articles().size(), 0);
     QCOMPARE(t->numberOfRows(0), 0);
 }
@@ -374,7 +355,7 @@ void TestSearch::transportFailureKeepsTheList()
     submit(page, QStringLiteral("测试"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 20, 5000);
     QSNSeachViewCell *t = table(page, 0);
-    waitIdle(t);
+    QVERIFY(qh::test::listSettled(t));
 
     server().setFault(kDocs, Fault::notJson());
     t->setContentOffset(t->maximumOffset());
@@ -419,7 +400,7 @@ void TestSearch::pagerKeepsOffsetsAcrossKinds()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 20, 5000);
     QSNSeachView *pager = page->searchTableView();
     QSNSeachViewCell *articles = table(page, 0);
-    waitIdle(articles);
+    QVERIFY(qh::test::listSettled(articles));
     // At rest on page 0 both pages have tables.
     QCOMPARE(pager->visibleCells().size(), 2);
     articles->setContentOffset(QPointF(0, 150));
@@ -473,7 +454,7 @@ void TestSearch::followFromAnArticleRowFlipsTheAuthor()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000);
     for (const QSNDefaultResultPtr &r : page->model()->articles())
         QVERIFY(!r->followed());
-    waitIdle(table(page, 0));
+    QVERIFY(qh::test::listSettled(table(page, 0)));
     auto *cell = qobject_cast<QSNTableViewCell *>(table(page, 0)->cellForRow({0, 0}));
     QVERIFY(cell);
     QVERIFY(cell->followButton());

@@ -2,9 +2,6 @@
 // development server, and a broadcast pushed to the local RTMP server.
 #include "tst_live_rtmp.h"
 
-#include "reading/readingtestsupport.h"
-#include "reading/readingtestsupport_web.h"
-
 #include "live/list/qsnfollewheaderview.h"
 #include "live/list/qsnlivecell.h"
 #include "live/list/qslivelistviewcontroller.h"
@@ -28,7 +25,13 @@
 #include "shell/qsnappinitdata.h"
 #include "support/devserverfixture.h"
 #include "platform/widgets/imageview.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
+#include "support/picturewaits.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 #include "ui/trkloadmore.h"
 #include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
@@ -104,7 +107,6 @@ private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSLiveListViewController *openList();
     QSNStartLiveViewController *openStartPage();
-    static void waitIdle(qh::TableView *table) { QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(table), 10000); }
     static void pullPastEnd(qh::TableView *table)
     {
         table->setContentOffset(QPointF(0, qMax<qreal>(0, table->contentSize().height() - table->height()) + 40));
@@ -137,9 +139,7 @@ void TestLive::init()
     QSNAppInitData::initDataManager()->reset();
     m_window = new qh::AppWindow;
     m_window->resize(375, 667);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestLive::cleanup()
@@ -147,11 +147,7 @@ void TestLive::cleanup()
     ProgressHud::dismissAll();
     for (qh::AlertView *alert : qh::AlertView::visibleAlerts())
         alert->dismiss();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     m_profile.reset();
 }
@@ -207,7 +203,7 @@ void TestLive::listOpensOnTheVideoTab()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.last().form.value(QStringLiteral("page")), QStringLiteral("1"));
     QVERIFY(page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase)->isChecked());
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
 
     auto *first = qobject_cast<QSNLiveCell *>(page->tableView()->cellForRow({0, 0}));
     auto *second = qobject_cast<QSNLiveCell *>(page->tableView()->cellForRow({0, 1}));
@@ -216,7 +212,7 @@ void TestLive::listOpensOnTheVideoTab()
     QCOMPARE(first->liveBtn()->text(), QStringLiteral("直播中"));
     QCOMPARE(second->liveBtn()->text(), QStringLiteral("直播已结束"));
     QVERIFY(second->liveBtn()->styleSheet().contains(QStringLiteral("#999999")));
-    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(m_window), 10000);
+    QVERIFY(qh::test::picturesShown(m_window));
     QVERIFY(!first->bgimage()->image().isNull() && !first->avater()->image().isNull());
     qh::test::saveScreen(m_window, QStringLiteral("live_list_video"));
 
@@ -232,7 +228,7 @@ void TestLive::tabChangesReplaceTheRefreshControls()
 {
     QSLiveListViewController *page = openList();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(refreshHeaders(page->tableView()), 1);
 
     QPushButton *text = page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase + 1);
@@ -243,10 +239,10 @@ void TestLive::tabChangesReplaceTheRefreshControls()
     QTRY_VERIFY_WITH_TIMEOUT(!page->model()->homeDatas.isEmpty(), 5000);
     QCOMPARE(server().lastRequest(QStringLiteral("Discover&a=livenews"))->form.value(QStringLiteral("page")),
              QStringLiteral("1"));
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(refreshHeaders(page->tableView()), 1);
     QVERIFY(text->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(m_window), 10000);
+    QVERIFY(qh::test::picturesShown(m_window));
     QVERIFY(page->tableView()->numberOfRows(0) > 0 && page->tableView()->cellForRow({0, 0})->isVisible());
     qh::test::saveScreen(m_window, QStringLiteral("live_list_text"));
 
@@ -258,10 +254,10 @@ void TestLive::tabChangesReplaceTheRefreshControls()
     QVERIFY(page->model()->homeDatas.isEmpty());
     QVERIFY(!page->tableView()->tableHeaderView());
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QTest::mouseClick(video, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=live")).size(), 2, 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(server().requests(QStringLiteral("LVB&a=live")).size(), 2);
     QCOMPARE(server().requests(QStringLiteral("Discover&a=livenews")).size(), 0);
     QCOMPARE(refreshHeaders(page->tableView()), 1);
@@ -282,7 +278,7 @@ void TestLive::listWithoutBroadcastsShowsPictureText()
 
     // An unread row is marked read before the article opens.
     const QString docid = page->model()->homeDatas.first()->docid();
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->tableView()->tapRow({0, 0});
     QCOMPARE(QSNUserDocid::userDocidManager()->loadUserDocid(docid), docid);
 }
@@ -292,10 +288,10 @@ void TestLive::pictureTextRowsWithoutACellTakeNoRoom()
     // The fourth sample row has a picture style no feed cell shows.
     QSLiveListViewController *page = openList();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 2, 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QTest::mouseClick(page->headerView()->buttonWithTag(QSNFollewHeaderView::kTagBase + 1), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->homeDatas.size(), 5, 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::TableView *table = page->tableView();
     QCOMPARE(page->model()->homeDatas.at(3)->imgstyle(), qint64(2));
     QCOMPARE(table->rectForRow({0, 3}).height(), 0.0);
@@ -311,7 +307,7 @@ void TestLive::probeFailureLeavesThePageEmpty()
     QSLiveListViewController *page = openList();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=live")).size(), 1, 5000);
     // The refusal has reached the page.
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(!page->headerView());
     QVERIFY(!page->tableView()->tableHeaderView());
     QVERIFY(!UIScrollViewTRKRefresh::pullRefresh(page->tableView()));
@@ -330,19 +326,19 @@ void TestLive::listPagesUntilAnEmptyPage()
     QSLiveListViewController *page = openList();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
     QCOMPARE(page->model()->datas.first()->title, QStringLiteral("第9场"));
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
 
     pullPastEnd(page->tableView());
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 11, 5000);
     QCOMPARE(server().lastRequest(QStringLiteral("LVB&a=live"))->form.value(QStringLiteral("page")), QStringLiteral("2"));
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
 
     // A page that holds nothing ends the paging.
     pullPastEnd(page->tableView());
     QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("LVB&a=live"))->form.value(QStringLiteral("page")),
                               QStringLiteral("3"), 5000);
-    waitIdle(page->tableView());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->datas.size(), 11);
     QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
     QCOMPARE(UIScrollViewTRKRefresh::loadMore(page->tableView())->notice(), TRKLoadMore::NoticeAllLoaded);
@@ -352,7 +348,7 @@ void TestLive::watchingPageClosesAndShares()
 {
     QSLiveListViewController *list = openList();
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->datas.size(), 2, 5000);
-    waitIdle(list->tableView());
+    QVERIFY(qh::test::listSettled(list->tableView()));
     list->tableView()->tapRow({0, 0});
     auto *page = qobject_cast<QSLiveViewController *>(list->presentedPage());
     QVERIFY(page);
@@ -462,7 +458,7 @@ void TestLive::titleChecks()
         QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 5000);
     } else {
         QCOMPARE(ProgressHud::lastMessage(), error);
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(server().requests(QStringLiteral("LVB&a=create")).size(), 0);
     }
     QVERIFY(page->startView()->isVisible());
@@ -532,7 +528,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     const bool front = page->pusher()->isFrontCamera();
     QTest::mouseClick(page->bottomSwitchCameraBtn(), Qt::LeftButton);
     QCOMPARE(page->pusher()->isFrontCamera(), !front);
-    QTRY_VERIFY_WITH_TIMEOUT(qh::test::picturesLoaded(page->topView()), 10000);
+    QVERIFY(qh::test::picturesShown(page->topView()));
     QVERIFY(!page->topView()->findChild<qh::ImageView *>()->image().isNull());
     qh::test::saveScreen(m_window, QStringLiteral("start_live_on_air"));
 
@@ -549,7 +545,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     qh::AlertView *close = qh::AlertView::lastShown();
     QCOMPARE(close->message(), QStringLiteral("确定关闭本次直播吗"));
     QVERIFY(close->pressButton(0));
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->state(), QSNStartLiveViewController::State::Live);
     QCOMPARE(server().requests(QStringLiteral("LVB&a=stop")).size(), 0);
     QPointer<QSNStartLiveViewController> guard(page);
@@ -590,7 +586,7 @@ void TestLive::refusedPushStaysInPreview()
     server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"78"}})");
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 2, 5000);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
     QVERIFY(!page->pusher()->isPushing());
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("直播创建失败，请稍后再试"));
@@ -669,7 +665,7 @@ void TestLive::backBeforeStartSendsNothing()
     QCOMPARE(page->pusher()->isFrontCamera(), !front);
     QTest::mouseClick(page->startView()->backBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(server().requests().isEmpty());
     QVERIFY(!LiveScreen::isIdleTimerDisabled());
 }

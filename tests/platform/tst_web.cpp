@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 #include "support/waits.h"
+#include "support/webwaits.h"
 #include "tst_widgets_httpserver.h"
 
 #include "platform/widgets/alertview.h"
@@ -54,30 +55,10 @@ public:
     void webViewDidFailLoad(WebView *, const QString &) override { events << QStringLiteral("fail"); }
 };
 
-QVariant evalSync(WebView &view, const QString &script)
-{
-    QVariant out;
-    bool done = false;
-    view.evaluateScript(script, [&](const QVariant &v) {
-        out = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script result did not come back");
-    return out;
-}
-
+// A global of the page, read by the view (invalid when none came).
 QVariant globalSync(WebView &view, const QString &path)
 {
-    QVariant out;
-    bool done = false;
-    view.readGlobal(path, [&](const QVariant &v) {
-        out = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script result did not come back");
-    return out;
+    return test::answerOf([&view, &path](auto done) { view.readGlobal(path, done); });
 }
 
 } // namespace
@@ -110,12 +91,12 @@ private Q_SLOTS:
         QCOMPARE(globalSync(view, "imglist").toStringList(), (QStringList{"a.jpg", "b.jpg"}));
         QCOMPARE(globalSync(view, "idx").toInt(), 1);
         QVERIFY(globalSync(view, "read_content").isNull()); // absent global
-        QCOMPARE(evalSync(view, "1 + 2").toInt(), 3);
+        QCOMPARE(test::evaluate(&view, "1 + 2").toInt(), 3);
         // Only property paths are read; anything else is not run.
         QVERIFY(!globalSync(view, "document.title; document.body.remove()").isValid());
-        QCOMPARE(evalSync(view, "document.body !== null").toBool(), true);
+        QCOMPARE(test::evaluate(&view, "document.body !== null").toBool(), true);
         // The picture shows the article's words, not a blank page.
-        QVERIFY(test::showsInk(&view));
+        QVERIFY(test::pagePainted(&view));
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
@@ -145,7 +126,7 @@ private Q_SLOTS:
     return n;
 })())JS");
         // The font rule may still be loading right after the page is there.
-        QTRY_VERIFY_WITH_TIMEOUT(evalSync(view, inked).toInt() > 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(&view, inked).toInt() > 20, 10000);
         test::saveScreen(&view, QStringLiteral("web_degree_sign"));
     }
 
@@ -187,7 +168,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         recorder.requests.clear();
 
-        evalSync(view, "document.getElementById('follow').click(); true");
+        test::evaluate(&view, "document.getElementById('follow').click(); true");
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
         const NavigationRequest command = recorder.requests.first();
         QCOMPARE(command.url.toString(), QStringLiteral("action:login"));
@@ -196,20 +177,20 @@ private Q_SLOTS:
         QCOMPARE(view.lastRequest().url, command.url);
 
         recorder.requests.clear();
-        evalSync(view, "document.getElementById('plain').click(); true");
+        test::evaluate(&view, "document.getElementById('plain').click(); true");
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
         QCOMPARE(recorder.requests.first().url.path(), QStringLiteral("/next.html"));
         QVERIFY(recorder.requests.first().isLinkClick());
 
         // Script-driven navigation to a command URL is not a link tap.
         recorder.requests.clear();
-        evalSync(view, "window.location.href = 'action:back'; true");
+        test::evaluate(&view, "window.location.href = 'action:back'; true");
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.requests.isEmpty(), 10000);
         QCOMPARE(recorder.requests.first().url.toString(), QStringLiteral("action:back"));
 
         // A request the page sends after the refusals reaches the server
         // after any navigation that went through would have.
-        evalSync(view, "fetch('/probe'); true");
+        test::evaluate(&view, "fetch('/probe'); true");
         QTRY_COMPARE_WITH_TIMEOUT(pages.server.count("/probe"), 1, 10000);
         QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("青禾文章")); // stayed
         QCOMPARE(pages.server.count("/next.html"), 0);
@@ -227,11 +208,11 @@ private Q_SLOTS:
         view.loadUrl(QUrl(pages.server.url("/article.html")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QVERIFY(!view.canGoBack());
-        evalSync(view, "document.getElementById('follow').click(); true");
+        test::evaluate(&view, "document.getElementById('follow').click(); true");
         QTRY_VERIFY_WITH_TIMEOUT(seen.count() >= 2, 10000);
         QCOMPARE(seen.last().at(1).toBool(), false);
 
-        evalSync(view, "document.getElementById('plain').click(); true");
+        test::evaluate(&view, "document.getElementById('plain').click(); true");
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
         QCOMPARE(globalSync(view, "document.title").toString(), QStringLiteral("下一篇"));
         QVERIFY(view.canGoBack());
@@ -295,21 +276,21 @@ private Q_SLOTS:
 
         QString handled;
         view.webPage()->setAlertHandler([&](const QString &m) { handled = m; });
-        evalSync(view, "alert('收藏成功'); true");
+        test::evaluate(&view, "alert('收藏成功'); true");
         QTRY_COMPARE_WITH_TIMEOUT(handled, QStringLiteral("收藏成功"), 10000);
 
         // Without a handler the page's alert is an alert of ours, answered
         // from here.
         view.webPage()->setAlertHandler({});
         const int before = AlertView::shownCount();
-        evalSync(view, "alert('网络不给力'); true");
+        test::evaluate(&view, "alert('网络不给力'); true");
         QTRY_VERIFY_WITH_TIMEOUT(AlertView::shownCount() == before + 1, 10000);
         QCOMPARE(AlertView::lastRecord().message, QStringLiteral("网络不给力"));
         QVERIFY(AlertView::lastShown()->pressButton(0));
 
         view.webPage()->setConfirmHandler([](const QString &m) { return m == QStringLiteral("继续吗"); });
-        QCOMPARE(evalSync(view, "confirm('继续吗')").toBool(), true);
-        QCOMPARE(evalSync(view, "confirm('别的')").toBool(), false);
+        QCOMPARE(test::evaluate(&view, "confirm('继续吗')").toBool(), true);
+        QCOMPARE(test::evaluate(&view, "confirm('别的')").toBool(), false);
     }
 };
 

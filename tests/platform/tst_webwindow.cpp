@@ -5,7 +5,7 @@
 // Xvfb display of its own and skips where there is none.
 
 #include "support/testsupport.h"
-#include "support/waits.h"
+#include "support/webwaits.h"
 
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
         // The picture shows the advert's words.
-        QVERIFY(qh::test::showsInk(web));
+        QVERIFY(qh::test::pagePainted(web));
         qh::test::saveScreen(&window, QStringLiteral("webwindow_advert_page"));
     }
 

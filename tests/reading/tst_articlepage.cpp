@@ -1,7 +1,5 @@
 // The article page, its web bridge and the advertisement web page, driven
 // offscreen against the development server with a real web engine.
-#include "readingtestsupport.h"
-#include "readingtestsupport_web.h"
 
 #include "pageparts/web/qsnwebviewclick.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
@@ -25,7 +23,11 @@
 #include "shell/qsnadvertisemodel.h"
 #include "shell/qsnarticleopener.h"
 #include "support/devserverfixture.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 #include "ui/badges.h"
 #include "ui/qsresetview.h"
 #include "ui/trkinputview.h"
@@ -117,9 +119,7 @@ void TestArticlePage::init()
     qh::Analytics::shared()->reset();
     m_login = qh::test::RecordingLoginPresenter::install();
     m_window = new qh::AppWindow;
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestArticlePage::cleanup()
@@ -127,11 +127,7 @@ void TestArticlePage::cleanup()
     ProgressHud::dismissAll();
     if (QSNShareView::shareManager()->isShown())
         QSNShareView::shareManager()->hide();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     qh::AppConfig::instance().load(m_server->settingsFile());
@@ -311,7 +307,7 @@ void TestArticlePage::foreignPageGetsNothing()
     // either has been answered.
     QTRY_VERIFY_WITH_TIMEOUT(replySeen, 10000);
     disconnect(watch);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());
 }
@@ -357,7 +353,7 @@ void TestArticlePage::framesInsideTheArticleCommandNothing()
     QTRY_VERIFY_WITH_TIMEOUT(sentFromTheFrame, 10000);
     disconnect(watch);
     // The app has decided on it; whatever it sent has been answered.
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
     QVERIFY(server().requests(QStringLiteral("Zone&a=unfollow")).isEmpty());
     QVERIFY(!TRKInputView::shareView()->isOpen());

@@ -1,6 +1,5 @@
 // The comment list against the development server: reading pages, writing
 // (with the service's login refusal), likes, the empty view.
-#include "readingtestsupport.h"
 
 #include "reading/comments/qsncomemntlistcell.h"
 #include "reading/comments/qsncommentlistmodel.h"
@@ -13,6 +12,10 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
 #include "ui/trkinputview.h"
@@ -58,12 +61,6 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNCommentListViewController *open(const QString &docid);
-    // Done loading, the band back, the avatars in.
-    static void waitIdle(QSNCommentListViewController *page)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
-                                 10000);
-    }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -86,9 +83,7 @@ void TestCommentList::init()
     ProgressHud::clearHistory();
     m_login = qh::test::RecordingLoginPresenter::install();
     m_window = new qh::AppWindow;
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestCommentList::cleanup()
@@ -96,11 +91,7 @@ void TestCommentList::cleanup()
     ProgressHud::dismissAll();
     if (TRKInputView::shareView()->isOpen())
         TRKInputView::shareView()->dimss();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -127,7 +118,7 @@ void TestCommentList::readsPagesInOrder()
     const auto first = server().lastRequest(QStringLiteral("Comment&a=latest"));
     QCOMPARE(first->form.value(QStringLiteral("docid")), QStringLiteral("1001"));
     QCOMPARE(first->form.value(QStringLiteral("page")), QStringLiteral("1"));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QVERIFY(!UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
     QVERIFY(page->commentsEmptyView()->isHidden());
     QCOMPARE(page->tableView()->numberOfRows(0), 10);
@@ -147,8 +138,8 @@ void TestCommentList::readsPagesInOrder()
     page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Comment&a=latest"))->form.value(QStringLiteral("page")),
                               QStringLiteral("1"), 5000);
-    QVERIFY(qh::test::requestsAnswered());
-    waitIdle(page);
+    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->datas().size(), 10);
     QCOMPARE(page->tableView()->numberOfRows(0), 10);
     qh::test::wheelTurn(page->tableView(), -40);
@@ -166,7 +157,7 @@ void TestCommentList::emptyViewComesAndGoes()
     server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
     QSNCommentListViewController *page = open(QStringLiteral("1005"));
     QTRY_VERIFY_WITH_TIMEOUT(!page->commentsEmptyView()->isHidden(), 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     qh::test::saveScreen(m_window, QStringLiteral("comment_list_empty"));
 
     // Comments arrive: the empty view goes.
@@ -179,7 +170,7 @@ void TestCommentList::emptyViewComesAndGoes()
     server().setReply(QStringLiteral("Comment&a=latest"), R"({"errcode":0,"errmsg":"ok","data":[]})");
     page->__requestNetworking(3);
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=latest")).size(), 2, 5000);
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QVERIFY(page->commentsEmptyView()->isHidden());
 }
 
@@ -203,7 +194,7 @@ void TestCommentList::postComment()
         server().reset();
     QSNCommentListViewController *page = open(QStringLiteral("1007"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
 
     QTest::mouseClick(page->commentButton(), Qt::LeftButton);
     TRKInputView *sheet = TRKInputView::shareView();
@@ -248,7 +239,7 @@ void TestCommentList::likeOnceThenNotAgain()
 {
     QSNCommentListViewController *page = open(QStringLiteral("1001"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     auto *cell = qobject_cast<QSNComemntListCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 0)));
     QVERIFY(cell);
     const int before = cell->likeLabel()->text().toInt();
@@ -266,7 +257,7 @@ void TestCommentList::likeOnceThenNotAgain()
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("已经点过赞了"));
     QCOMPARE(cell->likeLabel()->text(), QString::number(before + 1));
     QVERIFY(cell->likeBtn()->isChecked());
-    QVERIFY(qh::test::requestsAnswered());
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(QStringLiteral("Comment&a=praise")).size(), 1);
 }
 
@@ -282,7 +273,7 @@ void TestCommentList::failedLikeIsUndone()
     QFETCH(bool, refused);
     QSNCommentListViewController *page = open(QStringLiteral("1002"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     server().setFault(QStringLiteral("Comment&a=praise"),
                       refused ? Fault::errorCode(1, QStringLiteral("点赞失败")) : Fault::http500());
     auto *cell = qobject_cast<QSNComemntListCell *>(page->tableView()->cellForRow(qh::IndexPath(0, 1)));
@@ -300,7 +291,6 @@ void TestCommentList::failedLikeIsUndone()
     QCOMPARE(cell->likeLabel()->text(), QString::number(before.toInt() + 1));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Comment&a=praise")).size(), 2, 5000);
 }
-
 
 void TestCommentList::outsideTextStaysText_data()
 {
@@ -329,7 +319,7 @@ void TestCommentList::outsideTextStaysText()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
     QSNComemntListCell *cell = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((cell = page->findChild<QSNComemntListCell *>()) && cell->isVisible(), 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QElapsedTimer paint;
     paint.start();
     qh::test::saveScreen(m_window, QStringLiteral("comment_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));

@@ -1,8 +1,6 @@
 // The "报纸" tab, the news text page, the menu web page, the e-paper and
 // light application pages against the development server's e-paper site,
 // their rules by table, and the news item record.
-#include "readingtestsupport.h"
-#include "readingtestsupport_web.h"
 
 #include "reading/newspaper/newspapersupport.h"
 #include "reading/newspaper/qsdigitalviewcontroller.h"
@@ -26,7 +24,10 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/webview.h"
 #include "support/devserverfixture.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QBuffer>
 #include <QPushButton>
@@ -120,7 +121,6 @@ private:
     }
     QString fill(QString text) const { return text.replace(QStringLiteral("{{base}}"), base()); }
     // Waits until the web view shows a complete page whose address holds `part`.
-    bool waitLoaded(qh::WebView *view, const QString &part, int timeoutMs = 15000);
     template<typename T>
     T *top() const { return qobject_cast<T *>(m_stack->topPage()); }
 
@@ -158,11 +158,7 @@ void TestNewspaper::cleanup()
 {
     if (QSNShareView::shareManager()->isShown())
         QSNShareView::shareManager()->hide();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     QSNSpeekNews::speekManager()->setSynthesizer(nullptr);
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
@@ -173,19 +169,6 @@ void TestNewspaper::cleanup()
 void TestNewspaper::cleanupTestCase()
 {
     m_server.reset();
-}
-
-bool TestNewspaper::waitLoaded(qh::WebView *view, const QString &part, int timeoutMs)
-{
-    return QTest::qWaitFor(
-        [&] {
-            if (!view || view->isLoading())
-                return false;
-            const QVariant state = qh::test::evaluate(view, QStringLiteral("document.readyState + ' ' + location.href"), 2000);
-            const QString text = state.toString();
-            return text.startsWith(QLatin1String("complete ")) && text.contains(part);
-        },
-        timeoutMs);
 }
 
 // --- The news item record ---------------------------------------------------
@@ -404,7 +387,7 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     QCOMPARE(tab->title(), QStringLiteral("报纸"));
     QVERIFY(hasEvent(QStringLiteral("Epaper_visit")));
     QVERIFY(tab->rightBarItem() && !tab->rightBarItem()->isEnabled());
-    QVERIFY(waitLoaded(tab->webView(), QStringLiteral("/ipaper")));
+    QVERIFY(qh::test::pageLoaded(tab->webView(), QStringLiteral("/ipaper")));
     QTRY_VERIFY(tab->rightBarItem()->isEnabled());
     // The tab's own page gets no script object and no cookies.
     QCOMPARE(qh::test::evaluate(tab->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("undefined"));
@@ -417,7 +400,7 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     auto *text = top<QSNNewsTextController>();
     QCOMPARE(text->url().toString(), fill(QStringLiteral("{{base}}/ipaper/content_2001.html")));
     QVERIFY(tab->webView()->url().path().endsWith(QLatin1String("/ipaper")));
-    QVERIFY(waitLoaded(text->qsWebView()->webView(), QStringLiteral("content_2001")));
+    QVERIFY(qh::test::pageLoaded(text->qsWebView()->webView(), QStringLiteral("content_2001")));
     // A content page of the e-paper gets the short script object and the
     // wallet cookies, and is offered for reading aloud.
     QTRY_COMPARE(qh::test::evaluate(text->qsWebView()->webView(), QStringLiteral("document.getElementById('reader').textContent"))
@@ -440,7 +423,7 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     QCOMPARE(m_speech->stops, 1); // the tab stopped the reading when the page came over it
     QVERIFY(qh::test::clickElement(tab->webView(), QStringLiteral("#c2003")));
     QTRY_VERIFY(top<QSNNewsTextController>());
-    QVERIFY(waitLoaded(top<QSNNewsTextController>()->qsWebView()->webView(), QStringLiteral("content_2003")));
+    QVERIFY(qh::test::pageLoaded(top<QSNNewsTextController>()->qsWebView()->webView(), QStringLiteral("content_2003")));
     QTRY_COMPARE(QSNSpeekNews::speekManager()->newsStr(), QStringLiteral("短讯"));
     QVERIFY(!QSNSpeekNews::speekManager()->speechBtn() || QSNSpeekNews::speekManager()->speechBtn()->isHidden());
     QVERIFY(!button || button->isHidden());
@@ -452,7 +435,7 @@ void TestNewspaper::tabHandsArticleLinksToDispatcher()
     m_stack = new qh::NavigationStack(tab);
     m_window->setRootPage(m_stack);
     m_window->makeKeyAndVisible();
-    QVERIFY(waitLoaded(tab->webView(), QStringLiteral("/ipaper")));
+    QVERIFY(qh::test::pageLoaded(tab->webView(), QStringLiteral("/ipaper")));
     QVERIFY(qh::test::clickElement(tab->webView(), QStringLiteral("#article")));
     QTRY_COMPARE(m_stack->topPage()->className(), QStringLiteral("QSNTextContentsViewController"));
     QVERIFY(!top<QSNNewsTextController>());
@@ -462,13 +445,11 @@ void TestNewspaper::tabHandsArticleLinksToDispatcher()
 
 void TestNewspaper::newsTextPageShareTitle()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *page = new QSNNewsTextController;
     page->setUrl(QUrl(fill(QStringLiteral("{{base}}/ipaper/content_2003.html"))));
     m_stack->pushPage(page, false);
-    QVERIFY(waitLoaded(page->qsWebView()->webView(), QStringLiteral("content_2003")));
+    QVERIFY(qh::test::pageLoaded(page->qsWebView()->webView(), QStringLiteral("content_2003")));
     page->__showShare();
     QTRY_VERIFY(QSNShareView::shareManager()->isShown());
     QCOMPARE(QSNShareView::shareManager()->shareTitle(), QStringLiteral("青禾晨报"));
@@ -488,9 +469,7 @@ void TestNewspaper::menuPageLinks()
 {
     QFETCH(int, jsbridge);
     QFETCH(int, nativepay);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *menu = qobject_cast<QSNMessageViewController *>(
         qh::PageRegistry::instance().create(QStringLiteral("QSNMessageViewController")));
     QVERIFY(menu);
@@ -501,7 +480,7 @@ void TestNewspaper::menuPageLinks()
     qh::WebView::deleteAllCookies();
     m_stack->pushPage(menu, false);
     QCOMPARE(menu->title(), QStringLiteral("数字报"));
-    QVERIFY(waitLoaded(menu->webView(), QStringLiteral("content_2001")));
+    QVERIFY(qh::test::pageLoaded(menu->webView(), QStringLiteral("content_2001")));
     // The short object whatever the flags; the first page sets no cookies.
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"));
     // The cookie store takes cookies in order: once one set now is there,
@@ -526,18 +505,18 @@ void TestNewspaper::menuPageLinks()
         QCOMPARE(child->nativepay(), nativepay);
         QCOMPARE(child->jsbridge(), jsbridge);
         QVERIFY(child->myTitle().isEmpty());
-        QVERIFY(waitLoaded(child->webView(), QStringLiteral("content_2002")));
+        QVERIFY(qh::test::pageLoaded(child->webView(), QStringLiteral("content_2002")));
         QTRY_VERIFY(hasCookie("device", "ios"));
         QVERIFY(menu->webView()->url().toString().contains(QLatin1String("content_2001")));
         // Back leaves the child (no history of its own).
         child->__back();
         QTRY_VERIFY(m_stack->topPage() == menu);
     } else {
-        QVERIFY(waitLoaded(menu->webView(), QStringLiteral("content_2002")));
+        QVERIFY(qh::test::pageLoaded(menu->webView(), QStringLiteral("content_2002")));
         QVERIFY(m_stack->topPage() == menu);
         // Back walks the web history first.
         menu->__back();
-        QVERIFY(waitLoaded(menu->webView(), QStringLiteral("content_2001")));
+        QVERIFY(qh::test::pageLoaded(menu->webView(), QStringLiteral("content_2001")));
         QVERIFY(m_stack->topPage() == menu);
     }
 }
@@ -555,16 +534,14 @@ void TestNewspaper::menuPagesGetTheScriptObject_data()
 void TestNewspaper::menuPagesGetTheScriptObject()
 {
     QFETCH(QString, url);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *menu = qobject_cast<QSNMessageViewController *>(
         qh::PageRegistry::instance().create(QStringLiteral("QSNMessageViewController")));
     QVERIFY(menu);
     menu->setProperty("url", QUrl(fill(url)));
     menu->setProperty("jsbridge", 0);
     m_stack->pushPage(menu, false);
-    QVERIFY(waitLoaded(menu->webView(), QUrl(fill(url)).path()));
+    QVERIFY(qh::test::pageLoaded(menu->webView(), QUrl(fill(url)).path()));
     QTRY_COMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"));
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("qsapp.installed")).toInt(), 1);
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp.follow")).toString(),
@@ -574,14 +551,12 @@ void TestNewspaper::menuPagesGetTheScriptObject()
 
 void TestNewspaper::epaperPageAndSheet()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *epaper = new QSDigitalViewController;
     m_stack->pushPage(epaper, false);
     QCOMPARE(epaper->title(), QStringLiteral("青禾晨报"));
     QCOMPARE(epaper->webView()->geometry(), QRect(0, 0, 375, 667 - 64 - 49));
-    QVERIFY(waitLoaded(epaper->webView(), QStringLiteral("/ipaper")));
+    QVERIFY(qh::test::pageLoaded(epaper->webView(), QStringLiteral("/ipaper")));
     QTRY_COMPARE(qh::UserDefaults::standard()->value(QStringLiteral("WebKitCacheModelPreferenceKey")).toInt(), 0);
     QVERIFY(qh::UserDefaults::standard()->contains(QStringLiteral("WebKitDiskImageCacheEnabled")));
     QCOMPARE(qh::UserDefaults::standard()->value(QStringLiteral("WebKitOfflineWebApplicationCacheEnabled")).toBool(), false);
@@ -612,9 +587,7 @@ void TestNewspaper::epaperGivesUpAfterSixtySeconds()
 {
     m_server->server().setFault(QStringLiteral("/ipaper"), qh::dev::Fault::delay(15000));
     qh::Clock::instance()->setManual(true);
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *epaper = new QSDigitalViewController;
     m_stack->pushPage(epaper, false);
     QTRY_VERIFY(epaper->webView()->isLoading());
@@ -642,16 +615,14 @@ void TestNewspaper::epaperGivesUpAfterSixtySeconds()
 
 void TestNewspaper::lightAppPayHandOff()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *light = new QSLightApplicationViewController;
     light->setUrl(fill(QStringLiteral("{{base}}/ipaper/app_weather.html")));
     m_stack->pushPage(light, false);
-    QVERIFY(waitLoaded(light->webView(), QStringLiteral("app_weather")));
+    QVERIFY(qh::test::pageLoaded(light->webView(), QStringLiteral("app_weather")));
     QTRY_COMPARE(light->shareTitle(), QStringLiteral("天气"));
     QVERIFY(qh::test::clickElement(light->webView(), QStringLiteral("#donate")));
-    QVERIFY(waitLoaded(light->webView(), QStringLiteral("app_donate")));
+    QVERIFY(qh::test::pageLoaded(light->webView(), QStringLiteral("app_donate")));
     QTRY_VERIFY(light->currentUrl().contains(QLatin1String("app_donate")));
     QVERIFY(qh::test::clickElement(light->webView(), QStringLiteral("#pay")));
     QTRY_VERIFY(top<PayPageStandIn>());
@@ -675,9 +646,7 @@ void TestNewspaper::lightAppPayHandOff()
 
 void TestNewspaper::lightAppProgressStrip()
 {
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
     auto *light = new QSLightApplicationViewController;
     light->setUrl(QStringLiteral("about:blank"));
     m_stack->pushPage(light, false);

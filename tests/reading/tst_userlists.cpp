@@ -2,7 +2,6 @@
 // requests per kind, the cached page before the fresh one, paging, deleting
 // a favourite (success, refusal, transport failure) and the caches' end at
 // logout.
-#include "readingtestsupport.h"
 
 #include "reading/userlists/qshistoryandcollectionviewcontroller.h"
 #include "reading/userlists/qsnhistoryandcollectioncell.h"
@@ -20,7 +19,12 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnarticleopener.h"
+#include "support/cachewaits.h"
 #include "support/devserverfixture.h"
+#include "support/listwaits.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
+#include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
@@ -60,19 +64,10 @@ QByteArray rowsReply(int count, const QString &titlePrefix = QStringLiteral("活
         .toJson(QJsonDocument::Compact);
 }
 
-// The list stored under `key`. The cache answers in the order it is asked
-// and written to: this answer comes after every earlier one.
+// The list stored under `key`, after every earlier write.
 QVariantMap storedList(const QString &key)
 {
-    auto done = std::make_shared<bool>(false);
-    auto stored = std::make_shared<QVariant>();
-    TRKCache::sharedCache()->dataForKey(key, [done, stored](const QByteArray &data, const QString &) {
-        *stored = TRKCache::JSONObjectWithDataWithData(data);
-        *done = true;
-    });
-    if (!QTest::qWaitFor([done] { return *done; }, 10000))
-        return {};
-    return stored->toMap();
+    return TRKCache::JSONObjectWithDataWithData(qh::test::cachedData(key).value_or(QByteArray())).toMap();
 }
 
 QStringList titles(const QSHistoryAndCollectionViewController *page)
@@ -110,12 +105,6 @@ private:
     QSHistoryAndCollectionViewController *open(int kind);
     // Sends one content request with the session's token and waits for it.
     void send(const QString &route, const QVariantMap &parameters);
-    // Done loading, the band back, the pictures in.
-    static void waitIdle(QSHistoryAndCollectionViewController *page)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
-                                 10000);
-    }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -142,9 +131,7 @@ void TestUserLists::init()
     m_login = qh::test::RecordingLoginPresenter::install();
     QVERIFY(!qh::test::loginSampleUser().isEmpty());
     m_window = new qh::AppWindow;
-    m_stack = new qh::NavigationStack(new qh::Page);
-    m_window->setRootPage(m_stack);
-    m_window->makeKeyAndVisible();
+    m_stack = qh::test::showStack(m_window);
 }
 
 void TestUserLists::cleanup()
@@ -152,11 +139,7 @@ void TestUserLists::cleanup()
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
-    delete m_window;
-    m_window = nullptr;
-    // The pages' requests end with them, and what they left to delete goes.
-    QVERIFY(qh::test::requestsAnswered());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(qh::test::closeWindow(m_window));
     AppUserInformation::logout();
     AppUserInformation::setLoginPresenter(nullptr);
     m_profile.reset();
@@ -237,7 +220,7 @@ void TestUserLists::eachKind()
     QCOMPARE(sent->form.value(QStringLiteral("page")), QStringLiteral("1"));
     QCOMPARE(sent->form.value(QStringLiteral("cid")), QStringLiteral("1"));
     QCOMPARE(page->cacheKey(), QSHistoryAndCollectionViewController::cacheKeyForKind(kind));
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->tableView()->rectForRow({0, 0}).height(), 80.0);
     auto *cell = qobject_cast<QSNHistoryAndCollectionCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
@@ -303,7 +286,7 @@ void TestUserLists::pagingEndsAtTenOrFewer()
     server().setReply(kActivities, rowsReply(firstPage));
     QSHistoryAndCollectionViewController *page = open(2);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), firstPage, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(page->tableView());
     QCOMPARE(footer->isDatasAllLoadFinish(), allLoaded);
     if (allLoaded)
@@ -336,7 +319,7 @@ void TestUserLists::deleteFavourite()
     send(QStringLiteral("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1006")}});
     QSHistoryAndCollectionViewController *page = open(0);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 2, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     const QSNDefaultResultPtr first = page->model()->datas().first();
     const QString docid = first->docid();
 
@@ -383,13 +366,13 @@ void TestUserLists::deleteFavourite()
             QVERIFY(!ProgressHud::lastMessage().isEmpty());
         QCOMPARE(page->tableView()->numberOfRows(0), 2);
     } else {
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(page->model()->datas().size(), 1);
         QCOMPARE(page->tableView()->numberOfRows(0), 1);
         // The service agrees: the next page 1 lists one favourite.
         page->__updateData();
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), 2, 5000);
-        QVERIFY(qh::test::requestsAnswered());
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(page->model()->datas().size(), 1);
     }
 }
@@ -399,7 +382,7 @@ void TestUserLists::deletingTheLastFavouriteShowsTheEmptyView()
     send(QStringLiteral("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1002")}});
     QSHistoryAndCollectionViewController *page = open(0);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
-    waitIdle(page);
+    QVERIFY(qh::test::listSettled(page->tableView()));
     page->askToDelete(page->model()->datas().first());
     AlertView::lastShown()->pressButton(QStringLiteral("确定"));
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), 2, 5000);
@@ -443,7 +426,9 @@ void TestUserLists::logoutClearsTheCachedLists()
     server().setFault(kFavourites, Fault::delay(800));
     QSHistoryAndCollectionViewController *next = open(0);
     // The page looked for a stored list first; its answer has come.
-    QVERIFY(storedList(QStringLiteral("QSNCollectionFollowDatasKey")).isEmpty());
+    const std::optional<QByteArray> stored = qh::test::cachedData(QStringLiteral("QSNCollectionFollowDatasKey"));
+    QVERIFY(stored);
+    QVERIFY(TRKCache::JSONObjectWithDataWithData(*stored).toMap().isEmpty());
     QCOMPARE(next->model()->datas().size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 5000);
 

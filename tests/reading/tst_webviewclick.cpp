@@ -3,11 +3,9 @@
 // page sends means, the page script object's texts and the configured
 // hosts; and in a real engine, that a foreign frame inside our page
 // commands nothing.
-#include "foreignsite.h"
 #include "pageparts/web/qsnjavascript.h"
 #include "pageparts/web/qsnwebhosts.h"
 #include "pageparts/web/qsnwebviewclick.h"
-#include "readingtestsupport.h"
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
@@ -19,7 +17,11 @@
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
 #include "support/devserverfixture.h"
+#include "support/foreignsite.h"
+#include "support/login.h"
+#include "support/pagewindow.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -691,9 +693,7 @@ void TestWebViewClick::foreignFrameLinkCommandsNothing()
     site.setAdvert(QStringLiteral("/ad.html"), foreign);
 
     qh::AppWindow window;
-    auto *stack = new qh::NavigationStack(new qh::Page);
-    window.setRootPage(stack);
-    window.makeKeyAndVisible();
+    auto *stack = qh::test::showStack(&window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *page = new CommandPage;
     stack->pushPage(page, false);

@@ -22,6 +22,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/timerview.h"
+#include "support/webwaits.h"
 #include "ui/activityindicatorview.h"
 #include "ui/qsresetview.h"
 #include "ui/rowkit.h"
@@ -601,27 +602,11 @@ bool RoadFixture::tapLink(const QString &hrefPart)
     WebView *view = waitForWeb();
     if (!view)
         return false;
-    const QString script = QStringLiteral(
-        "(function(){var part=%1;var a=Array.prototype.find.call(document.querySelectorAll('a'),"
-        "function(e){return e.href.indexOf(part)>=0;});if(!a)return null;"
-        "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
-        "return [r.left+r.width/2,r.top+r.height/2];})()")
-                               .arg(QStringLiteral("'") + QString(hrefPart).replace(QLatin1Char('\''), QStringLiteral("\\'"))
-                                    + QStringLiteral("'"));
-    // The answer may come after this gives up: it lands in shared state.
-    auto answered = std::make_shared<std::optional<QVariant>>();
-    QPointer<WebView> alive(view);
-    view->evaluateScript(script, [answered](const QVariant &result) { *answered = result; });
-    if (!QTest::qWaitFor([&] { return answered->has_value(); }, 20000) || !alive) {
-        qWarning("road: the page did not answer where \"%s\" is", qPrintable(hrefPart));
-        return false;
-    }
-    const QVariantList at = answered->value().toList();
-    if (at.size() != 2) {
+    const QPoint point = linkCentre(view, hrefPart);
+    if (point == QPoint(-1, -1)) {
         qWarning("road: no link to \"%s\" on %s", qPrintable(hrefPart), qPrintable(view->url().toString()));
         return false;
     }
-    const QPoint point(int(at.at(0).toDouble()), int(at.at(1).toDouble()));
     tapAt(view->mapTo(window(), point));
     return true;
 }
@@ -787,19 +772,6 @@ QList<TableView *> RoadFixture::tables() const
             found << table;
     }
     return found;
-}
-
-QByteArray RoadFixture::storedData(const QString &key) const
-{
-    // From the disk: the memory tier keeps what this run read before, and
-    // writes never change it.
-    TRKCache::sharedCache()->removeMemoryCacheDataForKey(key);
-    // The answer may come after this gives up: it lands in shared state.
-    auto stored = std::make_shared<std::optional<QByteArray>>();
-    TRKCache::sharedCache()->dataForKey(key, [stored](const QByteArray &data, const QString &) { *stored = data; });
-    if (!QTest::qWaitFor([&] { return stored->has_value(); }, 15000))
-        qWarning("road: the cache did not answer for %s", qPrintable(key));
-    return stored->value_or(QByteArray());
 }
 
 int RoadFixture::rowCount(TableView *table)

@@ -11,10 +11,12 @@
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -157,9 +159,6 @@ public:
     [[nodiscard]] QList<TableView *> tables() const;
     // The rows `table` lists, in every section.
     [[nodiscard]] static int rowCount(TableView *table);
-    // What the app's disk cache holds under `key`, as its next start reads
-    // it (empty when nothing, or when the read does not answer).
-    [[nodiscard]] QByteArray storedData(const QString &key) const;
 
 private:
     void waitForMessageToGo();
@@ -169,6 +168,22 @@ private:
     std::unique_ptr<DevServerFixture> m_server;
     std::unique_ptr<QSAppDelegate> m_delegate;
     std::unique_ptr<QTemporaryDir> m_files;
+};
+
+// A road test program: the app starts once for the whole program, and
+// every test function sets out from home().
+class RoadTest : public QObject, public RoadFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+    }
+    void init() { home(); }
+    void cleanupTestCase() { shutDown(); }
 };
 
 } // namespace qh::test

@@ -118,7 +118,9 @@ struct SweepRoute
         QVERIFY2(sweepOk, qPrintable(what));                                                                       \
     } while (false)
 
-class SweepFixture : public RoadFixture
+// The sweep's checks, on a road test program (the fault cases share
+// one run of the app).
+class SweepFixture : public RoadTest
 {
 public:
     // Rows "<route> / <fault>" for these routes. A program run in parts
@@ -346,7 +348,7 @@ inline void askForCodeAndWait(SweepFixture &f)
 
 // One sweep program: every route of its table against every fault kind,
 // in one run of the app.
-class SweepTest : public QObject, protected SweepFixture
+class SweepTest : public SweepFixture
 {
     Q_OBJECT
 public:
@@ -357,14 +359,6 @@ public:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     void sweep_data() { addRows(m_routes()); }
     void sweep()
     {

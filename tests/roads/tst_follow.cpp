@@ -8,19 +8,11 @@
 
 #include <QTest>
 
-class TestFollowRoads : public QObject, private qh::test::RoadFixture
+class TestFollowRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     void loggedOutAsksToFollowThroughLogin()
     {
         QVERIFY(tapTab(QStringLiteral("关注")));

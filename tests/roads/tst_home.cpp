@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QTest>
 
-class TestHomeRoads : public QObject, private qh::test::RoadFixture
+class TestHomeRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -57,14 +57,6 @@ class TestHomeRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     void feedRowOpensItsArticle()
     {
         atHome();

@@ -15,6 +15,7 @@
 #include "platform/views/tableviewcell.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/webview.h"
+#include "support/webwaits.h"
 #include "core/qsndefaultresult.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/gallery/qsalbumcontroller.h"
@@ -26,9 +27,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <optional>
-
-class TestKeysAndFocusRoads : public QObject, private qh::test::RoadFixture
+class TestKeysAndFocusRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -45,13 +44,6 @@ class TestKeysAndFocusRoads : public QObject, private qh::test::RoadFixture
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus);
         QCoreApplication::sendEvent(focus, &event);
-    }
-    std::optional<QVariant> runScript(qh::WebView *web, const QString &script)
-    {
-        auto answer = std::make_shared<std::optional<QVariant>>();
-        web->evaluateScript(script, [answer](const QVariant &result) { *answer = result; });
-        QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
-        return *answer;
     }
     // Opens "首页"'s article with that title, its page loaded.
     qh::WebView *openArticle(const QString &title)
@@ -74,9 +66,7 @@ private Q_SLOTS:
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
-    void init() { home(); }
     void cleanup() { qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("false")); }
-    void cleanupTestCase() { shutDown(); }
 
     // The login page that "写评论" presents over an article takes what is
     // typed in its first field, not the article beneath.
@@ -199,13 +189,9 @@ private Q_SLOTS:
         auto *article = qobject_cast<QSNTextContentsViewController *>(topPage());
         QVERIFY(article);
         QTRY_COMPARE_WITH_TIMEOUT(article->model()->imglist().size(), 3, 20000);
-        const std::optional<QVariant> at = runScript(
-            web, QStringLiteral("(function(){var i=document.querySelector('article img');i.scrollIntoView({block:'center'});"
-                                "var r=i.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"));
-        QVERIFY(at.has_value());
-        const QVariantList point = at->toList();
-        QCOMPARE(point.size(), 2);
-        tapAt(web->mapTo(window(), QPoint(int(point.at(0).toDouble()), int(point.at(1).toDouble()))));
+        const QPoint at = qh::test::elementCentre(web, QStringLiteral("article img"));
+        QVERIFY(at != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), at));
         QVERIFY(waitForPage(QStringLiteral("QSAlbumController")));
         auto *gallery = qobject_cast<QSAlbumController *>(topPage());
         QVERIFY(gallery);

@@ -26,7 +26,7 @@ const QString kLoginPage = QStringLiteral("QSLoginaViewController");
 
 } // namespace
 
-class TestLoginRoads : public QObject, private qh::test::RoadFixture
+class TestLoginRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -64,14 +64,6 @@ class TestLoginRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     // The session is stored: the login succeeded, and the page closes as
     // after any login even though "App&a=init" fails; the user is told
     // only what could not be loaded.

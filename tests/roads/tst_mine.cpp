@@ -12,7 +12,7 @@
 
 #include <QTest>
 
-class TestMineRoads : public QObject, private qh::test::RoadFixture
+class TestMineRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -39,14 +39,6 @@ class TestMineRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     void logInFromMine()
     {
         QVERIFY(tapTab(QStringLiteral("我的")));

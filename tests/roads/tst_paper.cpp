@@ -8,7 +8,7 @@
 
 #include <QTest>
 
-class TestPaperRoads : public QObject, private qh::test::RoadFixture
+class TestPaperRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -23,14 +23,6 @@ class TestPaperRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     void storyOpensAsNewsText()
     {
         atPaper();

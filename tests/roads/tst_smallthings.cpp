@@ -41,7 +41,7 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 } // namespace
 
-class TestSmallThingsRoads : public QObject, private qh::test::RoadFixture
+class TestSmallThingsRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
@@ -61,8 +61,6 @@ private Q_SLOTS:
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
 
     // After "退出登录" the card shows the round avatar picture alone, as
     // before the login: no button frame round it.

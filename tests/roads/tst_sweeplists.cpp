@@ -5,6 +5,7 @@
 
 #include "platform/views/page.h"
 #include "shell/qsnfeacholddata.h"
+#include "support/cachewaits.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -40,9 +41,9 @@ void refresh(SweepFixture &f)
 
 // What the next start shows at once is still the last good first page of
 // "首页": its authors and its feed.
-void lastGoodHomeStored(SweepFixture &f, SweepFault)
+void lastGoodHomeStored(SweepFixture &, SweepFault)
 {
-    const QByteArray stored = f.storedData(QSNFeachOldData::kFollowDatasKey);
+    const QByteArray stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey).value_or(QByteArray());
     const QJsonObject data = QJsonDocument::fromJson(stored).object().value(QStringLiteral("data")).toObject();
     QVERIFY2(!data.value(QStringLiteral("celebrity")).toArray().isEmpty(), stored.left(200).constData());
     QVERIFY2(!data.value(QStringLiteral("hotdocs")).toArray().isEmpty(), stored.left(200).constData());

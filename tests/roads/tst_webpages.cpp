@@ -8,29 +8,21 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/webview.h"
+#include "support/webwaits.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <optional>
-
-class TestWebPagesRoads : public QObject, private qh::test::RoadFixture
+class TestWebPagesRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
-    std::optional<QVariant> runScript(qh::WebView *web, const QString &script)
-    {
-        auto answer = std::make_shared<std::optional<QVariant>>();
-        web->evaluateScript(script, [answer](const QVariant &result) { *answer = result; });
-        QTest::qWaitFor([&] { return answer->has_value(); }, 20000);
-        return *answer;
-    }
     // Where the page is scrolled to, in CSS pixels (-1 when it does not say).
     int scrollY(qh::WebView *web)
     {
-        const std::optional<QVariant> y = runScript(web, QStringLiteral("Math.round(window.scrollY)"));
-        return y && y->isValid() ? y->toInt() : -1;
+        const QVariant y = qh::test::evaluate(web, QStringLiteral("Math.round(window.scrollY)"));
+        return y.isValid() ? y.toInt() : -1;
     }
     // The sign over a web view that has not shown its page yet.
     static QWidget *loadingSign(qh::WebView *web)
@@ -57,14 +49,6 @@ class TestWebPagesRoads : public QObject, private qh::test::RoadFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(prepare());
-        QVERIFY(launch());
-    }
-    void init() { home(); }
-    void cleanupTestCase() { shutDown(); }
-
     // A menu page of "我的" whose server is slow: the page says that it
     // loads, not a plain white page, until the page has come.
     void menuPageSaysItLoadsUntilItsPageComes()
@@ -170,21 +154,16 @@ private:
         qh::WebView *web = waitForWeb();
         if (!web || !waitIdle(60000))
             return -1;
-        const std::optional<QVariant> at = runScript(
-            web, QStringLiteral("(function(){var a=Array.prototype.find.call(document.querySelectorAll('a'),"
-                                "function(e){return e.href.indexOf('Zorfipay')>=0;});"
-                                "a.scrollIntoView({block:'center'});var r=a.getBoundingClientRect();"
-                                "return [r.left+r.width/2,r.top+r.height/2];})()"));
-        if (!at || at->toList().size() != 2)
+        const QPoint at = qh::test::linkCentre(web, QStringLiteral("Zorfipay"));
+        if (at == QPoint(-1, -1))
             return -1;
         const int y = scrollY(web);
         if (y <= 100) {
             qWarning("the article is not scrolled down (%d)", y);
             return -1;
         }
-        const QVariantList point = at->toList();
         *article = web;
-        *payLink = web->mapTo(window(), QPoint(int(point.at(0).toDouble()), int(point.at(1).toDouble())));
+        *payLink = web->mapTo(window(), at);
         return y;
     }
 };

@@ -18,8 +18,8 @@
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/timerview.h"
 #include "shelltestfixture.h"
-#include "reading/readingtestsupport_web.h"
 #include "support/testsupport.h"
+#include "support/webwaits.h"
 
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
@@ -39,18 +39,6 @@
 #include <memory>
 
 using qh::PhoneApplication;
-
-namespace {
-
-// The page asked for is there and done: a web view first shows an empty
-// document, whose "complete" says nothing about the page that follows.
-bool pageShown(qh::WebView *web, const QString &urlPart)
-{
-    return web && !web->isLoading() && web->url().toString().contains(urlPart)
-        && qh::test::evaluate(web, QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
-}
-
-} // namespace
 
 class TestShellRoads : public QObject, private qh::test::ShellTestFixture
 {
@@ -186,14 +174,13 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<QSWebViewController *>(stack()->topPage()));
         auto *page = qobject_cast<QSWebViewController *>(stack()->topPage());
         qh::WebView *web = page->qsWebView()->webView();
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(web, QStringLiteral("article.html?id=1003")), 60000);
+        QVERIFY(qh::test::pageLoaded(web, QStringLiteral("article.html?id=1003"), 60000));
         QWidget *pair = page->leftBarItem();
         QVERIFY(pair && pair->isVisible());
         qh::test::saveScreen(window(), QStringLiteral("road_advert_page"));
 
         // A link in it opens an article over it.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            qh::test::evaluate(web, QStringLiteral("!!document.querySelector('#related')"), 20000).toBool(), true, 60000);
+        QVERIFY(qh::test::pageHas(web, QStringLiteral("#related"), 60000));
         QVERIFY(qh::test::clickElement(web, QStringLiteral("#related")));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSNTextContentsViewController *>(stack()->topPage()), 10000);
         settle();
@@ -206,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(web->url().toString().contains(QStringLiteral("article.html?id=1003")));
         QCOMPARE(page->leftBarItem(), pair);
         QVERIFY(pair->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(web, QStringLiteral("article.html?id=1003")), 30000);
+        QVERIFY(qh::test::pageLoaded(web, QStringLiteral("article.html?id=1003"), 30000));
         QVERIFY(!qh::test::evaluate(web, QStringLiteral("document.body.innerText")).toString().isEmpty());
         qh::test::saveScreen(window(), QStringLiteral("road_advert_uncovered"));
 
@@ -248,7 +235,7 @@ private Q_SLOTS:
         settle();
         auto *article = qobject_cast<QSNTextContentsViewController *>(stack()->topPage());
         QTRY_VERIFY_WITH_TIMEOUT(article->webView() && !article->webView()->isEngineStarting(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(pageShown(article->webView(), QStringLiteral("article.html")), 60000);
+        QVERIFY(qh::test::pageLoaded(article->webView(), QStringLiteral("article.html"), 60000));
         qh::test::saveScreen(window(), QStringLiteral("road_home_article"));
 
         clickBarItem(article->leftBarItem());

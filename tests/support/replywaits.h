@@ -19,11 +19,14 @@
 namespace qh::test {
 
 // True once no request of the request layer is in flight and every answer
-// has been read and handled: a model's blocks have run, and so has what
-// they left for the next turn of the event loop. A request is in flight
-// from the moment it is sent, so a request that an action would have sent
-// on its way has been answered, and is in the server's log, by then.
-inline bool repliesHandled(int timeoutMs = 15000)
+// has been read and handled: a reply leaves the manager once its caller
+// had it, what the models read on their worker has come back (it comes
+// back in the order it went there), and what that left for the next turn
+// of the event loop has run. A request is in flight from the moment it is
+// sent, so a request that an action would have sent on its way has been
+// answered, and is in the server's log, by then: a check that something
+// was not sent reads the log after this.
+[[nodiscard]] inline bool repliesHandled(int timeoutMs = 15000)
 {
     QNetworkAccessManager *manager = QSNHttp::manager();
     const QDeadlineTimer deadline(timeoutMs);

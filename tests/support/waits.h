@@ -1,14 +1,16 @@
 #pragma once
 
 // Waits on what a test means instead of on a time: the event loop's next
-// turn, a page's first frame.
+// turn, the answer of an asynchronous call, a page drawn in a widget.
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace qh::test {
 
@@ -20,6 +22,20 @@ inline bool nextTurn(int timeoutMs = 10000)
     auto ran = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([ran] { return *ran; }, timeoutMs);
+}
+
+// Calls `ask` with a callback and waits for the value it is handed (a
+// script's result, a global read from a page); invalid when none came in
+// time. An answer that comes after this gave up lands in shared state, not
+// on a stack that is gone.
+template<typename Ask>
+QVariant answerOf(Ask &&ask, int timeoutMs = 10000)
+{
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    ask([answer](const QVariant &value) { *answer = value; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, timeoutMs))
+        return {};
+    return **answer;
 }
 
 // Whether some part of `widget` is in sight: shown, and inside every
@@ -37,26 +53,33 @@ inline bool inSight(const QWidget *widget)
     return true;
 }
 
-// Pixels of `widget` as drawn now that are clearly darker than a light
-// page (text, rules, pictures).
-inline int inkedPixels(QWidget *widget)
+// Whether `picture` shows a page drawn with its words: at least a
+// hundredth of it differs from the colour of its corner (not a blank or
+// flat view), and 200 pixels of it are clearly darker than a light page
+// (text, rules, pictures).
+inline bool showsWords(const QImage &picture)
 {
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int inked = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x)
-            inked += qGray(line[x]) < 128 ? 1 : 0;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    const QRgb corner = image.pixel(0, 0);
+    qsizetype other = 0;
+    qsizetype inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            other += line[x] != corner;
+            inked += qGray(line[x]) < 128;
+        }
     }
-    return inked;
+    return other * 100 >= qsizetype(image.width()) * image.height() && inked >= 200;
 }
 
-// Waits until `widget` shows at least `pixels` dark pixels: a web page
-// whose first frame has been drawn shows its words; a page still blank or
-// white shows none.
-inline bool showsInk(QWidget *widget, int pixels = 200, int timeoutMs = 15000)
+// Waits until `widget` shows a page drawn with its words (a web view of
+// the app waits with pagePainted(), which also waits for the page itself).
+inline bool showsInk(QWidget *widget, int timeoutMs = 15000)
 {
-    return QTest::qWaitFor([widget, pixels] { return inkedPixels(widget) >= pixels; }, timeoutMs);
+    return QTest::qWaitFor([widget] { return showsWords(widget->grab().toImage()); }, timeoutMs);
 }
 
 } // namespace qh::test

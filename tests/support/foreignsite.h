@@ -9,7 +9,7 @@
 // window, as an advert's would, and tell the page around them when the
 // mouse moves over them, so a test knows the frame is there to be clicked.
 
-#include "readingtestsupport_web.h"
+#include "support/webwaits.h"
 
 #include "platform/widgets/webview.h"
 
@@ -83,40 +83,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
 };
-
-// The widget of `view` that takes the mouse (the page's own, at the end of
-// the focus proxies).
-inline QWidget *mouseTarget(WebView *view)
-{
-    QWidget *target = view;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    return target;
-}
-
-// A click as a user makes it: the mouse comes, presses and lets go.
-inline void clickAt(WebView *view, const QPoint &pos)
-{
-    QWidget *target = mouseTarget(view);
-    QTest::mouseMove(target, pos);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
-}
-
-// The centre of the element `selector` of the main document, scrolled into
-// view, in the view's widget coordinates; (-1, -1) when there is none.
-inline QPoint elementCentre(WebView *view, const QString &selector)
-{
-    const QVariantList xy =
-        evaluate(view, QStringLiteral("(function(){var e=document.querySelector('%1');if(!e)return null;"
-                                      "e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();"
-                                      "return [r.left+r.width/2,r.top+r.height/2];})()")
-                           .arg(selector))
-            .toList();
-    if (xy.size() != 2)
-        return {-1, -1};
-    return {int(xy.at(0).toDouble()), int(xy.at(1).toDouble())};
-}
 
 // Puts a frame of `frameUrl` over the top left of the page `view` shows,
 // 300 by 150 CSS pixels, and returns its centre in the view's widget
