@@ -110,9 +110,12 @@ private:
     QSHistoryAndCollectionViewController *open(int kind);
     // Sends one content request with the session's token and waits for it.
     void send(const QString &route, const QVariantMap &parameters);
-    // Done loading, the band back, the pictures in.
+    // Every page-1 reply handled (the refresh coordinator may have asked a
+    // second time as the page appeared, and a late one replaces the rows),
+    // done loading, the band back, the pictures in.
     static void waitIdle(QSHistoryAndCollectionViewController *page)
     {
+        QVERIFY(qh::test::requestsAnswered());
         QTRY_VERIFY_WITH_TIMEOUT(qh::test::listAtRest(page->tableView()) && qh::test::picturesLoaded(page->tableView()),
                                  10000);
     }
