@@ -85,7 +85,13 @@ void TRKLoadMore::_configuse()
         m_scrollView->observeContentOffset(this, [this](QPointF offset) { contentOffsetNotice(offset); });
         // A reload can change the content's length without moving the
         // offset; the footer follows the length all the same.
-        m_scrollView->observeContentSize(this, [this](QSizeF) { placeAtContentEnd(); }, false);
+        m_contentHeight = m_scrollView->contentSize().height();
+        m_scrollView->observeContentSize(this, [this](QSizeF size) {
+            if (size.height() < m_contentHeight && m_scrollView && m_scrollView->isDecelerating())
+                m_motionOutdated = true;
+            m_contentHeight = size.height();
+            placeAtContentEnd();
+        }, false);
     }
 }
 
@@ -106,6 +112,8 @@ void TRKLoadMore::contentOffsetNotice(const QPointF &offset)
 {
     if (!m_scrollView)
         return;
+    if (!m_scrollView->isDecelerating())
+        m_motionOutdated = false;
     const qreal H = m_scrollView->frame().height();
     const qreal C = m_scrollView->contentSize().height();
     if (C < H) {
@@ -130,7 +138,7 @@ void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
         return;
     const qreal g = C - H + 40 + 20;
     setLoadMoreState(y <= g ? PullUpToLoad : ReleaseToLoad);
-    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !s->loading()) {
+    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !s->loading() && !m_motionOutdated) {
         s->setLoading(true);
         setLoadMoreState(Loading);
     }

@@ -97,4 +97,9 @@ private:
     // The page number before the running load and the one it set.
     QString m_pageBeforeLoad;
     QString m_pageOfLoad;
+    qreal m_contentHeight = 0;
+    // The content got shorter under the glide or spring under way, so the
+    // offset lies past the new end without a pull there: this motion
+    // loads nothing; the next drag (or pull by wheel or key) may.
+    bool m_motionOutdated = false;
 };

@@ -196,9 +196,17 @@ private Q_SLOTS:
         Column *last = column(page, 5);
         QVERIFY(loaded(last, 10));
         QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=group"))->form.value("cid"), QStringLiteral("6"));
-        // The strip glides its chip into sight.
+        // The strip glides its chip into sight, 50 points an index, but no
+        // further than its end: the last chip ends just left of the menu
+        // button, with no blank stretch after it.
         qh::ScrollView *strip = bar->headerScrollView();
-        QTRY_COMPARE_WITH_TIMEOUT(strip->contentOffset().x(), 5 * 50.0, 5000);
+        const qreal end = strip->contentSize().width() - strip->width();
+        QVERIFY2(end > 0 && end < 5 * 50.0, qPrintable(QString::number(end)));
+        QTRY_COMPARE_WITH_TIMEOUT(strip->contentOffset().x(), end, 5000);
+        const QRectF lastChip = strip->contentFrame(bar->bntArray().last()).translated(-end, 0);
+        QVERIFY(lastChip.left() >= 0);
+        QVERIFY(lastChip.right() <= bar->menuButton()->geometry().left());
+        QVERIFY(lastChip.right() >= bar->menuButton()->geometry().left() - 10);
         QVERIFY(qh::test::listSettled(last->tableView(), m_window));
         QVERIFY(last->tableView()->cellForRow({0, 0}) && last->tableView()->cellForRow({0, 0})->isVisible());
         qh::test::saveScreen(m_window, QStringLiteral("circles_category"));

@@ -6,6 +6,7 @@
 #include "pageparts/rows/qsntableviewcell.h"
 
 #include "core/appuserinformation.h"
+#include "platform/base/clock.h"
 #include "platform/kits/analytics.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -174,12 +175,29 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
     QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(table));
     QVERIFY(!page->notDatasView()->isVisibleTo(page));
 
-    // A re-tap of the tab refreshes from page 1.
+    // A re-tap of the tab refreshes from page 1, once, even while the list
+    // still springs back from a pull past its end: the shorter first page
+    // lands under the spring, which is no pull past the new end. The clock
+    // holds the spring until the page is in.
+    qh::Clock *clock = qh::Clock::instance();
+    clock->setManual(true);
+    const auto realTime = qScopeGuard([clock] { clock->setManual(false); });
+    table->pullAndRelease(Qt::BottomEdge);
+    QVERIFY(table->isDecelerating());
     const int before = int(server().requests(kRoute).size());
     QVERIFY(page->invoke("__updateData"));
-    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(page->model()->datas.size(), 10);
+    QVERIFY(table->isDecelerating());
+    TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(table);
+    for (int frame = 0; frame < 600 && (table->isDecelerating() || header->isPullToRefresh()); ++frame) {
+        clock->advance(16);
+        QVERIFY(qh::test::nextTurn());
+    }
+    QVERIFY(!table->isDecelerating() && !header->isPullToRefresh());
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(int(server().requests(kRoute).size()), before + 1);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
-    QVERIFY(qh::test::listSettled(page->tableView()));
     QCOMPARE(page->model()->datas.size(), 10);
 }
 

@@ -5,6 +5,7 @@
 #include "roadfixture.h"
 
 #include "platform/views/tableview.h"
+#include "support/replywaits.h"
 
 #include <QTest>
 
@@ -50,11 +51,14 @@ private Q_SLOTS:
         const qsizetype asked = server().requests(QStringLiteral("Subscribe&a=index")).size();
         QVERIFY(tapTab(QStringLiteral("关注")));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
-        // Logged in since it last showed: it asks again.
-        if (server().requests(QStringLiteral("Subscribe&a=index")).size() == asked)
-            QVERIFY(tapTab(QStringLiteral("关注")));
+        // Logged in since it last showed: it asks for page 1, once (the
+        // refresh coordinator finds the set-up's refresh under way).
         QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Subscribe&a=index")).size() > asked, 15000);
         QVERIFY(waitIdle());
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(server().requests(QStringLiteral("Subscribe&a=index")).size(), asked + 1);
+        QCOMPARE(server().lastRequest(QStringLiteral("Subscribe&a=index"))->form.value(QStringLiteral("page")),
+                 QStringLiteral("1"));
         QList<qh::TableView *> lists = tables();
         QVERIFY(!lists.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(lists.first()->visibleCells().size() > 1, 15000);

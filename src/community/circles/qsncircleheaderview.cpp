@@ -212,8 +212,10 @@ void QSNCircleHeaderView::clickBtn(QAbstractButton *button)
     const qint64 index = button->property("tag").toInt() - kTagBase;
     const qreal W = UIMetrics::screenWidth();
     configButtonWithOffsetx(qreal(index) * W);
+    // 50 points an index, but never past the strip's end: a blank stretch
+    // would follow the last chip.
     if (m_headerScrollView)
-        m_headerScrollView->setContentOffset(QPointF(qreal(index) * 50, 0), true);
+        m_headerScrollView->setContentOffset(m_headerScrollView->clampedOffset(QPointF(qreal(index) * 50, 0)), true);
     isClickTitleButton = true;
     if (slideTitleViewClickButtonBlock)
         slideTitleViewClickButtonBlock(index);

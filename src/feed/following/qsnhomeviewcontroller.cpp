@@ -6,6 +6,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
 #include "platform/kits/analytics.h"
@@ -261,8 +262,16 @@ void QSNHomeViewController::__updateData()
 {
     if (!_model || !_tableView)
         return;
-    if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(_tableView))
-        header->autoRefresh();
+    TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(_tableView);
+    if (!header)
+        return;
+    // A refresh asked since the last data change is still under way: its
+    // page 1 is as fresh as a second one would be. (The first appearance
+    // after a login sets the page up, which refreshes, and the refresh
+    // coordinator then asks the same of it.)
+    if (header->isPullToRefresh() && _refreshGeneration == QSNUpdateDatas::updateManager()->updateDataCount())
+        return;
+    header->autoRefresh();
 }
 
 void QSNHomeViewController::showEmptyView(bool show)
@@ -278,6 +287,8 @@ void QSNHomeViewController::showEmptyView(bool show)
 
 void QSNHomeViewController::__requestNetworking(qint64 page)
 {
+    if (page == 1)
+        _refreshGeneration = QSNUpdateDatas::updateManager()->updateDataCount();
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("page"), page}};
     QPointer<QSNHomeViewController> self(this);

@@ -115,4 +115,6 @@ private:
     QSNWebViewClick *_webViewClick = nullptr;
     QPointer<QSNHomeNotFollewView> _notFollowView;
     QPointer<TRKRefreshNotDatasView> _notDatasView;
+    // The data-change generation when page 1 was last asked for.
+    qint64 _refreshGeneration = -1;
 };
