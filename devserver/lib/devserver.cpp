@@ -84,6 +84,7 @@ QString faultKindName(FaultKind kind)
     case FaultKind::Stall: return QStringLiteral("stall");
     case FaultKind::Close: return QStringLiteral("close");
     case FaultKind::Reset: return QStringLiteral("reset");
+    case FaultKind::Hold: return QStringLiteral("hold");
     }
     return {};
 }
@@ -107,6 +108,8 @@ FaultKind faultKindFromString(const QString &name)
         return FaultKind::Close;
     if (n == QLatin1String("reset"))
         return FaultKind::Reset;
+    if (n == QLatin1String("hold"))
+        return FaultKind::Hold;
     return FaultKind::None;
 }
 
@@ -124,10 +127,13 @@ public:
         int delayMs = 0;
         FaultKind dropped = FaultKind::None; // Stall or Close: no reply at all
         bool cutMidBody = false;             // Reset: half the reply, then a reset
+        bool held = false;                   // Hold: the reply waits for a release
     };
 
     Outcome process(const RecordedRequest &request);
     Reply control(const RecordedRequest &request);
+    // Releases what `route` holds (every route when empty), from any thread.
+    int release(const QString &route);
 
     DevServer *q;
     mutable QMutex mutex;
@@ -186,6 +192,11 @@ protected:
             sendHalfThenReset(std::move(responder), socket, outcome.reply);
             return true;
         }
+        if (outcome.held) {
+            m_held.append({rec.route, std::make_shared<QHttpServerResponder>(std::move(responder)), socket,
+                           outcome.reply});
+            return true;
+        }
         if (outcome.delayMs <= 0) {
             send(responder, outcome.reply);
             return true;
@@ -203,7 +214,33 @@ protected:
 
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
 
+public:
+    // On the server thread. Held responders that are never released go with
+    // this object, before the connections they answer on.
+    int release(const QString &route)
+    {
+        int released = 0;
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (!route.isEmpty() && it->route != route) {
+                ++it;
+                continue;
+            }
+            if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState)
+                send(*it->responder, it->reply);
+            it = m_held.erase(it);
+            ++released;
+        }
+        return released;
+    }
+
 private:
+    struct Held {
+        QString route;
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+
     // No answer. A stalled request keeps its connection open until the
     // client leaves; a closed one loses it once the server has returned
     // from this request (closing it inside the handler would pull the
@@ -284,7 +321,21 @@ private:
     }
 
     DevServerPrivate *d;
+    QList<Held> m_held;
 };
+
+int DevServerPrivate::release(const QString &route)
+{
+    auto *front = static_cast<HttpFront *>(http);
+    if (!front)
+        return 0;
+    if (QThread::currentThread() == &thread)
+        return front->release(route);
+    int released = 0;
+    QMetaObject::invokeMethod(
+        anchor, [front, &route, &released]() { released = front->release(route); }, Qt::BlockingQueuedConnection);
+    return released;
+}
 
 DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &request)
 {
@@ -336,6 +387,9 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
         break;
     case FaultKind::Delay:
         out.delayMs = fault.delayMs;
+        break;
+    case FaultKind::Hold:
+        out.held = true;
         break;
     case FaultKind::None:
         break;
@@ -508,16 +562,28 @@ void DevServer::clearRequests()
 void DevServer::setFault(const QString &route, const Fault &fault)
 {
     QMutexLocker lock(&d->mutex);
+    const bool wasHeld = d->faults.value(route).kind == FaultKind::Hold;
     if (fault.kind == FaultKind::None)
         d->faults.remove(route);
     else
         d->faults.insert(route, fault);
+    lock.unlock();
+    // Unlocked: the server thread takes the lock for each request it records.
+    if (wasHeld && fault.kind != FaultKind::Hold)
+        d->release(route);
 }
 
 void DevServer::clearFaults()
 {
     QMutexLocker lock(&d->mutex);
     d->faults.clear();
+    lock.unlock();
+    d->release({});
+}
+
+int DevServer::releaseHeld(const QString &route)
+{
+    return route.isEmpty() ? 0 : d->release(route);
 }
 
 void DevServer::setReply(const QString &route, const QByteArray &json)
@@ -539,6 +605,8 @@ void DevServer::reset()
     d->overrides.clear();
     d->log.clear();
     d->service.reset();
+    lock.unlock();
+    d->release({});
 }
 
 } // namespace qh::dev

@@ -38,8 +38,11 @@ inline constexpr qsizetype kMaxRecordedName = 1024;
 // per-route form of a refused connection). Reset: the status line and the
 // headers of the normal reply go out with its whole Content-Length, then
 // half its body, then the connection is reset (a server or proxy that dies
-// while it sends).
-enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close, Reset };
+// while it sends). Hold: the request is taken, recorded and acted on at
+// once, and its normal reply waits until the test releases the route
+// (DevServer::releaseHeld), so "while the request is out" lasts exactly as
+// long as the test needs, however loaded the machine.
+enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close, Reset, Hold };
 
 // How a route misbehaves until cleared. `code` and `message` are used by
 // ErrorCode (the envelope's "errcode"/"code"); an empty message gives a
@@ -64,6 +67,7 @@ struct Fault {
     static Fault stall() { return {FaultKind::Stall, 0, 1, {}}; }
     static Fault close() { return {FaultKind::Close, 0, 1, {}}; }
     static Fault reset() { return {FaultKind::Reset, 0, 1, {}}; }
+    static Fault hold() { return {FaultKind::Hold, 0, 1, {}}; }
 };
 
 class DevServerPrivate;
@@ -96,8 +100,15 @@ public:
     [[nodiscard]] std::optional<RecordedRequest> lastRequest(const QString &route) const;
     void clearRequests();
 
+    // Lifting a route's hold (another fault, none, clearFaults(), reset())
+    // sends what it held, as releaseHeld() does.
     void setFault(const QString &route, const Fault &fault);
     void clearFaults();
+    // Sends every request held on `route` the reply it would have had, in
+    // the order they came, and returns how many were held (a client that
+    // has gone meanwhile gets nothing). The route stays held for the
+    // requests after. When this returns, the replies have been written.
+    int releaseHeld(const QString &route);
     // Replaces a route's reply body (status 200) until reset().
     void setReply(const QString &route, const QByteArray &json);
     // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").
@@ -116,7 +127,7 @@ private:
 
 // Parses "fault kind" names used over HTTP: "delay", "500"/"http500",
 // "notjson", "errcode"/"code", "stall"/"hang", "close"/"refused", "reset",
-// "none".
+// "hold", "none".
 FaultKind faultKindFromString(const QString &name);
 
 } // namespace qh::dev

@@ -234,21 +234,15 @@ private Q_SLOTS:
         QCOMPARE(post(m_server->baseUrl() + path).status, 200);
     }
 
-    void delayedRouteDoesNotHoldOthers()
+    // A delayed reply is the normal one, and never comes before its delay.
+    void delayedReplyComesLate()
     {
-        m_server->setFault("Tag&a=index", Fault::delay(1500));
-        QNetworkAccessManager nam;
+        m_server->setFault("Tag&a=index", Fault::delay(300));
         QElapsedTimer clock;
         clock.start();
-        QNetworkReply *slow = startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", {});
-        QTRY_VERIFY(m_server->lastRequest("Tag&a=index").has_value());
-        const Answer quick = finish(startPost(nam, m_server->baseUrl() + "msg.php?m=SingleChat&a=unread", {}));
-        QCOMPARE(quick.json().value("errcode").toInt(), 0);
-        QVERIFY(!slow->isFinished());
-        QVERIFY(clock.elapsed() < 1500);
-        const Answer late = finish(slow);
-        QVERIFY(clock.elapsed() >= 1500);
-        QCOMPARE(late.json().value("errmsg").toString(), "成功"); // the normal reply, late
+        const Answer late = post(m_server->baseUrl() + "friends.php?m=Tag&a=index");
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(late.json().value("errmsg").toString(), "成功");
     }
 
     void clientGivingUpOnDelayedReplyIsHarmless()
@@ -257,7 +251,7 @@ private Q_SLOTS:
         {
             QNetworkAccessManager nam;
             QNetworkReply *reply = startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", {});
-            QTRY_VERIFY(m_server->lastRequest("Tag&a=index").has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->lastRequest("Tag&a=index").has_value(), 10000);
             reply->abort();
         }
         // The server's timer fires on a closed connection before that of a
@@ -268,17 +262,87 @@ private Q_SLOTS:
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").json().value("errcode").toInt(), 0);
     }
 
-    void closingWithAReplyStillDelayed()
+    // A held route is recorded at once and answers nothing until released,
+    // while other routes answer; a release answers every request it held,
+    // and the route holds the next one until its fault is lifted.
+    void heldUntilReleased()
     {
+        const QString route = QStringLiteral("Tag&a=index");
+        const QString url = m_server->baseUrl() + "friends.php?m=Tag&a=index";
+        const QString other = m_server->baseUrl() + "msg.php?m=SingleChat&a=unread";
+        m_server->setFault(route, Fault::hold());
+        QNetworkAccessManager nam;
+        QNetworkReply *first = startPost(nam, url, "page=1");
+        QNetworkReply *second = startPost(nam, url, "page=2");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 2, 10000);
+        // Asked after both were held, answered before them.
+        QCOMPARE(finish(startPost(nam, other, {})).json().value("errcode").toInt(), 0);
+        QVERIFY(!first->isFinished());
+        QVERIFY(!second->isFinished());
+
+        QCOMPARE(m_server->releaseHeld("SingleChat&a=unread"), 0);
+        QCOMPARE(m_server->releaseHeld(route), 2);
+        QCOMPARE(finish(first).json().value("errmsg").toString(), "成功");
+        QCOMPARE(finish(second).json().value("errcode").toInt(), 0);
+
+        QNetworkReply *third = startPost(nam, url, {});
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 3, 10000);
+        QCOMPARE(finish(startPost(nam, other, {})).json().value("errcode").toInt(), 0);
+        QVERIFY(!third->isFinished());
+        m_server->setFault(route, Fault::http500());
+        QCOMPARE(finish(third).json().value("errmsg").toString(), "成功"); // the reply it was held with
+        QCOMPARE(post(url).status, 500);
+    }
+
+    // A release or a lifted hold finds the client gone: nothing is sent, and
+    // the route goes on answering.
+    void releaseAfterTheClientGaveUpIsHarmless()
+    {
+        const QString route = QStringLiteral("Tag&a=index");
+        const QString url = m_server->baseUrl() + "friends.php?m=Tag&a=index";
+        m_server->setFault(route, Fault::hold());
+        {
+            QNetworkAccessManager nam;
+            QNetworkReply *reply = startPost(nam, url, {});
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 1, 10000);
+            reply->abort();
+            QNetworkReply *gone = startPost(nam, url, {});
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 2, 10000);
+            gone->abort();
+        }
+        QCOMPARE(m_server->releaseHeld(route), 2);
+
+        QNetworkAccessManager nam;
+        QNetworkReply *next = startPost(nam, url, {});
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 3, 10000);
+        m_server->clearFaults();
+        QCOMPARE(finish(next).json().value("errcode").toInt(), 0);
+        QCOMPARE(post(url).json().value("errcode").toInt(), 0);
+    }
+
+    // The server goes while replies wait: the connections close without a
+    // reply, and nothing waits on a server that is gone.
+    void closingWithRepliesWaiting_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("delayed") << int(FaultKind::Delay) << 10 * 60 * 1000;
+        QTest::newRow("held") << int(FaultKind::Hold) << 0;
+    }
+    void closingWithRepliesWaiting()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, delayMs);
         auto server = std::make_unique<DevServer>(m_dataDir.path());
         QVERIFY(server->listen(0));
-        server->setFault("Tag&a=index", Fault::delay(5000));
+        server->setFault("Tag&a=index", Fault{FaultKind(kind), delayMs});
         QNetworkAccessManager nam;
-        QNetworkReply *reply = startPost(nam, server->baseUrl() + "friends.php?m=Tag&a=index", {});
-        QTRY_VERIFY(server->lastRequest("Tag&a=index").has_value());
+        QNetworkReply *first = startPost(nam, server->baseUrl() + "friends.php?m=Tag&a=index", {});
+        QNetworkReply *second = startPost(nam, server->baseUrl() + "friends.php?m=Tag&a=index", {});
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests("Tag&a=index").size(), 2, 10000);
         server.reset();
-        const Answer a = finish(reply); // the connection closes; no reply, no crash
-        QCOMPARE(a.status, 0);
+        QCOMPARE(finish(first).status, 0);
+        QCOMPARE(finish(second).status, 0);
     }
 
     // Both leave the client without an answer: the stalled request until
@@ -377,6 +441,17 @@ private Q_SLOTS:
         a = post(m_server->baseUrl() + "__dev/fault", form({{"route", "Tag&a=index"}, {"kind", "refused"}}));
         QCOMPARE(a.json().value("data").toObject().value("kind").toString(), "close");
         QCOMPARE(post(m_server->baseUrl() + "friends.php?m=Tag&a=index").status, 0);
+
+        // A hold set over HTTP is lifted over HTTP, which answers what it held.
+        a = post(m_server->baseUrl() + "__dev/fault", form({{"route", "Tag&a=index"}, {"kind", "hold"}}));
+        QCOMPARE(a.json().value("data").toObject().value("kind").toString(), "hold");
+        QNetworkAccessManager nam;
+        QNetworkReply *held = startPost(nam, m_server->baseUrl() + "friends.php?m=Tag&a=index", {});
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests("Tag&a=index").size(), 3, 10000);
+        QCOMPARE(finish(startPost(nam, m_server->baseUrl() + "api/user/profile", {})).json().value("code").toInt(), 0);
+        QVERIFY(!held->isFinished());
+        post(m_server->baseUrl() + "__dev/fault", form({{"route", "Tag&a=index"}, {"kind", "none"}}));
+        QCOMPARE(finish(held).json().value("errmsg").toString(), "成功");
     }
 
     void settingsPointAtTheServer()
