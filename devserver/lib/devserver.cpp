@@ -132,8 +132,9 @@ public:
 
     Outcome process(const RecordedRequest &request);
     Reply control(const RecordedRequest &request);
-    // Releases what `route` holds (every route when empty), from any thread.
-    int release(const QString &route);
+    // Releases what `route` holds (every route when empty), or only its
+    // newest request, from any thread.
+    int release(const QString &route, bool newestOnly = false);
 
     DevServer *q;
     mutable QMutex mutex;
@@ -217,16 +218,24 @@ protected:
 public:
     // On the server thread. Held responders that are never released go with
     // this object, before the connections they answer on.
-    int release(const QString &route)
+    int release(const QString &route, bool newestOnly)
     {
+        if (newestOnly) {
+            for (qsizetype i = m_held.size() - 1; i >= 0; --i) {
+                if (m_held.at(i).route == route) {
+                    answer(m_held.takeAt(i));
+                    return 1;
+                }
+            }
+            return 0;
+        }
         int released = 0;
         for (auto it = m_held.begin(); it != m_held.end();) {
             if (!route.isEmpty() && it->route != route) {
                 ++it;
                 continue;
             }
-            if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState)
-                send(*it->responder, it->reply);
+            answer(*it);
             it = m_held.erase(it);
             ++released;
         }
@@ -240,6 +249,12 @@ private:
         QPointer<QTcpSocket> socket;
         Reply reply;
     };
+
+    static void answer(const Held &held)
+    {
+        if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
+            send(*held.responder, held.reply);
+    }
 
     // No answer. A stalled request keeps its connection open until the
     // client leaves; a closed one loses it once the server has returned
@@ -324,16 +339,16 @@ private:
     QList<Held> m_held;
 };
 
-int DevServerPrivate::release(const QString &route)
+int DevServerPrivate::release(const QString &route, bool newestOnly)
 {
     auto *front = static_cast<HttpFront *>(http);
     if (!front)
         return 0;
     if (QThread::currentThread() == &thread)
-        return front->release(route);
+        return front->release(route, newestOnly);
     int released = 0;
     QMetaObject::invokeMethod(
-        anchor, [front, &route, &released]() { released = front->release(route); }, Qt::BlockingQueuedConnection);
+        anchor, [&]() { released = front->release(route, newestOnly); }, Qt::BlockingQueuedConnection);
     return released;
 }
 
@@ -584,6 +599,11 @@ void DevServer::clearFaults()
 int DevServer::releaseHeld(const QString &route)
 {
     return route.isEmpty() ? 0 : d->release(route);
+}
+
+bool DevServer::releaseNewestHeld(const QString &route)
+{
+    return !route.isEmpty() && d->release(route, true) == 1;
 }
 
 void DevServer::setReply(const QString &route, const QByteArray &json)

@@ -109,6 +109,10 @@ public:
     // has gone meanwhile gets nothing). The route stays held for the
     // requests after. When this returns, the replies have been written.
     int releaseHeld(const QString &route);
+    // Sends only the newest request held on `route` its reply and keeps the
+    // older ones held, so a later request's answer overtakes an earlier
+    // one's; false when the route held nothing.
+    bool releaseNewestHeld(const QString &route);
     // Replaces a route's reply body (status 200) until reset().
     void setReply(const QString &route, const QByteArray &json);
     // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").

@@ -240,7 +240,7 @@ private Q_SLOTS:
                                               << QStringLiteral("活动未开始");
         QTest::newRow("code not 0") << 0 << QByteArray("{\"code\":3,\"data\":{\"type\":\"login\",\"url\":\"http://h/q\"}}")
                                     << QStringLiteral("扫码失败，请重新扫码二维码");
-        QTest::newRow("slow past the deadline") << int(qh::dev::FaultKind::Delay) << QByteArray() << QString();
+        QTest::newRow("slow past the deadline") << int(qh::dev::FaultKind::Stall) << QByteArray() << QString();
     }
     void scannerFromTheHomeTab()
     {
@@ -248,8 +248,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         const QString route = QStringLiteral("QR&a=scan");
-        if (fault == int(qh::dev::FaultKind::Delay)) {
-            server().setFault(route, Fault::delay(3000));
+        if (fault == int(qh::dev::FaultKind::Stall)) {
+            server().setFault(route, Fault::stall());
             QSNNetworkRequest::setTimeoutInterval(1000);
         } else if (fault) {
             server().setFault(route, {qh::dev::FaultKind(fault)});

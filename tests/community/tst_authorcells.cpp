@@ -226,7 +226,7 @@ private Q_SLOTS:
     void headerButtonFlipsBeforeTheReply()
     {
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
-        server().setFault(QStringLiteral("Zone&a=unfollow"), qh::dev::Fault::delay(300));
+        server().setFault(QStringLiteral("Zone&a=unfollow"), qh::dev::Fault::hold());
         QPushButton button;
         button.setCheckable(true);
         button.setChecked(true);
@@ -237,6 +237,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=unfollow")).has_value(), 5000);
         QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=unfollow"))->form.value("uid"), QStringLiteral("20002"));
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=unfollow")), 1);
         // The other request leaves the button alone.
         QSNgzRequest::setMessageRequest(&button, QStringLiteral("20002"));
         QVERIFY(button.isChecked());

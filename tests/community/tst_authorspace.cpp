@@ -14,7 +14,9 @@
 #include "platform/kits/analytics.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/pageregistry.h"
+#include "platform/views/pictures.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/imageloader.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "pageparts/share/qsnshareview.h"
@@ -235,7 +237,7 @@ private Q_SLOTS:
 
         // Released while a request is in flight: disarmed, nothing more sent
         // when the list has sprung back and the reply is in.
-        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(800));
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::hold());
         const qsizetype inFlight = before + 2;
         QSignalSpy handled(space, &QSNSpaceViewController::replyHandled);
         QSignalSpy atRest(space->tableView(), &qh::ScrollView::didEndDecelerating);
@@ -244,7 +246,11 @@ private Q_SLOTS:
         space->tableView()->setContentOffset(QPointF(0, -320));
         dragTo(space, -420);
         QVERIFY(!space->willPullRefresh());
-        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 1 && atRest.size() >= 1; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(atRest.size() >= 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=space")).size(), inFlight, 10000);
+        QCOMPARE(handled.size(), 0);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=space")), 1);
+        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 1; }, 10000));
         // A later page is the mark: when its reply is in, a page-1 request
         // sent before it would be in the server's log too.
         server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault());
@@ -291,7 +297,7 @@ private Q_SLOTS:
     void followBeforeTheAuthorArrives()
     {
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
-        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(8000));
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::hold());
         QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("20003")));
         QSNSpaceViewController *space = topSpace();
         QVERIFY(space);
@@ -313,6 +319,8 @@ private Q_SLOTS:
         QVERIFY(view->followBtn->isChecked());
         for (const Hud::Entry &shown : Hud::history())
             QVERIFY2(shown.kind != Hud::Kind::Error, qPrintable(shown.text));
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=space")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 10000);
     }
 
     void followWhenLoggedOutGoesOnAfterLogin()
@@ -356,13 +364,15 @@ private Q_SLOTS:
 
     void lateErrorLeavesTheNextPageAlone()
     {
-        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::delay(600));
+        server().setFault(QStringLiteral("Zone&a=space"), qh::dev::Fault::hold());
         QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("nobody")));
         QPointer<QSNSpaceViewController> space(topSpace());
         QVERIFY(space);
         QPointer<qh::Page> next(new qh::Page);
         stack()->pushPage(next, false);
-        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=space")).size(), 1, 10000);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=space")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 10000);
         // The reply's pop, had it started, would be under way now.
         QTRY_VERIFY_WITH_TIMEOUT(!stack()->isTransitioning(), 5000);
         QVERIFY(next);
@@ -503,12 +513,31 @@ private Q_SLOTS:
 
     void shareUsesTheLogoUntilTheIconLoads()
     {
-        server().setFault(QStringLiteral("/static/images/share.png"), qh::dev::Fault::delay(2000));
+        const QString icon = QStringLiteral("/static/images/share.png");
+        server().setFault(icon, qh::dev::Fault::hold());
+        qh::ImageLoader::shared()->clearAll(); // an earlier space brought the icon already
         QSNSpaceViewController *space = openSpace(QStringLiteral("20001"));
         QVERIFY(space);
-        QTRY_VERIFY_WITH_TIMEOUT(!space->model()->nickname.isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!space->model()->nickname.isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(icon).size(), 1, 10000);
         space->shareSpace();
         QVERIFY(QSNShareView::shareManager()->isShown());
+        const QImage logo = qh::Pictures::image(QStringLiteral("logo250_qs"));
+        QCOMPARE(QSNShareView::shareManager()->image(), logo);
+        QSNShareView::shareManager()->hide();
+
+        // Once the icon is in, the share carries it.
+        QCOMPARE(server().releaseHeld(icon), 1);
+        qh::ImageView *iconView = nullptr;
+        for (qh::ImageView *view : space->findChildren<qh::ImageView *>()) {
+            if (view->imageUrl().path() == icon)
+                iconView = view;
+        }
+        QVERIFY(iconView);
+        QTRY_VERIFY_WITH_TIMEOUT(!iconView->showsPlaceholder(), 10000);
+        space->shareSpace();
+        QVERIFY(!QSNShareView::shareManager()->image().isNull());
+        QVERIFY(QSNShareView::shareManager()->image() != logo);
     }
 
     void closingEndsTheHeadersObservation()

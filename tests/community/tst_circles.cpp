@@ -366,27 +366,31 @@ private Q_SLOTS:
     {
         QVERIFY(categoriesLoaded());
         auto c = standaloneColumn(5);
-        server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
+        const QString route = QStringLiteral("Zone&a=group");
+        server().setFault(route, qh::dev::Fault::hold());
         c->reload(); // column 5, answered late
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 1, 5000);
-        server().clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 1, 10000);
         c->setIndex(2); // moved to column 2 before the reply came
         c->reload();
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 2, 10000);
+        QVERIFY(server().releaseNewestHeld(route));
         QVERIFY(loaded(c.get(), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 2, 3000);
+        QCOMPARE(server().releaseHeld(route), 1);
         QVERIFY(qh::test::repliesHandled()); // the reply for column 5 has come and gone
         QCOMPARE(nicknames(c.get()), QStringList{QStringLiteral("美食小当家")});
 
         // An older refresh of the same column is dropped as well.
-        server().setFault(QStringLiteral("Zone&a=group"), qh::dev::Fault::delay(600));
         c->requestNetworkingWithNumber(1, true);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=group")).size(), 3, 5000);
-        server().clearFaults();
-        server().setReply(QStringLiteral("Zone&a=group"), groupReply(3));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 3, 10000);
+        server().setReply(route, groupReply(3));
         c->requestNetworkingWithNumber(1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 4, 10000);
+        QVERIFY(server().releaseNewestHeld(route));
         QVERIFY(loaded(c.get(), 3));
+        QCOMPARE(server().releaseHeld(route), 1);
         QVERIFY(qh::test::repliesHandled()); // the older one too
         QCOMPARE(c->model()->datas.size(), 3);
+        server().clearFaults();
     }
 
     void missingCategorySendsNothing()

@@ -519,14 +519,19 @@ void TestMessages::chatPagesOlderMessagesOnPull()
 
     // A pull past 40 points loads page 2 above the rows shown, in order.
     const QStringList shown = texts(page->model());
-    server().setFault("SingleChat&a=chatList", Fault::delay(300));
+    server().setFault("SingleChat&a=chatList", Fault::hold());
     pullDown(table, 80);
     QVERIFY(page->isLoading());
     QVERIFY(page->msssagerLoadView()->isVisible());
     QCOMPARE(table->contentInset().bottom, 40.0);
     // A second pull while it loads asks for nothing.
     pullDown(table, 80);
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=chatList"), before + 1, 10000);
+    QVERIFY(page->isLoading());
+    QVERIFY(page->msssagerLoadView()->isVisible());
+    server().setFault("SingleChat&a=chatList", Fault());
     waitForChat(page);
+    QVERIFY(qh::test::repliesHandled());
     QCOMPARE(requestCount("SingleChat&a=chatList"), before + 1);
     QCOMPARE(server().lastRequest("SingleChat&a=chatList")->form.value("page"), QString("2"));
     QCOMPARE(page->pageNumber(), 2);
@@ -812,12 +817,15 @@ void TestMessages::blockListUnblocksByUser()
 
     // While the reply is on its way the rows change: the user who was
     // unblocked goes, not whatever row now sits at that index.
-    server().setFault("SingleChat&a=block", Fault::delay(300));
+    server().setFault("SingleChat&a=block", Fault::hold());
+    const int blocks = requestCount("SingleChat&a=block");
     auto *second = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 1}));
     second->removePBButton->click();
     page->model()->datas().removeFirst(); // as if a refresh had dropped 20001
     page->tableView()->reloadData();
-    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("解除成功"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=block"), blocks + 1, 10000);
+    QCOMPARE(server().releaseHeld("SingleChat&a=block"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("解除成功"), 10000);
     QCOMPARE(server().lastRequest("SingleChat&a=block")->form.value("touid"), QString("20003"));
     QCOMPARE(server().lastRequest("SingleChat&a=block")->form.value("isblock"), QString("0"));
     QCOMPARE(page->model()->datas().size(), 1);

@@ -334,7 +334,7 @@ void TestRequest::errorCodeReachesTheCaller()
 void TestRequest::timeoutAfterCounting()
 {
     QSNNetworkRequest::setTimeoutInterval(300);
-    m_server->setFault(QStringLiteral("Favor&a=post"), Fault::delay(1500));
+    m_server->setFault(QStringLiteral("Favor&a=post"), Fault::stall());
     auto model = modelGet(content("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1")}});
     QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
     QCOMPARE(model->failure, QStringLiteral("请求超时"));
@@ -344,9 +344,10 @@ void TestRequest::timeoutAfterCounting()
 
 void TestRequest::skippedWhenContextIsGone()
 {
-    m_server->setFault(QStringLiteral("Discover&a=index"), Fault::delay(300));
     auto *page = new QObject;
     auto out = post(content("Discover&a=index"), {}, page);
+    // No answer is handled before the event loop runs again: the page goes
+    // while its request is out.
     delete page;
     // The request has ended (cut short, or answered) and been handled.
     QVERIFY(qh::test::repliesHandled());
@@ -355,13 +356,12 @@ void TestRequest::skippedWhenContextIsGone()
 
 void TestRequest::modelGoneBeforeReplyRunsNothing()
 {
-    m_server->setFault(QStringLiteral("Discover&a=index"), Fault::delay(300));
     int calls = 0;
     auto *model = new TRKModel;
     model->GET(
         content("Discover&a=index"), {}, [&calls](const QVariant &) { ++calls; },
         [&calls](const QString &) { ++calls; });
-    delete model;
+    delete model; // while its request is out, as above
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(calls, 0);
     // The same request with the model alive is answered.

@@ -273,24 +273,33 @@ private Q_SLOTS:
         m_server->setFault(route, Fault::hold());
         QNetworkAccessManager nam;
         QNetworkReply *first = startPost(nam, url, "page=1");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 1, 10000);
         QNetworkReply *second = startPost(nam, url, "page=2");
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 2, 10000);
-        // Asked after both were held, answered before them.
+        QNetworkReply *third = startPost(nam, url, "page=3");
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 3, 10000);
+        // Asked after all were held, answered before them.
         QCOMPARE(finish(startPost(nam, other, {})).json().value("errcode").toInt(), 0);
         QVERIFY(!first->isFinished());
         QVERIFY(!second->isFinished());
+        QVERIFY(!third->isFinished());
 
+        // The newest alone overtakes the others.
         QCOMPARE(m_server->releaseHeld("SingleChat&a=unread"), 0);
+        QNetworkReply *newest = m_server->requests(route).last().body == "page=2" ? second : third;
+        QVERIFY(m_server->releaseNewestHeld(route));
+        QCOMPARE(finish(newest).json().value("errcode").toInt(), 0);
+        QVERIFY(!first->isFinished());
         QCOMPARE(m_server->releaseHeld(route), 2);
         QCOMPARE(finish(first).json().value("errmsg").toString(), "成功");
-        QCOMPARE(finish(second).json().value("errcode").toInt(), 0);
+        QCOMPARE(finish(newest == second ? third : second).json().value("errcode").toInt(), 0);
+        QVERIFY(!m_server->releaseNewestHeld(route));
 
-        QNetworkReply *third = startPost(nam, url, {});
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 3, 10000);
+        QNetworkReply *later = startPost(nam, url, {});
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 4, 10000);
         QCOMPARE(finish(startPost(nam, other, {})).json().value("errcode").toInt(), 0);
-        QVERIFY(!third->isFinished());
+        QVERIFY(!later->isFinished());
         m_server->setFault(route, Fault::http500());
-        QCOMPARE(finish(third).json().value("errmsg").toString(), "成功"); // the reply it was held with
+        QCOMPARE(finish(later).json().value("errmsg").toString(), "成功"); // the reply it was held with
         QCOMPARE(post(url).status, 500);
     }
 

@@ -191,11 +191,11 @@ void TestDiscovery::cachedThenFresh()
                              {"hotcate", QVariantList{}}}}};
     QSNFeachOldData::oldDataManager()->storageFollowOldData(cached);
     TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
-    server().setFault(kRoute, Fault::delay(800));
+    server().setFault(kRoute, Fault::hold());
 
     QSNFoundViewController *page = open();
     QCOMPARE(page->title(), QStringLiteral("青禾自媒体"));
-    QTRY_COMPARE_WITH_TIMEOUT(page->tableView()->numberOfRows(2), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->tableView()->numberOfRows(2), 1, 10000);
     QCOMPARE(docids(page->model()->hotDatas()), QStringList{"9001"});
     // Sections 0 and 1 always have their row, even empty.
     QCOMPARE(page->tableView()->numberOfRows(0), 1);
@@ -203,7 +203,11 @@ void TestDiscovery::cachedThenFresh()
     QVERIFY(!page->adView());
 
     // The fresh reply replaces the cached rows, and is cached in turn.
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 1, 10000);
+    QCOMPARE(docids(page->model()->hotDatas()), QStringList{"9001"});
+    QCOMPARE(server().releaseHeld(kRoute), 1);
+    server().clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 10000);
     QVERIFY(!docids(page->model()->hotDatas()).contains("9001"));
     QCOMPARE(page->model()->toutuDatas().size(), 3);
     QCOMPARE(page->model()->celebrityDatas().size(), 4);
@@ -474,16 +478,19 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
     const QStringList first = docids(page->model()->hotDatas());
     const auto answered = countAnswers();
 
-    server().setFault(kRoute, Fault::delay(1500));
+    server().setFault(kRoute, Fault::hold());
     page->__requestNetworking(1);
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 5000);
-    server().clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 2, 10000);
     page->__requestNetworking(2);
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 3, 10000);
+    QVERIFY(server().releaseNewestHeld(kRoute));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 10000);
     const QStringList both = docids(page->model()->hotDatas());
     QCOMPARE(both.mid(0, 10), first);
 
     // The late page-1 reply has come in and been read through.
+    QCOMPARE(*answered, 1);
+    server().clearFaults();
     QTRY_COMPARE_WITH_TIMEOUT(*answered, 2, 10000);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(docids(page->model()->hotDatas()), both);

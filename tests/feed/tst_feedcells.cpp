@@ -311,7 +311,7 @@ private Q_SLOTS:
         QFETCH(QString, flag);
         QFETCH(qint64, style);
         QVERIFY(!qh::test::loginSampleUser().isEmpty());
-        server().setFault(QStringLiteral("Favor&a=post"), qh::dev::Fault::delay(400));
+        server().setFault(QStringLiteral("Favor&a=post"), qh::dev::Fault::hold());
         auto tapped = row(m_base, style, flag);
         auto other = row(m_base, style, flag);
         other->setDocid(QStringLiteral("1002"));
@@ -322,7 +322,10 @@ private Q_SLOTS:
         cell->__collction();
         // Scrolled: the cell shows another row before the reply is in.
         cell->setCellData(other, qh::IndexPath(0, 9));
-        QTRY_COMPARE_WITH_TIMEOUT(tap.rows.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Favor&a=post")).size(), 1, 10000);
+        QCOMPARE(tap.rows.size(), 0);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Favor&a=post")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.rows.size(), 1, 10000);
         QCOMPARE(tap.rows.first(), qh::IndexPath(0, 1));
         QCOMPARE(tap.records.first(), tapped);
         // What the answer deferred to the next turn has run.

@@ -377,13 +377,15 @@ void TestSearch::transportFailureKeepsTheList()
 void TestSearch::lateReplyForAnOldKeywordIsDropped()
 {
     QSNSearchViewController *page = open();
-    server().setFault(kDocs, Fault::delay(1500));
+    server().setFault(kDocs, Fault::hold());
     submit(page, QStringLiteral("清和"));
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 1, 5000);
-    server().clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 1, 10000);
     submit(page, QStringLiteral("美食"));
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kDocs).size(), 2, 10000);
+    QVERIFY(server().releaseNewestHeld(kDocs));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 7, 10000);
     // The old keyword's reply comes in afterwards and changes nothing.
+    QCOMPARE(server().releaseHeld(kDocs), 1);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->model()->articles().size(), 7);
     for (const QSNDefaultResultPtr &r : page->model()->articles())

@@ -281,14 +281,17 @@ void TestTopics::pullWhileLoadingAsksNothingMore()
     QSNThemeViewController *page = openTopic(QStringLiteral("301"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
     QTRY_VERIFY(!page->isRefreshing());
-    server().setFault(kDetail, Fault::delay(1500));
+    server().setFault(kDetail, Fault::hold());
+    const int before = int(server().requests(kDetail).size());
     page->__requestNetworking(1);
     QVERIFY(page->isRefreshing());
-    const int before = int(server().requests(kDetail).size());
     pullTo(page, -260);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 10000);
     QVERIFY(!page->willPullRefresh());
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 1, 10000);
+    QVERIFY(page->isRefreshing());
+    server().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isRefreshing(), 10000);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), before + 1);
 }

@@ -600,14 +600,16 @@ void TestLive::refusedPushStaysInPreview()
 void TestLive::createWithoutUpstreamKeepsTheForm()
 {
     server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"77","sharetxt":"t"}})");
-    server().setFault(QStringLiteral("LVB&a=create"), qh::dev::Fault::delay(1500));
+    server().setFault(QStringLiteral("LVB&a=create"), qh::dev::Fault::hold());
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(QStringLiteral("无地址"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
     // While the service takes its time, the tap shows it was taken.
     QCOMPARE(ProgressHud::currentKind(page->window()), ProgressHud::Kind::Spinner);
     QVERIFY(ProgressHud::isVisibleNow(page->window()));
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=create")).size(), 1, 10000);
+    QCOMPARE(ProgressHud::currentKind(page->window()), ProgressHud::Kind::Spinner);
+    QCOMPARE(server().releaseHeld(QStringLiteral("LVB&a=create")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Preview, 10000);
     QVERIFY(ProgressHud::currentKind(page->window()) != ProgressHud::Kind::Spinner);
     QVERIFY(page->startView()->isVisible());

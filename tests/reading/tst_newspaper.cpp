@@ -585,7 +585,7 @@ void TestNewspaper::epaperPageAndSheet()
 
 void TestNewspaper::epaperGivesUpAfterSixtySeconds()
 {
-    m_server->server().setFault(QStringLiteral("/ipaper"), qh::dev::Fault::delay(15000));
+    m_server->server().setFault(QStringLiteral("/ipaper"), qh::dev::Fault::hold());
     qh::Clock::instance()->setManual(true);
     m_stack = qh::test::showStack(m_window);
     auto *epaper = new QSDigitalViewController;

@@ -256,14 +256,17 @@ void TestUserLists::cachedPageFirstThenFresh()
     const QVariant cached = TRKModel::parseJSON(rowsReply(2, QStringLiteral("缓存")));
     TRKCache::sharedCache()->setDataToDiskWithData(TRKCache::dataWithJSONObjectWithObject(cached),
                                                    QStringLiteral("QSNHistoryFollowDatasKey"));
-    server().setFault(kHistory, Fault::delay(1200));
+    server().setFault(kHistory, Fault::hold());
 
     QSHistoryAndCollectionViewController *page = open(1);
-    QTRY_COMPARE_WITH_TIMEOUT(titles(page), QStringList({QStringLiteral("缓存 1"), QStringLiteral("缓存 2")}), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(page), QStringList({QStringLiteral("缓存 1"), QStringLiteral("缓存 2")}), 10000);
     qh::test::saveScreen(m_window, QStringLiteral("userlist_history_cached"));
 
     // Page 1 replaces the cached rows, newest read first, and becomes the cache.
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!server().requests(kHistory).isEmpty(), 10000);
+    QCOMPARE(titles(page), QStringList({QStringLiteral("缓存 1"), QStringLiteral("缓存 2")}));
+    server().clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 3, 10000);
     QCOMPARE(page->model()->datas().first()->docid(), QStringLiteral("1008"));
     QCOMPARE(storedList(QStringLiteral("QSNHistoryFollowDatasKey")).value(QStringLiteral("data")).toList().size(), 3);
 }
@@ -423,14 +426,17 @@ void TestUserLists::logoutClearsTheCachedLists()
 
     // The next user opens an empty list, never the previous one's cache.
     QVERIFY(!qh::test::loginSampleUser(QStringLiteral("13900000000"), QStringLiteral("654321")).isEmpty());
-    server().setFault(kFavourites, Fault::delay(800));
+    const qsizetype asked = server().requests(kFavourites).size();
+    server().setFault(kFavourites, Fault::hold());
     QSHistoryAndCollectionViewController *next = open(0);
     // The page looked for a stored list first; its answer has come.
     const std::optional<QByteArray> stored = qh::test::cachedData(QStringLiteral("QSNCollectionFollowDatasKey"));
     QVERIFY(stored);
     QVERIFY(TRKCache::JSONObjectWithDataWithData(*stored).toMap().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), asked + 1, 10000);
     QCOMPARE(next->model()->datas().size(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 5000);
+    server().setFault(kFavourites, Fault());
+    QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 10000);
 
     // A different user taking the session's place clears them too.
     QTRY_VERIFY_WITH_TIMEOUT(cache->isDataExistOnDiskForKey(QStringLiteral("QSNCollectionFollowDatasKey")), 5000);

@@ -7,6 +7,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
+#include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
@@ -14,6 +15,7 @@
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "ui/trkloadmore.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -200,10 +202,16 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging() && !list->isDecelerating(), 15000);
 
-        // The third is refused, late enough for the list to be at rest, yet
-        // before the request's deadline.
+        // The third is refused once the list is at rest. The refusal is held
+        // until then, and the app waits for it as long as that takes.
         server().setReply(route, R"({"errcode":1,"errmsg":"服务器繁忙","data":null})");
-        server().setFault(route, qh::dev::Fault::delay(kRequestDeadlineMs * 3 / 4));
+        server().setFault(route, qh::dev::Fault::hold());
+        qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"), QStringLiteral("120"));
+        const auto restore = qScopeGuard([this] {
+            qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"),
+                                               QString::number(kRequestDeadlineMs / 1000.0));
+            server().clearFaults();
+        });
         for (int round = 1; round <= 3; ++round) {
             const qsizetype asked = server().requests(route).size();
             reloaded.clear();
@@ -211,10 +219,11 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 15000);
             QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("3"));
             QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging() && !list->isDecelerating(), 15000);
-            QVERIFY2(reloaded.isEmpty(), "the refusal came before the list was at rest");
+            QVERIFY(reloaded.isEmpty());
             QCOMPARE(list->contentOffset().y(), list->maximumOffset().y());
             const auto before = onScreen();
             QVERIFY(!before.isEmpty());
+            QCOMPARE(server().releaseHeld(route), 1);
 
             QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 15000);
             QVERIFY(waitIdle());

@@ -122,7 +122,7 @@ private Q_SLOTS:
     void noAnswerClosesOnTheFourthWaitTickAndALateReplyClosesAgain()
     {
         replyWith(advert("", "", 2));
-        server().setFault(QStringLiteral("Adv&a=startup"), {qh::dev::FaultKind::Delay, 700});
+        server().setFault(QStringLiteral("Adv&a=startup"), qh::dev::Fault::hold());
         start();
         // A tap before any advert is known does nothing.
         QTest::mouseClick(m_page->advertiseView()->advertiseImageView(), Qt::LeftButton);
@@ -135,7 +135,9 @@ private Q_SLOTS:
 
         // The reply still comes, off screen; its display time ends in a
         // second close, which only sets the same root again.
-        QTRY_VERIFY(m_page->adTimeInterval() == 2.0);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Adv&a=startup")).size(), 1, 10000);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Adv&a=startup")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->adTimeInterval() == 2.0, 10000);
         Clock::instance()->advance(2000);
         QCOMPARE(m_closes, 2);
         QCOMPARE(m_window->rootPage(), QSNTabBarController::shareTabBar());

@@ -169,13 +169,15 @@ private Q_SLOTS:
 
     void noAnswerClosesOnTheThirdWaitTick()
     {
-        server().setFault(QStringLiteral("Adv&a=startup"), {qh::dev::FaultKind::Delay, 400});
+        server().setFault(QStringLiteral("Adv&a=startup"), qh::dev::Fault::hold());
         show();
         Clock::instance()->advance(2999);
         QCOMPARE(m_closes, 0);
         Clock::instance()->advance(1);
         QCOMPARE(m_closes, 2);
         // The late reply lands on the closed page and closes nothing again.
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Adv&a=startup")).size(), 1, 10000);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Adv&a=startup")), 1);
         QVERIFY(qh::test::repliesHandled());
         QCOMPARE(m_closes, 2);
     }
