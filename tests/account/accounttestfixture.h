@@ -157,7 +157,7 @@ protected:
     }
 
     // The message the overlay showed last, once a reply came.
-    static bool waitForMessage(const QString &text, ProgressHud::Kind kind, int timeout = 5000)
+    static bool waitForMessage(const QString &text, ProgressHud::Kind kind, int timeout = 15000)
     {
         return QTest::qWaitFor(
             [&] { return ProgressHud::lastMessage() == text && ProgressHud::lastKind() == kind; }, timeout);

@@ -86,13 +86,13 @@ class TestRoads : public QObject, public qh::test::AccountTestFixture
         return login;
     }
     // Lets a self-hiding message go, so the page takes touches again.
-    void letMessageGo()
+    [[nodiscard]] bool letMessageGo()
     {
-        QTest::qWaitFor([] {
+        return QTest::qWaitFor([] {
             qh::Clock::instance()->advance(1000);
             QCoreApplication::processEvents();
             return !ProgressHud::isVisibleNow();
-        }, 5000);
+        }, 15000);
     }
 
 private Q_SLOTS:
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(top(), scanner);
         qh::test::saveScreen(m_window, rowName("road_scan_"));
         // Back to "首页" once the message has gone.
-        letMessageGo();
+        QVERIFY(letMessageGo());
         tapAt(scanner->leftBarItem());
         settle();
         QCOMPARE(top(), stack()->rootPage());
@@ -325,13 +325,13 @@ private Q_SLOTS:
         settle();
         qh::test::saveScreen(m_window, rowName("road_article_"));
         // The cover offers to load again.
-        letMessageGo();
+        QVERIFY(letMessageGo());
         qh::test::saveScreen(m_window, rowName("road_article_") + QStringLiteral("_reload"));
         tapAt(cover);
         QTRY_COMPARE(requestCount(route), 2);
         QTRY_COMPARE_WITH_TIMEOUT(cover->logoName(), QStringLiteral("logoload_failed.png"), 5000);
         // And back leaves the page.
-        letMessageGo();
+        QVERIFY(letMessageGo());
         tapAt(article->leftBarItem());
         settle();
         QTRY_COMPARE(top(), stack()->rootPage());

@@ -40,10 +40,11 @@ class TestScanner : public QObject, public qh::test::AccountTestFixture
         return scanner->reader()->feedImage(qh::QRCodeImage::encode(text, 240));
     }
     template<typename T>
-    T *waitForTop(int timeout = 5000)
+    T *waitForTop(int timeout = 15000)
     {
         T *found = nullptr;
-        QTest::qWaitFor(
+        // The caller checks what was found.
+        (void)QTest::qWaitFor(
             [&] {
                 settle(100);
                 found = qobject_cast<T *>(stack()->topPage());

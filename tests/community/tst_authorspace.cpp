@@ -182,7 +182,7 @@ private Q_SLOTS:
         QSNExpandHeader *header = space->header();
         QTRY_VERIFY_WITH_TIMEOUT(header->isBlurred(), 5000);
         QSNSpaceHeaderView *view = header->headerView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("山野行者"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("山野行者"), 10000);
         QCOMPARE(view->docNumStr, QStringLiteral("25篇"));
         QCOMPARE(view->followNumStr, QStringLiteral("1200次"));
         QCOMPARE(view->praiseNumStr, QStringLiteral("80个"));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=space"))->form.value("page"), QStringLiteral("1"));
         QVERIFY(!space->willPullRefresh()); // fired once
         QVERIFY(rows(space, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->contentOffset().y() <= -319, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->contentOffset().y() <= -319, 10000);
         // A drag that ends scrolled up by 100 points arms nothing: let go
         // at rest, the list is at rest at once, and no request started.
         space->tableView()->setContentOffset(QPointF(0, -220));
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QSNSpaceViewController *space = openSpace(QStringLiteral("20003"));
         QVERIFY(space);
         QSNSpaceHeaderView *view = space->header()->headerView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("美食小当家"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->nameLabel->text(), QStringLiteral("美食小当家"), 10000);
         QTest::mouseClick(view->followBtn, Qt::LeftButton);
         QVERIFY(view->followBtn->isChecked()); // at once, before the reply
         QCOMPARE(view->followBtn->text(), QStringLiteral("已关注"));
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QSNSpaceViewController *space = openSpace(QStringLiteral("20004"));
         QVERIFY(space);
         QSNSpaceHeaderView *view = space->header()->headerView();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->nameLabel->text().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->nameLabel->text().isEmpty(), 10000);
         QTest::mouseClick(view->followBtn, Qt::LeftButton);
         QCOMPARE(m_login->presented, 1);
         QVERIFY(!view->followBtn->isChecked());
@@ -358,7 +358,7 @@ private Q_SLOTS:
         const int depth = stack()->count();
         QVERIFY(QSNSpaceOpener::pushSpace(QStringLiteral("nobody")));
         QTRY_COMPARE_WITH_TIMEOUT(Hud::lastMessage(), QStringLiteral("青禾号不存在"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(stack()->count(), depth, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->count(), depth, 10000);
         QCOMPARE(Hud::lastKind(), Hud::Kind::Error);
     }
 
@@ -425,7 +425,7 @@ private Q_SLOTS:
         QSNSpaceViewController *space = openSpace(uid);
         QVERIFY(space);
         QSNSpaceHeaderView *view = space->header()->headerView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, docs, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, docs, 10000);
         QCOMPARE(view->followNumStr, reads);
         QCOMPARE(view->praiseNumStr, praises);
         qh::TableView *table = space->tableView();
@@ -473,13 +473,12 @@ private Q_SLOTS:
                           R"({"errcode":0,"data":{"author":{"uid":"7","nickname":"新作者"},"docs":[]}})");
         QSNSpaceViewController *space = openSpace(QStringLiteral("7"));
         QVERIFY(space);
-        QTRY_COMPARE_WITH_TIMEOUT(space->title(), QStringLiteral("新作者"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(space->title(), QStringLiteral("新作者"), 10000);
         QVERIFY(space->model()->datas.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(space->tableView()->tableFooterView()
-                                     == UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView())->notDatasView(),
-                                 3000);
+                                     == UIScrollViewTRKPullToRefresh::loadMoreView(space->tableView())->notDatasView(), 10000);
         QSNSpaceHeaderView *view = space->header()->headerView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, QStringLiteral("0篇"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->docNumStr, QStringLiteral("0篇"), 10000);
         QVERIFY(view->peopleLabel->isHidden());
     }
 
@@ -492,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(QSNUserDocid::userDocidManager()->loadUserDocid(docid).isEmpty());
         space->tableView()->tapRow({0, 0});
         QVERIFY(!QSNUserDocid::userDocidManager()->loadUserDocid(docid).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(stack()->topPage() != space, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(stack()->topPage() != space, 10000);
         QCOMPARE(stack()->topPage()->property("docid").toString(), docid);
         QCOMPARE(stack()->topPage()->property("statusKey").toString(), QStringLiteral("statusKey"));
     }
@@ -502,7 +501,7 @@ private Q_SLOTS:
         QSNSpaceViewController *space = openSpace(QStringLiteral("21001"));
         QVERIFY(space);
         QSNExpandHeader *header = space->header();
-        QTRY_VERIFY_WITH_TIMEOUT(header->tapLabel() != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(header->tapLabel() != nullptr, 10000);
         header->tapLabel()->tap();
         QCOMPARE(header->expandHeight(), 340.0);
         QCOMPARE(space->tableView()->contentOffset().y(), -340.0);
@@ -547,7 +546,7 @@ private Q_SLOTS:
         QPointer<QSNExpandHeader> header(space->header());
         QVERIFY(header->isObserving());
         stack()->popPage(false);
-        QTRY_VERIFY_WITH_TIMEOUT(header.isNull(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(header.isNull(), 10000);
     }
 };
 

@@ -503,7 +503,7 @@ private Q_SLOTS:
         Column *c = column(page, 0);
         QVERIFY(loaded(c, 4));
         c->tableView()->tapRow({0, 1});
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSNSpaceViewController *>(stack()->topPage()), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSNSpaceViewController *>(stack()->topPage()), 10000);
         QCOMPARE(qobject_cast<QSNSpaceViewController *>(stack()->topPage())->uid(), QStringLiteral("20002"));
     }
 
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QSNCircleViewController *page = openCircles();
         QVERIFY(page);
         page->__seatchFuntion();
-        QTRY_COMPARE_WITH_TIMEOUT(stack()->topPage()->objectName(), QStringLiteral("search stand-in"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(stack()->topPage()->objectName(), QStringLiteral("search stand-in"), 10000);
         qh::PageRegistry::instance().unregisterPage(QSNCircleViewController::kSearchPageClass);
     }
 

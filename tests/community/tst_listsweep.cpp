@@ -184,7 +184,8 @@ private:
         QWidget *last = bar->titleButtonWithTag(QSNCircleHeaderView::kTagBase + 5);
         clickOn(last, QPoint(last->width() / 5, last->height() / 2));
         QAbstractButton *inMenu = nullptr;
-        QTest::qWaitFor([&] {
+        // What the wait came to is `inMenu`, checked below.
+        (void)QTest::qWaitFor([&] {
             for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>()) {
                 const QPoint at = b->mapTo(m_window, b->rect().center());
                 if (b->text() == QStringLiteral("达人") && b->isVisible() && m_window->childAt(at) == b)

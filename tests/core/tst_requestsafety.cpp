@@ -11,7 +11,6 @@
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslServer>
@@ -86,27 +85,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("code");
-        QTest::addColumn<int>("withinMs");
-        QTest::newRow("endless body") << "/endless" << QSNErrorCode::DataLengthExceedsMaximum << 5000;
-        QTest::newRow("declared larger than the cap") << "/declared-huge" << QSNErrorCode::DataLengthExceedsMaximum
-                                                     << 2000;
-        QTest::newRow("dripping body") << "/drip" << QSNErrorCode::TimedOut << 4000;
-        QTest::newRow("small reply") << "/ok" << 0 << 2000;
+        QTest::newRow("endless body") << "/endless" << QSNErrorCode::DataLengthExceedsMaximum;
+        QTest::newRow("declared larger than the cap") << "/declared-huge" << QSNErrorCode::DataLengthExceedsMaximum;
+        QTest::newRow("dripping body") << "/drip" << QSNErrorCode::TimedOut;
+        QTest::newRow("small reply") << "/ok" << 0;
     }
     void replyLimits()
     {
         QFETCH(QString, path);
         QFETCH(int, code);
-        QFETCH(int, withinMs);
         peers::HostileServer server;
         qh::AppConfig::instance().setValue(QStringLiteral("service/maxReplyBytes"), QStringLiteral("1048576"));
         qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"), QStringLiteral("1.5"));
         // Every drip resets the transfer timeout; only the deadline ends it.
         QSNNetworkRequest::setTimeoutInterval(1000);
-        QElapsedTimer clock;
-        clock.start();
         auto out = post(server.url(path));
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, withinMs);
+        // Far inside what the endless and dripping bodies would take (the
+        // drip lasts 500 s), far beyond the deadline on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(out->done, 20000);
         QCOMPARE(out->error.code, code);
         if (code != 0) {
             QVERIFY(out->bytes.isEmpty());

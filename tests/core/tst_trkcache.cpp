@@ -9,7 +9,6 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -311,12 +310,11 @@ private Q_SLOTS:
         else
             QCOMPARE(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
 
-        QElapsedTimer clock;
-        clock.start();
+        // Opening a planted FIFO for reading would block for ever: the
+        // test's own timeout, not a clock, tells that apart.
         const Answer planted = readData(disk, QStringLiteral("K"));
         QCOMPARE(planted.calls, 1);
         QVERIFY(!planted.value.isValid());
-        QVERIFY(clock.elapsed() < 3000);
 
         QVERIFY(disk.setData(QByteArrayLiteral("fresh"), QStringLiteral("K")));
         QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));

@@ -309,10 +309,10 @@ private Q_SLOTS:
         QList<QSNDefaultResultPtr> list{author("A"), author("B"), author("A", true)};
         QSNUpdateDatas::updateManager()->reset();
         // No request stored a uid: nothing changes.
-        QSNFoundFeach::feachManager()->changeFoundDataSource(list, std::nullopt);
+        QCOMPARE(QSNFoundFeach::feachManager()->changeFoundDataSource(list, std::nullopt), list);
         QCOMPARE(list.at(0)->followed(), false);
         QSNUpdateDatas::updateManager()->setUid(QStringLiteral("A"));
-        QSNFoundFeach::feachManager()->changeFoundDataSource(list, std::nullopt);
+        QCOMPARE(QSNFoundFeach::feachManager()->changeFoundDataSource(list, std::nullopt), list);
         QCOMPARE(list.at(0)->followed(), true);
         QCOMPARE(list.at(1)->followed(), false);
         QCOMPARE(list.at(2)->followed(), false);
@@ -327,12 +327,12 @@ private Q_SLOTS:
         auto result = QSNFoundFeach::feachManager()->changeFoundDataSource(shorter, qh::IndexPath(0, 7));
         QCOMPARE(result.size(), 2);
         QVERIFY(!shorter.at(0)->followed() && !shorter.at(1)->followed());
-        QSNFoundFeach::feachManager()->changeFoundDataSource(shorter, qh::IndexPath(0, 0), QStringLiteral("A"));
+        QCOMPARE(QSNFoundFeach::feachManager()->changeFoundDataSource(shorter, qh::IndexPath(0, 0), QStringLiteral("A")), shorter);
         QVERIFY(!shorter.at(0)->followed());
         QVERIFY(shorter.at(1)->followed());
         // Rows without uid never match, not even an empty captured one.
         QList<QSNDefaultResultPtr> anonymous{author(""), author("")};
-        QSNFoundFeach::feachManager()->changeFoundDataSource(anonymous, qh::IndexPath(0, 0));
+        QCOMPARE(QSNFoundFeach::feachManager()->changeFoundDataSource(anonymous, qh::IndexPath(0, 0)), anonymous);
         QVERIFY(!anonymous.at(1)->followed());
     }
 
@@ -351,14 +351,14 @@ private Q_SLOTS:
         QCOMPARE(result, list);
         QVERIFY(&result != &list);
         // Without a row: row 0. A row past the end: nothing.
-        QSNFoundFeach::feachManager()->changeCollectionDataSource(list, std::nullopt);
+        QCOMPARE(QSNFoundFeach::feachManager()->changeCollectionDataSource(list, std::nullopt), list);
         QVERIFY(list.at(0)->favored());
-        QSNFoundFeach::feachManager()->changeCollectionDataSource(list, qh::IndexPath(0, 9));
+        QCOMPARE(QSNFoundFeach::feachManager()->changeCollectionDataSource(list, qh::IndexPath(0, 9)), list);
         QVERIFY(!list.at(1)->favored());
         // With the tapped record: that record, wherever it is now.
         const auto tapped = list.at(1);
         list.removeAt(1);
-        QSNFoundFeach::feachManager()->changeCollectionDataSource(list, qh::IndexPath(0, 1), tapped);
+        QCOMPARE(QSNFoundFeach::feachManager()->changeCollectionDataSource(list, qh::IndexPath(0, 1), tapped), list);
         QVERIFY(tapped->favored());
         QVERIFY(list.at(1)->favored()); // row 1 (document 3) was favoured before and is untouched
     }

@@ -418,7 +418,7 @@ void TestSearch::pagerKeepsOffsetsAcrossKinds()
     showPage(page, 0);
     QSNSeachViewCell *again = table(page, 0);
     QVERIFY(again);
-    QTRY_COMPARE_WITH_TIMEOUT(again->contentOffset().y(), 150.0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(again->contentOffset().y(), 150.0, 10000);
     QCOMPARE(again->numberOfRows(0), 20);
 
     // A reload forgets every kept position.

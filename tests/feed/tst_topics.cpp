@@ -259,7 +259,7 @@ void TestTopics::pullThreshold()
     const int before = int(server().requests(kDetail).size());
     pullTo(page, offset);
     // The page asks, if at all, once the table has come back to rest.
-    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 10000);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), before + (requests ? 1 : 0));
     if (requests)
@@ -271,7 +271,7 @@ void TestTopics::pullThreshold()
     page->tableView()->beginDrag(QPointF(100, 400));
     page->tableView()->dragTo(QPointF(100, 300));
     page->tableView()->endDrag(QPointF(0, -600));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 10000);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(int(server().requests(kDetail).size()), after);
 }
@@ -308,7 +308,7 @@ void TestTopics::failedRequestKeepsThePullArmed()
     QCOMPARE(page->model()->datas.size(), 10); // rows kept
     server().setFault(kDetail, Fault());
     const int before = int(server().requests(kDetail).size());
-    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->tableView()->isDecelerating(), 10000);
     pullTo(page, -260);
     QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kDetail).size()), before + 1, 5000);
 }

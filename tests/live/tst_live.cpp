@@ -518,7 +518,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     QVERIFY(LiveScreen::isIdleTimerDisabled());
 
     // The stream arrives at the RTMP server.
-    QTRY_VERIFY_WITH_TIMEOUT(rtmp.isPublishing(QStringLiteral("ch9001")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("ch9001")) == true, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(page->pusher()->framesSent() > 10, 10000);
     // The list shows the new channel on air.
     QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
@@ -556,7 +556,7 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
              QStringLiteral("9001"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
     QVERIFY(!LiveScreen::isIdleTimerDisabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!rtmp.isPublishing(QStringLiteral("ch9001")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("ch9001")) == false, 10000);
     QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
                  .value(QStringLiteral("channel_status")).toString(),
              QStringLiteral("0"));
@@ -647,13 +647,13 @@ void TestLive::closeWithoutChannelIdSendsNothing()
     page->startView()->liveTitleField->setText(QStringLiteral("没有频道号"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Live, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rtmp.isPublishing(QStringLiteral("nochannel")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("nochannel")) == true, 10000);
     QTest::mouseClick(page->backBtn(), Qt::LeftButton);
     QVERIFY(qh::AlertView::lastShown()->pressButton(1));
     QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
     QCOMPARE(server().requests(QStringLiteral("LVB&a=stop")).size(), 0);
     QVERIFY(!LiveScreen::isIdleTimerDisabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!rtmp.isPublishing(QStringLiteral("nochannel")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("nochannel")) == false, 10000);
 }
 
 void TestLive::backBeforeStartSendsNothing()

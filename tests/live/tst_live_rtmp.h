@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace qh::test {
 
 class RtmpServer
@@ -59,15 +61,18 @@ public:
     {
         QNetworkAccessManager manager;
         QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/stat").arg(m_httpPort))));
-        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 3000);
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000); // no answer is an empty page
         const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         reply->deleteLater();
         return body;
     }
-    // Whether a stream of that name is being published.
-    [[nodiscard]] bool isPublishing(const QString &stream) const
+    // Whether a stream of that name is being published; nothing when the
+    // statistics page did not answer, so silence never reads as "stopped".
+    [[nodiscard]] std::optional<bool> publishing(const QString &stream) const
     {
         const QByteArray stat = statistics();
+        if (stat.isEmpty())
+            return std::nullopt;
         const QByteArray tag = "<name>" + stream.toUtf8() + "</name>";
         const qsizetype at = stat.indexOf(tag);
         return at >= 0 && stat.indexOf("<publishing/>", at) >= 0;

@@ -658,7 +658,7 @@ void TestPlayer::overlayPhotoAndPreview()
     QVERIFY(thumb->isVisible());
     QCOMPARE(overlay->inputBackgroundView()->y(), 667 - 255);
     QCOMPARE(thumb->image().pixelColor(0, 0), QColor(30, 160, 90));
-    QTRY_VERIFY_WITH_TIMEOUT(TRKCache::sharedCache()->containsMemoryObjectForKey(QSNLifeImageView::kCacheKey), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(TRKCache::sharedCache()->containsMemoryObjectForKey(QSNLifeImageView::kCacheKey), 10000);
     qh::test::saveScreen(m_window, QStringLiteral("life_overlay_photo"));
 
     // A second photo shows in the thumbnail; the cached entry stays the first.

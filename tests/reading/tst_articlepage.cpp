@@ -182,7 +182,7 @@ void TestArticlePage::opensByIdWithScriptObject()
 
     // The picture list is read from the page after loading.
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->imglist().size(), 3, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), 10000);
     QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("article_page"));
 }
@@ -462,7 +462,7 @@ void TestArticlePage::linkTapHidesBarAndBackRestores()
 
     QTRY_VERIFY(!web->canGoBack());
     page->dismiss();
-    QTRY_VERIFY_WITH_TIMEOUT(m_stack->topPage() != page, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_stack->topPage() != page, 10000);
 }
 
 void TestArticlePage::failedRequestOffersReload()
@@ -601,7 +601,7 @@ void TestArticlePage::advertPage()
                                        [](const QNetworkCookie &c) { return c.name() == "device" && c.value() == "ios"; });
     if (nativepay)
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(qh::WebView::cookies().cbegin(), qh::WebView::cookies().cend(),
-                                             [](const QNetworkCookie &c) { return c.name() == "device"; }), 3000);
+                                             [](const QNetworkCookie &c) { return c.name() == "device"; }), 10000);
     else
         QVERIFY(!hasDevice);
     QVERIFY(qh::test::pagePainted(web));

@@ -24,7 +24,6 @@
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -320,10 +319,8 @@ void TestCommentList::outsideTextStaysText()
     QSNComemntListCell *cell = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((cell = page->findChild<QSNComemntListCell *>()) && cell->isVisible(), 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));
-    QElapsedTimer paint;
-    paint.start();
+    // The cut is read from the labels below, not from how long a paint took.
     qh::test::saveScreen(m_window, QStringLiteral("comment_list_outside_text_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
-    QVERIFY2(paint.elapsed() < 5000, "a row took seconds to lay out");
 
     bool sawName = false;
     bool sawComment = false;

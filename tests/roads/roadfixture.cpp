@@ -318,7 +318,10 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towards
     };
     for (int i = 0; i <= maxNotches; ++i) {
         QWidget *widget = nullptr;
-        QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); }, i == 0 ? 5000 : 150);
+        // A short look after each notch; what it found is checked at once,
+        // and a widget not yet whole gets another notch.
+        (void)QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); },
+                              i == 0 ? 5000 : 150);
         if (widget && whole(widget))
             return widget;
         if (tables().isEmpty())
@@ -346,7 +349,8 @@ bool RoadFixture::inSight(const QString &text) const
 QWidget *RoadFixture::waitFor(const QString &text, int timeout, bool exact)
 {
     QWidget *widget = nullptr;
-    QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr; }, timeout);
+    // The caller checks what was found.
+    (void)QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr; }, timeout);
     return widget;
 }
 
@@ -381,8 +385,9 @@ void RoadFixture::waitForMessageToGo()
     // A message overlay takes every touch while it shows; a user waits
     // for it to go. A spinner is not waited for: a tap then is lost.
     if (ProgressHud::isVisibleNow(window()) && ProgressHud::currentKind(window()) != ProgressHud::Kind::Spinner
-        && ProgressHud::currentKind(window()) != ProgressHud::Kind::Progress)
-        QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 10000);
+        && ProgressHud::currentKind(window()) != ProgressHud::Kind::Progress
+        && !QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000))
+        qWarning("road: a message still shows; the next tap goes to it");
 }
 
 void RoadFixture::tapAt(QPoint windowPos)
@@ -582,7 +587,8 @@ void RoadFixture::swipeBack()
 WebView *RoadFixture::waitForWeb(int timeout)
 {
     WebView *view = nullptr;
-    QTest::qWaitFor(
+    // The caller checks what was found.
+    (void)QTest::qWaitFor(
         [&] {
             view = nullptr;
             if (Page *page = topPage()) {
@@ -686,7 +692,8 @@ bool RoadFixture::logIn(const QString &mobile, const QString &password)
         return false;
     type(password);
     QWidget *button = nullptr;
-    QTest::qWaitFor([&] { return (button = findButton(QStringLiteral("登录"))) != nullptr; }, 15000);
+    // No button found fails the tap below.
+    (void)QTest::qWaitFor([&] { return (button = findButton(QStringLiteral("登录"))) != nullptr; }, 15000);
     if (!tap(button))
         return false;
     return waitForPage(QStringLiteral("QSNMyViewController"), 30000) && waitIdle()

@@ -22,7 +22,8 @@ class TestAdvertRoads : public QObject, private qh::test::RoadFixture
     QWidget *advertPicture()
     {
         QWidget *picture = nullptr;
-        QTest::qWaitFor(
+        // The caller checks what was found.
+        (void)QTest::qWaitFor(
             [&] {
                 for (QSNAdvertiseView *view : window()->findChildren<QSNAdvertiseView *>()) {
                     auto *image = view->advertiseImageView();

@@ -34,7 +34,8 @@ class TestWebPagesRoads : public qh::test::RoadTest
     qh::WebView *frontWebView()
     {
         qh::WebView *found = nullptr;
-        QTest::qWaitFor(
+        // The caller checks what was found.
+        (void)QTest::qWaitFor(
             [&] {
                 qh::Page *top = topPage();
                 const QList<qh::WebView *> views = top ? top->findChildren<qh::WebView *>() : QList<qh::WebView *>();

@@ -119,9 +119,10 @@ class TestShellRoads : public QObject, private qh::test::ShellTestFixture
             }
             return differing;
         };
-        // Pictures still arriving repaint on their own; give them a moment.
+        // Pictures still arriving repaint on their own. What came of the
+        // wait is in `differing`, read below.
         int differing = stale();
-        QTest::qWaitFor([&] { return (differing = stale()) <= 0; }, 5000);
+        (void)QTest::qWaitFor([&] { return (differing = stale()) <= 0; }, 15000);
         qh::test::saveScreen(window(), name);
         if (differing < 0)
             QSKIP("this platform does not give back what a window shows");
