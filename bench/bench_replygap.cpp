@@ -36,7 +36,6 @@
 #include "core/appuserinformation.h"
 #include "core/trkcache.h"
 #include "core/trkmodel.h"
-#include "feed/discovery/qsnfoundviewcontroller.h"
 #include "feed/following/qsnhomeviewcontroller.h"
 #include "feed/models/qsnfoundmodel.h"
 #include "pageparts/rows/qsntableviewcell.h"
@@ -247,7 +246,7 @@ void printRange(const char *what, std::vector<double> values, const char *goal)
 // refresh of the page does.
 bool runOnce(const QString &url, const QByteArray &body, QSNFoundModel &model, Figures &figures)
 {
-    FeedTable table(model, QSNFoundViewController::kEstimatedRowHeight);
+    FeedTable table(model, QSNTableViewCell::kEstimatedListRowHeight);
     (void)table.reload();
     double tableMs = 0;
     Heartbeat heart;

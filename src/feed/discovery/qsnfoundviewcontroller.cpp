@@ -70,7 +70,7 @@ void QSNFoundViewController::viewDidLoad()
     _tableView->setGeometry(rect());
     _tableView->show();
     // A reply can bring thousands of rows; only those shown are measured.
-    _tableView->setEstimatedRowHeight(kEstimatedRowHeight);
+    _tableView->setEstimatedRowHeight(QSNTableViewCell::kEstimatedListRowHeight);
     _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
 }
 

@@ -28,9 +28,6 @@ class QSNFoundViewController : public QSBaseViewController,
 public:
     static inline const QString kClassName = QStringLiteral("QSNFoundViewController");
     static constexpr int kScanButtonDelayMs = 2000;
-    // What a feed row counts as until it comes into view and is measured
-    // (a one-picture row, the commonest).
-    static constexpr qreal kEstimatedRowHeight = 220;
 
     explicit QSNFoundViewController(QWidget *parent = nullptr);
     ~QSNFoundViewController() override;

@@ -194,6 +194,8 @@ void QSNHomeViewController::viewDidLoad()
 
     _tableView = new qh::TableView(qh::TableView::Style::Plain, this);
     _tableView->setBackgroundColor(kBackground);
+    // A reply can bring thousands of rows; only those shown are measured.
+    _tableView->setEstimatedRowHeight(QSNTableViewCell::kEstimatedListRowHeight);
     _tableView->show();
     _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
     layoutViews();

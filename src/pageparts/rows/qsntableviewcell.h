@@ -74,6 +74,10 @@ public:
     // per record text and width.
     [[nodiscard]] static double cellHeightWithCellType(const QSNDefaultResult *record);
     [[nodiscard]] static double cellHeightWithCellType(const QSNDefaultResult *record, double width);
+    // What a feed row counts as until it comes into view and is measured
+    // (a one-picture row, the commonest): a reply of thousands of rows
+    // measures only those shown.
+    static constexpr qreal kEstimatedListRowHeight = 220;
     // The height a list gives the record's row: a record whose kind has no
     // feed cell is not shown, so its row takes no room.
     [[nodiscard]] static double listRowHeight(const QSNDefaultResult *record);
