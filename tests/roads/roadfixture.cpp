@@ -109,8 +109,8 @@ RoadFixture::~RoadFixture()
 bool RoadFixture::prepare()
 {
     m_profile = std::make_unique<TempProfile>();
-    // A request the server never answers ends after the deadline of the
-    // settings handed to the app, not after two minutes.
+    // The deadline of the settings handed to the app, not the two minutes
+    // it ships with.
     m_server = std::make_unique<DevServerFixture>(QMap<QString, QString>{
         {QStringLiteral("service/requestDeadline"), QString::number(kRequestDeadlineMs / 1000.0)}});
     if (!m_server->isReady())

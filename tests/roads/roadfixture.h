@@ -38,10 +38,12 @@ namespace qh::test {
 class RoadFixture
 {
 public:
-    // How long the app waits for a service request: short, so that a route
-    // that never answers ends soon, yet far above what an answer takes on a
-    // loaded machine.
-    static constexpr int kRequestDeadlineMs = 2000;
+    // How long the app waits for a service request: far above what an
+    // answer takes on a loaded machine.
+    static constexpr int kRequestDeadlineMs = 60000;
+    // ... and in a sweep's past-the-deadline case, short, so that the route
+    // that never answers ends soon.
+    static constexpr int kShortDeadlineMs = 2000;
 
     RoadFixture();
     ~RoadFixture();

@@ -11,6 +11,7 @@
 
 #include "roadfixture.h"
 
+#include "platform/base/appconfig.h"
 #include "platform/views/tableview.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
@@ -19,6 +20,7 @@
 #include "ui/qsresetview.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -250,6 +252,18 @@ public:
         const Told before = toldSoFar();
         const qsizetype requestsBefore = server().requests(road.route).size();
 
+        // Past the deadline: a short one for what the trigger asks, so the
+        // request that is never answered ends soon.
+        const bool pastDeadline = fault == SweepFault::PastDeadline;
+        const auto deadline = [](int ms) {
+            AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"), QString::number(ms / 1000.0));
+        };
+        if (pastDeadline)
+            deadline(kShortDeadlineMs);
+        const auto patientAgain = qScopeGuard([&] {
+            if (pastDeadline)
+                deadline(kRequestDeadlineMs);
+        });
         server().setFault(road.route, sweepServerFault(fault));
         road.trigger(*this);
         if (QTest::currentTestFailed())

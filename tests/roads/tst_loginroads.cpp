@@ -7,7 +7,6 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
-#include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
@@ -202,16 +201,11 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging() && !list->isDecelerating(), 15000);
 
-        // The third is refused once the list is at rest. The refusal is held
-        // until then, and the app waits for it as long as that takes.
+        // The third is refused once the list is at rest: the refusal is held
+        // until then, well within the request's deadline.
         server().setReply(route, R"({"errcode":1,"errmsg":"服务器繁忙","data":null})");
         server().setFault(route, qh::dev::Fault::hold());
-        qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"), QStringLiteral("120"));
-        const auto restore = qScopeGuard([this] {
-            qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"),
-                                               QString::number(kRequestDeadlineMs / 1000.0));
-            server().clearFaults();
-        });
+        const auto lift = qScopeGuard([this] { server().clearFaults(); });
         for (int round = 1; round <= 3; ++round) {
             const qsizetype asked = server().requests(route).size();
             reloaded.clear();
