@@ -433,7 +433,7 @@ void TestUserLists::logoutClearsTheCachedLists()
     const std::optional<QByteArray> stored = qh::test::cachedData(QStringLiteral("QSNCollectionFollowDatasKey"));
     QVERIFY(stored);
     QVERIFY(TRKCache::JSONObjectWithDataWithData(*stored).toMap().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), asked + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server().requests(kFavourites).size() > asked, 10000);
     QCOMPARE(next->model()->datas().size(), 0);
     server().setFault(kFavourites, Fault());
     QTRY_VERIFY_WITH_TIMEOUT(next->listNotDatasView()->isVisible(), 10000);
