@@ -700,6 +700,14 @@ bool RoadFixture::logIn(const QString &mobile, const QString &password)
         && QTest::qWaitFor([] { return AppUserInformation::isLogin(); }, 10000);
 }
 
+bool RoadFixture::openMessages()
+{
+    QWidget *messages = nullptr;
+    if (!QTest::qWaitFor([&] { return (messages = findNamed(QStringLiteral("messageButton"))) != nullptr; }, 15000))
+        return false;
+    return tap(messages) && waitForPage(QStringLiteral("QSMessagerListViewController")) && waitIdle();
+}
+
 QStringList RoadFixture::busy() const
 {
     QStringList found;

@@ -147,6 +147,10 @@ public:
     // "立即登录", number, password, "登录"; ends back on "我的".
     bool logIn(const QString &mobile = QStringLiteral("13800000000"),
                const QString &password = QStringLiteral("123456"));
+    // From "我的" of a logged-in user: taps the private-message entry once
+    // it shows (it comes with the badge configuration) and waits for the
+    // message list to settle.
+    bool openMessages();
 
     // What on screen says "wait": a spinner overlay, an animating activity
     // indicator, a refresh control that is loading, a busy text. Empty

@@ -93,11 +93,7 @@ private Q_SLOTS:
     void chatReturnSendsAndTheListShowsIt()
     {
         QVERIFY(logIn());
-        QWidget *messages = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((messages = findNamed(QStringLiteral("messageButton"))) != nullptr, 15000);
-        QVERIFY(tap(messages));
-        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
-        QVERIFY(waitIdle());
+        QVERIFY(openMessages());
         qh::TableView *list = tables().value(0);
         QVERIFY(list);
         QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);

@@ -147,11 +147,7 @@ private Q_SLOTS:
         QVERIFY(logIn());
         // The service has unread messages for this user: "我的" asks for the
         // badge configuration as it appears, and the entry shows.
-        QWidget *messages = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((messages = findNamed(QStringLiteral("messageButton"))) != nullptr, 15000);
-        QVERIFY(tap(messages));
-        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
-        QVERIFY(waitIdle());
+        QVERIFY(openMessages());
         shot(QStringLiteral("mine_messages"));
         QVERIFY(tapBack());
     }

@@ -97,11 +97,7 @@ private Q_SLOTS:
     void blockListWithNobodyBlockedSaysSo()
     {
         QVERIFY(logIn());
-        QWidget *messages = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((messages = findNamed(QStringLiteral("messageButton"))) != nullptr, 15000);
-        QVERIFY(tap(messages));
-        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
-        QVERIFY(waitIdle());
+        QVERIFY(openMessages());
         QVERIFY(tapText(QStringLiteral("屏蔽列表"), 5000, true));
         QVERIFY(waitForPage(QStringLiteral("QSNShieldindListViewController")));
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("SingleChat&a=blocklist")).has_value(), 15000);
