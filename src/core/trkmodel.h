@@ -204,6 +204,19 @@ public:
     // the main thread, which owns every record the pages use; nothing for
     // one made there.
     static void handToMainThread(QObject *record);
+    // Appends a record of type T to `list` for each entry of `entries` that
+    // makes one; on any thread (each is handed to the main thread).
+    template <typename T>
+    static void appendRecords(QList<QSharedPointer<T>> &list, const QVariantList &entries)
+    {
+        for (const QVariant &entry : entries) {
+            if (!makesRecord(entry))
+                continue;
+            QSharedPointer<T> record = create<T>(entry);
+            handToMainThread(record.get());
+            list.append(std::move(record));
+        }
+    }
 
     // The URL a reply text stands for: only characters a URL may hold,
     // escapes complete, at most one fragment mark, then a strict parse;

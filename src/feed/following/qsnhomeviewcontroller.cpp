@@ -61,19 +61,6 @@ QSNHomeModel::~QSNHomeModel()
     clearDatas();
 }
 
-namespace {
-void appendRecords(QSNHomeModel::ResultList &list, const QVariantList &results)
-{
-    for (const QVariant &entry : results) {
-        if (!TRKModel::makesRecord(entry))
-            continue;
-        QSNDefaultResultPtr record = TRKModel::create<QSNDefaultResult>(entry);
-        TRKModel::handToMainThread(record.get());
-        list.append(record);
-    }
-}
-} // namespace
-
 void QSNHomeModel::addResults(const QVariantList &results)
 {
     appendRecords(datas, results);

@@ -79,13 +79,7 @@ void QSNFoundModel::makeRecords(ResultList &list, const QVariant &results)
     // A value that is not a list (a service mistake) adds nothing.
     if (results.typeId() != QMetaType::QVariantList)
         return;
-    for (const QVariant &entry : *static_cast<const QVariantList *>(results.constData())) {
-        if (!makesRecord(entry))
-            continue;
-        QSNDefaultResultPtr record = create<QSNDefaultResult>(entry);
-        handToMainThread(record.get());
-        list.append(record);
-    }
+    TRKModel::appendRecords(list, *static_cast<const QVariantList *>(results.constData()));
 }
 
 void QSNFoundModel::GETWithRecords(const QString &url, const QVariantMap &parameters, RecordsBlock success,
