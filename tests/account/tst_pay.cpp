@@ -107,19 +107,21 @@ private Q_SLOTS:
 
     // --- Reading pay links -------------------------------------------------
 
+    // The fields of the order as the link gives them; how hostile links are
+    // read and refused is the business of tst_paylinks.
     void alipayLinks_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QStringList>("fields"); // num, name, description, price, sign; "<null>" for absent
         const QString n = QStringLiteral("<null>");
-        QTest::newRow("full") << QStringLiteral("http://h/payment/alipay/pay?trade_no=T1&subject=%E8%B5%9E+%E8%B5%8F&body=a+b&total_fee=6.00&sign=ab%2Bc==")
-                              << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab%2Bc=="};
+        QTest::newRow("full") << QStringLiteral("http://h/payment/alipay/pay?trade_no=T1&subject=%E8%B5%9E%20%E8%B5%8F&body=a%20b&total_fee=6.00&sign=ab%2Bc==")
+                              << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab+c=="};
         QTest::newRow("no question mark") << QStringLiteral("http://h/payment/alipay/pay") << QStringList{n, n, n, n, n};
-        QTest::newRow("last value wins") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"T2", n, n, n, "x"};
-        QTest::newRow("sign keeps the rest") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1")
-                                             << QStringList{n, n, n, "1", "q=&r=1&total_fee=1"};
-        QTest::newRow("not UTF-8 is absent") << QStringLiteral("http://h/p?subject=%FF%FE&body=ok&sign=s")
-                                             << QStringList{n, n, "ok", n, "s"};
+        QTest::newRow("a value keeps every =") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"a=b=T2", n, n, n, "x"};
+        QTest::newRow("sign ends at the next item") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1")
+                                                    << QStringList{n, n, n, "1", "q="};
+        QTest::newRow("not UTF-8: nothing read") << QStringLiteral("http://h/p?subject=%FF%FE&body=ok&sign=s")
+                                                 << QStringList{n, n, n, n, n};
     }
     void alipayLinks()
     {
@@ -135,6 +137,7 @@ private Q_SLOTS:
                 QCOMPARE(got.at(i), fields.at(i));
         }
         QVERIFY(model.order_randomStr.isNull());
+        QCOMPARE(model.readError.isEmpty(), !link.contains(QLatin1String("%FF")));
     }
 
     void weChatLinks()
@@ -149,12 +152,14 @@ private Q_SLOTS:
         QCOMPARE(model.order_sign, QStringLiteral("S"));
         QCOMPARE(model.order_name, QStringLiteral("赞"));
         QCOMPARE(model.order_price, QStringLiteral("6.00"));
-        // The link is decoded whole first: an escaped "&" splits its value.
+        // Split first, then decoded: an escaped "&" stays inside its value,
+        // and a bare key is there with an empty value.
         const PayToolModel split =
             PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/p?body=a%26prepayid%3Dx&noncestr"));
-        QCOMPARE(split.order_description, QStringLiteral("a"));
-        QCOMPARE(split.order_num, QStringLiteral("x"));
-        QCOMPARE(split.order_randomStr, QStringLiteral("noncestr"));
+        QCOMPARE(split.order_description, QStringLiteral("a&prepayid=x"));
+        QVERIFY(split.order_num.isNull());
+        QCOMPARE(split.order_randomStr, QStringLiteral(""));
+        QVERIFY(!split.order_randomStr.isNull());
     }
 
     // --- The Alipay order ----------------------------------------------------
@@ -249,7 +254,7 @@ private Q_SLOTS:
         QTest::newRow("same trade number twice") << QStringLiteral("trade_no=T1&trade_no=T1&subject=S&total_fee=6.00") << false;
         QTest::newRow("subject twice") << QStringLiteral("trade_no=T1&subject=S&subject=X&total_fee=6.00") << false;
         QTest::newRow("amount twice") << QStringLiteral("trade_no=T1&subject=S&total_fee=600.00&total_fee=0.01") << false;
-        QTest::newRow("body twice is fine") << QStringLiteral("trade_no=T1&subject=S&body=a&body=b&total_fee=6.00") << true;
+        QTest::newRow("body twice") << QStringLiteral("trade_no=T1&subject=S&body=a&body=b&total_fee=6.00") << false;
     }
     void malformedOrdersRefused()
     {
@@ -644,6 +649,62 @@ private Q_SLOTS:
         if (!wechat.isEmpty())
             QVERIFY(wechat.first().value(QStringLiteral("prepayId")).toString().startsWith(QLatin1String("wxQH")));
         QVERIFY(server().requests(linked.path()).isEmpty());
+        settle(3000);
+    }
+
+    // Hostile pay links on the wallet's own page, clicked in a real engine:
+    // what reaches the reader is what the engine made of the link, and it
+    // is still refused or read as a standard reader reads it. `outcome` is
+    // the trade number (Alipay) or prepay id (WeChat Pay) that goes out, or
+    // empty for the refusal.
+    void hostileLinksThroughTheEngine_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("outcome");
+        const QString ali = QStringLiteral("/payment/alipay/pay?");
+        const QString wx = QStringLiteral("/payment/wxpay/apppay?");
+        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QString();
+        QTest::newRow("Alipay: not UTF-8") << ali + "trade_no=T7&subject=%FF&total_fee=6.00&sign=x" << QString();
+        QTest::newRow("Alipay: raw +") << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=x" << QString();
+        QTest::newRow("Alipay: escaped key") << ali + "%74rade_no=T7&subject=S&total_fee=6.00&sign=x" << QStringLiteral("T7");
+        QTest::newRow("WeChat Pay: %26 and %3D make no prepay id")
+            << wx + "subject=x%26prepayid%3DEVIL&total_fee=6.00&noncestr=n&timestamp=1&sign=s" << QString();
+        QTest::newRow("WeChat Pay: a value keeps its later =")
+            << wx + "subject=S&total_fee=6.00&prepayid=wx7=8&noncestr=n&timestamp=1&sign=s" << QStringLiteral("wx7=8");
+    }
+    void hostileLinksThroughTheEngine()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, outcome);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("6001"));
+        QSAppDelegate delegate;
+        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
+        const auto restore = qScopeGuard([] { qh::PhoneApplication::sharedApplication()->setDelegate(nullptr); });
+        QSPayViewController *page = openPayPage();
+        qh::WebView *web = page->webView();
+        QVERIFY(qh::test::pageHas(web, QStringLiteral("a.ali")));
+        qh::test::evaluate(web, QStringLiteral("var a=document.createElement('a');a.id='hostile';a.textContent='付款';"
+                                               "a.style.cssText='display:block;height:80px;font-size:40px';"
+                                               "a.setAttribute('href',%1);document.body.prepend(a);1")
+                                    .arg(qh::test::scriptString(m_base + link)));
+        QVERIFY(qh::test::clickElement(web, QStringLiteral("#hostile")));
+        const bool weChat = link.contains(QLatin1String("wxpay"));
+        if (outcome.isEmpty()) {
+            QVERIFY(waitForMessage(QStringLiteral("订单信息有误，无法支付"), ProgressHud::Kind::Error, 15000));
+            QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+            QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
+        } else if (weChat) {
+            QTRY_COMPARE_WITH_TIMEOUT(qh::WeChatApi::sentRequests().size(), 1, 15000);
+            QCOMPARE(qh::WeChatApi::sentRequests().first().value(QStringLiteral("prepayId")).toString(), outcome);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(qh::AlipayPayment::defaultService()->orders().size(), 1, 15000);
+            QVERIFY2(qh::AlipayPayment::defaultService()->orders().first().contains(
+                         QStringLiteral("out_trade_no=\"%1\"").arg(outcome)),
+                     qPrintable(qh::AlipayPayment::defaultService()->orders().first()));
+        }
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        QVERIFY(server().requests(QUrl(m_base + link).path()).isEmpty());
         settle(3000);
     }
 

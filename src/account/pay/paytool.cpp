@@ -8,6 +8,7 @@
 #include "platform/kits/paystandins.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
@@ -22,43 +23,129 @@ QString setting(const char *key)
     return qh::AppConfig::instance().value(QLatin1String(key));
 }
 
-QString afterFirstQuestionMark(const QString &text)
-{
-    const qsizetype at = text.indexOf(QLatin1Char('?'));
-    return at < 0 ? QString() : text.mid(at + 1);
-}
-
 const QString kOrderRefused = QStringLiteral("订单信息有误，无法支付");
 
-// Counts how often the order's own keys come, to find the repeated ones.
-class KeyCount
+struct QueryItem
 {
-public:
-    explicit KeyCount(QStringList keys)
-        : m_keys(std::move(keys))
-        , m_counts(m_keys.size(), 0)
-    {
-    }
-    void saw(const QString &key)
-    {
-        const qsizetype at = m_keys.indexOf(key);
-        if (at >= 0)
-            ++m_counts[at];
-    }
-    [[nodiscard]] QStringList repeated() const
-    {
-        QStringList out;
-        for (qsizetype i = 0; i < m_keys.size(); ++i) {
-            if (m_counts.at(i) > 1)
-                out << m_keys.at(i);
-        }
-        return out;
-    }
-
-private:
-    QStringList m_keys;
-    QList<int> m_counts;
+    QString key;
+    QString value;
 };
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isEscape(const QByteArray &bytes, qsizetype at)
+{
+    return at + 2 < bytes.size() && bytes.at(at) == '%' && isHexDigit(bytes.at(at + 1)) && isHexDigit(bytes.at(at + 2));
+}
+
+// One key or value decoded once, its escapes read as UTF-8. False where
+// readers part ways: a raw "+" (a space to a form reader, a plus to a URL
+// reader), a "%" that starts no escape (kept by one reader, refused or
+// re-escaped by others), bytes that are not UTF-8 (dropped or replaced),
+// and an escape left after the one decoding ("%2541"), which a reader that
+// decodes twice reads as another text. The last also catches what the web
+// engine makes of a link with one stray "%": it escapes every "%" of it
+// again, so "%E8%zz" arrives as "%25E8%25zz".
+bool decodePart(const QString &part, QString *out)
+{
+    const QByteArray raw = part.toUtf8();
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '+' || (raw.at(i) == '%' && !isEscape(raw, i)))
+            return false;
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (isEscape(bytes, i))
+            return false;
+    }
+    // Stateless: a sequence cut off at the end is an error, not held back
+    // for more. A byte order mark at the start is text, not a marker.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        return false;
+    *out = text.isNull() ? QStringLiteral("") : text;
+    return true;
+}
+
+// The query of `link` (the text after its first "?") as a standard reader
+// reads it: split on "&", each item at its first "=" (a value keeps any
+// later "="; an item without one is a key with an empty value), then key
+// and value each decoded once. Empty items are skipped. A "#" anywhere is
+// refused too: a URL reader ends the query there, a text reader does not.
+bool readQuery(const QString &link, QList<QueryItem> *items, QString *why)
+{
+    if (link.contains(QLatin1Char('#'))) {
+        *why = QStringLiteral("the link holds a \"#\"");
+        return false;
+    }
+    const QString query = link.mid(link.indexOf(QLatin1Char('?')) + 1);
+    for (const QString &item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        QueryItem read;
+        if (!decodePart(equals < 0 ? item : item.left(equals), &read.key)
+            || !decodePart(equals < 0 ? QString() : item.mid(equals + 1), &read.value)) {
+            *why = QStringLiteral("a key or value holds a raw \"+\", a stray \"%\", an escape encoded twice or bytes "
+                                  "that are not UTF-8");
+            return false;
+        }
+        items->append(read);
+    }
+    return true;
+}
+
+// The values of the order's keys among `items`, each after decoding, so
+// that every spelling of a key counts as that key. A key given twice would
+// be read as its first value by one reader and its last by another: none.
+QHash<QString, QString> singleValues(const QList<QueryItem> &items, const QStringList &keys, QString *why)
+{
+    QHash<QString, QString> values;
+    for (const QueryItem &item : items) {
+        if (!keys.contains(item.key))
+            continue;
+        if (values.contains(item.key)) {
+            *why = QStringLiteral("\"%1\" is given more than once").arg(item.key);
+            return {};
+        }
+        values.insert(item.key, item.value);
+    }
+    return values;
+}
+
+// The members of the WeChat order object ("paramestr"), a flat JSON object
+// of texts and whole numbers: {"prepayid":"wx1","timestamp":1700000000}.
+// Read here, not through QJsonObject, which silently keeps one of two
+// members of the same name. Only the plain form is taken (no escapes, no
+// "," in a text, no nesting, whole numbers that a double holds exactly):
+// where JSON readers part ways (one member twice, big numbers) or what the
+// order's own values never need, the object is not read.
+bool readOrderObject(const QString &text, QList<QueryItem> *members)
+{
+    static const QRegularExpression member(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[ \\t\\r\\n]*\"([^\"\\\\\\x00-\\x1f]*)\"[ \\t\\r\\n]*:[ \\t\\r\\n]*"
+        "(?:\"([^\"\\\\\\x00-\\x1f]*)\"|(0|[1-9][0-9]{0,14}))[ \\t\\r\\n]*")));
+    static const QRegularExpression object(QRegularExpression::anchoredPattern(
+        QStringLiteral("[ \\t\\r\\n]*\\{(.*)\\}[ \\t\\r\\n]*")),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch whole = object.match(text);
+    if (!whole.hasMatch())
+        return false;
+    const QString inner = whole.captured(1);
+    static const QRegularExpression blank(QRegularExpression::anchoredPattern(QStringLiteral("[ \\t\\r\\n]*")));
+    if (blank.match(inner).hasMatch())
+        return true;
+    for (const QString &part : inner.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = member.match(part);
+        if (!m.hasMatch())
+            return false;
+        const QString value = m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(2);
+        members->append({m.captured(1), value.isNull() ? QStringLiteral("") : value});
+    }
+    return true;
+}
 
 } // namespace
 
@@ -69,7 +156,7 @@ QString PayToolModel::decodeFromPercentEscapeString(const QString &text)
     QString plus = text;
     plus.replace(QLatin1Char('+'), QLatin1Char(' '));
     const QByteArray bytes = QByteArray::fromPercentEncoding(plus.toUtf8());
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = utf8(bytes);
     if (utf8.hasError())
         return {};
@@ -96,28 +183,20 @@ void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
 {
     if (!url.contains(QLatin1Char('?')))
         return;
-    QHash<QString, QString> values;
-    KeyCount count({QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("total_fee")});
-    for (const QString &item : afterFirstQuestionMark(url).split(QLatin1Char('&'))) {
-        const QStringList pieces = item.split(QLatin1Char('='));
-        if (pieces.size() > 1) {
-            values.insert(pieces.first(), pieces.last().isNull() ? QStringLiteral("") : pieces.last());
-            count.saw(pieces.first());
-        }
-    }
-    repeatedKeys = count.repeated();
-    // The signature's own Base64 holds "=": it runs to the end of the link.
-    const qsizetype sign = url.indexOf(QLatin1String("sign="));
-    if (sign >= 0)
-        values.insert(QStringLiteral("sign"), url.mid(sign + 5));
+    QList<QueryItem> items;
+    if (!readQuery(url, &items, &readError))
+        return;
+    const QHash<QString, QString> values = singleValues(
+        items,
+        {QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("total_fee"),
+         QStringLiteral("sign")},
+        &readError);
+    if (!readError.isEmpty())
+        return;
     const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
-    const auto decodedValue = [&](const char *key) {
-        const QString raw = value(key);
-        return raw.isNull() ? QString() : decodeFromPercentEscapeString(raw);
-    };
     order_num = value("trade_no");
-    order_name = decodedValue("subject");
-    order_description = decodedValue("body");
+    order_name = value("subject");
+    order_description = value("body");
     order_price = value("total_fee");
     order_sign = value("sign");
 }
@@ -126,44 +205,34 @@ void PayToolModel::initPayWeiXinModelWithUrl(const QString &url)
 {
     if (!url.contains(QLatin1Char('?')))
         return;
-    const QString decodedLink = decodeFromPercentEscapeString(url);
-    if (decodedLink.isNull())
+    QList<QueryItem> items;
+    if (!readQuery(url, &items, &readError))
         return;
-    QHash<QString, QString> values;
-    KeyCount count({QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("total_fee")});
-    const auto set = [&](const QString &key, const QString &value) {
-        values.insert(key, value.isNull() ? QStringLiteral("") : value);
-        count.saw(key);
-    };
-    for (const QString &item : afterFirstQuestionMark(decodedLink).split(QLatin1Char('&'))) {
-        const QStringList pieces = item.split(QLatin1Char('='));
-        if (pieces.first() == QLatin1String("paramestr")) {
-            QString object = QUrl::fromPercentEncoding(pieces.last().toUtf8());
-            if (object.size() < 2)
-                continue;
-            object = object.mid(1, object.size() - 2);
-            object.remove(QLatin1Char('"'));
-            for (const QString &member : object.split(QLatin1Char(','))) {
-                const QStringList parts = member.split(QLatin1Char(':'));
-                set(parts.first(), parts.last());
-            }
-            continue;
+    // The order's values stand in the query or in its order object; a key
+    // in both counts twice.
+    QList<QueryItem> all;
+    for (const QueryItem &item : std::as_const(items)) {
+        all.append(item);
+        if (item.key == QLatin1String("paramestr") && !readOrderObject(item.value, &all)) {
+            readError = QStringLiteral("\"paramestr\" is not a plain JSON object");
+            return;
         }
-        set(pieces.first(), pieces.last());
     }
+    const QHash<QString, QString> values = singleValues(
+        all,
+        {QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("total_fee"),
+         QStringLiteral("sign"), QStringLiteral("noncestr"), QStringLiteral("timestamp"), QStringLiteral("paramestr")},
+        &readError);
+    if (!readError.isEmpty())
+        return;
     const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
-    const auto decodedValue = [&](const char *key) {
-        const QString raw = value(key);
-        return raw.isNull() ? QString() : decodeFromPercentEscapeString(raw);
-    };
     order_num = value("prepayid");
-    order_name = decodedValue("subject");
-    order_description = decodedValue("body");
+    order_name = value("subject");
+    order_description = value("body");
     order_price = value("total_fee");
     order_sign = value("sign");
     order_randomStr = value("noncestr");
     order_time = value("timestamp");
-    repeatedKeys = count.repeated();
 }
 
 // --- PayTool ------------------------------------------------------------------
@@ -255,8 +324,8 @@ bool PayTool::isOrderAmount(const QString &price)
 
 bool PayTool::isOrderComplete(const PayToolModel &model)
 {
-    return !model.order_num.isEmpty() && !model.order_name.isEmpty() && !model.order_price.isEmpty()
-           && model.repeatedKeys.isEmpty();
+    return model.readError.isEmpty() && !model.order_num.isEmpty() && !model.order_name.isEmpty()
+           && !model.order_price.isEmpty();
 }
 
 bool PayTool::isOrderSafe(const PayToolModel &model)
@@ -315,8 +384,9 @@ void PayTool::payZhiFuBaoWithModel(const PayToolModel &model)
 {
     qCInfo(lcKit, "model.order_price %s", qPrintable(model.order_price));
     if (!isOrderSafe(model)) {
-        qCWarning(lcKit, "Alipay: the order's trade number, subject or amount is missing, repeated or malformed; "
-                         "the order is refused unsigned");
+        qCWarning(lcKit, "Alipay: the order is refused unsigned: %s",
+                  model.readError.isEmpty() ? "its trade number, subject or amount is missing or malformed"
+                                            : qPrintable(model.readError));
         report(2, kOrderRefused, Alipay);
         return;
     }
@@ -353,7 +423,8 @@ void PayTool::payZhiFuBaoWithModel(const PayToolModel &model)
 void PayTool::sendPayWithModel(const PayToolModel &model)
 {
     if (!isOrderComplete(model)) {
-        qCWarning(lcKit, "WeChat Pay: the order lacks or repeats its trade number, subject or amount; not sent");
+        qCWarning(lcKit, "WeChat Pay: the order is not sent: %s",
+                  model.readError.isEmpty() ? "it lacks its prepay id, subject or amount" : qPrintable(model.readError));
         report(2, kOrderRefused, WeChatPay);
         return;
     }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 // Receiver of payment results: state 0 no result, 1 success, 2 failure,
@@ -15,8 +14,10 @@ public:
     virtual void payToolPayState(int state, const QString &message, int type) = 0;
 };
 
-// A pay order read from the query of a partner pay link. A null field was
-// not in the link; an empty one was there without a value.
+// A pay order read from the query of a partner pay link, the way a
+// standard query reader reads it: split on "&", each item at its first
+// "=", then key and value decoded once. A null field was not in the link;
+// an empty one was there without a value.
 class PayToolModel
 {
 public:
@@ -27,9 +28,10 @@ public:
     QString order_sign;
     QString order_randomStr;
     QString order_time;
-    // The keys of the trade number, the subject and the amount that the
-    // link gave more than once (a later one would silently win).
-    QStringList repeatedKeys;
+    // Why the link was not read (for the log; it names no value): another
+    // reader could read it differently, or it gives a key of the order more
+    // than once. Every field is then null and no order is made of it.
+    QString readError;
 
     [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QString &url);
     [[nodiscard]] static PayToolModel payWeiXinModelWithUrl(const QString &url);
@@ -75,8 +77,8 @@ public:
     // Whether `price` is a positive amount of yuan with at most two places,
     // within the cap.
     [[nodiscard]] static bool isOrderAmount(const QString &price);
-    // Whether the trade number, the subject and the amount are each there,
-    // not empty, and given once.
+    // Whether the link was read, and the trade number, the subject and the
+    // amount are each there, not empty, and given once.
     [[nodiscard]] static bool isOrderComplete(const PayToolModel &model);
     // Whether the order is complete, every order value can stand between
     // the order's quotes and the amount is one to sign.
