@@ -124,11 +124,17 @@ void QSNFeachOldData::alertView(qh::AlertView *, int buttonIndex)
     const QUrl url(AppUserInformation::shareUserInformation()->appURL());
     // The link comes from a reply: only web addresses are handed outside.
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    const bool webAddress = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!webAddress)
         qCWarning(lcApp) << "download link is not a web address; not opened";
+    if (webAddress && qh::PhoneApplication::sharedApplication()->openURL(url))
         return;
-    }
-    qh::PhoneApplication::sharedApplication()->openURL(url);
+    // A desktop has no store to open it in: without a word the tap would
+    // seem lost.
+    qh::AlertView::show(QStringLiteral("提示"),
+                        webAddress ? QStringLiteral("这台电脑上没有手机的 App Store，无法打开下载页面。请在手机上下载新版本。")
+                                   : QStringLiteral("下载地址有误，无法打开。"),
+                        QStringLiteral("知道了"), {});
 }
 
 void QSNFeachOldData::GETFollowOldDataWithTableView(qh::TableView *tableView, QSNFoundModel *model, QWidget *)

@@ -214,6 +214,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_check->updateAlert());
         m_check->updateAlert()->pressButton(1);
         QVERIFY(qh::PhoneApplication::sharedApplication()->openedURLs().isEmpty());
+        // Not opened, and not in silence.
+        QCOMPARE(qh::AlertView::lastRecord().message, QStringLiteral("下载地址有误，无法打开。"));
     }
 
     void cachedDiscoveryReplyFillsTheModel()

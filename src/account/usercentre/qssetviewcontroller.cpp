@@ -240,8 +240,12 @@ void QSSetViewController::didSelectRow(qh::TableView *table, const qh::IndexPath
     if (s == 0 && r == 1) {
         clearCache_();
     } else if (s == 1 && r == 0) {
-        qh::PhoneApplication::sharedApplication()->openURL(
-            QUrl(qh::AppConfig::instance().value(QStringLiteral("usercentre/appStorePage"))));
+        // A desktop has no store to open the app's page in: say so, as the
+        // push alert does for the notification centre.
+        if (!qh::PhoneApplication::sharedApplication()->openURL(
+                QUrl(qh::AppConfig::instance().value(QStringLiteral("usercentre/appStorePage")))))
+            qh::AlertView::show(QStringLiteral("提示"), QStringLiteral("这台电脑上没有手机的 App Store，无法打开青禾的评分页面。"),
+                                QStringLiteral("知道了"), {}, {}, window());
     } else if (s == 1 && r == 1) {
         const QString link = QSUserCentre::downloadLink();
         QSUserCentre::share(QStringLiteral("青禾晨报"),
