@@ -8,12 +8,14 @@
 #include "platform/base/profile.h"
 #include "platform/base/workerpools.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -23,10 +25,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <cctype>
 
@@ -356,6 +360,92 @@ QJsonObject parseListFile(const ListFile &file, bool *ok)
     return parsed ? list : QJsonObject();
 }
 
+// A member's time: a text or a number; anything else reads as 0, and so
+// is expired.
+double memberTime(const QJsonValue &value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Keys that every JSON writer spells the same, between two quotes as they
+// stand (the cache front's escaped keys are all of this kind).
+bool spelledAsItStands(const QString &key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 0x20 && u < 0x7f && u != u'"' && u != u'\\' && u != u'/';
+    });
+}
+
+// The time of the newest member named `key` in the list's bytes, or none
+// when it has none. Every read asks, so the list is searched rather than
+// parsed whole (a hundred thousand members take a second to parse):
+// writes append, and, as with the parser, the last member of a name is
+// the one that counts. A name stands after "{" or "," and before ":"; the
+// same text anywhere else is part of another name or a value. A member
+// cut short at the end is a write under way, as fresh as `now`.
+std::optional<double> listedTime(const QByteArray &bytes, const QString &key, double now)
+{
+    if (!spelledAsItStands(key)) {
+        bool ok = false;
+        const QJsonObject list = parseListFile(ListFile{true, true, bytes}, &ok);
+        const auto it = list.constFind(key);
+        if (it == list.constEnd())
+            return std::nullopt;
+        return memberTime(*it);
+    }
+    const QByteArray name = '"' + key.toLatin1() + '"';
+    const QByteArrayMatcher matcher(name);
+    const qsizetype size = bytes.size();
+    const auto skipBlanks = [&](qsizetype pos) {
+        while (pos < size && isBlank(bytes.at(pos)))
+            ++pos;
+        return pos;
+    };
+    qsizetype newest = -1; // where the newest member's value starts
+    for (qsizetype at = matcher.indexIn(bytes); at >= 0; at = matcher.indexIn(bytes, at + 1)) {
+        qsizetype before = at - 1;
+        while (before >= 0 && isBlank(bytes.at(before)))
+            --before;
+        if (before < 0 || (bytes.at(before) != '{' && bytes.at(before) != ','))
+            continue;
+        const qsizetype colon = skipBlanks(at + name.size());
+        if (colon == size)
+            return now;
+        if (bytes.at(colon) == ':')
+            newest = skipBlanks(colon + 1);
+    }
+    if (newest < 0)
+        return std::nullopt;
+    qsizetype end = newest;
+    if (end < size && bytes.at(end) == '"') {
+        for (++end; end < size && bytes.at(end) != '"'; ++end) {
+            if (bytes.at(end) == '\\')
+                ++end;
+        }
+        if (end >= size)
+            return now;
+        ++end;
+    } else {
+        while (end < size && bytes.at(end) != ',' && bytes.at(end) != '}' && !isBlank(bytes.at(end)))
+            ++end;
+        if (end == size)
+            return now;
+    }
+    QJsonParseError error{};
+    const QJsonDocument value = QJsonDocument::fromJson('[' + bytes.mid(newest, end - newest) + ']', &error);
+    // Not a JSON value: the parser gives the whole list up, and with it
+    // every member's time.
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return memberTime(value.array().at(0));
+}
+
 // What a sweep does with one state of the list.
 struct SweepPlan
 {
@@ -370,11 +460,7 @@ SweepPlan planSweep(const ListFile &file, double now, double interval)
     SweepPlan plan;
     plan.kept = parseListFile(file, &plan.readable);
     for (auto it = plan.kept.constBegin(); it != plan.kept.constEnd(); ++it) {
-        // Texts and numbers both hold the time; anything else reads as 0
-        // and so expires.
-        const QJsonValue value = it.value();
-        const double time = value.isString() ? value.toString().toDouble() : value.toDouble();
-        if (now - time >= interval)
+        if (now - memberTime(it.value()) >= interval)
             plan.expired.append(it.key());
     }
     for (const QString &key : std::as_const(plan.expired))
@@ -576,17 +662,30 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
             block(QByteArray(), QString());
         return;
     }
-    auto read = [this, key, block = std::move(block)] {
+    // The entry's age is taken as it is asked for.
+    const double now = referenceDateNow();
+    const double interval = _timeoutInterval;
+    const bool storable = refusalForKey(key).isEmpty();
+    auto read = [this, key, now, interval, storable, block = std::move(block)] {
         QByteArray bytes;
-        const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
-        // The memory tier may hold something else under the same key (an
-        // object put there directly); only bytes answer a data read.
-        if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
-            bytes = cached.toByteArray();
-        } else if (refusalForKey(key).isEmpty()) {
-            bytes = readRegularFile(trk_filePathWithKey(key));
-            if (!bytes.isEmpty() && _memoryCache)
-                _memoryCache->setObject(bytes, key);
+        // An entry past its time is absent whether or not a sweep has
+        // deleted it yet (the one at start runs beside the first reads),
+        // and so is the copy the memory tier kept of it: a later write
+        // must not bring the old bytes back.
+        if (storable && isExpired(key, now, interval)) {
+            if (_memoryCache)
+                _memoryCache->removeDataForKey(key);
+        } else {
+            const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
+            // The memory tier may hold something else under the same key
+            // (an object put there directly); only bytes answer a data read.
+            if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
+                bytes = cached.toByteArray();
+            } else if (storable) {
+                bytes = readRegularFile(trk_filePathWithKey(key));
+                if (!bytes.isEmpty() && _memoryCache)
+                    _memoryCache->setObject(bytes, key);
+            }
         }
         if (block)
             trkDispatchMain([block, bytes, key] { block(bytes, key); });
@@ -594,14 +693,25 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
     // With nothing queued before it a short read runs at once and only its
     // answer waits for the main loop; otherwise it waits its turn behind
     // the writes and removals queued earlier. A long file (a stored reply of
-    // megabytes) is always read on the queue: read in place, it held the
-    // caller, the main thread, up for a tenth of a second.
-    struct stat info{};
-    const bool longFile = refusalForKey(key).isEmpty()
-        && ::stat(QFile::encodeName(trk_filePathWithKey(key)).constData(), &info) == 0
-        && info.st_size > kReadInPlaceLimit;
-    if (longFile || !_diskIoQueue->runIfIdle(read))
+    // megabytes, or an expiry list of many thousand keys) is always read on
+    // the queue: read in place, it held the caller, the main thread, up for
+    // a tenth of a second.
+    const auto isLong = [](const QString &path) {
+        struct stat info{};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_size > kReadInPlaceLimit;
+    };
+    const bool longFiles = storable && (isLong(trk_filePathWithKey(key)) || isLong(listPath(_cacheDiskPath)));
+    if (longFiles || !_diskIoQueue->runIfIdle(read))
         _diskIoQueue->async(std::move(read));
+}
+
+bool TRKCacheDisk::isExpired(const QString &key, double now, double interval) const
+{
+    const ListFile list = readListFile(listPath(_cacheDiskPath));
+    if (!list.regular || list.bytes.isEmpty())
+        return false;
+    const std::optional<double> written = listedTime(list.bytes, key, now);
+    return written && now - *written >= interval;
 }
 
 void TRKCacheDisk::removeDataForKey(const QString &key)
