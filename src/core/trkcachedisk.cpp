@@ -53,9 +53,8 @@ constexpr int maxRepairSteps = 4;
 
 // What the cache objects of this process share about one folder. Writes
 // and the expiry sweep run at the same time: a write says which key it is
-// writing, and which temporary file it made, so the sweep neither deletes
-// the fresh file of a key it found expired in the list nor a half-written
-// file of a write still under way.
+// writing, so the sweep does not delete the fresh file of a key it found
+// expired in the list.
 struct FolderState
 {
     // One writer of the expiry list at a time in this process (a file lock
@@ -67,8 +66,6 @@ struct FolderState
     // Keys being written now, and keys written since a running sweep began.
     QHash<QString, int> writing;
     QSet<QString> written;
-    // Temporary files of writes under way.
-    QSet<QByteArray> temporaries;
 };
 
 std::shared_ptr<FolderState> folderState(const QString &folder)
@@ -109,18 +106,45 @@ private:
     QString m_key;
 };
 
-// A file written beside its final name and synced, not yet in place.
+// A file written beside its final name and synced, not yet in place. Its
+// writer holds it open and locked until it is renamed or dropped.
 struct PreparedFile
 {
     QByteArray temp;
     QByteArray target;
+    int fd = -1;
     bool ok = false;
 };
 
-// Writes `bytes` to a new owner-only file beside `path` (made exclusively,
-// so nothing planted there is opened) and syncs it; commitFile() then puts
-// it in place. A folder at `path` makes the write fail.
-PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderState *state)
+constexpr char temporaryPrefix[] = ".trk-write-";
+
+// Makes a new temporary from `pattern` (exclusively, so nothing planted
+// there is opened) and locks it before anything is written: a sweep, in
+// this process or another, removes only temporaries that no writer holds.
+// One removed between its making and its lock is made again.
+int makeLockedTemporary(QByteArray *temp, const QByteArray &pattern)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temp = pattern;
+        const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked = 0;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat info{};
+        if (locked != 0 || (::fstat(fd, &info) == 0 && info.st_nlink > 0))
+            return fd; // a file system without locks: written all the same
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Writes `bytes` to a new owner-only file beside `path` and syncs it;
+// commitFile() then puts it in place. A folder at `path` makes the write
+// fail.
+PreparedFile prepareFile(const QString &path, const QByteArray &bytes)
 {
     PreparedFile file;
     file.target = QFile::encodeName(path);
@@ -128,23 +152,16 @@ PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderSta
     if (::lstat(file.target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
         return file;
     const qsizetype slash = file.target.lastIndexOf('/');
-    file.temp = file.target.left(slash + 1) + QByteArrayLiteral(".trk-write-XXXXXX");
-    // Made and noted in one step: a sweep looking for leftovers of an
-    // earlier run knows it for this write's.
-    if (state)
-        state->entries.lock();
-    const int fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
-    if (fd >= 0 && state)
-        state->temporaries.insert(file.temp.mid(slash + 1));
-    if (state)
-        state->entries.unlock();
-    if (fd < 0)
+    file.fd = makeLockedTemporary(&file.temp, file.target.left(slash + 1) + temporaryPrefix + "XXXXXX");
+    if (file.fd < 0) {
+        file.temp.clear();
         return file;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    }
+    bool ok = ::fchmod(file.fd, S_IRUSR | S_IWUSR) == 0;
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
+        const ssize_t n = ::write(file.fd, data, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -154,35 +171,52 @@ PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderSta
         data += n;
         left -= n;
     }
-    ok = ok && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    file.ok = ok;
+    file.ok = ok && ::fdatasync(file.fd) == 0;
     return file;
 }
 
 // Renames a prepared file over its final name (replacing a symbolic link or
 // special file standing there instead of writing through it), or drops it
 // when `keep` is false or it was not written whole.
-bool commitFile(PreparedFile &file, FolderState *state, bool keep = true)
+bool commitFile(PreparedFile &file, bool keep = true)
 {
     if (file.temp.isEmpty())
         return false;
     bool ok = file.ok && keep && ::rename(file.temp.constData(), file.target.constData()) == 0;
     if (!ok)
         ::unlink(file.temp.constData());
-    if (state) {
-        const QMutexLocker locker(&state->entries);
-        state->temporaries.remove(file.temp.mid(file.temp.lastIndexOf('/') + 1));
-    }
+    // Lets go of the lock only once the name is gone.
+    ok = ::close(file.fd) == 0 && ok;
+    file.fd = -1;
     file.temp.clear();
     return ok;
 }
 
 // Writes `bytes` as the file `path` all or nothing.
-bool writeAtomically(const QString &path, const QByteArray &bytes, FolderState *state)
+bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    PreparedFile file = prepareFile(path, bytes, state);
-    return commitFile(file, state);
+    PreparedFile file = prepareFile(path, bytes);
+    return commitFile(file);
+}
+
+// Removes the temporary `path` when no writer holds it: one left by a
+// writer that died mid-write. Its lock goes with its writer; a file whose
+// lock cannot be taken is left alone.
+void removeAbandonedTemporary(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat held{};
+    struct stat current{};
+    // Still the file that was locked: not renamed away by its writer
+    // just before the lock was taken.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+        && ::lstat(native.constData(), &current) == 0 && held.st_dev == current.st_dev
+        && held.st_ino == current.st_ino)
+        ::unlink(native.constData());
+    ::close(fd);
 }
 
 // The whole content of `path` when it is a regular file (never through a
@@ -648,7 +682,7 @@ bool TRKCacheDisk::setData(const QByteArray &data, const QString &key)
         // every later write fail unseen.
         if (!QFileInfo::exists(_cacheDiskPath))
             qh::Profile::ensureDir(_cacheDiskPath);
-        if (!writeAtomically(trk_filePathWithKey(key), data, state.get()))
+        if (!writeAtomically(trk_filePathWithKey(key), data))
             qCWarning(lcCache) << "disk cache write failed for a key of" << key.size() << "characters";
         addTimeoutListForKey(key);
     });
@@ -845,7 +879,7 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 void TRKCacheDisk::writeList(const QVariantMap &list)
 {
     const QByteArray bytes = listBytes(QJsonObject::fromVariantMap(list));
-    if (!writeAtomically(listPath(_cacheDiskPath), bytes, folderState(_cacheDiskPath).get()))
+    if (!writeAtomically(listPath(_cacheDiskPath), bytes))
         qCWarning(lcCache) << "disk cache could not write its expiry list";
 }
 
@@ -879,8 +913,7 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     }
     SweepPlan plan = planSweep(seen, now, interval);
 
-    // Keys written since the list was read are fresh whatever it says;
-    // temporary files of writes under way are not leftovers.
+    // Keys written since the list was read are fresh whatever it says.
     const auto removeExpired = [&](const QStringList &expired) {
         for (const QString &key : expired) {
             if (stop)
@@ -895,14 +928,12 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
                 QFile::remove(folder + QLatin1Char('/') + key);
         }
     };
-    // Half-written files of a run that ended mid-write.
-    const QStringList leftovers =
-        QDir(folder).entryList({QStringLiteral(".trk-write-*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers) {
-        const QMutexLocker locker(&state->entries);
-        if (!state->temporaries.contains(QFile::encodeName(name)))
-            QFile::remove(folder + QLatin1Char('/') + name);
-    }
+    // Half-written files of writers that died mid-write; those of writes
+    // under way, in any process, are locked by their writers.
+    const QStringList leftovers = QDir(folder).entryList({QLatin1String(temporaryPrefix) + QLatin1Char('*')},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers)
+        removeAbandonedTemporary(folder + QLatin1Char('/') + name);
     removeExpired(plan.expired);
     if (!plan.rewrite || stop)
         return;
@@ -917,17 +948,17 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     };
     // Written and synced beside the list first; it takes the list's place
     // only if no writer changed the list since it was read.
-    PreparedFile prepared = prepareFile(path, listBytes(plan.kept), state.get());
+    PreparedFile prepared = prepareFile(path, listBytes(plan.kept));
     const ListLock lock(folder);
     const ListFile current = readListFile(path);
     if (current == seen) {
         if (!plan.readable)
             keepDamaged();
-        if (!commitFile(prepared, state.get()))
+        if (!commitFile(prepared))
             qCWarning(lcCache) << "disk cache could not write its expiry list";
         return;
     }
-    commitFile(prepared, state.get(), false);
+    commitFile(prepared, false);
     // Removed with everything in it meanwhile: nothing left to sweep.
     if (!QFileInfo(folder).isDir())
         return;
@@ -939,6 +970,6 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
         return;
     if (!plan.readable)
         keepDamaged();
-    if (!writeAtomically(path, listBytes(plan.kept), state.get()))
+    if (!writeAtomically(path, listBytes(plan.kept)))
         qCWarning(lcCache) << "disk cache could not write its expiry list";
 }

@@ -30,7 +30,9 @@ struct TRKCacheSweep;
 //
 // Any number of cache objects, in this process or others, may share a
 // folder: every change to the expiry list holds a lock on it (the kernel's
-// lock on the folder itself), so no member is lost or torn.
+// lock on the folder itself), so no member is lost or torn, and a writer
+// holds a lock on its temporary file until it is in place, so a sweep
+// removes only those of writers that died mid-write.
 //
 // Entries are written all or nothing (synced, then renamed into place, as a
 // plain QSaveFile does), owner-only, and never through a symbolic link;

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -419,7 +420,11 @@ private Q_SLOTS:
     }
 
     // The same across processes: two copies of this program write into one
-    // folder at once, each starting with its own sweep.
+    // folder at once, each starting with its own sweep, while this one
+    // makes cache objects on the folder over and over, each with a sweep
+    // that clears what writers who died mid-write left. Every write lands,
+    // file and member: no sweep removes the temporary file of a write
+    // under way in another process.
     void twoProcessesShareAFolder()
     {
         TempProfile profile;
@@ -430,20 +435,42 @@ private Q_SLOTS:
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter)});
+            QVERIFY(p->waitForStarted(30000));
             writers << p;
         }
+        int sweeps = 0;
+        const auto writing = [&writers] {
+            return std::any_of(writers.cbegin(), writers.cend(),
+                               [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+        };
+        while (writing()) {
+            TRKCacheDisk opened(QStringLiteral("Shared"));
+            (void)opened.diskCacheFileCount(); // once its sweep is done
+            ++sweeps;
+            QCoreApplication::processEvents();
+        }
         for (QProcess *p : std::as_const(writers)) {
-            QVERIFY(p->waitForFinished(120000));
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
             delete p;
         }
+        qInfo("%d sweeps beside the writers", sweeps);
         QFile file(qh::Profile::cachesDir() + QStringLiteral("/Shared/") + TRKCacheDisk::attributeListName);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc.object().size(), 2 * perWriter);
+        QStringList lost;
+        for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
+            for (int i = 0; i < perWriter; ++i) {
+                const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+                if (readFile(folderPath(QStringLiteral("Shared/") + key)) != key.toUtf8().repeated(64))
+                    lost << key;
+            }
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 writes lost: %2").arg(lost.size()).arg(lost.mid(0, 10).join(' '))));
+        QCOMPARE(QDir(folderPath(QStringLiteral("Shared"))).entryList(QDir::Files | QDir::Hidden).size(), 2 * perWriter + 1);
     }
 
     // The sweep reads the list under the folder's lock; held here, the
@@ -996,7 +1023,8 @@ static int runCacheWriter(char *argv[])
     const int count = QByteArray(argv[4]).toInt();
     TRKCacheDisk disk(QStringLiteral("Shared"));
     for (int i = 0; i < count; ++i) {
-        if (!disk.setData(QByteArrayLiteral("x"), QStringLiteral("%1-%2").arg(prefix).arg(i)))
+        const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+        if (!disk.setData(key.toUtf8().repeated(64), key))
             return 1;
     }
     disk.diskIoQueue()->sync([] {});
