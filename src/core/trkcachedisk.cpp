@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <cctype>
 
@@ -281,8 +282,11 @@ constexpr int listLockWaitMs = 30000;
 class ListLock
 {
 public:
-    explicit ListLock(const QString &folder)
+    // A sweep passes its stop: at quit it gives up waiting, and stopped()
+    // tells it so.
+    explicit ListLock(const QString &folder, const std::atomic<bool> *stop = nullptr)
         : m_state(folderState(folder))
+        , m_stop(stop)
     {
         m_state->list.lock();
         lockFolder(QFile::encodeName(folder));
@@ -295,6 +299,8 @@ public:
     }
     ListLock(const ListLock &) = delete;
     ListLock &operator=(const ListLock &) = delete;
+
+    [[nodiscard]] bool stopped() const { return m_stop && *m_stop; }
 
 private:
     void lockFolder(const QByteArray &folder)
@@ -325,6 +331,8 @@ private:
                 qCWarning(lcCache) << "disk cache: the expiry list cannot be locked; going on without it";
                 return;
             }
+            if (stopped())
+                return;
             if (waited.elapsed() > listLockWaitMs) {
                 qCWarning(lcCache) << "disk cache: another writer holds the expiry list; going on without it";
                 return;
@@ -336,6 +344,7 @@ private:
     }
 
     std::shared_ptr<FolderState> m_state;
+    const std::atomic<bool> *m_stop = nullptr;
     int m_fd = -1;
 };
 
@@ -492,13 +501,16 @@ struct SweepPlan
 SweepPlan planSweep(const ListFile &file, double now, double interval)
 {
     SweepPlan plan;
-    plan.kept = parseListFile(file, &plan.readable);
-    for (auto it = plan.kept.constBegin(); it != plan.kept.constEnd(); ++it) {
+    const QJsonObject listed = parseListFile(file, &plan.readable);
+    // Built up in the list's order, each member appended: taking the
+    // expired ones out one by one costs the square of the members (four
+    // seconds for a hundred thousand).
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it) {
         if (now - memberTime(it.value()) >= interval)
             plan.expired.append(it.key());
+        else
+            plan.kept.insert(it.key(), it.value());
     }
-    for (const QString &key : std::as_const(plan.expired))
-        plan.kept.remove(key);
     // The list is written again only when it changes: with many keys and
     // nothing expired, writing it whole would be the sweep's main cost.
     const bool whole = file.present && file.regular && !file.bytes.isEmpty();
@@ -536,17 +548,58 @@ struct TRKCacheSweep
 };
 
 namespace {
+// The sweeps under way, so that quit can stop them.
+struct RunningSweeps
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<TRKCacheSweep>> sweeps;
+};
+
+RunningSweeps &runningSweeps()
+{
+    // Never destroyed: quit may come while exit() runs static destructors.
+    static auto *running = new RunningSweeps;
+    return *running;
+}
+
+void noteSweep(const std::shared_ptr<TRKCacheSweep> &sweep)
+{
+    RunningSweeps &running = runningSweeps();
+    const std::lock_guard lock(running.mutex);
+    std::erase_if(running.sweeps, [](const std::weak_ptr<TRKCacheSweep> &s) { return s.expired(); });
+    running.sweeps.push_back(sweep);
+}
+
+// Quit does not wait for a sweep (a hundred thousand expired entries take
+// seconds to delete): each stops after the entry it is on, and the next
+// start goes on from the list, which a stopped sweep leaves unchanged.
+void stopRunningSweeps()
+{
+    RunningSweeps &running = runningSweeps();
+    const std::lock_guard lock(running.mutex);
+    for (const std::weak_ptr<TRKCacheSweep> &weak : running.sweeps) {
+        if (const std::shared_ptr<TRKCacheSweep> sweep = weak.lock())
+            sweep->stop = true;
+    }
+    running.sweeps.clear();
+}
+
 // Sweeps run on a worker of their own, not on a tier's queue: a list of a
 // hundred thousand keys takes a second to read, and the reads and writes
 // made meanwhile (the stored discovery reply at start) must not wait for
-// it. Emptied and joined at quit with the app's other workers.
+// it. At quit the sweeps are stopped, then the worker is joined with the
+// app's other workers.
 QThreadPool &sweepPool()
 {
     static QThreadPool pool;
     static const bool adopted = [] {
         pool.setMaxThreadCount(1);
         pool.setObjectName(QStringLiteral("TRKCacheSweep"));
-        qh::WorkerPools::adopt(&pool);
+        qh::WorkerPools::adoptWorker(&pool, [] {
+            stopRunningSweeps();
+            pool.clear();
+            pool.waitForDone();
+        });
         return true;
     }();
     Q_UNUSED(adopted);
@@ -633,6 +686,7 @@ void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
     // Opening a tier with a long list costs its creator nothing, and its
     // reads and writes do not wait for the sweep either.
     _sweep = std::make_shared<TRKCacheSweep>();
+    noteSweep(_sweep);
     const QString folder = _cacheDiskPath;
     const double interval = _timeoutInterval;
     sweepPool().start(new SweepTask(_sweep, [folder, interval](const std::atomic<bool> &stop) {
@@ -904,13 +958,20 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     const QString path = listPath(folder);
     const double now = referenceDateNow();
 
+    // Stopped (at quit) anywhere, the sweep leaves the list as it found
+    // it: the next start reads the same members and deletes what is left.
+    //
     // The list is read under its lock, but decided on, and the expired
     // entries deleted, without it: writes append to the list meanwhile.
     ListFile seen;
     {
-        const ListLock lock(folder);
+        const ListLock lock(folder, &stop);
+        if (lock.stopped())
+            return;
         seen = readListFile(path);
     }
+    if (stop)
+        return;
     SweepPlan plan = planSweep(seen, now, interval);
 
     // Keys written since the list was read are fresh whatever it says.
@@ -932,8 +993,11 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     // under way, in any process, are locked by their writers.
     const QStringList leftovers = QDir(folder).entryList({QLatin1String(temporaryPrefix) + QLatin1Char('*')},
                                                          QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers)
+    for (const QString &name : leftovers) {
+        if (stop)
+            return;
         removeAbandonedTemporary(folder + QLatin1Char('/') + name);
+    }
     removeExpired(plan.expired);
     if (!plan.rewrite || stop)
         return;
@@ -949,7 +1013,11 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     // Written and synced beside the list first; it takes the list's place
     // only if no writer changed the list since it was read.
     PreparedFile prepared = prepareFile(path, listBytes(plan.kept));
-    const ListLock lock(folder);
+    const ListLock lock(folder, &stop);
+    if (lock.stopped()) {
+        commitFile(prepared, false);
+        return;
+    }
     const ListFile current = readListFile(path);
     if (current == seen) {
         if (!plan.readable)
@@ -966,7 +1034,7 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     // what stands now, this time under the lock.
     plan = planSweep(current, now, interval);
     removeExpired(plan.expired);
-    if (!plan.rewrite)
+    if (!plan.rewrite || stop)
         return;
     if (!plan.readable)
         keepDamaged();

@@ -21,8 +21,9 @@ struct TRKCacheSweep;
 // it (and drops the memory tier's copy of it), and every creation starts a
 // sweep that deletes the files of such keys, on a worker of its own: neither
 // the creator nor the tier's reads and writes wait for it. A key written
-// while the sweep runs keeps its fresh file. The folder's existence, size
-// and count and the expiry list are answered once the sweep is done.
+// while the sweep runs keeps its fresh file. At quit a running sweep stops
+// where it is and the next start goes on with it. The folder's existence,
+// size and count and the expiry list are answered once the sweep is done.
 // Reads ask the shared memory tier first and keep what they read from a
 // file there. Writes and removals run on the tier's own serial queue; a
 // read runs there too when work is queued before it, and at once
