@@ -8,12 +8,14 @@
 #include "platform/base/profile.h"
 #include "platform/base/workerpools.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -23,10 +25,13 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <cctype>
 
@@ -49,9 +54,8 @@ constexpr int maxRepairSteps = 4;
 
 // What the cache objects of this process share about one folder. Writes
 // and the expiry sweep run at the same time: a write says which key it is
-// writing, and which temporary file it made, so the sweep neither deletes
-// the fresh file of a key it found expired in the list nor a half-written
-// file of a write still under way.
+// writing, so the sweep does not delete the fresh file of a key it found
+// expired in the list.
 struct FolderState
 {
     // One writer of the expiry list at a time in this process (a file lock
@@ -63,8 +67,6 @@ struct FolderState
     // Keys being written now, and keys written since a running sweep began.
     QHash<QString, int> writing;
     QSet<QString> written;
-    // Temporary files of writes under way.
-    QSet<QByteArray> temporaries;
 };
 
 std::shared_ptr<FolderState> folderState(const QString &folder)
@@ -105,18 +107,45 @@ private:
     QString m_key;
 };
 
-// A file written beside its final name and synced, not yet in place.
+// A file written beside its final name and synced, not yet in place. Its
+// writer holds it open and locked until it is renamed or dropped.
 struct PreparedFile
 {
     QByteArray temp;
     QByteArray target;
+    int fd = -1;
     bool ok = false;
 };
 
-// Writes `bytes` to a new owner-only file beside `path` (made exclusively,
-// so nothing planted there is opened) and syncs it; commitFile() then puts
-// it in place. A folder at `path` makes the write fail.
-PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderState *state)
+constexpr char temporaryPrefix[] = ".trk-write-";
+
+// Makes a new temporary from `pattern` (exclusively, so nothing planted
+// there is opened) and locks it before anything is written: a sweep, in
+// this process or another, removes only temporaries that no writer holds.
+// One removed between its making and its lock is made again.
+int makeLockedTemporary(QByteArray *temp, const QByteArray &pattern)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temp = pattern;
+        const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int locked = 0;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat info{};
+        if (locked != 0 || (::fstat(fd, &info) == 0 && info.st_nlink > 0))
+            return fd; // a file system without locks: written all the same
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Writes `bytes` to a new owner-only file beside `path` and syncs it;
+// commitFile() then puts it in place. A folder at `path` makes the write
+// fail.
+PreparedFile prepareFile(const QString &path, const QByteArray &bytes)
 {
     PreparedFile file;
     file.target = QFile::encodeName(path);
@@ -124,23 +153,16 @@ PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderSta
     if (::lstat(file.target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
         return file;
     const qsizetype slash = file.target.lastIndexOf('/');
-    file.temp = file.target.left(slash + 1) + QByteArrayLiteral(".trk-write-XXXXXX");
-    // Made and noted in one step: a sweep looking for leftovers of an
-    // earlier run knows it for this write's.
-    if (state)
-        state->entries.lock();
-    const int fd = ::mkostemp(file.temp.data(), O_CLOEXEC);
-    if (fd >= 0 && state)
-        state->temporaries.insert(file.temp.mid(slash + 1));
-    if (state)
-        state->entries.unlock();
-    if (fd < 0)
+    file.fd = makeLockedTemporary(&file.temp, file.target.left(slash + 1) + temporaryPrefix + "XXXXXX");
+    if (file.fd < 0) {
+        file.temp.clear();
         return file;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    }
+    bool ok = ::fchmod(file.fd, S_IRUSR | S_IWUSR) == 0;
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
+        const ssize_t n = ::write(file.fd, data, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -150,35 +172,52 @@ PreparedFile prepareFile(const QString &path, const QByteArray &bytes, FolderSta
         data += n;
         left -= n;
     }
-    ok = ok && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    file.ok = ok;
+    file.ok = ok && ::fdatasync(file.fd) == 0;
     return file;
 }
 
 // Renames a prepared file over its final name (replacing a symbolic link or
 // special file standing there instead of writing through it), or drops it
 // when `keep` is false or it was not written whole.
-bool commitFile(PreparedFile &file, FolderState *state, bool keep = true)
+bool commitFile(PreparedFile &file, bool keep = true)
 {
     if (file.temp.isEmpty())
         return false;
     bool ok = file.ok && keep && ::rename(file.temp.constData(), file.target.constData()) == 0;
     if (!ok)
         ::unlink(file.temp.constData());
-    if (state) {
-        const QMutexLocker locker(&state->entries);
-        state->temporaries.remove(file.temp.mid(file.temp.lastIndexOf('/') + 1));
-    }
+    // Lets go of the lock only once the name is gone.
+    ok = ::close(file.fd) == 0 && ok;
+    file.fd = -1;
     file.temp.clear();
     return ok;
 }
 
 // Writes `bytes` as the file `path` all or nothing.
-bool writeAtomically(const QString &path, const QByteArray &bytes, FolderState *state)
+bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    PreparedFile file = prepareFile(path, bytes, state);
-    return commitFile(file, state);
+    PreparedFile file = prepareFile(path, bytes);
+    return commitFile(file);
+}
+
+// Removes the temporary `path` when no writer holds it: one left by a
+// writer that died mid-write. Its lock goes with its writer; a file whose
+// lock cannot be taken is left alone.
+void removeAbandonedTemporary(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat held{};
+    struct stat current{};
+    // Still the file that was locked: not renamed away by its writer
+    // just before the lock was taken.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+        && ::lstat(native.constData(), &current) == 0 && held.st_dev == current.st_dev
+        && held.st_ino == current.st_ino)
+        ::unlink(native.constData());
+    ::close(fd);
 }
 
 // The whole content of `path` when it is a regular file (never through a
@@ -243,8 +282,11 @@ constexpr int listLockWaitMs = 30000;
 class ListLock
 {
 public:
-    explicit ListLock(const QString &folder)
+    // A sweep passes its stop: at quit it gives up waiting, and stopped()
+    // tells it so.
+    explicit ListLock(const QString &folder, const std::atomic<bool> *stop = nullptr)
         : m_state(folderState(folder))
+        , m_stop(stop)
     {
         m_state->list.lock();
         lockFolder(QFile::encodeName(folder));
@@ -257,6 +299,8 @@ public:
     }
     ListLock(const ListLock &) = delete;
     ListLock &operator=(const ListLock &) = delete;
+
+    [[nodiscard]] bool stopped() const { return m_stop && *m_stop; }
 
 private:
     void lockFolder(const QByteArray &folder)
@@ -287,6 +331,8 @@ private:
                 qCWarning(lcCache) << "disk cache: the expiry list cannot be locked; going on without it";
                 return;
             }
+            if (stopped())
+                return;
             if (waited.elapsed() > listLockWaitMs) {
                 qCWarning(lcCache) << "disk cache: another writer holds the expiry list; going on without it";
                 return;
@@ -298,6 +344,7 @@ private:
     }
 
     std::shared_ptr<FolderState> m_state;
+    const std::atomic<bool> *m_stop = nullptr;
     int m_fd = -1;
 };
 
@@ -356,6 +403,92 @@ QJsonObject parseListFile(const ListFile &file, bool *ok)
     return parsed ? list : QJsonObject();
 }
 
+// A member's time: a text or a number; anything else reads as 0, and so
+// is expired.
+double memberTime(const QJsonValue &value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Keys that every JSON writer spells the same, between two quotes as they
+// stand (the cache front's escaped keys are all of this kind).
+bool spelledAsItStands(const QString &key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u > 0x20 && u < 0x7f && u != u'"' && u != u'\\' && u != u'/';
+    });
+}
+
+// The time of the newest member named `key` in the list's bytes, or none
+// when it has none. Every read asks, so the list is searched rather than
+// parsed whole (a hundred thousand members take a second to parse):
+// writes append, and, as with the parser, the last member of a name is
+// the one that counts. A name stands after "{" or "," and before ":"; the
+// same text anywhere else is part of another name or a value. A member
+// cut short at the end is a write under way, as fresh as `now`.
+std::optional<double> listedTime(const QByteArray &bytes, const QString &key, double now)
+{
+    if (!spelledAsItStands(key)) {
+        bool ok = false;
+        const QJsonObject list = parseListFile(ListFile{true, true, bytes}, &ok);
+        const auto it = list.constFind(key);
+        if (it == list.constEnd())
+            return std::nullopt;
+        return memberTime(*it);
+    }
+    const QByteArray name = '"' + key.toLatin1() + '"';
+    const QByteArrayMatcher matcher(name);
+    const qsizetype size = bytes.size();
+    const auto skipBlanks = [&](qsizetype pos) {
+        while (pos < size && isBlank(bytes.at(pos)))
+            ++pos;
+        return pos;
+    };
+    qsizetype newest = -1; // where the newest member's value starts
+    for (qsizetype at = matcher.indexIn(bytes); at >= 0; at = matcher.indexIn(bytes, at + 1)) {
+        qsizetype before = at - 1;
+        while (before >= 0 && isBlank(bytes.at(before)))
+            --before;
+        if (before < 0 || (bytes.at(before) != '{' && bytes.at(before) != ','))
+            continue;
+        const qsizetype colon = skipBlanks(at + name.size());
+        if (colon == size)
+            return now;
+        if (bytes.at(colon) == ':')
+            newest = skipBlanks(colon + 1);
+    }
+    if (newest < 0)
+        return std::nullopt;
+    qsizetype end = newest;
+    if (end < size && bytes.at(end) == '"') {
+        for (++end; end < size && bytes.at(end) != '"'; ++end) {
+            if (bytes.at(end) == '\\')
+                ++end;
+        }
+        if (end >= size)
+            return now;
+        ++end;
+    } else {
+        while (end < size && bytes.at(end) != ',' && bytes.at(end) != '}' && !isBlank(bytes.at(end)))
+            ++end;
+        if (end == size)
+            return now;
+    }
+    QJsonParseError error{};
+    const QJsonDocument value = QJsonDocument::fromJson('[' + bytes.mid(newest, end - newest) + ']', &error);
+    // Not a JSON value: the parser gives the whole list up, and with it
+    // every member's time.
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return memberTime(value.array().at(0));
+}
+
 // What a sweep does with one state of the list.
 struct SweepPlan
 {
@@ -368,17 +501,16 @@ struct SweepPlan
 SweepPlan planSweep(const ListFile &file, double now, double interval)
 {
     SweepPlan plan;
-    plan.kept = parseListFile(file, &plan.readable);
-    for (auto it = plan.kept.constBegin(); it != plan.kept.constEnd(); ++it) {
-        // Texts and numbers both hold the time; anything else reads as 0
-        // and so expires.
-        const QJsonValue value = it.value();
-        const double time = value.isString() ? value.toString().toDouble() : value.toDouble();
-        if (now - time >= interval)
+    const QJsonObject listed = parseListFile(file, &plan.readable);
+    // Built up in the list's order, each member appended: taking the
+    // expired ones out one by one costs the square of the members (four
+    // seconds for a hundred thousand).
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it) {
+        if (now - memberTime(it.value()) >= interval)
             plan.expired.append(it.key());
+        else
+            plan.kept.insert(it.key(), it.value());
     }
-    for (const QString &key : std::as_const(plan.expired))
-        plan.kept.remove(key);
     // The list is written again only when it changes: with many keys and
     // nothing expired, writing it whole would be the sweep's main cost.
     const bool whole = file.present && file.regular && !file.bytes.isEmpty();
@@ -416,17 +548,58 @@ struct TRKCacheSweep
 };
 
 namespace {
+// The sweeps under way, so that quit can stop them.
+struct RunningSweeps
+{
+    std::mutex mutex;
+    std::vector<std::weak_ptr<TRKCacheSweep>> sweeps;
+};
+
+RunningSweeps &runningSweeps()
+{
+    // Never destroyed: quit may come while exit() runs static destructors.
+    static auto *running = new RunningSweeps;
+    return *running;
+}
+
+void noteSweep(const std::shared_ptr<TRKCacheSweep> &sweep)
+{
+    RunningSweeps &running = runningSweeps();
+    const std::lock_guard lock(running.mutex);
+    std::erase_if(running.sweeps, [](const std::weak_ptr<TRKCacheSweep> &s) { return s.expired(); });
+    running.sweeps.push_back(sweep);
+}
+
+// Quit does not wait for a sweep (a hundred thousand expired entries take
+// seconds to delete): each stops after the entry it is on, and the next
+// start goes on from the list, which a stopped sweep leaves unchanged.
+void stopRunningSweeps()
+{
+    RunningSweeps &running = runningSweeps();
+    const std::lock_guard lock(running.mutex);
+    for (const std::weak_ptr<TRKCacheSweep> &weak : running.sweeps) {
+        if (const std::shared_ptr<TRKCacheSweep> sweep = weak.lock())
+            sweep->stop = true;
+    }
+    running.sweeps.clear();
+}
+
 // Sweeps run on a worker of their own, not on a tier's queue: a list of a
 // hundred thousand keys takes a second to read, and the reads and writes
 // made meanwhile (the stored discovery reply at start) must not wait for
-// it. Emptied and joined at quit with the app's other workers.
+// it. At quit the sweeps are stopped, then the worker is joined with the
+// app's other workers.
 QThreadPool &sweepPool()
 {
     static QThreadPool pool;
     static const bool adopted = [] {
         pool.setMaxThreadCount(1);
         pool.setObjectName(QStringLiteral("TRKCacheSweep"));
-        qh::WorkerPools::adopt(&pool);
+        qh::WorkerPools::adoptWorker(&pool, [] {
+            stopRunningSweeps();
+            pool.clear();
+            pool.waitForDone();
+        });
         return true;
     }();
     Q_UNUSED(adopted);
@@ -513,6 +686,7 @@ void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
     // Opening a tier with a long list costs its creator nothing, and its
     // reads and writes do not wait for the sweep either.
     _sweep = std::make_shared<TRKCacheSweep>();
+    noteSweep(_sweep);
     const QString folder = _cacheDiskPath;
     const double interval = _timeoutInterval;
     sweepPool().start(new SweepTask(_sweep, [folder, interval](const std::atomic<bool> &stop) {
@@ -562,7 +736,7 @@ bool TRKCacheDisk::setData(const QByteArray &data, const QString &key)
         // every later write fail unseen.
         if (!QFileInfo::exists(_cacheDiskPath))
             qh::Profile::ensureDir(_cacheDiskPath);
-        if (!writeAtomically(trk_filePathWithKey(key), data, state.get()))
+        if (!writeAtomically(trk_filePathWithKey(key), data))
             qCWarning(lcCache) << "disk cache write failed for a key of" << key.size() << "characters";
         addTimeoutListForKey(key);
     });
@@ -576,17 +750,30 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
             block(QByteArray(), QString());
         return;
     }
-    auto read = [this, key, block = std::move(block)] {
+    // The entry's age is taken as it is asked for.
+    const double now = referenceDateNow();
+    const double interval = _timeoutInterval;
+    const bool storable = refusalForKey(key).isEmpty();
+    auto read = [this, key, now, interval, storable, block = std::move(block)] {
         QByteArray bytes;
-        const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
-        // The memory tier may hold something else under the same key (an
-        // object put there directly); only bytes answer a data read.
-        if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
-            bytes = cached.toByteArray();
-        } else if (refusalForKey(key).isEmpty()) {
-            bytes = readRegularFile(trk_filePathWithKey(key));
-            if (!bytes.isEmpty() && _memoryCache)
-                _memoryCache->setObject(bytes, key);
+        // An entry past its time is absent whether or not a sweep has
+        // deleted it yet (the one at start runs beside the first reads),
+        // and so is the copy the memory tier kept of it: a later write
+        // must not bring the old bytes back.
+        if (storable && isExpired(key, now, interval)) {
+            if (_memoryCache)
+                _memoryCache->removeDataForKey(key);
+        } else {
+            const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
+            // The memory tier may hold something else under the same key
+            // (an object put there directly); only bytes answer a data read.
+            if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
+                bytes = cached.toByteArray();
+            } else if (storable) {
+                bytes = readRegularFile(trk_filePathWithKey(key));
+                if (!bytes.isEmpty() && _memoryCache)
+                    _memoryCache->setObject(bytes, key);
+            }
         }
         if (block)
             trkDispatchMain([block, bytes, key] { block(bytes, key); });
@@ -594,14 +781,25 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
     // With nothing queued before it a short read runs at once and only its
     // answer waits for the main loop; otherwise it waits its turn behind
     // the writes and removals queued earlier. A long file (a stored reply of
-    // megabytes) is always read on the queue: read in place, it held the
-    // caller, the main thread, up for a tenth of a second.
-    struct stat info{};
-    const bool longFile = refusalForKey(key).isEmpty()
-        && ::stat(QFile::encodeName(trk_filePathWithKey(key)).constData(), &info) == 0
-        && info.st_size > kReadInPlaceLimit;
-    if (longFile || !_diskIoQueue->runIfIdle(read))
+    // megabytes, or an expiry list of many thousand keys) is always read on
+    // the queue: read in place, it held the caller, the main thread, up for
+    // a tenth of a second.
+    const auto isLong = [](const QString &path) {
+        struct stat info{};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_size > kReadInPlaceLimit;
+    };
+    const bool longFiles = storable && (isLong(trk_filePathWithKey(key)) || isLong(listPath(_cacheDiskPath)));
+    if (longFiles || !_diskIoQueue->runIfIdle(read))
         _diskIoQueue->async(std::move(read));
+}
+
+bool TRKCacheDisk::isExpired(const QString &key, double now, double interval) const
+{
+    const ListFile list = readListFile(listPath(_cacheDiskPath));
+    if (!list.regular || list.bytes.isEmpty())
+        return false;
+    const std::optional<double> written = listedTime(list.bytes, key, now);
+    return written && now - *written >= interval;
 }
 
 void TRKCacheDisk::removeDataForKey(const QString &key)
@@ -735,7 +933,7 @@ void TRKCacheDisk::cacheTimeListForData(const QVariantMap &list)
 void TRKCacheDisk::writeList(const QVariantMap &list)
 {
     const QByteArray bytes = listBytes(QJsonObject::fromVariantMap(list));
-    if (!writeAtomically(listPath(_cacheDiskPath), bytes, folderState(_cacheDiskPath).get()))
+    if (!writeAtomically(listPath(_cacheDiskPath), bytes))
         qCWarning(lcCache) << "disk cache could not write its expiry list";
 }
 
@@ -760,17 +958,23 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     const QString path = listPath(folder);
     const double now = referenceDateNow();
 
+    // Stopped (at quit) anywhere, the sweep leaves the list as it found
+    // it: the next start reads the same members and deletes what is left.
+    //
     // The list is read under its lock, but decided on, and the expired
     // entries deleted, without it: writes append to the list meanwhile.
     ListFile seen;
     {
-        const ListLock lock(folder);
+        const ListLock lock(folder, &stop);
+        if (lock.stopped())
+            return;
         seen = readListFile(path);
     }
+    if (stop)
+        return;
     SweepPlan plan = planSweep(seen, now, interval);
 
-    // Keys written since the list was read are fresh whatever it says;
-    // temporary files of writes under way are not leftovers.
+    // Keys written since the list was read are fresh whatever it says.
     const auto removeExpired = [&](const QStringList &expired) {
         for (const QString &key : expired) {
             if (stop)
@@ -785,13 +989,14 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
                 QFile::remove(folder + QLatin1Char('/') + key);
         }
     };
-    // Half-written files of a run that ended mid-write.
-    const QStringList leftovers =
-        QDir(folder).entryList({QStringLiteral(".trk-write-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Half-written files of writers that died mid-write; those of writes
+    // under way, in any process, are locked by their writers.
+    const QStringList leftovers = QDir(folder).entryList({QLatin1String(temporaryPrefix) + QLatin1Char('*')},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) {
-        const QMutexLocker locker(&state->entries);
-        if (!state->temporaries.contains(QFile::encodeName(name)))
-            QFile::remove(folder + QLatin1Char('/') + name);
+        if (stop)
+            return;
+        removeAbandonedTemporary(folder + QLatin1Char('/') + name);
     }
     removeExpired(plan.expired);
     if (!plan.rewrite || stop)
@@ -807,17 +1012,21 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     };
     // Written and synced beside the list first; it takes the list's place
     // only if no writer changed the list since it was read.
-    PreparedFile prepared = prepareFile(path, listBytes(plan.kept), state.get());
-    const ListLock lock(folder);
+    PreparedFile prepared = prepareFile(path, listBytes(plan.kept));
+    const ListLock lock(folder, &stop);
+    if (lock.stopped()) {
+        commitFile(prepared, false);
+        return;
+    }
     const ListFile current = readListFile(path);
     if (current == seen) {
         if (!plan.readable)
             keepDamaged();
-        if (!commitFile(prepared, state.get()))
+        if (!commitFile(prepared))
             qCWarning(lcCache) << "disk cache could not write its expiry list";
         return;
     }
-    commitFile(prepared, state.get(), false);
+    commitFile(prepared, false);
     // Removed with everything in it meanwhile: nothing left to sweep.
     if (!QFileInfo(folder).isDir())
         return;
@@ -825,10 +1034,10 @@ void TRKCacheDisk::sweepFolder(const QString &folder, double interval, const std
     // what stands now, this time under the lock.
     plan = planSweep(current, now, interval);
     removeExpired(plan.expired);
-    if (!plan.rewrite)
+    if (!plan.rewrite || stop)
         return;
     if (!plan.readable)
         keepDamaged();
-    if (!writeAtomically(path, listBytes(plan.kept), state.get()))
+    if (!writeAtomically(path, listBytes(plan.kept)))
         qCWarning(lcCache) << "disk cache could not write its expiry list";
 }

@@ -16,13 +16,14 @@ struct TRKCacheSweep;
 // The on-disk tier of the two-tier cache: one file per key in a folder of
 // the profile's caches directory, and the expiry list "TRKCacheAttributeList"
 // beside them (a JSON object from key to the time of its last write, in
-// seconds since 1 January 2001 UTC, written "%f"). Every creation starts a
-// sweep that deletes the file of each key last written 7 days or more
-// before, on a worker of its own: neither the creator nor the tier's reads
-// and writes wait for it (a read made meanwhile may still find a file the
-// sweep is about to delete; reads never check the age). A key written
-// while the sweep runs keeps its fresh file. The folder's existence, size
-// and count and the expiry list are answered once the sweep is done.
+// seconds since 1 January 2001 UTC, written "%f"). An entry whose newest
+// member is 7 days or more old is past its time: a read answers nothing for
+// it (and drops the memory tier's copy of it), and every creation starts a
+// sweep that deletes the files of such keys, on a worker of its own: neither
+// the creator nor the tier's reads and writes wait for it. A key written
+// while the sweep runs keeps its fresh file. At quit a running sweep stops
+// where it is and the next start goes on with it. The folder's existence,
+// size and count and the expiry list are answered once the sweep is done.
 // Reads ask the shared memory tier first and keep what they read from a
 // file there. Writes and removals run on the tier's own serial queue; a
 // read runs there too when work is queued before it, and at once
@@ -30,7 +31,9 @@ struct TRKCacheSweep;
 //
 // Any number of cache objects, in this process or others, may share a
 // folder: every change to the expiry list holds a lock on it (the kernel's
-// lock on the folder itself), so no member is lost or torn.
+// lock on the folder itself), so no member is lost or torn, and a writer
+// holds a lock on its temporary file until it is in place, so a sweep
+// removes only those of writers that died mid-write.
 //
 // Entries are written all or nothing (synced, then renamed into place, as a
 // plain QSaveFile does), owner-only, and never through a symbolic link;
@@ -67,8 +70,8 @@ public:
     // bytes or a key that cannot be a file name here.
     bool setData(const QByteArray &data, const QString &key);
     // The block runs once on the main thread with the bytes (null when
-    // there are none) and the key; at once, on the calling thread, with
-    // nothing for an empty key.
+    // there are none, or the entry is past its time) and the key; at once,
+    // on the calling thread, with nothing for an empty key.
     void dataForKey(const QString &key, DataBlock block);
     void removeDataForKey(const QString &key);
     // Nothing in the app calls it (nor TRKCache::removeDiskAllData, which passes it on).
@@ -109,6 +112,8 @@ private:
     [[nodiscard]] QVariantMap readList(bool *ok = nullptr) const;
     void writeList(const QVariantMap &list);
     void waitForSweep() const;
+    // Whether the list's newest member for `key` is `interval` or more old at `now`.
+    [[nodiscard]] bool isExpired(const QString &key, double now, double interval) const;
     static void sweepFolder(const QString &folder, double interval, const std::atomic<bool> &stop);
 
     QString _cacheDiskPath;

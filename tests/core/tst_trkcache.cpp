@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -60,6 +61,33 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Holds the lock every change of a folder's expiry list takes, as another
+// process writing to the list would: a sweep started meanwhile cannot get
+// past its first read of the list.
+class HeldFolder
+{
+public:
+    explicit HeldFolder(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+    }
+    ~HeldFolder() { release(); }
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+    [[nodiscard]] bool held() const { return m_held; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 } // namespace
 
 // The disk tier and the cache front over it. Time is the manual clock, so
@@ -392,7 +420,11 @@ private Q_SLOTS:
     }
 
     // The same across processes: two copies of this program write into one
-    // folder at once, each starting with its own sweep.
+    // folder at once, each starting with its own sweep, while this one
+    // makes cache objects on the folder over and over, each with a sweep
+    // that clears what writers who died mid-write left. Every write lands,
+    // file and member: no sweep removes the temporary file of a write
+    // under way in another process.
     void twoProcessesShareAFolder()
     {
         TempProfile profile;
@@ -403,60 +435,160 @@ private Q_SLOTS:
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter)});
+            QVERIFY(p->waitForStarted(30000));
             writers << p;
         }
+        int sweeps = 0;
+        const auto writing = [&writers] {
+            return std::any_of(writers.cbegin(), writers.cend(),
+                               [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+        };
+        while (writing()) {
+            TRKCacheDisk opened(QStringLiteral("Shared"));
+            (void)opened.diskCacheFileCount(); // once its sweep is done
+            ++sweeps;
+            QCoreApplication::processEvents();
+        }
         for (QProcess *p : std::as_const(writers)) {
-            QVERIFY(p->waitForFinished(120000));
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
             delete p;
         }
+        qInfo("%d sweeps beside the writers", sweeps);
         QFile file(qh::Profile::cachesDir() + QStringLiteral("/Shared/") + TRKCacheDisk::attributeListName);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc.object().size(), 2 * perWriter);
+        QStringList lost;
+        for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
+            for (int i = 0; i < perWriter; ++i) {
+                const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+                if (readFile(folderPath(QStringLiteral("Shared/") + key)) != key.toUtf8().repeated(64))
+                    lost << key;
+            }
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 writes lost: %2").arg(lost.size()).arg(lost.mid(0, 10).join(' '))));
+        QCOMPARE(QDir(folderPath(QStringLiteral("Shared"))).entryList(QDir::Files | QDir::Hidden).size(), 2 * perWriter + 1);
     }
 
     // The sweep reads the list under the folder's lock; held here, the
     // sweep cannot get past that read. Reads and writes made meanwhile go
-    // on: a read answers with what is on disk (even an entry the sweep is
-    // about to delete), a write lands. Once the sweep runs, it deletes what
+    // on: a read answers with what is on disk (nothing for an entry past
+    // its time), a write lands. Once the sweep runs, it deletes what
     // expired, but not a key written while it waited.
     void readsAndWritesDoNotWaitForTheSweep()
     {
         TempProfile profile;
         QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        const QString now = QString::asprintf("%f", TRKCacheDisk::referenceDateNow());
         writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")),
-                  QByteArrayLiteral("{\"old\": \"0\", \"again\": \"0\"}"));
+                  QStringLiteral("{\"old\": \"0\", \"again\": \"0\", \"young\": \"%1\"}").arg(now).toUtf8());
         writeFile(folderPath(QStringLiteral("T/old")), QByteArrayLiteral("stale"));
         writeFile(folderPath(QStringLiteral("T/again")), QByteArrayLiteral("stale"));
-        int held = ::open(QFile::encodeName(folderPath(QStringLiteral("T"))).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(held >= 0);
-        QCOMPARE(::flock(held, LOCK_EX), 0);
-        const auto release = [&held] {
-            if (held >= 0)
-                ::close(held);
-            held = -1;
-        };
-        const auto releaseOnFailure = qScopeGuard(release);
+        writeFile(folderPath(QStringLiteral("T/young")), QByteArrayLiteral("kept"));
+        HeldFolder held(folderPath(QStringLiteral("T")));
+        QVERIFY(held.held());
 
         TRKCacheDisk disk(QStringLiteral("T"));
-        const Answer read = readData(disk, QStringLiteral("old"));
-        QCOMPARE(read.calls, 1);
-        QCOMPARE(read.value.toByteArray(), QByteArrayLiteral("stale"));
+        QCOMPARE(readData(disk, QStringLiteral("young")).value.toByteArray(), QByteArrayLiteral("kept"));
         QVERIFY(disk.setData(QByteArrayLiteral("fresh"), QStringLiteral("again")));
         QTRY_COMPARE_WITH_TIMEOUT(readFile(folderPath(QStringLiteral("T/again"))), QByteArrayLiteral("fresh"), 10000);
+        QVERIFY(QFile::exists(folderPath(QStringLiteral("T/old")))); // the sweep has not run
 
-        release();
+        held.release();
         QVERIFY(!disk.isDataExistOnDiskForKey(QStringLiteral("old"))); // once the sweep is done
         QCOMPARE(readFile(folderPath(QStringLiteral("T/again"))), QByteArrayLiteral("fresh"));
         bool ok = false;
         const QVariantMap list = disk.getTimeoutList(&ok);
         QVERIFY(ok);
-        QCOMPARE(list.keys(), QStringList{QStringLiteral("again")});
+        QCOMPARE(list.keys(), (QStringList{QStringLiteral("again"), QStringLiteral("young")}));
         QVERIFY(list.value(QStringLiteral("again")).toDouble() > 0);
+    }
+
+    // An entry past its time reads as nothing while the sweep that would
+    // delete it has not run (held back here by the list's lock): the
+    // list's newest member of the key decides, however the list is
+    // written. @old stands for 7 days ago, @young for one second later,
+    // @now for now.
+    void entriesPastTheirTimeReadAsNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("served");
+        const QString k = QStringLiteral("K");
+        QTest::newRow("exactly 7 days") << k << QStringLiteral("{\n    \"K\": \"@old\"\n}\n") << false;
+        QTest::newRow("one second short of 7 days") << k << QStringLiteral("{\n    \"K\": \"@young\"\n}\n") << true;
+        QTest::newRow("stored discovery reply")
+            << QStringLiteral("QSNFeachFollowDatasKey") << QStringLiteral("{\"L\": \"@now\", \"QSNFeachFollowDatasKey\": \"@old\"}") << false;
+        QTest::newRow("escaped key") << QStringLiteral("a%2Eb%3Ac") << QStringLiteral("{\"a%2Eb%3Ac\": \"@old\"}") << false;
+        QTest::newRow("time as a number") << k << QStringLiteral("{\"K\": @old}") << false;
+        QTest::newRow("time that is no number") << k << QStringLiteral("{\"K\": \"soon\"}") << false;
+        QTest::newRow("another printer's spacing") << k << QStringLiteral("{\n  \"K\" : \"@old\"\n}") << false;
+        QTest::newRow("written again since") << k << QStringLiteral("{\"K\": \"@old\",\n    \"K\": \"@now\"}") << true;
+        QTest::newRow("old member last") << k << QStringLiteral("{\"K\": \"@now\",\n    \"K\": \"@old\"}") << false;
+        QTest::newRow("not listed") << k << QStringLiteral("{\"L\": \"@old\"}") << true;
+        QTest::newRow("name inside other names and values")
+            << k << QStringLiteral("{\"xK\": \"@old\", \"K\\\"K\": \"@old\", \"L\": \"K\", \"M\": \"@now\"}") << true;
+        QTest::newRow("member being appended") << k << QStringLiteral("{\"K\": \"@old\",\n    \"K\": \"@now") << true;
+        QTest::newRow("list that is no JSON") << k << QStringLiteral("K: @old") << true;
+        QTest::newRow("key a writer escapes") << QStringLiteral("k\"q\\") << QStringLiteral("{\"k\\\"q\\\\\": \"@old\"}") << false;
+    }
+
+    void entriesPastTheirTimeReadAsNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, list);
+        QFETCH(bool, served);
+        TempProfile profile;
+        QVERIFY(QDir().mkpath(folderPath(QStringLiteral("T"))));
+        const double now = TRKCacheDisk::referenceDateNow();
+        const double week = TRKCacheDisk::defaultTimeoutInterval;
+        writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")),
+                  QString(list)
+                      .replace(QStringLiteral("@old"), QString::asprintf("%f", now - week))
+                      .replace(QStringLiteral("@young"), QString::asprintf("%f", now - week + 1))
+                      .replace(QStringLiteral("@now"), QString::asprintf("%f", now))
+                      .toUtf8());
+        writeFile(folderPath(QStringLiteral("T/") + key), QByteArrayLiteral("bytes"));
+        HeldFolder held(folderPath(QStringLiteral("T")));
+        QVERIFY(held.held());
+
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const Answer read = readData(disk, key);
+        QCOMPARE(read.calls, 1);
+        QCOMPARE(read.key, key);
+        QCOMPARE(read.value.toByteArray(), served ? QByteArrayLiteral("bytes") : QByteArray());
+        QCOMPARE(TRKCacheMemory::sharedMemory()->containsDataForKey(key), served);
+        QVERIFY(QFile::exists(folderPath(QStringLiteral("T/") + key))); // no sweep has run
+        held.release();
+    }
+
+    // The memory tier's copy of an entry goes with the entry's time: the
+    // read after it answers nothing, and a new write is read as written.
+    void memoryCopyGoesWhenItsEntryIsPastItsTime()
+    {
+        TempProfile profile;
+        TRKCache cache(QStringLiteral("F"));
+        QVERIFY(cache.setDataToDiskWithData(QByteArrayLiteral("last week"), QStringLiteral("reply.json")));
+        QCOMPARE(readData(cache, QStringLiteral("reply.json")).value.toByteArray(), QByteArrayLiteral("last week"));
+        QVERIFY(cache.containsMemoryObjectForKey(QStringLiteral("reply.json")));
+
+        qh::Clock::instance()->advance(qint64(TRKCacheDisk::defaultTimeoutInterval) * 1000 - 1000);
+        QCOMPARE(readData(cache, QStringLiteral("reply.json")).value.toByteArray(), QByteArrayLiteral("last week"));
+        qh::Clock::instance()->advance(1000);
+        const Answer past = readData(cache, QStringLiteral("reply.json"));
+        QCOMPARE(past.calls, 1);
+        QVERIFY(!past.value.isValid());
+        QVERIFY(!cache.containsMemoryObjectForKey(QStringLiteral("reply.json")));
+
+        QVERIFY(cache.setDataToDiskWithData(QByteArrayLiteral("today"), QStringLiteral("reply.json")));
+        QCOMPARE(readData(cache, QStringLiteral("reply.json")).value.toByteArray(), QByteArrayLiteral("today"));
+        // Bytes kept only in memory have no time to pass.
+        cache.setDataToMemoryWithData(QByteArrayLiteral("offset"), QStringLiteral("column"));
+        qh::Clock::instance()->advance(qint64(TRKCacheDisk::defaultTimeoutInterval) * 2000);
+        QCOMPARE(readData(cache, QStringLiteral("column")).value.toByteArray(), QByteArrayLiteral("offset"));
     }
 
     // A sweep that takes members out of the list while another cache object
@@ -891,7 +1023,8 @@ static int runCacheWriter(char *argv[])
     const int count = QByteArray(argv[4]).toInt();
     TRKCacheDisk disk(QStringLiteral("Shared"));
     for (int i = 0; i < count; ++i) {
-        if (!disk.setData(QByteArrayLiteral("x"), QStringLiteral("%1-%2").arg(prefix).arg(i)))
+        const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+        if (!disk.setData(key.toUtf8().repeated(64), key))
             return 1;
     }
     disk.diskIoQueue()->sync([] {});
