@@ -1,5 +1,6 @@
 // Keys on a desktop, sent as the keyboard sends them (to whatever has the
 // focus, the test picks no widget): a page that comes in front takes them,
+// a page that is there to be written in takes what is typed at once,
 // Return does what a phone's keyboard and an alert's one button do, Esc
 // closes what lies on top before it goes back, and the gallery's arrow keys
 // move between pictures.
@@ -44,6 +45,19 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus);
         QCoreApplication::sendEvent(focus, &event);
+    }
+    // Text as the keyboard sends it to the window: it lands wherever the
+    // focus is, the test picks no field.
+    void typeAtWindow(const QByteArray &ascii)
+    {
+        for (char c : ascii)
+            QTest::keyClick(window()->windowHandle(), c);
+        QCoreApplication::processEvents();
+    }
+    // Waits until the page in front has come in front.
+    bool inFront(const QString &className)
+    {
+        return waitForPage(className) && QTest::qWaitFor([this] { return topPage()->isAppeared(); }, 10000);
     }
     // Opens "首页"'s article with that title, its page loaded.
     qh::WebView *openArticle(const QString &title)
@@ -123,6 +137,79 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("明天见")), 15000);
         QVERIFY(waitIdle());
         shot(QStringLiteral("keys_message_list_after_send"));
+    }
+
+    // The chat is there to write: what is typed as it opens is the message.
+    void chatTakesWhatIsTypedAtOnce()
+    {
+        QVERIFY(logIn());
+        QVERIFY(openMessages());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);
+        QVERIFY(tap(list->cellForRow({0, 0})));
+        QVERIFY(inFront(QStringLiteral("QSNMyMessageViewCotroller")));
+        QVERIFY(waitIdle());
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QVERIFY(chat);
+        typeAtWindow("see you");
+        QCOMPARE(chat->inputView()->toPlainText(), QStringLiteral("see you"));
+        shot(QStringLiteral("keys_chat_typed_at_once"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("SingleChat&a=send")).size(), 1, 15000);
+        QCOMPARE(server().lastRequest(QStringLiteral("SingleChat&a=send"))->form.value(QStringLiteral("text")),
+                 QStringLiteral("see you"));
+        QVERIFY(waitIdle());
+    }
+
+    // "忘记密码" opens on the number: typed at once, it asks for the code
+    // and the reset goes through.
+    void passwordResetTakesTheNumberAtOnce()
+    {
+        QVERIFY(tapTab(QStringLiteral("我的")));
+        QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
+        QVERIFY(tapText(QStringLiteral("立即登录")));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSForgetPasswordViewController")));
+        typeAtWindow("13800000000");
+        QVERIFY(findField(QStringLiteral("13800000000")));
+        shot(QStringLiteral("keys_password_reset_number"));
+        QVERIFY(tapText(QStringLiteral("获取验证码"), 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/api/home/sms")), 15000);
+        QCOMPARE(server().lastRequest(QStringLiteral("/api/home/sms"))->form.value(QStringLiteral("mobile")),
+                 QStringLiteral("13800000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("验证码发送成功")), 15000);
+        QVERIFY(!messageTexts().contains(QStringLiteral("手机号错误")));
+        QVERIFY(waitIdle());
+        // The sample user's password stays what it was.
+        for (const QString &field : {QStringLiteral("请输入验证码"), QStringLiteral("密码（6-16个字符，区分大小写）"),
+                                     QStringLiteral("请再次输入密码")}) {
+            QVERIFY2(tapText(field, 15000, true), qPrintable(field));
+            typeAtWindow("123456");
+        }
+        QVERIFY(tap(findButton(QStringLiteral("确定"))));
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("修改密码成功！")), 15000);
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        QCOMPARE(server().lastRequest(QStringLiteral("/api/home/verifypwdsms"))->form.value(QStringLiteral("mobile")),
+                 QStringLiteral("13800000000"));
+        shot(QStringLiteral("keys_password_reset_done"));
+    }
+
+    // The start-live form opens on its title: typed at once, it is the
+    // title, and Backspace edits it rather than closing the page.
+    void broadcastTitleTakesWhatIsTypedAtOnce()
+    {
+        QVERIFY(logIn());
+        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNStartLiveViewController")));
+        typeAtWindow("night market");
+        QVERIFY(findField(QStringLiteral("night market")));
+        press(Qt::Key_Backspace);
+        QVERIFY(findField(QStringLiteral("night marke")));
+        QVERIFY(!findField(QStringLiteral("night market")));
+        QCOMPARE(topClass(), QStringLiteral("QSNStartLiveViewController"));
+        shot(QStringLiteral("keys_broadcast_title"));
     }
 
     // Return answers an alert that has one button.
