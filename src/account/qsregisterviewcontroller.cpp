@@ -143,6 +143,8 @@ void QSCodeFormPage::wireCodeForm(QWidget *form, QLabel *notice, QLabel *label, 
     m_countdownLabel = label;
     m_vcBtn = vcBtn;
     m_phone = phone;
+    // The form starts with the number: typing goes there as soon as it shows.
+    setFocusOnAppear(phone);
     connect(vcBtn, &QPushButton::clicked, this, &QSCodeFormPage::getVerificationCode);
     for (QLineEdit *field : fields)
         connect(field, &QLineEdit::editingFinished, this, [this, field] { alttextFieldDidEndEditing(field); });

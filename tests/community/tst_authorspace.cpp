@@ -319,8 +319,15 @@ private Q_SLOTS:
         QVERIFY(view->followBtn->isChecked());
         for (const Hud::Entry &shown : Hud::history())
             QVERIFY2(shown.kind != Hud::Kind::Error, qPrintable(shown.text));
+        QSignalSpy filled(space->header(), &QSNExpandHeader::contentFilled);
         QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=space")), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!space->isRefreshing(), 10000);
+        // The author's record, asked for before the follow, fills the
+        // header and leaves the follow as the service confirmed it.
+        QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 10000);
+        QCOMPARE(view->nameLabel->text(), QStringLiteral("美食小当家"));
+        QVERIFY(space->model()->isFollowed());
+        QVERIFY(view->followBtn->isChecked());
     }
 
     void followWhenLoggedOutGoesOnAfterLogin()

@@ -469,6 +469,26 @@ private Q_SLOTS:
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), afterFirst);
     }
 
+    // A column that leaves while its refresh band is on its way back up
+    // comes back with its rows at the top, not under an empty band.
+    void columnLeftDuringARefreshComesBackAtItsTop()
+    {
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = column(page, 1);
+        QVERIFY(loaded(c, 1));
+        QVERIFY(qh::test::listSettled(c->tableView(), m_window));
+        c->tableView()->setContentOffset(QPointF(0, -40));
+        jumpTo(page, 3);
+        QCOMPARE(page->datas()->value(QStringLiteral("QSNCircke1Key")).toMap().value(Column::kOffsetKey).toByteArray(),
+                 QByteArray("{0, -40}"));
+        Column *back = jumpTo(page, 1);
+        QVERIFY(back->isRestored());
+        QCOMPARE(back->tableView()->contentOffset(), QPointF(0, 0));
+        QVERIFY(qh::test::listSettled(back->tableView(), m_window));
+        qh::test::saveScreen(m_window, QStringLiteral("circles_column_back_at_top"));
+    }
+
     void followFlipsTheRowOrReloadsAll()
     {
         QVERIFY(!qh::test::loginSampleUser().isEmpty());

@@ -569,18 +569,24 @@ void TestMessages::sendSuccessReloadsTheConversation()
     waitForChat(page);
     QCOMPARE(page->model()->datas().size(), 1);
     QPlainTextEdit *input = page->inputView();
-    QCOMPARE(input->toPlainText(), QString("说点什么"));
-
-    // The placeholder is no message.
+    // The chat is there to write: it opens with the keyboard in its input,
+    // which has put its placeholder away.
+    QTRY_VERIFY(input->hasFocus());
+    QCOMPARE(input->toPlainText(), QString());
     page->sendButton()->click();
     QCOMPARE(ProgressHud::lastMessage(), QString("请您输入内容"));
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
     QCOMPARE(requestCount("SingleChat&a=send"), 0);
 
+    // Leaving the input brings the placeholder back; it is no message.
+    page->_endTextViewEdit();
+    QCOMPARE(input->toPlainText(), QString("说点什么"));
+    ProgressHud::clearHistory();
+    page->sendButton()->click();
+    QCOMPARE(ProgressHud::lastMessage(), QString("请您输入内容"));
+    QCOMPARE(requestCount("SingleChat&a=send"), 0);
     page->textViewDidBeginEditing();
     QCOMPARE(input->toPlainText(), QString());
-    page->sendButton()->click();
-    QCOMPARE(requestCount("SingleChat&a=send"), 0);
 
     input->setPlainText("好啊,几点?");
     const int loads = requestCount("SingleChat&a=chatList");

@@ -9,6 +9,9 @@
 #include "platform/views/pageregistry.h"
 #include "shell/qsappdelegate.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 void registerPayPages()
 {
     qh::PageRegistry &registry = qh::PageRegistry::instance();

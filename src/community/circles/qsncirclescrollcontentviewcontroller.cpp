@@ -195,7 +195,10 @@ void QSNCircleScrollContentViewController::restore(const QVariantMap &state)
     const QPointF offset = pointFromText(state.value(kOffsetKey).toByteArray());
     m_tableView->reloadData();
     loadFinish(m_tableView, m_isAllLoadFinish);
-    m_tableView->setContentOffset(offset);
+    // A page that left while its refresh band was still going back up saved
+    // an offset above its top; restored as it stands, that band would stay
+    // as an empty gap over the rows.
+    m_tableView->setContentOffset(m_tableView->clampedOffset(offset));
 }
 
 void QSNCircleScrollContentViewController::saveOldData()

@@ -38,6 +38,10 @@ void QSNCircleScrollView::configSlideView()
         if (!willDecelerate)
             scrollViewDidEndDecelerating();
     });
+    // A key or the wheel turns the pages with an animation: its end is
+    // where the pages come to rest.
+    connect(m_mainScrollview, &qh::ScrollView::didEndScrollingAnimation, this,
+            &QSNCircleScrollView::scrollViewDidEndDecelerating);
 
     m_slideTitleView = new QSNCircleHeaderView(this);
     m_slideTitleView->setGeometry(0, 0, width(), 44);
@@ -47,7 +51,9 @@ void QSNCircleScrollView::configSlideView()
             return;
         qh::ScrollView *sv = self->m_mainScrollview;
         const QRectF b = sv->bounds();
+        self->m_jumping = true;
         sv->scrollRectToVisible(QRectF(qreal(self->width()) * qreal(index), b.y(), b.width(), b.height()), false);
+        self->m_jumping = false;
         self->visibleViewDelegateForIndex(quint64(index));
     };
 }
@@ -221,6 +227,11 @@ void QSNCircleScrollView::scrollViewWillBeginDragging()
 
 void QSNCircleScrollView::scrollViewDidScroll()
 {
+    // Besides a drag, the desktop moves the pages by keys (Home, the
+    // arrows) and the wheel: any move but the title's own jump is the user
+    // moving them, and the titles follow again.
+    if (!m_jumping)
+        m_slideTitleView->isClickTitleButton = false;
     slideViewRecycle();
     if (!m_slideTitleView->isClickTitleButton && m_slideTitleView->slideTitleViewScrollBlock)
         m_slideTitleView->slideTitleViewScrollBlock(m_mainScrollview->contentOffset().x());

@@ -81,4 +81,6 @@ private:
     QList<QPointer<QSNCircleScrollContentViewController>> m_recycledCells;
     qint64 m_totaiPageNumber = 0;
     quint64 m_prePageIndex = kNoPage;
+    // The pages are moving because a title was tapped.
+    bool m_jumping = false;
 };

@@ -152,6 +152,8 @@ void QSNMyMessageViewCotroller::_initViewAndData()
     QPlainTextEdit *input = inputView();
     input->installEventFilter(this);
     setInputText(input, kPlaceholder, kPlaceholderColor);
+    // The page is there to write: what the user types at once lands here.
+    setFocusOnAppear(input);
     m_view->show();
 
     _configusePullToRefresh();
@@ -303,6 +305,7 @@ void QSNMyMessageViewCotroller::isShieldindUser()
         setInputText(input, kHisBlockNotice, kPlaceholderColor);
         input->setReadOnly(true);
         input->setFocusPolicy(Qt::NoFocus);
+        setFocusOnAppear(nullptr);
         // The notice is not a message: nothing may be sent from here on.
         m_sendLocked = true;
         sendButton()->setEnabled(false);

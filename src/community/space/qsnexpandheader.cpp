@@ -213,26 +213,28 @@ void QSNSpaceHeaderView::clickGZBtn(QAbstractButton *button)
                 return;
             }
             QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-            QSNgzRequest::setGZRequest(target, self->m_model->uid, self->followConfirmation());
+            QSNgzRequest::setGZRequest(target, self->m_model->uid, self->followConfirmation(false));
             qh::Analytics::shared()->event(QStringLiteral("Author_follow"));
         },
         [] {});
 }
 
-std::function<void(bool)> QSNSpaceHeaderView::followConfirmation()
+std::function<void(bool)> QSNSpaceHeaderView::followConfirmation(bool before)
 {
     // The author's record takes the state the service confirmed, so a later
     // fill of the header (as when the page shows again after the login)
     // shows it too, and the button follows it.
     QPointer<QSNSpaceHeaderView> self(this);
     QPointer<QSNSpaceModel> model(m_model);
-    return [self, model](bool following) {
+    return [self, model, before](bool following) {
         if (model)
             model->followed = following ? QStringLiteral("1") : QStringLiteral("0");
         if (!self || self->m_model != model)
             return;
         self->followBtn->setChecked(following);
         titleFollowButton(self->followBtn);
+        if (following != before)
+            Q_EMIT self->followConfirmed(following);
     };
 }
 
@@ -242,7 +244,7 @@ void QSNSpaceHeaderView::alertView(qh::AlertView *alert, int buttonIndex)
     if (buttonIndex != 1 || !m_model)
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNgzRequest::setGZRequest(followBtn, m_model->uid, followConfirmation());
+    QSNgzRequest::setGZRequest(followBtn, m_model->uid, followConfirmation(followBtn->isChecked()));
 }
 
 // --- QSNExpandHeader --------------------------------------------------------------

@@ -38,8 +38,9 @@ public:
     // The text with its last character (the unit) in Arial 14, as rich text.
     [[nodiscard]] static QString setLabelAttributedString(const QString &text);
     void clickGZBtn(QAbstractButton *button);
-    // Applies the confirmed follow state to the record and the button.
-    [[nodiscard]] std::function<void(bool following)> followConfirmation();
+    // Applies the confirmed follow state to the record and the button;
+    // `before` is the state the tap set out from.
+    [[nodiscard]] std::function<void(bool following)> followConfirmation(bool before);
     void alertView(qh::AlertView *alert, int buttonIndex) override;
 
     // Height of the summary: 38 folded, 58 once opened.
@@ -60,6 +61,10 @@ public:
     QLabel *docNum = nullptr;
     QLabel *followNum = nullptr;
     QLabel *praiseNum = nullptr;
+
+Q_SIGNALS:
+    // The service took a follow (true) or an unfollow (false) from here.
+    void followConfirmed(bool following);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

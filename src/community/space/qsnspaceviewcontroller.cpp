@@ -105,6 +105,10 @@ void QSNSpaceViewController::__initViewAndData()
 
     m_header = QSNExpandHeader::expandWithScrollView(table, this);
     m_header->setViewController(this);
+    connect(m_header->headerView(), &QSNSpaceHeaderView::followConfirmed, this, [this](bool following) {
+        m_followSettledAfter = m_asked;
+        m_settledFollowed = following ? QStringLiteral("1") : QStringLiteral("0");
+    });
     table->setDataSource(this);
     table->setDelegate(this);
     m_view->show();
@@ -172,15 +176,16 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
     m_isRefreshing = true;
     if (m_customeNavBarView)
         m_customeNavBarView->isShowActivityIndicatorView(true);
+    const quint64 asked = ++m_asked;
     QPointer<QSNSpaceViewController> self(this);
     m_model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=space")),
         {{QStringLiteral("uid"), m_uid},
          {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
          {QStringLiteral("page"), page}},
-        [self, page](const QVariant &reply) {
+        [self, page, asked](const QVariant &reply) {
             if (self)
-                self->handleReply(reply, page);
+                self->handleReply(reply, page, asked);
         },
         [self](const QString &message) {
             qh::ProgressHud::showError(message);
@@ -196,7 +201,7 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
         });
 }
 
-void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page)
+void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, quint64 asked)
 {
     m_isRefreshing = false;
     if (!m_hasShareButton && m_customeNavBarView) {
@@ -247,6 +252,10 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page)
             const QVariant author = object.value(QStringLiteral("author"));
             if (author.isValid() && !author.isNull()) {
                 m_model->mappingWithDictionary(author);
+                // A reply asked for before the service took the user's
+                // follow or unfollow tells the state from before it.
+                if (asked <= m_followSettledAfter)
+                    m_model->followed = m_settledFollowed;
                 if (m_header)
                     m_header->setModel(m_model);
                 m_model->shareicon = QUrl(QSNReplyEnvelope::textValue(object.value(QStringLiteral("shareicon"))));

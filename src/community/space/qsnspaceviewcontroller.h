@@ -75,7 +75,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void handleReply(const QVariant &reply, qint64 page);
+    void handleReply(const QVariant &reply, qint64 page, quint64 asked);
     void __followWithIndexPath(const qh::IndexPath &indexPath);
 
     QString m_uid;
@@ -90,4 +90,10 @@ private:
     bool m_isRefreshing = false;
     bool m_willPullRefresh = false;
     bool m_hasShareButton = false;
+    // Space requests sent so far; each reply knows which one it answers.
+    quint64 m_asked = 0;
+    // The follow state the service last took from the header, and how many
+    // space requests had gone out by then: their replies may predate it.
+    quint64 m_followSettledAfter = 0;
+    QString m_settledFollowed;
 };

@@ -122,6 +122,8 @@ void QSNStartLiveViewController::initDataAndView()
         line->setProperty("lineY", y);
     }
     _startView->liveThemeField->setEnabled(false);
+    // The title is what the form asks first: typing goes there at once.
+    setFocusOnAppear(_startView->liveTitleField);
     connect(_startView->backBtn, &QPushButton::clicked, this, &QSNStartLiveViewController::backLiveView);
     connect(_startView->cameraBtn, &QPushButton::clicked, this, &QSNStartLiveViewController::clickSwitchCameraBtn);
     layoutViews();

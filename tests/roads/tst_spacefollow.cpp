@@ -1,0 +1,115 @@
+// An author's space reached from "首页": a follow or an unfollow that the
+// service has taken stays on the header when a slow reply of the space,
+// asked for before it, comes in afterwards.
+
+#include "roadfixture.h"
+
+#include "community/space/qsnexpandheader.h"
+#include "community/space/qsnspacemodel.h"
+#include "community/space/qsnspaceviewcontroller.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/alertview.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestSpaceFollowRoads : public qh::test::RoadTest
+{
+    Q_OBJECT
+
+    const QString kAuthor = QStringLiteral("城市观察员");
+    const QString kRoute = QStringLiteral("Zone&a=space");
+    const QString kFollow = QStringLiteral("+ 关注");
+    const QString kFollowing = QStringLiteral("已关注");
+
+    // The author's space from the author row of "首页", showing the author.
+    QSNSpaceViewController *openSpace()
+    {
+        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController"))
+            || !tapText(kAuthor) || !waitForPage(QStringLiteral("QSNSpaceViewController")) || !waitIdle())
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return inSight(kAuthor); }, 15000) || !waitFor(kFollow, 15000, true))
+            return nullptr;
+        return qobject_cast<QSNSpaceViewController *>(topPage());
+    }
+    // Pulls the list down by its rows and lets go: once the list is at rest
+    // the space asks for its first page again.
+    bool pullToRefresh(QSNSpaceViewController *space)
+    {
+        const qsizetype asked = server().requests(kRoute).size();
+        qh::TableView *table = space->tableView();
+        const QPoint from = table->mapTo(window(), QPoint(table->width() / 2, table->height() * 3 / 5));
+        drag(from, from + QPoint(0, 160));
+        return QTest::qWaitFor([&] { return server().requests(kRoute).size() > asked; }, 15000)
+            && server().lastRequest(kRoute)->form.value(QStringLiteral("page")) == QStringLiteral("1");
+    }
+    // The header's button shows `text`, and not the other state.
+    bool headerShows(const QString &text)
+    {
+        const QString other = text == kFollow ? kFollowing : kFollow;
+        return find(text, true) && !find(other, true);
+    }
+
+private Q_SLOTS:
+    void confirmedFollowOutlivesAnOlderReply_data()
+    {
+        QTest::addColumn<bool>("unfollow");
+        QTest::newRow("follow") << false;
+        QTest::newRow("unfollow") << true;
+    }
+    void confirmedFollowOutlivesAnOlderReply()
+    {
+        QFETCH(bool, unfollow);
+        const QString before = unfollow ? kFollowing : kFollow;
+        const QString after = unfollow ? kFollow : kFollowing;
+        QVERIFY(logIn());
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        if (unfollow) {
+            QVERIFY(tapText(kFollow, 15000, true));
+            QTRY_VERIFY_WITH_TIMEOUT(space->model()->isFollowed(), 15000);
+            QVERIFY(waitIdle());
+        }
+        QVERIFY(headerShows(before));
+
+        // The refresh is out and its reply waits at the server: it tells
+        // the state from before the tap.
+        server().setFault(kRoute, qh::dev::Fault::hold());
+        QVERIFY(pullToRefresh(space));
+        QVERIFY(tapText(before, 15000, true));
+        if (unfollow) {
+            QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+            QVERIFY(tap(findButton(QStringLiteral("确定"))));
+        }
+        // The service took it: the author's record holds what it confirmed.
+        const QString action = unfollow ? QStringLiteral("Zone&a=unfollow") : QStringLiteral("Zone&a=follow");
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(action).size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(space->model()->isFollowed(), !unfollow, 15000);
+        QVERIFY(headerShows(after));
+        QVERIFY(space->isRefreshing());
+        shot(unfollow ? QStringLiteral("space_unfollowed_refresh_held") : QStringLiteral("space_followed_refresh_held"));
+
+        // The older reply arrives and fills the header: it keeps the state.
+        QSignalSpy filled(space->header(), &QSNExpandHeader::contentFilled);
+        QCOMPARE(server().releaseHeld(kRoute), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 15000);
+        QVERIFY(!space->isRefreshing());
+        QVERIFY(waitIdle());
+        QVERIFY2(headerShows(after), qPrintable(after));
+        QCOMPARE(space->model()->isFollowed(), !unfollow);
+        shot(unfollow ? QStringLiteral("space_unfollowed_after_late_reply")
+                      : QStringLiteral("space_followed_after_late_reply"));
+
+        // A reply asked for afterwards says the same.
+        server().setFault(kRoute, qh::dev::Fault());
+        filled.clear();
+        QVERIFY(pullToRefresh(space));
+        QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 15000);
+        QVERIFY(waitIdle());
+        QVERIFY(headerShows(after));
+    }
+};
+
+QTEST_MAIN(TestSpaceFollowRoads)
+#include "tst_spacefollow.moc"
