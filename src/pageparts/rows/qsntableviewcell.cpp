@@ -18,6 +18,7 @@
 #include "platform/views/pictures.h"
 
 #include <QCache>
+#include <QLabel>
 #include <QHashFunctions>
 #include <QPainter>
 #include <QCoreApplication>
