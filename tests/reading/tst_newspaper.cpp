@@ -628,20 +628,27 @@ void TestNewspaper::lightAppPayHandOff()
     QTRY_VERIFY(top<PayPageStandIn>());
     QCOMPARE(top<PayPageStandIn>()->urlString, fill(QStringLiteral("{{base}}/api.php?m=Zorfipay&a=index&uid=3001")));
     QVERIFY(light->webView()->url().toString().contains(QLatin1String("app_donate")));
-    // Any request to the pay address goes there, not only link taps.
+    // Any request the page itself makes to the pay address goes there, not
+    // only link taps; a server's redirect to it neither pays nor loads,
+    // although the engine names the page as the one that asked.
     m_stack->popPage(false);
     QTRY_VERIFY(m_stack->topPage() == light);
-    qh::NavigationRequest redirect;
-    redirect.url = QUrl(fill(QStringLiteral("{{base}}/api.php?m=Zorfipay&uid=9")));
-    redirect.type = qh::NavigationRequest::Type::Redirect;
+    qh::NavigationRequest request;
+    request.url = QUrl(fill(QStringLiteral("{{base}}/api.php?m=Zorfipay&uid=9")));
+    request.type = qh::NavigationRequest::Type::Redirect;
     // As the engine asks once it has said which document asked: the page.
-    redirect.initiator = QUrl(fill(QStringLiteral("{{base}}/")));
-    redirect.initiatorKnown = true;
-    QVERIFY(!light->webViewShouldStartLoad(light->webView(), redirect));
+    request.initiator = QUrl(fill(QStringLiteral("{{base}}/")));
+    request.initiatorKnown = true;
+    QVERIFY(!light->webViewShouldStartLoad(light->webView(), request));
+    QVERIFY(!request.isHeld());
+    QCOMPARE(m_stack->topPage(), light);
+    request.type = qh::NavigationRequest::Type::Other;
+    QVERIFY(!light->webViewShouldStartLoad(light->webView(), request));
     QTRY_VERIFY(top<PayPageStandIn>());
     QVERIFY(top<PayPageStandIn>()->urlString.endsWith(QLatin1String("uid=9")));
-    redirect.url = QUrl(fill(QStringLiteral("{{base}}/ipaper/app_weather.html")));
-    QVERIFY(light->webViewShouldStartLoad(light->webView(), redirect));
+    request.url = QUrl(fill(QStringLiteral("{{base}}/ipaper/app_weather.html")));
+    request.type = qh::NavigationRequest::Type::Redirect;
+    QVERIFY(light->webViewShouldStartLoad(light->webView(), request));
 }
 
 void TestNewspaper::lightAppProgressStrip()

@@ -8,6 +8,7 @@
 // Its pages carry a link that fills the whole page and targets the top
 // window, as an advert's would, and tell the page around them when the
 // mouse moves over them, so a test knows the frame is there to be clicked.
+// Other addresses of it may send the visitor on with a redirect.
 
 #include "support/webwaits.h"
 
@@ -46,6 +47,9 @@ public:
     [[nodiscard]] QString origin() const { return url(QStringLiteral("/")); }
     [[nodiscard]] QStringList requests() const { return m_requests; }
 
+    // `path` answers 302 with `location`: a site that sends its visitor on.
+    void setRedirect(const QString &path, const QString &location) { m_redirects.insert(path, location.toUtf8()); }
+
     // A page at `path` that is one link to `target`, aimed at the top window.
     void setAdvert(const QString &path, const QString &target)
     {
@@ -70,6 +74,12 @@ private:
         m_buffers.remove(socket);
         const QString path = line.size() > 1 ? QString::fromLatin1(line.at(1)).section(QLatin1Char('?'), 0, 0) : QString();
         m_requests << path;
+        if (const auto redirect = m_redirects.constFind(path); redirect != m_redirects.cend()) {
+            socket->write("HTTP/1.0 302 Found\r\nLocation: " + *redirect
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const auto page = m_pages.constFind(path);
         const QByteArray body = page != m_pages.cend() ? *page : QByteArray("not found");
         socket->write(QByteArray(page != m_pages.cend() ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n")
@@ -80,6 +90,7 @@ private:
 
     QTcpServer m_server;
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, QByteArray> m_redirects;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requests;
 };

@@ -107,7 +107,8 @@ void QSNMyPurseViewController::webViewDidStartLoad(qh::WebView *)
 bool QSNMyPurseViewController::webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request)
 {
     if (request.url.scheme() == QLatin1String("action")) {
-        if (request.url.toString() == QLatin1String("action:back"))
+        // The page's own link, not a server's redirect to it.
+        if (request.url.toString() == QLatin1String("action:back") && !request.isRedirect())
             webView->goBack();
         // A command is not a page: loading it would only put an error page
         // in the history.

@@ -144,6 +144,11 @@ bool QSNScanLoginViewController::webViewShouldStartLoad(qh::WebView *webView, co
         return true;
     if (scheme == QLatin1String("action")) {
         const QString command = request.url.toString();
+        // A command is the page's own link, never a server's redirect.
+        if (request.isRedirect()) {
+            qCWarning(lcWeb, "a command reached through a redirect ignored");
+            return false;
+        }
         if (command == QLatin1String("action:login")) {
             // Only the service's own confirmation page may log a screen in
             // with this user's session.

@@ -147,7 +147,9 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
         return false;
     }
     if (!request.askedBy(&QSPayViewController::isWalletPage)) {
-        if (!request.isHeld())
+        if (request.isRedirect())
+            qCWarning(lcWeb, "pay page: a pay link reached through a redirect ignored");
+        else if (!request.isHeld())
             qCWarning(lcWeb, "pay page: a pay link asked for by a document outside the wallet ignored");
         return false;
     }

@@ -199,9 +199,12 @@ bool QSNWebViewClick::webView(qh::WebView *webView, const QString &URLString, qh
     if (command.load())
         return true;
     // What the address asks for is done only for a document on our hosts:
-    // a foreign frame inside our page can aim a link at the whole page.
+    // a foreign frame inside our page can aim a link at the whole page. And
+    // never for a redirect, whose address the server chose.
     if (command.kind != Kind::Ignored && !request.askedBy(QSNWebHosts::isConfiguredHost)) {
-        if (!request.isHeld())
+        if (request.isRedirect())
+            qCInfo(lcWeb) << "command reached through a redirect: not carried out";
+        else if (!request.isHeld())
             qCInfo(lcWeb) << "command asked for by a document outside the configured hosts: not carried out";
         return false;
     }

@@ -18,6 +18,13 @@ namespace qh {
 // and once the engine has named the document that asked, every decider is
 // asked again, with `initiatorKnown` set. The answer to that second asking
 // only says whether to act; a held navigation loads in no case.
+//
+// A redirect is asked about again, with type Redirect, while the engine
+// still names the document that started the navigation: when the user
+// follows an ordinary link on our page to another site and that site
+// answers 302 with a command address, the initiator is our page. Who chose
+// the address is the server (or a page moving itself while it loads), so
+// nothing acts through a redirect, wherever it comes from.
 struct NavigationRequest
 {
     enum class Type { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Redirect, Other };
@@ -30,14 +37,18 @@ struct NavigationRequest
     QUrl initiator;
     bool initiatorKnown = false;
     [[nodiscard]] bool isLinkClick() const { return type == Type::LinkClicked; }
+    [[nodiscard]] bool isRedirect() const { return type == Type::Redirect; }
 
     // Whether `trusted` accepts the document that asked. Before that is
     // known, the request is held (see above) and the answer is false; the
     // caller refuses and does nothing yet. Only main-frame requests are held:
-    // a sub-frame's is answered false for good.
+    // a sub-frame's is answered false for good, and so is a redirect (see
+    // above), which is never held either: its initiator would not tell.
     template<typename Trusted>
     [[nodiscard]] bool askedBy(Trusted &&trusted) const
     {
+        if (isRedirect())
+            return false;
         if (initiatorKnown)
             return !initiator.isEmpty() && trusted(initiator);
         if (isMainFrame)

@@ -323,6 +323,10 @@ bool WebView::decide(const NavigationRequest &request)
         m_loadAsked = false;
         if (!m_loading && m_attached)
             dropLoadingSign();
+        // A redirect belongs to a load that has started (the link's, whose
+        // server sent it on): refused, that load ends where it is.
+        if (request.isRedirect() && m_loading)
+            m_redirectRefused = true;
     }
     // A held request is reported when it is decided, with its initiator.
     if (self && !request.isHeld()) {
@@ -358,6 +362,7 @@ void WebView::engineLoadStarted(const QUrl &url)
         return;
     m_loading = true;
     m_loadAsked = false;
+    m_redirectRefused = false;
     m_progress = 0;
     QPointer<WebView> self(this);
     if (m_delegate && (!m_delegateIsObject || m_delegateObject))
@@ -368,8 +373,14 @@ void WebView::engineLoadStarted(const QUrl &url)
 
 void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &errorText, int code)
 {
-    if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
+    // The engine ends a load whose redirect was refused as stopped, on the
+    // address refused, which may be a command's. For the page it is a load
+    // that failed: it started, and nothing came of it.
+    const bool redirectRefused = std::exchange(m_redirectRefused, false);
+    if (m_destroying || (commandSchemes().contains(url.scheme().toLower()) && !redirectRefused))
         return;
+    if (redirectRefused && end == LoadEnd::Stopped)
+        end = LoadEnd::Failed;
     m_loading = false;
     // A load stopped by the next one asked for keeps the sign for that one.
     if (m_attached && (end != LoadEnd::Stopped || !m_loadAsked))

@@ -153,6 +153,8 @@ private:
     NavigationRequest m_lastRequest;
     bool m_loading = false;
     bool m_loadAsked = false;
+    // The load under way was sent on by a redirect that was refused.
+    bool m_redirectRefused = false;
     int m_progress = 0;
     bool m_destroying = false;
 };

@@ -179,7 +179,9 @@ bool QSLightApplicationViewController::webViewShouldStartLoad(qh::WebView *webVi
     // it neither opens the pay page nor loads.
     if (!request.isMainFrame || !webView || !QSNWebHosts::isConfiguredHost(webView->url())
         || !request.askedBy(QSNWebHosts::isConfiguredHost)) {
-        if (!request.isHeld())
+        if (request.isRedirect())
+            qCInfo(lcWeb) << "pay link reached through a redirect ignored";
+        else if (!request.isHeld())
             qCInfo(lcWeb) << "pay link from a frame outside the configured hosts ignored";
         return false;
     }
