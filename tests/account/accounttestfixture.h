@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace qh::test {
