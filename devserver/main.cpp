@@ -7,15 +7,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalWriter = -1;
+
+void onStopSignal(int)
+{
+    // Only what is safe in a signal handler: the event loop hears of it.
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalWriter, &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that everything after it runs as
+// on a normal exit: the server goes, and with it the throw-away key.
+bool quitOnStopSignals(QCoreApplication &app)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    g_signalWriter = pair[0];
+    auto *notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(int(notifier->socket()), &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!quitOnStopSignals(app))
+        err << "devserver: cannot watch for SIGTERM and SIGINT; a stopped server leaves its temporary files\n";
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Development server of the news client (loopback only)."));
@@ -34,9 +76,6 @@ int main(int argc, char *argv[])
                                         QStringLiteral("url"));
     parser.addOptions({portOption, configOption, dataOption, quietOption, rtmpOption});
     parser.process(app);
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -61,15 +100,17 @@ int main(int argc, char *argv[])
     out.flush();
 
     QString settingsFile = parser.value(configOption);
+    // A folder of our own (0700) in the temp folder, so no other user can
+    // read the secrets or put a file in the name's place; it goes when the
+    // server does.
+    std::unique_ptr<QTemporaryDir> settingsFolder;
     if (settingsFile.isEmpty()) {
-        // A folder of our own (0700) in the temp folder, so no other user
-        // can read the secrets or put a file in the name's place.
-        QByteArray folder = QFile::encodeName(QDir::temp().filePath(QStringLiteral("devserver-XXXXXX")));
-        if (!::mkdtemp(folder.data())) {
+        settingsFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("devserver-XXXXXX")));
+        if (!settingsFolder->isValid()) {
             err << "devserver: cannot make a private folder for the settings file\n";
             return 1;
         }
-        settingsFile = QFile::decodeName(folder) + QStringLiteral("/devserver-%1.ini").arg(server.port());
+        settingsFile = settingsFolder->filePath(QStringLiteral("devserver-%1.ini").arg(server.port()));
     }
     const bool written = server.writeSettings(settingsFile);
     if (written)

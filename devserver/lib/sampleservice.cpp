@@ -581,6 +581,8 @@ void SampleService::registerHandlers()
     add(QStringLiteral("App&a=init"), [this](const RecordedRequest &r) { return appInit(r); });
     add(QStringLiteral("App&a=cancelTabBadge"), [this](const RecordedRequest &r) { return cancelTabBadge(r); });
     add(QStringLiteral("Doc&a=info"), [this](const RecordedRequest &r) { return docInfo(r); });
+    add(QStringLiteral("/static/article.html"), [this](const RecordedRequest &r) { return articlePage(r); });
+    add(QStringLiteral("/static/article"), [this](const RecordedRequest &r) { return articlePage(r); });
     add(QStringLiteral("Doc&a=viewlog"), [this](const RecordedRequest &r) { return viewLog(r); });
     add(QStringLiteral("Subscribe&a=index"), [this](const RecordedRequest &r) { return subscriptions(r); });
     add(QStringLiteral("Doc&a=search"), [this](const RecordedRequest &r) { return searchDocs(r); });

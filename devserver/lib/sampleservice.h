@@ -172,6 +172,8 @@ private:
     Reply appInit(const RecordedRequest &request);
     Reply cancelTabBadge(const RecordedRequest &request);
     Reply docInfo(const RecordedRequest &request);
+    // The page an article's "url" opens, written from the sample world.
+    [[nodiscard]] Reply articlePage(const RecordedRequest &request) const;
     Reply viewLog(const RecordedRequest &request);
     Reply subscriptions(const RecordedRequest &request);
     Reply searchDocs(const RecordedRequest &request);

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace qh::dev {
 
@@ -10,7 +11,84 @@ namespace {
 
 const QString kLoginFirst = QStringLiteral("请先登录");
 
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toVariant().toString();
+}
+
+// Puts `values` (already escaped) in place of "{{name}}" in one pass, so a
+// value that looks like a placeholder stays as it is.
+QString fillPlaceholders(const QString &page, const QHash<QString, QString> &values)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(\{\{([a-z]+)\}\})"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto value = values.constFind(m.captured(1));
+        if (value == values.cend())
+            continue;
+        out += QStringView(page).mid(last, m.capturedStart() - last);
+        out += *value;
+        last = m.capturedEnd();
+    }
+    out += QStringView(page).mid(last);
+    return out;
+}
+
 } // namespace
+
+// The article's own title, author, pictures and follow link, from the same
+// record "Doc&a=info" answers with; "space<uid>", the link an author's share
+// carries, shows that author. Whatever else is asked for does not exist.
+Reply SampleService::articlePage(const RecordedRequest &request) const
+{
+    const QString id = request.query.value(QStringLiteral("id"));
+    QHash<QString, QString> values; // as written into the page, escaped below
+    QString pictures;
+    if (const QJsonObject doc = document(id); !doc.isEmpty()) {
+        // "Related reading" is 1002 (1001 on 1002's own page).
+        const QJsonObject related = document(id == QLatin1String("1002") ? QStringLiteral("1001") : QStringLiteral("1002"));
+        for (const QJsonValue &picture : doc.value(QStringLiteral("imglist")).toArray())
+            pictures += QStringLiteral("<img src=\"%1\" alt=\"\">").arg(picture.toString().toHtmlEscaped());
+        const qint64 time = text(doc, "ptime").toLongLong();
+        values = {{QStringLiteral("kind"), QStringLiteral("article")},
+                  {QStringLiteral("docid"), id},
+                  {QStringLiteral("title"), text(doc, "title")},
+                  {QStringLiteral("author"), text(doc, "author")},
+                  {QStringLiteral("uid"), text(doc, "uid")},
+                  {QStringLiteral("summary"), text(doc, "summary")},
+                  {QStringLiteral("time"), time > 0 ? QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("MM-dd HH:mm"))
+                                                    : QString()},
+                  {QStringLiteral("relatedid"), text(related, "docid")},
+                  {QStringLiteral("relatedtitle"), text(related, "title")}};
+    } else if (const QJsonObject *author = id.startsWith(QLatin1String("space")) ? circleAuthor(id.mid(5)) : nullptr) {
+        values = {{QStringLiteral("kind"), QStringLiteral("space")},
+                  {QStringLiteral("title"), text(*author, "nickname")},
+                  {QStringLiteral("author"), text(*author, "nickname")},
+                  {QStringLiteral("uid"), text(*author, "uid")},
+                  {QStringLiteral("summary"), text(*author, "profile")},
+                  {QStringLiteral("time"), text(*author, "profession")}};
+        for (const char *unused : {"docid", "relatedid", "relatedtitle"})
+            values.insert(QLatin1String(unused), QString());
+    } else {
+        Reply missing;
+        missing.status = 404;
+        missing.contentType = "text/html; charset=utf-8";
+        missing.body = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>文章不存在</title></head>"
+                                      "<body><h1>文章不存在或已被删除</h1></body></html>")
+                           .toUtf8();
+        return missing;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        it.value() = it.value().toHtmlEscaped();
+    values.insert(QStringLiteral("pictures"), pictures);
+    Reply page;
+    page.contentType = "text/html; charset=utf-8";
+    page.body = fillPlaceholders(fillBase(QString::fromUtf8(readData(QStringLiteral("templates/article.html")))), values)
+                    .toUtf8();
+    return page;
+}
 
 Reply SampleService::docInfo(const RecordedRequest &request)
 {

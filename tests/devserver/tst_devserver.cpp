@@ -25,6 +25,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -553,21 +554,65 @@ private Q_SLOTS:
                 return out.contains("settings file for qinghe --config:") && out.endsWith('\n');
             },
             20000));
-        program.kill();
-        program.waitForFinished(10000);
-        out += program.readAllStandardOutput();
         const QString line = QString::fromUtf8(out).section(QStringLiteral("settings file for qinghe --config: "), 1).section('\n', 0, 0).trimmed();
         QSettings ini(line, QSettings::IniFormat);
-        QVERIFY(!ini.allKeys().isEmpty());
+        QMap<QString, QString> secrets;
         for (const QString &key : ini.allKeys()) {
             const QString value = ini.value(key).toString();
             if (value.size() >= 8 && (key.startsWith(QLatin1String("pay/")) || key.startsWith(QLatin1String("keys/"))
                                       || key.contains(QLatin1String("ecret")) || key.contains(QLatin1String("Key"))))
-                QVERIFY2(!out.contains(value.toUtf8()), qPrintable(key));
+                secrets.insert(key, value);
         }
-        const QDir folder(QFileInfo(line).path());
-        if (folder.dirName().startsWith(QLatin1String("devserver-")))
-            QDir(folder).removeRecursively();
+        QVERIFY(!secrets.isEmpty());
+        // Everything it prints until it ends.
+        program.terminate();
+        QVERIFY(program.waitForFinished(60000));
+        out += program.readAllStandardOutput();
+        for (auto it = secrets.cbegin(); it != secrets.cend(); ++it)
+            QVERIFY2(!out.contains(it.value().toUtf8()), qPrintable(it.key()));
+    }
+
+    // Stopped by a signal, the program leaves nothing behind in the temp
+    // folder: neither its settings nor the throw-away private key.
+    void programStoppedBySignalCleansUp_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void programStoppedBySignalCleansUp()
+    {
+        QFETCH(int, signal);
+        QProcess program;
+        program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+        QVERIFY(program.waitForStarted(30000));
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished(30000);
+        });
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += program.readAllStandardOutput();
+                return out.contains("settings file for qinghe --config:") && out.endsWith('\n');
+            },
+            60000));
+        const QString settings = QString::fromUtf8(out).section(QStringLiteral("settings file for qinghe --config: "), 1).section('\n', 0, 0).trimmed();
+        const QString key = QSettings(settings, QSettings::IniFormat).value(QStringLiteral("keys/alipayPrivateKeyFile")).toString();
+        QVERIFY2(QFileInfo(key).isFile(), qPrintable(key));
+        const QStringList folders{QFileInfo(settings).path(), QFileInfo(key).path()};
+        for (const QString &folder : folders) {
+            QVERIFY2(folder.startsWith(QDir::tempPath() + '/'), qPrintable(folder));
+            QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                     QFile::Permissions());
+        }
+
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        for (const QString &folder : folders)
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder + " is still there"));
     }
 
     void fixtureLoginGoodAndBad()

@@ -42,6 +42,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         QTest::newRow("article") << "static/article.html?id=1003" << "秋季时令美食地图,这十家小店值得一去"
                                  << "devserver_article";
+        QTest::newRow("circle author's article") << "static/article.html?id=5003" << "徒步翠竹谷第3站:穿越竹林"
+                                                 << "devserver_article_circle";
+        QTest::newRow("author's share link") << "static/article.html?id=space21001" << "山野行者"
+                                             << "devserver_author_share";
         QTest::newRow("e-paper") << "static/epaper/content_1001.html" << "市区地铁三号线今日正式开通运营"
                                  << "devserver_epaper";
         QTest::newRow("wallet") << "wallet/mlist" << "交易记录" << "devserver_wallet";
@@ -61,25 +65,41 @@ private Q_SLOTS:
         qh::test::saveScreen(&view, screen);
     }
 
-    // The article page leaves its pictures where the app reads them and
-    // reaches the app through the command links of the page script object.
+    // The article page leaves its own pictures where the app reads them and
+    // reaches the app through the command links of the page script object,
+    // "+ 关注" for the article's own author.
+    void articlePageTalksToTheApp_data()
+    {
+        QTest::addColumn<QString>("docid");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("sample world") << "1006" << 3 << "20002";
+        QTest::newRow("sample world, second page") << "1018" << 3 << "20003";
+        QTest::newRow("circle author") << "5003" << 2 << "21001";
+    }
     void articlePageTalksToTheApp()
     {
+        QFETCH(QString, docid);
+        QFETCH(int, pictures);
+        QFETCH(QString, author);
         QWebEngineView view;
         view.resize(375, 667);
-        QVERIFY(load(view, m_fixture->baseUrl() + "static/article.html?id=1006"));
-        const QVariantList pictures = evaluate(view.page(), QStringLiteral("imglist")).toList();
-        QCOMPARE(pictures.size(), 3);
-        QVERIFY(pictures.first().toString().startsWith(m_fixture->baseUrl() + "static/images/"));
+        QVERIFY(load(view, m_fixture->baseUrl() + "static/article.html?id=" + docid));
+        const QVariantList shown = evaluate(view.page(), QStringLiteral("imglist")).toList();
+        QCOMPARE(shown.size(), pictures);
+        QVERIFY(shown.first().toString().startsWith(m_fixture->baseUrl() + "static/images/"));
 
+        // A page script object that writes down what the page asks of it.
         evaluate(view.page(), QStringLiteral(
-            "var qsapp={}; qsapp.user={}; qsapp.user.is_followd_author=0;"
-            "qsapp.follow=function(uid){window.location.href='guangzu-'+'gz-'+uid;};"
-            "qsapp.unfollow=function(uid){window.location.href='guangzu-'+'cancel-'+uid;};"));
-        QSignalSpy changed(&view, &QWebEngineView::urlChanged);
-        evaluate(view.page(), QStringLiteral("document.getElementById('follow').click()"));
-        QVERIFY(changed.wait(5000));
-        QVERIFY2(view.url().toString().endsWith("guangzu-gz-20002"), qPrintable(view.url().toString()));
+            "var asked=[]; var qsapp={user:{is_followd_author:0}};"
+            "qsapp.follow=function(uid){asked.push('gz-'+uid);};"
+            "qsapp.unfollow=function(uid){asked.push('cancel-'+uid);};"
+            "qsapp.replaylist=function(id){asked.push('replaylist-'+id);};"));
+        const QString asked = evaluate(view.page(), QStringLiteral(
+            "document.getElementById('follow').click(); qsapp.user.is_followd_author=1;"
+            "document.getElementById('follow').click(); document.getElementById('comments').click();"
+            "asked.join(' ')")).toString();
+        QCOMPARE(asked, "gz-" + author + " cancel-" + author + " replaylist-" + docid);
     }
 };
 

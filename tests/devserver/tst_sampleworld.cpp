@@ -8,6 +8,7 @@
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -73,6 +74,21 @@ private:
             if (!id.isEmpty())
                 into.insert(id);
         }
+    }
+    // What the page at `url` shows as its title and author and whom its
+    // "+ 关注" follows, as "title / author / uid"; the status when it fails.
+    static QString pageShows(const QString &url)
+    {
+        const Answer page = get(url);
+        if (page.status != 200)
+            return QStringLiteral("HTTP %1").arg(page.status);
+        const QString html = QString::fromUtf8(page.body);
+        const auto part = [&html](const QString &pattern) {
+            return QRegularExpression(pattern).match(html).captured(1);
+        };
+        return part(QStringLiteral("<h1 id=\"title\">([^<]*)</h1>")) + " / "
+            + part(QStringLiteral("<span id=\"author\">([^<]*)</span>")) + " / "
+            + part(QStringLiteral("<a id=\"follow\"[^>]* data-uid=\"([^\"]*)\""));
     }
     static QJsonObject findBy(const QJsonArray &rows, const QString &key, const QString &value)
     {
@@ -441,11 +457,23 @@ private Q_SLOTS:
                           [](const QJsonObject &reply) { return reply["data"]["list"].toArray(); }),
                  "docid", docids);
 
+        // The link an author's share carries, where a row has one.
+        QHash<QString, QJsonObject> sharedAuthors;
         for (const QJsonValue &circle : data(ask("Zone&a=index", {{"token", token}}))) {
             take(circle["users"].toArray(), "uid", uids);
-            take(allPages("Zone&a=group", {{"cid", circle["cateid"].toVariant().toString()}, {"token", token}},
-                          [](const QJsonObject &reply) { return reply["data"]["users"].toArray(); }),
-                 "uid", uids);
+            const QJsonArray members = allPages("Zone&a=group", {{"cid", circle["cateid"].toVariant().toString()}, {"token", token}},
+                                                [](const QJsonObject &reply) { return reply["data"]["users"].toArray(); });
+            take(members, "uid", uids);
+            for (const QJsonValue &member : members) {
+                if (!member["url"].toString().isEmpty())
+                    sharedAuthors.insert(member["uid"].toVariant().toString(), member.toObject());
+            }
+        }
+        QVERIFY(sharedAuthors.contains("21001"));
+        for (const QJsonObject &author : std::as_const(sharedAuthors)) {
+            const QString uid = author["uid"].toVariant().toString();
+            const QString nickname = author["nickname"].toString().toHtmlEscaped();
+            QCOMPARE(pageShows(author["url"].toString()), nickname + " / " + nickname + " / " + uid);
         }
         take(data(ask("Zone&a=recommendUser", {{"rows", "50"}, {"token", token}})), "uid", uids);
         QVERIFY(uids.contains("21001")); // a circle member with articles of its own
@@ -472,8 +500,13 @@ private Q_SLOTS:
             QCOMPARE(info["data"]["docid"].toVariant().toString(), docid);
             const QString url = info["data"]["url"].toString();
             QVERIFY2(url.contains("id=" + docid), qPrintable(docid + ": " + url));
-            QCOMPARE(get(url).status, 200);
+            // The page is that article, and its "+ 关注" follows its author.
+            const QJsonObject doc = info["data"].toObject();
+            QCOMPARE(pageShows(url), doc["title"].toString().toHtmlEscaped() + " / " + doc["author"].toString().toHtmlEscaped()
+                                         + " / " + doc["uid"].toVariant().toString());
         }
+        QVERIFY(docids.size() >= 52); // the sample world's 27 and the circle author's 25
+        QCOMPARE(pageShows(server().baseUrl() + "static/article.html?id=999999"), "HTTP 404");
     }
 
     // The link that "扫码下载" shows as a code and the recommendation sends.

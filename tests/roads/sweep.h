@@ -83,8 +83,6 @@ struct SweepRoute
     QString stayOn = {};
     // A background request whose failure the page keeps to itself.
     bool silent = false;
-    // Known faults, by fault kind: the reason, for QEXPECT_FAIL.
-    QHash<int, QString> knownFaults = {};
     // Fault kinds the page keeps to itself by its design (a refusal whose
     // "errmsg" the page never reads).
     QList<int> quietOn = {};
@@ -109,16 +107,6 @@ struct SweepRoute
     // A further check once the case is over, the fault still set.
     std::function<void(SweepFixture &, SweepFault)> afterwards = {};
 };
-
-// A check a known fault may fail: then it is an expected failure that
-// names the fault, until the fix lands.
-#define QH_SWEEP_CHECK(ok, what)                                                                                   \
-    do {                                                                                                           \
-        const bool sweepOk = (ok);                                                                                 \
-        if (!sweepOk && !known.isEmpty())                                                                          \
-            QEXPECT_FAIL("", qPrintable(known), Abort);                                                            \
-        QVERIFY2(sweepOk, qPrintable(what));                                                                       \
-    } while (false)
 
 // The sweep's checks, on a road test program (the fault cases share
 // one run of the app).
@@ -269,19 +257,18 @@ public:
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(server().requests(road.route).size() > requestsBefore, 20000);
-        const QString known = road.knownFaults.value(int(fault), road.knownFaults.value(-1));
 
         // Nothing keeps saying "wait" (past the deadline: the request's
         // own timeout comes first).
         const bool idle = waitIdle(40000);
         if (!idle)
             shot(QStringLiteral("sweep_") + name);
-        QH_SWEEP_CHECK(idle, busy().join(QStringLiteral(", ")));
+        QVERIFY2(idle, qPrintable(busy().join(QStringLiteral(", "))));
         // The user was told (the picture shows how, while it shows).
         if (!road.silent && !road.quietOn.contains(int(fault))) {
             const bool told = QTest::qWaitFor([&] { return toldSince(before, road.asks); }, 15000);
             shot(QStringLiteral("sweep_") + name);
-            QH_SWEEP_CHECK(told, QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | ")));
+            QVERIFY2(told, qPrintable(QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | "))));
         } else {
             shot(QStringLiteral("sweep_") + name);
         }
@@ -289,13 +276,13 @@ public:
         // design may still be on its way out.
         if (road.leavesTo.contains(int(fault)))
             (void)QTest::qWaitFor([&] { return topClass() == page; }, 10000);
-        QH_SWEEP_CHECK(topClass() == page, topClass() + QStringLiteral(" instead of ") + page);
+        QVERIFY2(topClass() == page, qPrintable(topClass() + QStringLiteral(" instead of ") + page));
         if (!road.kept.isEmpty())
-            QH_SWEEP_CHECK(find(road.kept) != nullptr, road.kept + QStringLiteral(" is gone"));
+            QVERIFY2(find(road.kept) != nullptr, qPrintable(road.kept + QStringLiteral(" is gone")));
         if (!road.kept.isEmpty() && road.keptInSight)
-            QH_SWEEP_CHECK(inSight(road.kept), road.kept + QStringLiteral(" is covered"));
+            QVERIFY2(inSight(road.kept), qPrintable(road.kept + QStringLiteral(" is covered")));
         if (!road.typed.isEmpty())
-            QH_SWEEP_CHECK(findField(road.typed) != nullptr, road.typed + QStringLiteral(" is no longer typed in"));
+            QVERIFY2(findField(road.typed) != nullptr, qPrintable(road.typed + QStringLiteral(" is no longer typed in")));
         if (road.afterwards) {
             road.afterwards(*this, fault);
             if (QTest::currentTestFailed())

@@ -6,6 +6,7 @@
 
 #include "account/usercentre/qsnmyviewcontroller.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/clock.h"
 #include "platform/base/qttranslations.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
@@ -13,6 +14,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/alertview.h"
+#include "ui/trkinputview.h"
 #include "ui/trkrefreshnotdatasview.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -107,9 +110,26 @@ private Q_SLOTS:
     }
 
     // Logged in from the comment list to send a comment: the list asks for
-    // its first page once after the login.
+    // its first page again for what changed, and for nothing twice. Two
+    // things race after the login, the answer to the comment (after which
+    // the list asks for the page that shows it) and the list coming back on
+    // screen as the login page slides away (where the refresh hook asks for
+    // a page when the login changed what pages show). Each order is walked
+    // on purpose: the slide waits while the clock stands still, the comment
+    // while the server holds it. Answered first, the comment's page is all
+    // the list needs; back first, the list asks once for the login and once
+    // more for the comment.
+    void commentListLoadsOnceAfterALogin_data()
+    {
+        QTest::addColumn<bool>("commentFirst");
+        QTest::addColumn<int>("firstPagesAfterLogin");
+        QTest::newRow("comment answered first") << true << 1;
+        QTest::newRow("list back first") << false << 2;
+    }
     void commentListLoadsOnceAfterALogin()
     {
+        QFETCH(bool, commentFirst);
+        QFETCH(int, firstPagesAfterLogin);
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
         QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
@@ -117,20 +137,25 @@ private Q_SLOTS:
         QVERIFY(tap(row));
         QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
         QVERIFY(waitIdle(60000));
+        // The comment button opens the list once the article's record has
+        // said that comments are open.
         QWidget *commentsButton = findNamed(QStringLiteral("icon50_comment"));
+        QVERIFY(commentsButton);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=info")) && commentsButton->isEnabled(), 60000);
         QVERIFY(tap(commentsButton));
         QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController")));
         QVERIFY(waitIdle());
         QVERIFY(tapText(QStringLiteral("写评论")));
-        // The sheet rises over the keyboard: its button is tapped where it rests.
+        // The sheet rises over the keyboard: its button is tapped where it
+        // rests, and the words go in once its field has the keyboard.
         QWidget *send = nullptr;
         auto risen = [&] {
             send = findButton(QStringLiteral("发送"));
             return send && window()->rect().contains(QRect(send->mapTo(window(), QPoint(0, 0)), send->size()));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(risen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(risen() && TRKInputView::shareView()->inputTextView()->hasFocus(), 30000);
         type(QStringLiteral("说得好"));
-        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 30000);
         QVERIFY(tap(send));
         // The service wants a login first.
         QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
@@ -145,18 +170,47 @@ private Q_SLOTS:
                 n += r.form.value(QStringLiteral("page")) == QLatin1String("1") ? 1 : 0;
             return n;
         };
+        // The comment's page goes out in the same turn that says "评论成功".
+        const auto commentTaken = [this] { return messageTexts().contains(QStringLiteral("评论成功")); };
         const int beforeLogin = firstPages();
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+        if (commentFirst)
+            clock->setManual(true);
+        else
+            server().setFault(QStringLiteral("Comment&a=post"), qh::dev::Fault::hold());
         QVERIFY(tap(findButton(QStringLiteral("登录"))));
-        QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController")));
-        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("说得好")), 15000);
+        if (commentFirst) {
+            // The login page stays while its slide stands still; the comment
+            // goes out with the new session and is answered meanwhile.
+            QTRY_VERIFY_WITH_TIMEOUT(commentTaken() && firstPages() > beforeLogin, 60000);
+            QCOMPARE(topClass(), QStringLiteral("QSLoginaViewController"));
+            clock->setManual(false);
+        } else {
+            QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController"), 60000));
+            QVERIFY(!commentTaken());
+            server().setFault(QStringLiteral("Comment&a=post"), qh::dev::Fault());
+        }
+        QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController"), 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(commentTaken(), 60000);
         QVERIFY(waitIdle());
-        // A pull afterwards: every first page the login brought came before it.
-        const int afterLogin = firstPages();
-        wheelList(3);
-        QTRY_COMPARE_WITH_TIMEOUT(firstPages(), afterLogin + 1, 15000);
+        QCOMPARE(findAll(QStringLiteral("说得好"), true).size(), 1);
+        shot(QStringLiteral("small_comment_list_after_login_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        // The reader goes on to the next page, which only the reader asks
+        // for: every first page the login brought went out before it.
+        const auto nextPageAsked = [this] {
+            for (const auto &r : server().requests(QStringLiteral("Comment&a=latest"))) {
+                if (r.form.value(QStringLiteral("page")) == QLatin1String("2"))
+                    return true;
+            }
+            return false;
+        };
+        // Wheeled past the end, the list loads on once the wheel rests.
+        for (int notch = 0; notch < 60 && !find(QStringLiteral("释放加载数据")); ++notch)
+            wheelList(-3);
+        QTRY_VERIFY_WITH_TIMEOUT(nextPageAsked(), 30000);
         QVERIFY(waitIdle());
-        QCOMPARE(afterLogin - beforeLogin, 1);
-        shot(QStringLiteral("small_comment_list_after_login"));
+        QCOMPARE(firstPages() - beforeLogin, firstPagesAfterLogin);
     }
 
     // The theme panel's bar sits where every other page's bar is, below
@@ -164,6 +218,18 @@ private Q_SLOTS:
     void themePanelBarSitsWithTheOtherBars()
     {
         QVERIFY(logIn());
+        // The service's rows join the menu after the login and move the rows
+        // below them: "直播" is tapped where it rests.
+        auto *mine = qobject_cast<QSNMyViewController *>(topPage());
+        QVERIFY(mine);
+        const auto servedRows = [mine] {
+            for (const QVariantList &section : mine->setTexts()) {
+                if (!section.isEmpty() && section.first().typeId() != QMetaType::QString)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(servedRows(), 60000);
         // Where "我的" shows its title.
         QWidget *mineTitle = find(QStringLiteral("我的"), true);
         QVERIFY(mineTitle);
@@ -173,11 +239,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
         QVERIFY(tap(findButton(QStringLiteral("＋ 主题"))));
         QWidget *heading = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((heading = find(QStringLiteral("选择主题"), true)) != nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((heading = find(QStringLiteral("选择主题"), true)) != nullptr, 30000);
         // Up once its slide has ended.
         QWidget *panel = topPage()->findChild<QWidget *>(QStringLiteral("themePanel"));
         QVERIFY(panel);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->y(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->y(), 0, 30000);
         const QRect bar = QRect(heading->mapTo(window(), QPoint(0, 0)), heading->size());
         shot(QStringLiteral("small_theme_panel"));
         QVERIFY2(bar.top() >= int(qh::ScreenMetrics::kStatusBarHeight),

@@ -124,7 +124,7 @@ QList<SweepRoute> routes()
              f.answerNextFileDialog(f.qrPicture(QStringLiteral("avatar")));
              QVERIFY(f.tapText(QStringLiteral("头像"), 15000, true));
          },
-         QStringLiteral("手机绑定"), QStringLiteral("QSPersonalSettingsViewController"), false, {}, {}, {},
+         QStringLiteral("手机绑定"), QStringLiteral("QSPersonalSettingsViewController"), false, {}, {},
          QStringLiteral("/api/user/modify avatar")},
         // The usage report keeps its outcome to itself: it only writes the
         // reply to the log. Nothing in the app sends it, so the case sends

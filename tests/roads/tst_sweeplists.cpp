@@ -101,7 +101,7 @@ QList<SweepRoute> routes()
              moreOf(f, QStringLiteral("热门话题"));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeListViewController")));
          },
-         refresh, QStringLiteral("地铁新线"), {}, false, {},
+         refresh, QStringLiteral("地铁新线"), {}, false,
          {int(SweepFault::Refusal)}},
         {QStringLiteral("Tag&a=detail"), false,
          [](SweepFixture &f) {
@@ -109,7 +109,7 @@ QList<SweepRoute> routes()
              QVERIFY(f.tapText(QStringLiteral("地铁新线"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeViewController")));
          },
-         refresh, QStringLiteral("老城区改造"), {}, false, {},
+         refresh, QStringLiteral("老城区改造"), {}, false,
          {int(SweepFault::Refusal)}},
         {QStringLiteral("Zone&a=space"), false,
          [](SweepFixture &f) {
@@ -117,17 +117,17 @@ QList<SweepRoute> routes()
              QVERIFY(f.tapText(QStringLiteral("城市观察员")));
              QVERIFY(f.waitForPage(QStringLiteral("QSNSpaceViewController")));
          },
-         refresh, QStringLiteral("城市观察员"), {}, false, {}, {},
+         refresh, QStringLiteral("城市观察员"), {}, false, {},
          {{int(SweepFault::Refusal), QStringLiteral("QSNFoundViewController")}}},
         {QStringLiteral("LVB&a=live"), false,
          [](SweepFixture &f) { atLiveList(f); },
-         refresh, QStringLiteral("地铁三号线首发直击"), {}, true, {}},
+         refresh, QStringLiteral("地铁三号线首发直击"), {}, true},
         {QStringLiteral("Subscribe&a=index"), true,
          [](SweepFixture &f) {
              QVERIFY(f.tapTab(QStringLiteral("关注")));
              QVERIFY(f.waitForPage(QStringLiteral("QSNHomeViewController")));
          },
-         refresh, {}, {}, false, {},
+         refresh, {}, {}, false,
          {int(SweepFault::Refusal)}},
     };
 }

@@ -77,7 +77,7 @@ QList<SweepRoute> routes()
         // A refusal is only told to the list's controls: the list reads the
         // reply's "errcode" and "data", never its "errmsg".
         {QStringLiteral("SingleChat&a=msgList"), true, messageList, [](SweepFixture &f) { f.refreshByWheel(); },
-         QStringLiteral("清和晚报"), list, false, {}, {int(SweepFault::Refusal)}},
+         QStringLiteral("清和晚报"), list, false, {int(SweepFault::Refusal)}},
         // Older messages: the conversation pulled down past its top.
         {QStringLiteral("SingleChat&a=chatList"), true, chatAtTop, pullPastTop,
          QStringLiteral("好的,记者这周会去回访。"), chatPage},
@@ -117,7 +117,7 @@ QList<SweepRoute> routes()
              QVERIFY(f.waitFor(QStringLiteral("面馆老板")));
          },
          [](SweepFixture &f) { f.refreshByWheel(); }, QStringLiteral("面馆老板"),
-         QStringLiteral("QSNShieldindListViewController"), false, {}, {int(SweepFault::Refusal)}},
+         QStringLiteral("QSNShieldindListViewController"), false, {int(SweepFault::Refusal)}},
     };
 }
 

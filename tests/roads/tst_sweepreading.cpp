@@ -53,7 +53,7 @@ QList<SweepRoute> routes()
              }
              QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
          },
-         {}, QStringLiteral("QSNCircleViewController"), true, {}},
+         {}, QStringLiteral("QSNCircleViewController"), true},
         // The same keyword searched again: the results found keep showing.
         {.route = QStringLiteral("Doc&a=search"),
          .reach = searched,

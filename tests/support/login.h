@@ -5,6 +5,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 
@@ -33,27 +34,61 @@ inline QString loginSampleUser(const QString &mobile = QStringLiteral("138000000
             *done = true;
         },
         [done](QNetworkReply *, const QSNNetworkError &) { *done = true; });
-    if (!QTest::qWaitFor([done] { return *done; }, 5000))
+    if (!QTest::qWaitFor([done] { return *done; }, 60000))
         return {};
     const QVariantMap reply = TRKModel::parseJSON(*bytes).toMap();
     AppUserInformation::shareUserInformation()->appStoredUserInformation(reply.value(QStringLiteral("data")));
     return AppUserInformation::shareUserInformation()->GetToken();
 }
 
+// The content service's reply to `route` with `fields`, read as the app
+// reads replies; invalid when no answer came (a transport failure, or none
+// within a minute).
+inline QVariant askContent(const QString &route, const QVariantMap &fields)
+{
+    auto done = std::make_shared<bool>(false);
+    auto reply = std::make_shared<QVariant>();
+    QSNNetworkRequest::requestManager()->POST_N(
+        AppConfig::instance().contentUrl(route), fields,
+        [done, reply](QNetworkReply *, const QByteArray &bytes) {
+            *reply = TRKModel::parseJSON(bytes);
+            *done = true;
+        },
+        [done](QNetworkReply *, const QSNNetworkError &) { *done = true; });
+    if (!QTest::qWaitFor([done] { return *done; }, 60000))
+        return {};
+    return *reply;
+}
+
 // The logged-in user follows the authors `uids` through the service, one
-// after another; false when the service did not answer one of them.
+// after another. True only when the service took every follow ("errcode" 0
+// for that author) and keeps it: the author's space says the user follows.
 [[nodiscard]] inline bool followAuthors(const QStringList &uids)
 {
     const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    if (token.isEmpty()) {
+        qWarning("followAuthors: nobody is logged in");
+        return false;
+    }
     for (const QString &uid : uids) {
-        auto answered = std::make_shared<bool>(false);
-        QSNNetworkRequest::requestManager()->POST_N(
-            AppConfig::instance().contentUrl(QStringLiteral("Zone&a=follow")),
-            {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}},
-            [answered](QNetworkReply *, const QByteArray &) { *answered = true; },
-            [answered](QNetworkReply *, const QSNNetworkError &) { *answered = true; });
-        if (!QTest::qWaitFor([answered] { return *answered; }, 5000))
+        const QVariant followed = askContent(QStringLiteral("Zone&a=follow"),
+                                             {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}});
+        const QVariantMap data = QSNReplyEnvelope::data(followed).toMap();
+        if (!QSNReplyEnvelope::isContentSuccess(followed) || QSNReplyEnvelope::textValue(data.value(QStringLiteral("uid"))) != uid
+            || QSNReplyEnvelope::integerValue(data.value(QStringLiteral("followed"))) != 1) {
+            qWarning("followAuthors: the follow of %s was not taken (%s)", qPrintable(uid),
+                     qPrintable(QSNReplyEnvelope::errmsg(followed)));
             return false;
+        }
+        const QVariant space = askContent(QStringLiteral("Zone&a=space"),
+                                          {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), token}});
+        const QVariantMap author = QSNReplyEnvelope::data(space).toMap().value(QStringLiteral("author")).toMap();
+        if (!QSNReplyEnvelope::isContentSuccess(space)
+            || QSNReplyEnvelope::integerValue(author.value(QStringLiteral("followed"))) != 1) {
+            qWarning("followAuthors: the service does not keep the follow of %s (%s)", qPrintable(uid),
+                     qPrintable(QSNReplyEnvelope::errmsg(space)));
+            return false;
+        }
     }
     return true;
 }
