@@ -21,6 +21,7 @@
 #include <QHashFunctions>
 #include <QPainter>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
