@@ -200,13 +200,12 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
     m_model->GET(
         qh::AppConfig::instance().contentUrl(actionForKind(m_index)), parameters,
         [self, page, token, cacheKey](const QVariant &reply) {
-            if (!QSNReplyEnvelope::isDictionary(reply))
-                return;
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refusal is no list: what the user had (and the cached
                 // last list) stays, and the user hears why.
                 if (self)
-                    self->showFailure(QSNReplyEnvelope::errmsg(reply));
+                    self->showFailure(QSNReplyEnvelope::refusalText(reply));
                 return;
             }
             // The cache is the user's: a reply that comes back after the
@@ -225,24 +224,17 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                 self->m_freshFirstPage = true;
                 self->m_model->datas().clear();
             }
-            const QVariantMap object = reply.toMap();
-            const QVariant data = object.value(QStringLiteral("data"));
+            const QVariant data = QSNReplyEnvelope::data(reply);
             const bool isArray = data.typeId() == QMetaType::QVariantList;
-            if (object.contains(QStringLiteral("data"))) {
-                bool allLoaded = false;
-                if (isArray) {
-                    allLoaded = data.toList().size() <= kPageSize;
-                    self->m_model->addResults(data.toList());
-                }
-                self->loadFinish(table, allLoaded);
-                self->showRows();
-            } else {
-                table->setTableHeaderView(nullptr);
-                // The footer is set free so scrolling can try again.
-                if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
-                    footer->loadfFail();
-                self->showRows();
+            // A "data" of null (or none) is a page present and empty: the
+            // end of the list, not a reason to ask again.
+            bool allLoaded = kind == QSNReplyEnvelope::ListPage::End;
+            if (isArray) {
+                allLoaded = data.toList().size() <= kPageSize;
+                self->m_model->addResults(data.toList());
             }
+            self->loadFinish(table, allLoaded);
+            self->showRows();
             const bool noRows = !isArray || data.toList().isEmpty();
             if (noRows && page == 1) {
                 self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
