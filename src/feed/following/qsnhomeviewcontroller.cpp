@@ -279,14 +279,23 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
 {
     if (page == 1)
         _refreshGeneration = QSNUpdateDatas::updateManager()->updateDataCount();
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
-                                 {QStringLiteral("page"), page}};
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    const QVariantMap parameters{{QStringLiteral("token"), token}, {QStringLiteral("page"), page}};
     QPointer<QSNHomeViewController> self(this);
+    // The feed is the session's: an answer to a session that has ended
+    // since (a logout, another user) neither lists its rows nor speaks; the
+    // controls are set free for the next request.
+    auto answersAnEndedSession = [self, token] {
+        if (token == AppUserInformation::shareUserInformation()->GetToken())
+            return false;
+        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, true, false);
+        return true;
+    };
     _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Subscribe&a=index")), parameters,
         [](const QVariant &reply) -> std::any { return QSNHomeModel::resultsFromReply(reply); },
-        [self, page](const QVariant &reply, const QByteArray &, std::any &prepared) {
-            if (!self || !self->_tableView)
+        [self, page, answersAnEndedSession](const QVariant &reply, const QByteArray &, std::any &prepared) {
+            if (!self || !self->_tableView || answersAnEndedSession())
                 return;
             qh::TableView *table = self->_tableView;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
@@ -330,11 +339,12 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
             table->reloadData();
         },
-        [self](const QString &message) {
+        [self, answersAnEndedSession](const QString &message) {
+            if (!self || !self->_tableView || answersAnEndedSession())
+                return;
             // The rows stay as they were, and paging goes on.
             qh::ProgressHud::showError(message);
-            if (self && self->_tableView)
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
         });
 }
 
