@@ -1,7 +1,8 @@
 // Roads from the "关注" tab: logged out it asks to follow (and to log in),
 // logged in it lists the followed authors' articles, which open, keeps them
 // when the service refuses a page and ends at a page that is empty; the
-// search finds articles and accounts; the add button opens the circles.
+// search takes what is typed as it opens and finds articles and accounts;
+// the add button opens the circles.
 
 #include "roadfixture.h"
 
@@ -12,9 +13,11 @@
 #include "support/replywaits.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -155,9 +158,19 @@ private Q_SLOTS:
         QVERIFY(search);
         QVERIFY(tap(search));
         QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
-        QVERIFY(tapText(QStringLiteral("搜索文章、青禾号")));
-        type(QStringLiteral("地铁"));
-        key(Qt::Key_Return);
+        // Typed at once, without a click on the field: the field has it.
+        activate();
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        press(Qt::Key_A);
+        QTRY_VERIFY_WITH_TIMEOUT(findField(QStringLiteral("a")), 10000);
+        press(Qt::Key_Backspace);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("地铁"));
+        QVERIFY(QApplication::focusWidget());
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+        QVERIFY(findField(QStringLiteral("地铁")));
+        shot(QStringLiteral("follow_search_typed"));
+        press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
         QCOMPARE(server().lastRequest(QStringLiteral("Doc&a=search"))->form.value(QStringLiteral("keyword")),
                  QStringLiteral("地铁"));

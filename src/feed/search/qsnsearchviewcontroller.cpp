@@ -68,7 +68,8 @@ void QSNSearchViewController::viewDidLoad()
     setPalette(pal);
     __initViewAndData();
     setLeftBarItem(nullptr);
-    m_searchView->searchField()->setFocus(Qt::OtherFocusReason);
+    // The page is there to type in: what is typed as it opens goes to the field.
+    setFocusOnAppear(m_searchView->searchField());
 }
 
 void QSNSearchViewController::__initViewAndData()
