@@ -150,13 +150,19 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
     TRKCache::sharedCache()->dataForKey(m_cacheKey, [self](const QByteArray &data, const QString &) {
         // The cached page only stands in until page 1 answers; once it has,
         // the cache is older than what is shown.
-        if (!self || !self->m_tableView || self->m_freshFirstPage || data.isEmpty())
+        if (!self || self->m_freshFirstPage || data.isEmpty())
             return;
-        const QVariantMap object = TRKCache::JSONObjectWithDataWithData(data).toMap();
-        if (!object.contains(QStringLiteral("data")))
-            return;
-        self->m_model->addResults(object.value(QStringLiteral("data")).toList());
-        self->showRows();
+        // Read as every reply is read, by the app's reply reader, away from
+        // the main thread.
+        TRKModel::parseJSONInBackground(data, self, [self](const QVariant &stored) {
+            if (!self->m_tableView || self->m_freshFirstPage || !QSNReplyEnvelope::isDictionary(stored))
+                return;
+            const QVariantMap object = stored.toMap();
+            if (!object.contains(QStringLiteral("data")))
+                return;
+            self->m_model->addResults(object.value(QStringLiteral("data")).toList());
+            self->showRows();
+        });
     });
 
     __requestNetworking(1);
@@ -197,9 +203,9 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                                  {QStringLiteral("cid"), 1}};
     const QString cacheKey = cacheKeyForKind(m_index);
     QPointer<QSHistoryAndCollectionViewController> self(this);
-    m_model->GET(
+    m_model->GETWithReply(
         qh::AppConfig::instance().contentUrl(actionForKind(m_index)), parameters,
-        [self, page, token, cacheKey](const QVariant &reply) {
+        [self, page, token, cacheKey](const QVariant &reply, const QByteArray &bytes) {
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
             if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refusal is no list: what the user had (and the cached
@@ -210,9 +216,10 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
             }
             // The cache is the user's: a reply that comes back after the
             // session changed is not written under the next user's lists.
+            // It is kept as it came, as the discovery reply is.
             if (token == AppUserInformation::shareUserInformation()->GetToken()) {
                 TRKCache *cache = TRKCache::sharedCache();
-                cache->setDataToDiskWithData(TRKCache::dataWithJSONObjectWithObject(reply), cacheKey);
+                cache->setDataToDiskWithData(bytes, cacheKey);
                 // A read keeps the disk entry in memory too, where it would
                 // shadow this newer reply on the next opening.
                 cache->removeMemoryCacheDataForKey(cacheKey);
