@@ -111,4 +111,16 @@ bool isLoginSuccess(const QVariant &reply)
     return isDictionary(reply) && integerValue(field(reply, "success")) == 1;
 }
 
+ListPage listPage(const QVariant &reply)
+{
+    if (!isContentSuccess(reply))
+        return ListPage::Refused;
+    return data(reply).isValid() ? ListPage::Page : ListPage::End;
+}
+
+QString refusalText(const QVariant &reply)
+{
+    return errmsgOr(reply, QStringLiteral("请求失败")).trimmed();
+}
+
 } // namespace QSNReplyEnvelope

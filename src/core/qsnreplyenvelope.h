@@ -41,4 +41,16 @@ namespace QSNReplyEnvelope {
 // Password-login reply whose "success" reads 1.
 [[nodiscard]] bool isLoginSuccess(const QVariant &reply);
 
+// What a content reply is to a paged list, one reading for every list:
+// - Refused: no success ("errcode" not 0, or no dictionary), whatever
+//   "data" holds; the list keeps its rows and the user hears
+//   refusalText();
+// - End: a success whose "data" is null or absent: present and empty, the
+//   end of the list (an empty list when it answers page 1);
+// - Page: a success with "data", for the list to read.
+enum class ListPage { Refused, End, Page };
+[[nodiscard]] ListPage listPage(const QVariant &reply);
+// What a refused list page tells the user: its "errmsg", else "请求失败".
+[[nodiscard]] QString refusalText(const QVariant &reply);
+
 } // namespace QSNReplyEnvelope

@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

@@ -14,6 +14,7 @@
 #include "support/webwaits.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>

@@ -280,22 +280,30 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("rows");
-    // A reply without lists keeps the rows shown (they were emptied before).
-    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"成功"})") << 10;
-    QTest::newRow("data null") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 10;
-    QTest::newRow("refused") << QByteArray(R"({"errcode":3,"errmsg":"服务维护中","data":null})") << 10;
-    QTest::newRow("errcode with data") << QByteArray(R"({"errcode":5,"errmsg":"忙","data":{"hotdocs":[{"docid":"7","flag":"doc","imgstyle":0}]}})") << 1;
+    QTest::addColumn<QString>("message");
+    // A page without lists is there and empty: the refresh empties the
+    // page and ends the list, and nothing failed.
+    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"成功"})") << 0 << QString();
+    QTest::newRow("data null") << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 0 << QString();
+    // A refusal keeps the rows shown, whatever it brings, and says why.
+    QTest::newRow("refused") << QByteArray(R"({"errcode":3,"errmsg":"服务维护中","data":null})") << 10
+                             << QStringLiteral("服务维护中");
+    QTest::newRow("refused with data") << QByteArray(R"({"errcode":5,"errmsg":"忙","data":{"hotdocs":[{"docid":"7","flag":"doc","imgstyle":0}]}})")
+                                       << 10 << QStringLiteral("忙");
+    QTest::newRow("refused without a text") << QByteArray(R"({"errcode":5,"data":{}})") << 10 << QStringLiteral("请求失败");
 }
 
 void TestDiscovery::refreshWithoutDataEndsTheRefresh()
 {
     QFETCH(QByteArray, reply);
     QFETCH(int, rows);
+    QFETCH(QString, message);
     QSNFoundViewController *page = open();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 10, 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));
     QSNADSlideView *slides = page->adView();
     QVERIFY(slides);
+    qh::ProgressHud::clearHistory();
 
     server().setReply(kRoute, reply);
     page->__updateData();
@@ -306,6 +314,7 @@ void TestDiscovery::refreshWithoutDataEndsTheRefresh()
     // No headline is left for the strip to ask for.
     QVERIFY(!page->adView() || page->adView()->totaiPageNumber() <= page->model()->toutuDatas().size());
     QCOMPARE(page->model()->toutuDatas().isEmpty(), rows != 10);
+    QCOMPARE(qh::ProgressHud::lastMessage(), message);
 }
 
 void TestDiscovery::failedLoadMoreKeepsRows()

@@ -1,6 +1,7 @@
 // The "关注" tab against the development server: logged out, logged in
 // with no follows, and with follows paging to an empty page; unfollowing
-// from a row; the refresh on a re-tap; pictures.
+// from a row; the refresh on a re-tap; an answer that comes after a logout;
+// pictures.
 
 #include "feed/following/qsnhomeviewcontroller.h"
 #include "pageparts/rows/qsntableviewcell.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void logoutEmptiesTheListOnReturn();
     void notJsonKeepsTheRowsAndPaging();
     void refreshFreesTheReplacedRowsOffTheMainThread();
+    void answerToAnEndedSessionIsDropped_data();
+    void answerToAnEndedSessionIsDropped();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -315,3 +318,42 @@ void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
 
 QTEST_MAIN(TestFollowing)
 #include "tst_following.moc"
+
+void TestFollowing::answerToAnEndedSessionIsDropped_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the feed") << false;
+    QTest::newRow("a refusal") << true;
+}
+
+// A refresh under way when the user logs out: its answer belongs to a
+// session that has ended, and shows nothing.
+void TestFollowing::answerToAnEndedSessionIsDropped()
+{
+    QFETCH(bool, refused);
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    QVERIFY(qh::test::followAuthors({"20001", "20002"}));
+    QSNHomeViewController *page = open();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas.size(), 10, 5000);
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    qh::ProgressHud::clearHistory();
+
+    // The service forgot the session too, or still has it.
+    if (refused)
+        server().setReply(kRoute, R"({"errcode":1010,"errmsg":"请先登录","data":null})");
+    server().setFault(kRoute, qh::dev::Fault::hold());
+    const int before = int(server().requests(kRoute).size());
+    QVERIFY(page->invoke("__updateData"));
+    QTRY_VERIFY_WITH_TIMEOUT(int(server().requests(kRoute).size()) > before, 5000);
+    AppUserInformation::logout();
+    reappear(page);
+    QCOMPARE(page->model()->datas.size(), 0);
+
+    QCOMPARE(server().releaseHeld(kRoute), 1);
+    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    QCOMPARE(page->model()->datas.size(), 0);
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+    QVERIFY(page->notFollowView()->isVisible());
+    QVERIFY(qh::ProgressHud::history().isEmpty());
+}

@@ -155,10 +155,15 @@ void TestSearch::submit(QSNSearchViewController *page, const QString &text)
 
 void TestSearch::bothKindsWithResults()
 {
+    // The window is active, as a window manager makes it: the page opens
+    // with the keyboard on its field.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QSNSearchViewController *page = open();
     // Before the first submit nothing is asked and the pager waits hidden.
     QVERIFY(page->searchTableView()->isHidden());
-    QVERIFY(page->searchView()->searchField()->hasFocus() || !m_window->isActiveWindow());
+    QTRY_VERIFY(page->isAppeared());
+    QVERIFY(page->searchView()->searchField()->hasFocus());
     QCOMPARE(server().requests(kDocs).size(), 0);
 
     submit(page, QStringLiteral("城市"));

@@ -1,7 +1,8 @@
 // The topic list and the topic page against the development server:
 // tiles three to a row, paging by ten, the "   最新" section, the pull
 // threshold at -250 through the fading bar, a failed request that does not
-// disarm the next pull, sharing, and pictures.
+// disarm the next pull, a refusal that keeps the rows, an empty page that
+// ends them, sharing, and pictures.
 #include "feed/feedpages.h"
 #include "feed/topics/qsnthemelistviewcontroller.h"
 #include "feed/topics/qsnthemeviewcontroller.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using qh::dev::Fault;
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void shortListLoadsUntilItFills();
     void pagingGoesOnAfterAWheelRefresh();
     void notJsonFirstPageKeepsTheRows();
+    void refusalKeepsTheRowsAndANullPageEnds_data();
+    void refusalKeepsTheRowsAndANullPageEnds();
 
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
@@ -415,3 +419,79 @@ void TestTopics::notJsonFirstPageKeepsTheRows()
 
 QTEST_MAIN(TestTopics)
 #include "tst_topics.moc"
+
+void TestTopics::refusalKeepsTheRowsAndANullPageEnds_data()
+{
+    QTest::addColumn<bool>("topicPage"); // else the topic list
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("refresh"); // else a load-more
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("allLoaded");
+
+    const QByteArray nullPage = R"({"errcode":0,"errmsg":"成功","data":null})";
+    QTest::newRow("list: refused with an empty list")
+        << false << QByteArray(R"({"errcode":3,"errmsg":"服务维护中","data":[]})") << true << QStringLiteral("服务维护中")
+        << false;
+    QTest::newRow("list: null page past the end") << false << nullPage << false << QString() << true;
+    QTest::newRow("topic: refused with an empty list")
+        << true << QByteArray(R"({"errcode":3,"errmsg":"服务维护中","data":{"list":[]}})") << true
+        << QStringLiteral("服务维护中") << false;
+    QTest::newRow("topic: null page past the end") << true << nullPage << false << QString() << true;
+}
+
+void TestTopics::refusalKeepsTheRowsAndANullPageEnds()
+{
+    QFETCH(bool, topicPage);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, refresh);
+    QFETCH(QString, message);
+    QFETCH(bool, allLoaded);
+
+    // Ten topics are taller than this screen, so the list can load more.
+    QVERIFY(qh::ScreenMetrics::setSize(QSizeF(320, 480)));
+    const QString route = topicPage ? kDetail : kList;
+    qh::TableView *table = nullptr;
+    std::function<qsizetype()> rows;
+    QSNThemeViewController *topic = nullptr;
+    if (topicPage) {
+        topic = openTopic(QStringLiteral("301"));
+        table = topic->tableView();
+        rows = [topic] { return topic->model()->datas.size(); };
+    } else {
+        auto *list = new QSNThemeListViewController;
+        stack()->pushPage(list, false);
+        table = list->tableView();
+        rows = [list] { return list->model()->datas.size(); };
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), 10, 5000);
+    QVERIFY(qh::test::repliesHandled());
+    // The list's pull header (the topic page pulls through its bar) is at rest.
+    const auto refreshing = [table] {
+        const TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(table);
+        return header && header->refreshing();
+    };
+    QTRY_VERIFY(!refreshing());
+    qh::ProgressHud::clearHistory();
+
+    server().setReply(route, reply);
+    const qsizetype asked = server().requests(route).size();
+    if (!refresh) {
+        loadMore(table);
+    } else if (topic) {
+        QTRY_VERIFY(!topic->isRefreshing());
+        pullTo(topic, -260);
+    } else {
+        UIScrollViewTRKPullToRefresh::pullToRefreshView(table)->autoRefresh();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 10000);
+    QCOMPARE(server().lastRequest(route)->form.value("page"), refresh ? QStringLiteral("1") : QStringLiteral("2"));
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(rows(), 10);
+    QCOMPARE(qh::ProgressHud::lastMessage(), message);
+    TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+    QTRY_COMPARE(footer->isDatasAllLoadFinish(), allLoaded);
+    QVERIFY(!refreshing());
+    if (topic)
+        QVERIFY(!topic->isRefreshing());
+    qh::ScreenMetrics::reset();
+}

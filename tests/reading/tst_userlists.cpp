@@ -1,7 +1,7 @@
 // The reader's own lists against the development server: titles, events and
-// requests per kind, the cached page before the fresh one, paging, deleting
-// a favourite (success, refusal, transport failure) and the caches' end at
-// logout.
+// requests per kind, the cached page before the fresh one (read as a reply
+// is), paging and its end, deleting a favourite (success, refusal,
+// transport failure) and the caches' end at logout.
 
 #include "reading/userlists/qshistoryandcollectionviewcontroller.h"
 #include "reading/userlists/qsnhistoryandcollectioncell.h"
@@ -94,6 +94,7 @@ private Q_SLOTS:
     void cachedPageFirstThenFresh();
     void pagingEndsAtTenOrFewer_data();
     void pagingEndsAtTenOrFewer();
+    void storedReplyKeepsLongIds();
     void deleteFavourite_data();
     void deleteFavourite();
     void deletingTheLastFavouriteShowsTheEmptyView();
@@ -275,16 +276,23 @@ void TestUserLists::pagingEndsAtTenOrFewer_data()
 {
     QTest::addColumn<int>("firstPage");
     QTest::addColumn<bool>("allLoaded");
+    QTest::addColumn<QByteArray>("secondPage");
+    QTest::addColumn<int>("secondRows");
 
-    QTest::newRow("9") << 9 << true;
-    QTest::newRow("10 also ends") << 10 << true;
-    QTest::newRow("11 goes on") << 11 << false;
+    QTest::newRow("9") << 9 << true << QByteArray() << 0;
+    QTest::newRow("10 also ends") << 10 << true << QByteArray() << 0;
+    QTest::newRow("11 goes on") << 11 << false << rowsReply(3, QStringLiteral("第二页")) << 3;
+    // A page whose "data" is null is there and empty: the end.
+    QTest::newRow("11, then a null page ends")
+        << 11 << false << QByteArray(R"({"errcode":0,"errmsg":"成功","data":null})") << 0;
 }
 
 void TestUserLists::pagingEndsAtTenOrFewer()
 {
     QFETCH(int, firstPage);
     QFETCH(bool, allLoaded);
+    QFETCH(QByteArray, secondPage);
+    QFETCH(int, secondRows);
 
     server().setReply(kActivities, rowsReply(firstPage));
     QSHistoryAndCollectionViewController *page = open(2);
@@ -295,12 +303,39 @@ void TestUserLists::pagingEndsAtTenOrFewer()
     if (allLoaded)
         return;
 
-    server().setReply(kActivities, rowsReply(3, QStringLiteral("第二页")));
+    server().setReply(kActivities, secondPage);
     page->tableView()->setContentOffset(page->tableView()->maximumOffset());
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), firstPage + 3, 5000);
-    QCOMPARE(server().lastRequest(kActivities)->form.value(QStringLiteral("page")), QStringLiteral("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest(kActivities)->form.value(QStringLiteral("page")), QStringLiteral("2"),
+                              5000);
     QTRY_VERIFY_WITH_TIMEOUT(footer->isDatasAllLoadFinish(), 5000);
-    QCOMPARE(page->model()->datas().last()->title(), QStringLiteral("第二页 3"));
+    QCOMPARE(page->model()->datas().size(), firstPage + secondRows);
+    if (secondRows > 0)
+        QCOMPARE(page->model()->datas().last()->title(), QStringLiteral("第二页 3"));
+    QVERIFY(page->listNotDatasView()->isHidden());
+}
+
+// The stored list is read back as every reply is read: an id too long for
+// a 64-bit number keeps all its digits.
+void TestUserLists::storedReplyKeepsLongIds()
+{
+    const QString longId = QStringLiteral("123456789012345678901234");
+    server().setReply(kActivities, R"({"errcode":0,"errmsg":"成功","data":[{"docid":)" + longId.toLatin1()
+                                       + R"(,"title":"长编号的活动","flag":"act","nickname":"清和晚报","ctime":"1700000000"}]})");
+    QSHistoryAndCollectionViewController *page = open(2);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(page), QStringList{QStringLiteral("长编号的活动")}, 5000);
+    QCOMPARE(page->model()->datas().first()->docid(), longId);
+    QVERIFY(qh::test::repliesHandled());
+    m_stack->popPage(false);
+
+    // Opened again while the service holds its answer: the stored row shows.
+    server().setFault(kActivities, Fault::hold());
+    page = open(2);
+    QTRY_COMPARE_WITH_TIMEOUT(titles(page), QStringList{QStringLiteral("长编号的活动")}, 10000);
+    QCOMPARE(page->model()->datas().first()->docid(), longId);
+    QSNArticleOpener::clearRequests();
+    page->tableView()->tapRow({0, 0});
+    QCOMPARE(QSNArticleOpener::requests(), QStringList{QStringLiteral("open article ") + longId});
+    server().clearFaults();
 }
 
 void TestUserLists::deleteFavourite_data()

@@ -1,17 +1,78 @@
 // Roads from the "关注" tab: logged out it asks to follow (and to log in),
-// logged in it lists the followed authors' articles, which open; the search
-// finds articles and accounts; the add button opens the circles.
+// logged in it lists the followed authors' articles, which open, keeps them
+// when the service refuses a page and ends at a page that is empty; the
+// search takes what is typed as it opens and finds articles and accounts;
+// the add button opens the circles.
 
 #include "roadfixture.h"
 
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
 #include "platform/views/tableview.h"
+#include "platform/widgets/progresshud.h"
 #include "support/replywaits.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 class TestFollowRoads : public qh::test::RoadTest
 {
     Q_OBJECT
+
+    // The window as a window manager hands it over, active, so that keys
+    // go where the focus is.
+    void activate()
+    {
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // A key as the keyboard sends it: to the window, for whatever has the focus.
+    void press(int key)
+    {
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+        QCoreApplication::processEvents();
+    }
+
+    // End until the list rests at its end (rows measured on the way may
+    // lengthen it); false when it never gets there.
+    bool toTheEnd(qh::TableView *list)
+    {
+        const auto atEnd = [list] { return list->contentOffset().y() >= list->maximumOffset().y() - 0.5; };
+        for (int i = 0; i < 30 && !atEnd(); ++i) {
+            press(Qt::Key_End);
+            if (!qh::test::nextTurn())
+                return false;
+        }
+        return atEnd();
+    }
+
+    // Ten articles of one followed author, as "Subscribe&a=index" lists them.
+    static QByteArray followedPage()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
+                                    {QStringLiteral("imgstyle"), 0},
+                                    {QStringLiteral("docid"), QString::number(1001 + i)},
+                                    {QStringLiteral("title"), QStringLiteral("关注的文章 %1").arg(i + 1)},
+                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
+                                    {QStringLiteral("uid"), QStringLiteral("20001")},
+                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
+                                    {QStringLiteral("followed"), 1},
+                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
+                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
+                                         {QStringLiteral("subnum"), 1},
+                                         {QStringLiteral("data"), rows}})
+            .toJson(QJsonDocument::Compact);
+    }
 
 private Q_SLOTS:
     void loggedOutAsksToFollowThroughLogin()
@@ -97,9 +158,19 @@ private Q_SLOTS:
         QVERIFY(search);
         QVERIFY(tap(search));
         QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
-        QVERIFY(tapText(QStringLiteral("搜索文章、青禾号")));
-        type(QStringLiteral("地铁"));
-        key(Qt::Key_Return);
+        // Typed at once, without a click on the field: the field has it.
+        activate();
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        press(Qt::Key_A);
+        QTRY_VERIFY_WITH_TIMEOUT(findField(QStringLiteral("a")), 10000);
+        press(Qt::Key_Backspace);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("地铁"));
+        QVERIFY(QApplication::focusWidget());
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+        QVERIFY(findField(QStringLiteral("地铁")));
+        shot(QStringLiteral("follow_search_typed"));
+        press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=search")).has_value(), 15000);
         QCOMPARE(server().lastRequest(QStringLiteral("Doc&a=search"))->form.value(QStringLiteral("keyword")),
                  QStringLiteral("地铁"));
@@ -124,6 +195,66 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
         QVERIFY(tapText(QStringLiteral("取消"), 15000, true));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+    }
+
+    // A refused page keeps the rows and says why; a page whose "data" is
+    // null is there and empty: the end of the feed, which End does not ask
+    // for again.
+    void refusalKeepsTheRowsAndAnEmptyPageEnds()
+    {
+        const QString route = QStringLiteral("Subscribe&a=index");
+        QVERIFY(logIn());
+        server().setReply(route, followedPage());
+        const qsizetype loaded = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > loaded, 20000);
+        QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+        QVERIFY(waitIdle());
+        QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        qh::TableView *list = lists.first();
+        QCOMPARE(rowCount(list), 10);
+
+        server().setReply(route, R"({"errcode":3,"errmsg":"服务维护中","data":{}})");
+        const qsizetype asked = server().requests(route).size();
+        // A tap on the tab in front reloads the page.
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("服务维护中")), 20000);
+        shot(QStringLiteral("follow_refused"));
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), 10);
+        QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+
+        server().setReply(route, R"({"errcode":0,"errmsg":"成功","data":null})");
+        // The user waits for the message to go.
+        qh::ProgressHud::dismissAll();
+        qh::ProgressHud::clearHistory();
+        activate();
+        const qsizetype before = server().requests(route).size();
+        // The list in front has the keys: End goes to its end, and there
+        // asks for the next page.
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > before, 20000);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("2"));
+        QVERIFY(waitFor(QStringLiteral("已无更多内容"), 20000, true));
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), 10);
+        QVERIFY(messageTexts().isEmpty());
+        shot(QStringLiteral("follow_end_of_list"));
+
+        // End again asks for nothing: the next request the service sees is
+        // the one the tab sends.
+        const qsizetype ended = server().requests(route).size();
+        press(Qt::Key_End);
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > ended, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(server().requests(route).size(), ended + 1);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
+        QVERIFY(waitIdle());
     }
 
     void addButtonOpensTheCircles()

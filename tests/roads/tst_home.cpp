@@ -1,17 +1,21 @@
 // Roads from the "首页" tab: the headline slides, the feed, the author row
 // and its "更多", the topic row and the topic list, the live-list and
-// scanner buttons, and back again by the back button, a swipe and keys.
+// scanner buttons, and back again by the back button, a swipe and keys;
+// a refused reply and an empty page past the end.
 
 #include "roadfixture.h"
 
+#include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
 #include "shell/qsntabbarcontroller.h"
+#include "support/replywaits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 class TestHomeRoads : public qh::test::RoadTest
 {
@@ -44,6 +48,34 @@ class TestHomeRoads : public qh::test::RoadTest
             wheelList(1);
         QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 15000);
         QVERIFY(waitIdle());
+    }
+
+    // The window as a window manager hands it over, active, so that keys
+    // go where the focus is.
+    void activate()
+    {
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // A key as the keyboard sends it: to the window, for whatever has the focus.
+    void press(int key)
+    {
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+        QCoreApplication::processEvents();
+    }
+
+    // End until the list rests at its end (rows measured on the way may
+    // lengthen it); false when it never gets there.
+    bool toTheEnd(qh::TableView *list)
+    {
+        const auto atEnd = [list] { return list->contentOffset().y() >= list->maximumOffset().y() - 0.5; };
+        for (int i = 0; i < 30 && !atEnd(); ++i) {
+            press(Qt::Key_End);
+            if (!qh::test::nextTurn())
+                return false;
+        }
+        return atEnd();
     }
 
     // Back to "首页" by the back button, its sections painted again.
@@ -236,6 +268,83 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("2"));
         QCOMPARE(rowCount(list), twoPages);
+    }
+
+    // A refusal keeps what the page shows and says why, whatever its "data".
+    void refusalKeepsTheRowsAndSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("data {}") << QByteArray("{}") << QStringLiteral("home_refused_object");
+        QTest::newRow("data []") << QByteArray("[]") << QStringLiteral("home_refused_list");
+        QTest::newRow("data text") << QByteArray(R"("x")") << QStringLiteral("home_refused_text");
+        QTest::newRow("data null") << QByteArray("null") << QStringLiteral("home_refused_null");
+        QTest::newRow("data 0") << QByteArray("0") << QStringLiteral("home_refused_number");
+    }
+
+    void refusalKeepsTheRowsAndSaysWhy()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, screen);
+        atHome();
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const int rows = rowCount(list);
+        QVERIFY(rows > 2);
+        const QString route = QStringLiteral("Discover&a=index");
+        server().setReply(route, R"({"errcode":3,"errmsg":"服务维护中","data":)" + data + "}");
+        const qsizetype asked = server().requests(route).size();
+        // A tap on the tab in front reloads the page.
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("服务维护中")), 20000);
+        shot(screen);
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), rows);
+        QVERIFY(waitFor(QStringLiteral("城市观察员")));
+        QVERIFY(waitFor(QStringLiteral("地铁新线"), 15000, true));
+    }
+
+    // A page whose "data" is null is there and empty: the end of the list,
+    // which End does not ask for again.
+    void emptyPagePastTheEndEndsTheList()
+    {
+        atHome();
+        activate();
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const int rows = rowCount(list);
+        const QString route = QStringLiteral("Discover&a=index");
+        server().setReply(route, R"({"errcode":0,"errmsg":"成功","data":null})");
+        const qsizetype asked = server().requests(route).size();
+        // The list in front has the keys: End goes to its end, and there
+        // asks for the next page.
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("2"));
+        QVERIFY(waitFor(QStringLiteral("已无更多内容"), 20000, true));
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), rows);
+        QVERIFY(messageTexts().isEmpty());
+        shot(QStringLiteral("home_end_of_list"));
+
+        // End again asks for nothing: the next request the service sees is
+        // the one the tab sends.
+        const qsizetype ended = server().requests(route).size();
+        press(Qt::Key_End);
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > ended, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(server().requests(route).size(), ended + 1);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
+
+        // The service answers again: the feed comes back.
+        server().reset();
+        QVERIFY(waitIdle());
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) == rows, 20000);
+        QVERIFY(waitIdle());
     }
 };
 

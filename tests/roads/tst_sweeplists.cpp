@@ -101,16 +101,14 @@ QList<SweepRoute> routes()
              moreOf(f, QStringLiteral("热门话题"));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeListViewController")));
          },
-         refresh, QStringLiteral("地铁新线"), {}, false,
-         {int(SweepFault::Refusal)}},
+         refresh, QStringLiteral("地铁新线")},
         {QStringLiteral("Tag&a=detail"), false,
          [](SweepFixture &f) {
              atHome(f);
              QVERIFY(f.tapText(QStringLiteral("地铁新线"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeViewController")));
          },
-         refresh, QStringLiteral("老城区改造"), {}, false,
-         {int(SweepFault::Refusal)}},
+         refresh, QStringLiteral("老城区改造")},
         {QStringLiteral("Zone&a=space"), false,
          [](SweepFixture &f) {
              atHome(f);
@@ -127,8 +125,7 @@ QList<SweepRoute> routes()
              QVERIFY(f.tapTab(QStringLiteral("关注")));
              QVERIFY(f.waitForPage(QStringLiteral("QSNHomeViewController")));
          },
-         refresh, {}, {}, false,
-         {int(SweepFault::Refusal)}},
+         refresh},
     };
 }
 

@@ -222,17 +222,19 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
                                         const QSNFoundModel::Records &records, qint64 page)
 {
     qh::TableView *table = _tableView;
-    const QVariantMap object = reply.toMap();
-    if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantMap) {
-        // A refused reply brings no lists: the rows shown stay (the stored
-        // ones too, still being read), the refresh ends as a failed one,
-        // and the user hears why, as after a failed request; a pull tries
-        // again. It is not stored: the next start shows the last content.
+    const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+    const QVariant data = QSNReplyEnvelope::data(reply);
+    if (kind == QSNReplyEnvelope::ListPage::Refused
+        || (kind == QSNReplyEnvelope::ListPage::Page && data.typeId() != QMetaType::QVariantMap)) {
+        // A refused reply, whatever its "data", and one whose "data" is no
+        // dictionary bring no lists: the rows shown stay (the stored ones
+        // too, still being read), the refresh ends as a failed one, and the
+        // user hears why, as after a failed request; a pull tries again.
+        // It is not stored: the next start shows the last content.
         UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
         table->reloadData();
-        qh::ProgressHud::showError(QSNReplyEnvelope::errcode(reply) != 0
-                                       ? QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed()
-                                       : QStringLiteral("请求失败"));
+        qh::ProgressHud::showError(kind == QSNReplyEnvelope::ListPage::Refused ? QSNReplyEnvelope::refusalText(reply)
+                                                                                : QStringLiteral("请求失败"));
         return;
     }
     // A page past the end carries no rows: stored, it would leave the next
@@ -258,7 +260,8 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         _model->clearLists();
     }
 
-    const QVariant data = object.value(QStringLiteral("data"));
+    // A "data" of null is a page present and empty: nothing to append, and
+    // the end of the list.
     _model->appendRecords(records);
     const bool allLoaded = QSNFoundModel::isLastPage(data);
     updateSlideHeader(refreshing);

@@ -6,6 +6,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
@@ -278,16 +279,34 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
 {
     if (page == 1)
         _refreshGeneration = QSNUpdateDatas::updateManager()->updateDataCount();
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
-                                 {QStringLiteral("page"), page}};
+    const QString token = AppUserInformation::shareUserInformation()->GetToken();
+    const QVariantMap parameters{{QStringLiteral("token"), token}, {QStringLiteral("page"), page}};
     QPointer<QSNHomeViewController> self(this);
+    // The feed is the session's: an answer to a session that has ended
+    // since (a logout, another user) neither lists its rows nor speaks; the
+    // controls are set free for the next request.
+    auto answersAnEndedSession = [self, token] {
+        if (token == AppUserInformation::shareUserInformation()->GetToken())
+            return false;
+        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, true, false);
+        return true;
+    };
     _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Subscribe&a=index")), parameters,
         [](const QVariant &reply) -> std::any { return QSNHomeModel::resultsFromReply(reply); },
-        [self, page](const QVariant &reply, const QByteArray &, std::any &prepared) {
-            if (!self || !self->_tableView)
+        [self, page, answersAnEndedSession](const QVariant &reply, const QByteArray &, std::any &prepared) {
+            if (!self || !self->_tableView || answersAnEndedSession())
                 return;
             qh::TableView *table = self->_tableView;
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            if (kind == QSNReplyEnvelope::ListPage::Refused) {
+                // A refused page, whatever its "data", brings nothing: the
+                // rows and the follow count stay, paging goes on, and the
+                // user hears why.
+                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                return;
+            }
             const QVariantMap object = reply.toMap();
             if (object.contains(QStringLiteral("subnum"))) {
                 self->_model->subnum = object.value(QStringLiteral("subnum")).toLongLong();
@@ -301,34 +320,31 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
                 table, [self, &cleared] { self->_model->clearDatas(); cleared = true; }, [] {});
             if (!cleared && page == 1)
                 self->_model->clearDatas();
-            bool allLoaded = false;
-            if (object.contains(QStringLiteral("data"))) {
-                const QVariant data = object.value(QStringLiteral("data"));
-                if (data.typeId() == QMetaType::QVariantList) {
-                    const QVariantList rows = asList(data);
-                    if (rows.isEmpty()) {
-                        // Only an empty page ends the feed; a short one does not.
-                        allLoaded = true;
-                        if (page == 1)
-                            self->showEmptyView(true);
-                    } else {
-                        self->showEmptyView(false);
-                    }
-                    // Made on the reply reader from the same "data" list.
-                    if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
-                        self->_model->datas.append(*records);
-                }
-            } else {
-                allLoaded = true;
+            // A "data" of null (or none) is a page present and empty.
+            const QVariant data = QSNReplyEnvelope::data(reply);
+            const bool isList = data.typeId() == QMetaType::QVariantList;
+            const bool empty = kind == QSNReplyEnvelope::ListPage::End || (isList && asList(data).isEmpty());
+            // Only an empty page ends the feed; a short one does not. A
+            // "data" that is no list adds nothing and ends nothing.
+            const bool allLoaded = empty;
+            if (empty && page == 1)
+                self->showEmptyView(true);
+            else if (isList && !empty)
+                self->showEmptyView(false);
+            // Made on the reply reader from the same "data" list.
+            if (isList) {
+                if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
+                    self->_model->datas.append(*records);
             }
             UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
             table->reloadData();
         },
-        [self](const QString &message) {
+        [self, answersAnEndedSession](const QString &message) {
+            if (!self || !self->_tableView || answersAnEndedSession())
+                return;
             // The rows stay as they were, and paging goes on.
             qh::ProgressHud::showError(message);
-            if (self && self->_tableView)
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
         });
 }
 

@@ -68,7 +68,8 @@ void QSNSearchViewController::viewDidLoad()
     setPalette(pal);
     __initViewAndData();
     setLeftBarItem(nullptr);
-    m_searchView->searchField()->setFocus(Qt::OtherFocusReason);
+    // The page is there to type in: what is typed as it opens goes to the field.
+    setFocusOnAppear(m_searchView->searchField());
 }
 
 void QSNSearchViewController::__initViewAndData()
@@ -211,7 +212,7 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             const bool knownKind = index == 0 || index == 1;
             // A refused search keeps the rows of this keyword and says why;
             // the controls are set free so a pull or a scroll can try again.
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
+            if (QSNReplyEnvelope::listPage(reply) == QSNReplyEnvelope::ListPage::Refused) {
                 if (!knownKind || self->m_listKeyword[index] != sentKeyword)
                     list.clear(); // rows of an earlier keyword answer nothing asked now
                 if (table)
@@ -220,7 +221,7 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
                     header->refreshFinish();
                 if (footer)
                     footer->loadfFail();
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")));
+                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
                 return;
             }
             if (refreshing || page == 1) {

@@ -4,6 +4,7 @@
 #include "platform/views/pictures.h"
 #include "feed/discovery/qsnfoundrows.h"
 
+#include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/gestures.h"
 #include "platform/views/gridview.h"
@@ -210,11 +211,20 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
         [self](const QVariant &reply) {
             if (!self || !self->_tableView)
                 return;
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            if (kind == QSNReplyEnvelope::ListPage::Refused) {
+                // A refused reply brings no list: the rows shown stay, the
+                // controls are set free, and the user hears why.
+                UIScrollViewTRKPullToRefresh::loadFailed(self->_tableView);
+                self->_tableView->reloadData();
+                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                return;
+            }
             bool allLoaded = false;
             TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(self->_tableView);
-            const QVariant data = reply.toMap().value(QStringLiteral("data"));
-            // A refused reply brings no list: the rows shown stay.
-            if (data.typeId() == QMetaType::QVariantList) {
+            const QVariant data = QSNReplyEnvelope::data(reply);
+            // A "data" of null is a page present and empty: the end.
+            if (data.typeId() == QMetaType::QVariantList || kind == QSNReplyEnvelope::ListPage::End) {
                 if (header && header->refreshing())
                     self->_model->datas.clear();
                 const QVariantList rows = data.toList();

@@ -6,6 +6,7 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -201,11 +202,23 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
                 return;
             qh::TableView *table = self->tableView();
             self->m_isRefreshing = false;
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            if (kind == QSNReplyEnvelope::ListPage::Refused) {
+                // A refused reply brings no list and no topic: what shows
+                // stays, the controls are set free, and the user hears why.
+                UIScrollViewTRKPullToRefresh::loadFailed(table);
+                finishBar();
+                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                return;
+            }
             bool allLoaded = false;
-            const QVariantMap data = reply.toMap().value(QStringLiteral("data")).toMap();
+            const QVariant payload = QSNReplyEnvelope::data(reply);
+            const QVariantMap data = payload.typeId() == QMetaType::QVariantMap ? payload.toMap() : QVariantMap();
             const QVariant list = data.value(QStringLiteral("list"));
-            // A refused reply brings no list: the rows shown stay.
-            if (list.typeId() == QMetaType::QVariantList) {
+            // A "data" or "list" of null (or none) is a page present and
+            // empty: the end.
+            const bool readable = kind == QSNReplyEnvelope::ListPage::End || payload.typeId() == QMetaType::QVariantMap;
+            if (list.typeId() == QMetaType::QVariantList || (readable && TRKModel::isNull(list))) {
                 if (page == 1)
                     self->m_model->datas.clear();
                 const QVariantList rows = list.toList();

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 
 namespace {

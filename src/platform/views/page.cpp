@@ -330,7 +330,7 @@ void Page::beginAppearance(bool appearing, bool animated)
             return;
         // Where the user was typing or scrolling, for when this page is in
         // front again.
-        if (QWidget *focused = window()->focusWidget(); focused && focused != this && isAncestorOf(focused))
+        if (QWidget *focused = window()->focusWidget(); focused && focused != this && holds(focused))
             m_lastFocus = focused;
         m_appearState = AppearState::WillDisappear;
         m_animatedAppearance = animated;
@@ -398,10 +398,21 @@ QWidget *Page::firstContent() const
     return nullptr;
 }
 
+bool Page::holds(const QWidget *widget) const
+{
+    // Inside the page, or inside a bar item it lent to a bar (a search
+    // field as the title view).
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == this || w->property(kBarItemOwner).value<QObject *>() == this)
+            return true;
+    }
+    return false;
+}
+
 void Page::takeFocus()
 {
     QWidget *target = nullptr;
-    if (m_lastFocus && isAncestorOf(m_lastFocus) && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
+    if (m_lastFocus && holds(m_lastFocus) && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
         target = m_lastFocus;
     // A field the page focused itself while it appeared keeps the focus.
     // Anything else focused inside it got there by chance: a focused widget
@@ -409,7 +420,7 @@ void Page::takeFocus()
     if (QWidget *focused = window()->focusWidget();
         !target && focused && isAncestorOf(focused) && focused->isVisible() && DesktopKeys::isTextInput(focused))
         target = focused;
-    if (!target && m_focusOnAppear && isAncestorOf(m_focusOnAppear) && m_focusOnAppear->isVisible()
+    if (!target && m_focusOnAppear && holds(m_focusOnAppear) && m_focusOnAppear->isVisible()
         && m_focusOnAppear->isEnabled())
         target = m_focusOnAppear;
     if (!target)

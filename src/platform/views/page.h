@@ -101,8 +101,9 @@ public:
     // The page in front has the keyboard: when it comes in front (pushed,
     // presented, uncovered, or its window shown), the focus goes to the
     // widget it had when it was covered, else to the one named here (a
-    // form's first field), else to its first scrolling content (a list, a
-    // pager, a web page) that is no text field, else to the page itself.
+    // form's first field, also one in a bar item of the page), else to its
+    // first scrolling content (a list, a pager, a web page) that is no text
+    // field, else to the page itself.
     void setFocusOnAppear(QWidget *widget) { m_focusOnAppear = widget; }
 
     // --- Whole-view offset -------------------------------------------------
@@ -159,6 +160,8 @@ private:
     enum class AppearState { Disappeared, WillAppear, Appeared, WillDisappear };
     void setPresenter(Page *presenter) { m_presenter = presenter; }
     [[nodiscard]] bool isInFront() const;
+    // Whether `widget` is the page's: inside it or in a bar item it lent.
+    [[nodiscard]] bool holds(const QWidget *widget) const;
     void takeFocus();
     [[nodiscard]] QWidget *firstContent() const;
     void takeBarItem(QPointer<QWidget> &slot, QWidget *item);

@@ -150,13 +150,19 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
     TRKCache::sharedCache()->dataForKey(m_cacheKey, [self](const QByteArray &data, const QString &) {
         // The cached page only stands in until page 1 answers; once it has,
         // the cache is older than what is shown.
-        if (!self || !self->m_tableView || self->m_freshFirstPage || data.isEmpty())
+        if (!self || self->m_freshFirstPage || data.isEmpty())
             return;
-        const QVariantMap object = TRKCache::JSONObjectWithDataWithData(data).toMap();
-        if (!object.contains(QStringLiteral("data")))
-            return;
-        self->m_model->addResults(object.value(QStringLiteral("data")).toList());
-        self->showRows();
+        // Read as every reply is read, by the app's reply reader, away from
+        // the main thread.
+        TRKModel::parseJSONInBackground(data, self, [self](const QVariant &stored) {
+            if (!self->m_tableView || self->m_freshFirstPage || !QSNReplyEnvelope::isDictionary(stored))
+                return;
+            const QVariantMap object = stored.toMap();
+            if (!object.contains(QStringLiteral("data")))
+                return;
+            self->m_model->addResults(object.value(QStringLiteral("data")).toList());
+            self->showRows();
+        });
     });
 
     __requestNetworking(1);
@@ -197,23 +203,23 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                                  {QStringLiteral("cid"), 1}};
     const QString cacheKey = cacheKeyForKind(m_index);
     QPointer<QSHistoryAndCollectionViewController> self(this);
-    m_model->GET(
+    m_model->GETWithReply(
         qh::AppConfig::instance().contentUrl(actionForKind(m_index)), parameters,
-        [self, page, token, cacheKey](const QVariant &reply) {
-            if (!QSNReplyEnvelope::isDictionary(reply))
-                return;
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+        [self, page, token, cacheKey](const QVariant &reply, const QByteArray &bytes) {
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refusal is no list: what the user had (and the cached
                 // last list) stays, and the user hears why.
                 if (self)
-                    self->showFailure(QSNReplyEnvelope::errmsg(reply));
+                    self->showFailure(QSNReplyEnvelope::refusalText(reply));
                 return;
             }
             // The cache is the user's: a reply that comes back after the
             // session changed is not written under the next user's lists.
+            // It is kept as it came, as the discovery reply is.
             if (token == AppUserInformation::shareUserInformation()->GetToken()) {
                 TRKCache *cache = TRKCache::sharedCache();
-                cache->setDataToDiskWithData(TRKCache::dataWithJSONObjectWithObject(reply), cacheKey);
+                cache->setDataToDiskWithData(bytes, cacheKey);
                 // A read keeps the disk entry in memory too, where it would
                 // shadow this newer reply on the next opening.
                 cache->removeMemoryCacheDataForKey(cacheKey);
@@ -225,24 +231,17 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                 self->m_freshFirstPage = true;
                 self->m_model->datas().clear();
             }
-            const QVariantMap object = reply.toMap();
-            const QVariant data = object.value(QStringLiteral("data"));
+            const QVariant data = QSNReplyEnvelope::data(reply);
             const bool isArray = data.typeId() == QMetaType::QVariantList;
-            if (object.contains(QStringLiteral("data"))) {
-                bool allLoaded = false;
-                if (isArray) {
-                    allLoaded = data.toList().size() <= kPageSize;
-                    self->m_model->addResults(data.toList());
-                }
-                self->loadFinish(table, allLoaded);
-                self->showRows();
-            } else {
-                table->setTableHeaderView(nullptr);
-                // The footer is set free so scrolling can try again.
-                if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
-                    footer->loadfFail();
-                self->showRows();
+            // A "data" of null (or none) is a page present and empty: the
+            // end of the list, not a reason to ask again.
+            bool allLoaded = kind == QSNReplyEnvelope::ListPage::End;
+            if (isArray) {
+                allLoaded = data.toList().size() <= kPageSize;
+                self->m_model->addResults(data.toList());
             }
+            self->loadFinish(table, allLoaded);
+            self->showRows();
             const bool noRows = !isArray || data.toList().isEmpty();
             if (noRows && page == 1) {
                 self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
