@@ -271,7 +271,7 @@ void TestCommandRedirects::redirectedCommandActsNot_data()
     QTest::newRow("article: reply under a name the site chose")
         << "article" << true << "B/static/replay-7-mallory" << ".hot .c a" << "sheet" << "" << false;
     QTest::newRow("article: pay page") << "article" << false << "B/api.php?m=Zorfipay&a=index&uid=20003" << "#donate"
-                                       << "page:QSPayViewController" << "uid=20001" << false;
+                                       << "page:QSPayViewController" << "uid=20004" << false;
     QTest::newRow("article: login") << "article" << false << "action:unlogin" << "#login"
                                     << "page:QSLoginaViewController" << "" << false;
     QTest::newRow("pay page: Alipay") << "pay" << false << "OWN" << "a.ali" << "alipay" << "" << false;
