@@ -75,6 +75,9 @@ private:
     static void wheel(qh::TableView *table, int notches);
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
+    // Pages registered in initTestCase read the user defaults: a profile
+    // for the whole program, so nothing is read from HOME's folders.
+    qh::test::TempProfile m_programProfile;
     std::unique_ptr<qh::test::TempProfile> m_profile;
     qh::AppWindow *m_window = nullptr;
 };

@@ -125,6 +125,9 @@ private:
     T *top() const { return qobject_cast<T *>(m_stack->topPage()); }
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
+    // Pages registered in initTestCase read the user defaults: a profile
+    // for the whole program, so nothing is read from HOME's folders.
+    qh::test::TempProfile m_programProfile;
     std::unique_ptr<qh::test::TempProfile> m_profile;
     qh::AppWindow *m_window = nullptr;
     qh::NavigationStack *m_stack = nullptr;

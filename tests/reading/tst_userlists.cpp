@@ -108,6 +108,9 @@ private:
     void send(const QString &route, const QVariantMap &parameters);
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
+    // Pages registered in initTestCase read the user defaults: a profile
+    // for the whole program, so nothing is read from HOME's folders.
+    qh::test::TempProfile m_programProfile;
     std::unique_ptr<qh::test::TempProfile> m_profile;
     std::shared_ptr<qh::test::RecordingLoginPresenter::State> m_login;
     qh::AppWindow *m_window = nullptr;

@@ -58,6 +58,9 @@ protected:
     [[nodiscard]] dev::DevServer &server() { return m_server->server(); }
 
 private:
+    // Pages registered before the first test (their session watches read
+    // the user defaults) find a profile too, never HOME's folders.
+    TempProfile m_programProfile;
     std::unique_ptr<DevServerFixture> m_server;
     std::unique_ptr<TempProfile> m_profile;
     bool m_manualClock = false;
