@@ -394,6 +394,8 @@ void TestLabelCap::labelCapsWhateverPointerSetsIt()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The feed rows read the read marks from the user defaults.
+    qh::test::TempProfile profile;
     TestLabelCap test;
     return QTest::qExec(&test, argc, argv);
 }

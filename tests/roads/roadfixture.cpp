@@ -1,9 +1,11 @@
 #include "roadfixture.h"
 
-#include "app/wiring/appwiring.h"
+#include "app/wiring/appstart.h"
 #include "core/appuserinformation.h"
 #include "core/trkcache.h"
 #include "platform/base/clock.h"
+#include "platform/base/keychain.h"
+#include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/kits/qrcodereader.h"
@@ -108,15 +110,26 @@ RoadFixture::~RoadFixture()
 
 bool RoadFixture::prepare()
 {
-    m_profile = std::make_unique<TempProfile>();
     // The deadline of the settings handed to the app, not the two minutes
     // it ships with.
     m_server = std::make_unique<DevServerFixture>(QMap<QString, QString>{
         {QStringLiteral("service/requestDeadline"), QString::number(kRequestDeadlineMs / 1000.0)}});
     if (!m_server->isReady())
         return false;
-    // Every page as the qinghe program registers them.
-    wireApp();
+    m_profile = std::make_unique<QTemporaryDir>();
+    if (!m_profile->isValid())
+        return false;
+    // The start the program makes, as if given --profile and --config.
+    LaunchOptions options;
+    options.profileDir = m_profile->path();
+    options.configFile = m_server->settingsFile();
+    m_start = std::make_unique<AppStart>(options);
+    // Links to other apps and sites stay in the test.
+    m_start->setOpensURLsExternally(false);
+    if (!m_start->prepare()) {
+        qWarning("RoadFixture: the app's start ended with code %d", m_start->exitCode());
+        return false;
+    }
     UserDefaults::standard()->setValue(QSNWelcomeViewController::kFristStartKey,
                                        QSNWelcomeViewController::kFristStartKey);
     return true;
@@ -124,14 +137,11 @@ bool RoadFixture::prepare()
 
 bool RoadFixture::launch(bool advert)
 {
+    if (!m_start)
+        return false;
     if (!advert)
         server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
-    PhoneApplication *phone = PhoneApplication::sharedApplication();
-    // Links to other apps and sites stay in the test.
-    phone->setOpensURLsExternally(false);
-    m_delegate = std::make_unique<QSAppDelegate>();
-    phone->setDelegate(m_delegate.get());
-    phone->launch({}, {});
+    m_start->launch();
     AppWindow *w = window();
     if (!w || !QTest::qWaitForWindowExposed(w, 20000))
         return false;
@@ -142,16 +152,16 @@ bool RoadFixture::launch(bool advert)
 
 void RoadFixture::endRun()
 {
-    if (!m_delegate)
+    if (!m_start || !m_start->delegate())
         return;
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
-    if (AppWindow *w = m_delegate->window()) {
+    if (AppWindow *w = m_start->delegate()->window()) {
         w->setRootPage(nullptr);
         delete w;
     }
-    m_delegate.reset();
+    m_start->endLaunch();
     delete QSNAdvertiseViewController::initAdvertise();
     QSNAdvertiseViewController::releaseShared();
     delete QSNWelcomeViewController::firstStartManager();
@@ -165,8 +175,14 @@ void RoadFixture::endRun()
 void RoadFixture::shutDown()
 {
     endRun();
+    // The profile's lock and socket go before its folder.
+    m_start.reset();
     m_server.reset();
-    m_profile.reset();
+    if (m_profile) {
+        m_profile.reset();
+        Profile::setRoot({});
+        Keychain::setStore(nullptr);
+    }
 }
 
 void RoadFixture::home()
@@ -199,7 +215,7 @@ void RoadFixture::home()
 
 AppWindow *RoadFixture::window() const
 {
-    return m_delegate ? m_delegate->window() : nullptr;
+    return m_start && m_start->delegate() ? m_start->delegate()->window() : nullptr;
 }
 
 QSNTabBarController *RoadFixture::tabs()

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class AppStart;
 class QSAppDelegate;
 class QSNTabBarController;
 class QWidget;
@@ -49,11 +50,13 @@ public:
     ~RoadFixture();
 
 public:
-    // From initTestCase: the server, a fresh profile that has seen the
-    // welcome pages, the pages registered. False when the server failed.
+    // From initTestCase: the server, then the start the qinghe program
+    // makes (AppStart: a fresh profile, the server's settings, the
+    // profile's lock, the wiring), then the mark that the welcome pages
+    // were seen. False when the server or the start failed.
     [[nodiscard]] bool prepare();
-    // Starts the app. Without `advert` the service has no advertisement,
-    // so the tab bar shows at once.
+    // Starts the app (AppStart's launch). Without `advert` the service has
+    // no advertisement, so the tab bar shows at once.
     [[nodiscard]] bool launch(bool advert = false);
     // Ends the app's run: the window and the one-per-run pages go. The
     // next launch() starts again as a later start does.
@@ -170,9 +173,9 @@ private:
     void waitForMessageToGo();
     [[nodiscard]] bool visibleInWindow(QWidget *widget) const;
 
-    std::unique_ptr<TempProfile> m_profile;
+    std::unique_ptr<QTemporaryDir> m_profile;
     std::unique_ptr<DevServerFixture> m_server;
-    std::unique_ptr<QSAppDelegate> m_delegate;
+    std::unique_ptr<AppStart> m_start;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 

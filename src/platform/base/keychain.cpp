@@ -54,6 +54,7 @@ KeychainStore *store()
     // The file store follows the profile, which tests move between folders.
     const bool fileStoreOutOfDate = !c.filePath.isEmpty() && c.filePath != Profile::keychainFile();
     if (!c.store || fileStoreOutOfDate) {
+        Profile::requireChosen("the keychain");
         c.filePath = Profile::keychainFile();
         c.store = std::make_unique<FileKeychainStore>(c.filePath);
     }

@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "logging.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -11,10 +13,12 @@ QString &rootRef()
     static QString root;
     return root;
 }
+bool g_chosen = false;
 }
 
 void Profile::setRoot(const QString &dir)
 {
+    g_chosen = true;
     rootRef() = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
     if (!rootRef().isEmpty())
         ensureDir(rootRef());
@@ -23,6 +27,19 @@ void Profile::setRoot(const QString &dir)
 QString Profile::root()
 {
     return rootRef();
+}
+
+bool Profile::isChosen()
+{
+    return g_chosen;
+}
+
+void Profile::requireChosen(const char *store)
+{
+    if (g_chosen)
+        return;
+    qCCritical(lcApp) << store << "opened before the profile was chosen: it stays in the standard folders";
+    Q_ASSERT_X(g_chosen, store, "opened before the profile was chosen");
 }
 
 QString Profile::dataDir()

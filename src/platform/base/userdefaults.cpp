@@ -14,6 +14,7 @@ UserDefaults *UserDefaults::standard()
 
 UserDefaults::UserDefaults()
 {
+    Profile::requireChosen("the user-defaults store");
     reload();
 }
 
