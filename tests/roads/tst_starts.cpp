@@ -1,6 +1,8 @@
 // Starts of the real qinghe program: each --profile keeps everything the
 // app stores (nothing lands under HOME, a fresh profile starts with the
-// welcome pages and logged out, whatever another profile holds).
+// welcome pages and logged out, whatever another profile holds), and a
+// start that cannot hand over to the app holding its profile says why at
+// once.
 
 #include "roadfixture.h"
 
@@ -8,6 +10,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
+#include "platform/kits/incomingchannel.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
@@ -15,12 +18,16 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +192,40 @@ private Q_SLOTS:
         QVERIFY(firstDefaults.contains(QSNWelcomeViewController::kFristStartKey));
         QVERIFY(secondDefaults.contains(QSNWelcomeViewController::kFristStartKey));
         QVERIFY(!secondDefaults.contains(AppUserInformation::kUserInformationKey));
+    }
+    // The profile is held by an app, and no private folder for the
+    // hand-over socket exists (the profile folder is open to others, no
+    // runtime folder, the temporary folder's place taken by a link): the
+    // start says so and ends, without waiting for an answer that cannot come.
+    void refusedHandOverSaysWhyAtOnce()
+    {
+        qh::test::TempProfile profile;
+        qh::IncomingChannel holder;
+        QVERIFY(holder.claim());
+        const QByteArray data = QFile::encodeName(qh::Profile::dataDir());
+        QVERIFY(::chmod(data.constData(), 0755) == 0);
+        auto privateAgain = qScopeGuard([&] { ::chmod(data.constData(), 0700); });
+        QTemporaryDir temp;
+        QTemporaryDir elsewhere;
+        QVERIFY(temp.isValid() && elsewhere.isValid());
+        QVERIFY(QFile::link(elsewhere.path(), temp.filePath(QStringLiteral("qinghe-%1").arg(::geteuid()))));
+
+        QProcess second;
+        QProcessEnvironment env = environmentWithHome(temp.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // The waiting loop's own line shows up if it ever runs.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*.debug=true"));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
+                                                     QStringLiteral("--profile"), profile.path()});
+        QVERIFY(second.waitForFinished(120000));
+        const QByteArray said = second.readAllStandardError();
+        QCOMPARE(second.exitCode(), 4);
+        QVERIFY2(said.contains("cannot hand over"), said.constData());
+        QVERIFY2(said.contains("XDG_RUNTIME_DIR is not set"), said.constData());
+        QVERIFY2(!said.contains("did not answer"), said.constData());
+        QVERIFY2(!said.contains("does not listen yet"), said.constData());
     }
 };
 

@@ -68,6 +68,14 @@ bool AppStart::prepare()
                      qPrintable(profile));
         m_exitCode = 4;
         return false;
+    case qh::IncomingChannel::Start::NoPlace:
+        std::fprintf(stderr,
+                     "qinghe: another qinghe is using this profile (%s), and this start cannot hand over to it:\n"
+                     "there is no private folder for the hand-over socket (%s).\n"
+                     "Close the other one, or start with another --profile DIR.\n",
+                     qPrintable(profile), qPrintable(qh::IncomingChannel::socketProblem()));
+        m_exitCode = 4;
+        return false;
     }
     if (!m_channel->listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";

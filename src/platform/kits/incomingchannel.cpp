@@ -68,25 +68,66 @@ IncomingChannel::IncomingChannel(QObject *parent)
 
 IncomingChannel::~IncomingChannel() = default;
 
-QString IncomingChannel::socketName()
+namespace {
+struct SocketPlace
 {
+    QString path;
+    QStringList refused; // why each place was not taken, when none was
+};
+
+SocketPlace socketPlace()
+{
+    SocketPlace place;
     const QString folder = QDir(Profile::dataDir()).absolutePath();
     const QString inProfile = folder + QStringLiteral("/incoming.sock");
     // A socket path must fit sockaddr_un (with its terminating zero).
     constexpr qsizetype kMaxPath = sizeof(sockaddr_un::sun_path) - 1;
-    if (QFile::encodeName(inProfile).size() <= kMaxPath && isOwnPrivateFolder(folder))
-        return inProfile;
+    const auto fits = [](const QString &path) { return QFile::encodeName(path).size() <= kMaxPath; };
+    if (!fits(inProfile))
+        place.refused << QStringLiteral("the profile's path is too long for a socket");
+    else if (!isOwnPrivateFolder(folder))
+        place.refused << QStringLiteral("%1 is not a folder only this user may enter").arg(folder);
+    else {
+        place.path = inProfile;
+        return place;
+    }
     // Elsewhere the profile is told apart by a hash of its path.
     const QString file = QStringLiteral("/qinghe-")
         + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(24))
         + QStringLiteral(".sock");
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime) && QFile::encodeName(runtime + file).size() <= kMaxPath)
-        return runtime + file;
+    if (runtime.isEmpty())
+        place.refused << QStringLiteral("XDG_RUNTIME_DIR is not set");
+    else if (!isOwnPrivateFolder(runtime))
+        place.refused << QStringLiteral("XDG_RUNTIME_DIR (%1) is not a folder only this user may enter").arg(runtime);
+    else if (!fits(runtime + file))
+        place.refused << QStringLiteral("XDG_RUNTIME_DIR's path is too long for a socket");
+    else {
+        place.path = runtime + file;
+        return place;
+    }
     const QString own = ownTemporaryFolder();
-    if (!own.isEmpty() && QFile::encodeName(own + file).size() <= kMaxPath)
-        return own + file;
-    return {};
+    if (own.isEmpty())
+        place.refused << QStringLiteral("%1/qinghe-%2 is not a folder only this user may enter")
+                             .arg(QDir::tempPath())
+                             .arg(::geteuid());
+    else if (!fits(own + file))
+        place.refused << QStringLiteral("the temporary folder's path is too long for a socket");
+    else
+        place.path = own + file;
+    return place;
+}
+} // namespace
+
+QString IncomingChannel::socketName()
+{
+    return socketPlace().path;
+}
+
+QString IncomingChannel::socketProblem()
+{
+    const SocketPlace place = socketPlace();
+    return place.path.isEmpty() ? place.refused.join(QStringLiteral("; ")) : QString();
 }
 
 QString IncomingChannel::lockFileName()
@@ -168,6 +209,10 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
     for (;;) {
         if (claim())
             return Start::Claimed;
+        // Without a place for the socket the holder cannot listen either:
+        // waiting for it would only delay the same answer.
+        if (socketName().isEmpty())
+            return Start::NoPlace;
         const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
         switch (handOver(urls, notifications, qMin(remaining, 2000))) {
         case Handed::Delivered:
@@ -196,7 +241,8 @@ bool IncomingChannel::listen()
         return false;
     const QString name = socketName();
     if (name.isEmpty()) {
-        qCWarning(lcKit) << "no private folder for the incoming-URL socket; later starts cannot hand over";
+        qCWarning(lcKit).noquote() << "no private folder for the incoming-URL socket; later starts cannot hand over:"
+                                   << socketProblem();
         return false;
     }
     // Holding the lock, what is left is the socket of an instance that ended badly.

@@ -28,6 +28,9 @@ public:
     // The socket path of the current profile; empty when no private place
     // for it exists (hand-over is then off).
     [[nodiscard]] static QString socketName();
+    // Why socketName() is empty, in a sentence naming each place that was
+    // refused and the reason; empty when there is a place.
+    [[nodiscard]] static QString socketProblem();
     // The lock file of the current profile.
     [[nodiscard]] static QString lockFileName();
 
@@ -43,13 +46,15 @@ public:
     // Sends to a running instance; true when one took it and said so.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    enum class Start { Claimed, HandedOver, Queued, Busy };
+    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace };
     // Takes the profile's lock, or hands what was given to the instance
     // holding it, retrying for up to `timeoutMs` while that one is still
     // starting (its socket not yet listening). Queued: the holder was sent
     // everything but has not answered (stopped or busy); it takes it when it
     // runs on. Busy: the profile stays locked by an instance that never
-    // listened, and nothing was sent.
+    // listened, and nothing was sent. NoPlace: the profile is locked and
+    // there is no private place for the socket (socketProblem() says why),
+    // so no waiting can help: answered at once, nothing sent.
     Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
     // Takes the profile's lock without waiting; true when this object holds it.
     bool claim();
