@@ -9,8 +9,6 @@
 
 #include <QLabel>
 
-QH_REGISTER_PAGE(QSNWebViewViewController)
-
 void QSNWebViewViewController::registerPage()
 {
     qh::PageRegistry::instance().registerPage<QSNWebViewViewController>(QStringLiteral("QSNWebViewViewController"));

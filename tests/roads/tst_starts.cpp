@@ -2,7 +2,8 @@
 // app stores (nothing lands under HOME, a fresh profile starts with the
 // welcome pages and logged out, whatever another profile holds), and a
 // start that cannot hand over to the app holding its profile says why at
-// once.
+// once. Also: every page the app makes by name is registered by the start
+// itself, none by a static initialiser before it.
 
 #include "roadfixture.h"
 
@@ -11,6 +12,7 @@
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
+#include "platform/views/pageregistry.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
@@ -30,6 +32,10 @@
 #include <unistd.h>
 
 namespace {
+
+// Page names known before main() ran, that is, registered by static
+// initialisers of the libraries.
+QStringList g_registeredBeforeMain;
 
 // The program's environment for a user whose home is `home`: no XDG folder
 // points elsewhere, so the standard locations all lie under it.
@@ -193,6 +199,7 @@ private Q_SLOTS:
         QVERIFY(secondDefaults.contains(QSNWelcomeViewController::kFristStartKey));
         QVERIFY(!secondDefaults.contains(AppUserInformation::kUserInformationKey));
     }
+
     // The profile is held by an app, and no private folder for the
     // hand-over socket exists (the profile folder is open to others, no
     // runtime folder, the temporary folder's place taken by a link): the
@@ -227,10 +234,25 @@ private Q_SLOTS:
         QVERIFY2(!said.contains("did not answer"), said.constData());
         QVERIFY2(!said.contains("does not listen yet"), said.constData());
     }
+
+    // The pages made by class name are registered by the start's wiring,
+    // and nothing registers one before it.
+    void pagesAreRegisteredByTheStart()
+    {
+        QVERIFY2(g_registeredBeforeMain.isEmpty(), qPrintable(g_registeredBeforeMain.join(QLatin1Char(' '))));
+        qh::test::RoadFixture road;
+        QVERIFY(road.prepare());
+        const qh::PageRegistry &registry = qh::PageRegistry::instance();
+        for (const char *page : {"QSNTextContentsViewController", "QSLoginaViewController", "QSNSpaceViewController",
+                                 "QSNWebViewViewController"})
+            QVERIFY2(registry.has(QString::fromLatin1(page)), page);
+        road.shutDown();
+    }
 };
 
 int main(int argc, char **argv)
 {
+    g_registeredBeforeMain = qh::PageRegistry::instance().names();
     QApplication app(argc, argv);
     TestStarts test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -104,6 +104,7 @@ private Q_SLOTS:
 
     void demoPageRunsBothGenerations()
     {
+        QSNWebViewViewController::registerPage();
         QVERIFY(qh::PageRegistry::instance().has(QStringLiteral("QSNWebViewViewController")));
         std::unique_ptr<qh::Page> created(qh::PageRegistry::instance().create(QStringLiteral("QSNWebViewViewController")));
         auto *page = qobject_cast<QSNWebViewViewController *>(created.get());

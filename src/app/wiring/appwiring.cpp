@@ -13,6 +13,7 @@
 #include "platform/views/pictures.h"
 #include "platform/widgets/keyboardevents.h"
 #include "reading/readingpages.h"
+#include "ui/qsnwebviewviewcontroller.h"
 
 void wireApp()
 {
@@ -30,6 +31,8 @@ void wireApp()
     registerFeedPages();
     registerCommunityFeedbackPages();
     registerLivePages();
+    // The refresh controls' demo list (no road of the app opens it).
+    QSNWebViewViewController::registerPage();
 
     // The scan-to-login page shares through the share panel.
     QSNScanLoginViewController::setShareHandler([](const QString &title, const QString &url, QWidget *window) {
