@@ -41,6 +41,9 @@ const char kRedirectRefusedProperty[] = "qsnRedirectRefused";
 
 constexpr qint64 kDefaultMaxReplyBytes = 16ll * 1024 * 1024;
 constexpr int kDefaultDeadlineSecs = 120;
+// A shorter deadline would end requests before a loopback answer could
+// come: a setting below it is read as it.
+constexpr int kMinDeadlineMSecs = 1000;
 // How much of a reply the main thread takes over per event-loop turn.
 constexpr qint64 kReplyPieceBytes = 256 * 1024;
 
@@ -161,7 +164,7 @@ int requestDeadlineMSecs()
     const double secs = qh::AppConfig::instance().value(QStringLiteral("service/requestDeadline")).toDouble(&ok);
     if (!ok || !(secs > 0))
         return kDefaultDeadlineSecs * 1000;
-    return int(qMin(secs, 24.0 * 3600) * 1000);
+    return qMax(kMinDeadlineMSecs, int(qMin(secs, 24.0 * 3600) * 1000));
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)

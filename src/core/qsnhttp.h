@@ -63,7 +63,8 @@ void setTimeoutInterval(int msecs);
 // "service/maxReplyBytes", 16 MB unless set); a longer reply fails.
 [[nodiscard]] qint64 maxReplyBytes();
 // Overall time a service request may take, however the bytes trickle in
-// (setting "service/requestDeadline" in seconds, 120 unless set).
+// (setting "service/requestDeadline" in seconds, 120 unless set; read as
+// at least 1 s and at most a day).
 [[nodiscard]] int requestDeadlineMSecs();
 // Scheme, host and port equal (default ports filled in).
 [[nodiscard]] bool sameOrigin(const QUrl &a, const QUrl &b);

@@ -125,6 +125,29 @@ private Q_SLOTS:
         QVERIFY(QSNHttp::requestDeadlineMSecs() >= QSNNetworkRequest::timeoutInterval());
     }
 
+    // A deadline setting that would end every request before its answer
+    // (below a millisecond it rounded to 0) is read as the shortest sane
+    // one; what cannot be read at all is the default.
+    void deadlineSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("msecs");
+        QTest::newRow("under a millisecond") << "0.0004" << 1000;
+        QTest::newRow("a tenth of a second") << "0.1" << 1000;
+        QTest::newRow("two seconds") << "2" << 2000;
+        QTest::newRow("beyond a day") << "1e9" << 24 * 3600 * 1000;
+        QTest::newRow("zero") << "0" << 120000;
+        QTest::newRow("negative") << "-5" << 120000;
+        QTest::newRow("not a number") << "soon" << 120000;
+    }
+    void deadlineSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, msecs);
+        qh::AppConfig::instance().setValue(QStringLiteral("service/requestDeadline"), setting);
+        QCOMPARE(QSNHttp::requestDeadlineMSecs(), msecs);
+    }
+
     void redirects_data()
     {
         QTest::addColumn<int>("status");
