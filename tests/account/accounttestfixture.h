@@ -28,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QInputMethodEvent>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

@@ -18,12 +18,10 @@
 #include "platform/views/pictures.h"
 
 #include <QCache>
-#include <QLabel>
+#include <QCoreApplication>
 #include <QHashFunctions>
 #include <QLabel>
 #include <QPainter>
-#include <QCoreApplication>
-#include <QLabel>
 #include <QTimer>
 
 namespace {
