@@ -2,10 +2,9 @@
 
 #include "shell/qsbaseviewcontroller.h"
 
+#include <QLabel>
 #include <QPointer>
-
-class QLabel;
-class QPushButton;
+#include <QPushButton>
 
 // "扫码提示": what a scanned event check-in code did (a new check-in, one
 // made before, or a failure) with the server's message.

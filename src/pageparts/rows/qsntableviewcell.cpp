@@ -19,6 +19,7 @@
 
 #include <QCache>
 #include <QHashFunctions>
+#include <QLabel>
 #include <QPainter>
 #include <QCoreApplication>
 #include <QTimer>
