@@ -252,8 +252,13 @@ void WebView::resizeEvent(QResizeEvent *event)
 bool WebView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ChildAdded) {
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType()) {
             child->installEventFilter(this);
+            // The engine's widget that takes the keys comes with the page's
+            // renderer; it is made the engine view's focus proxy after this.
+            if (m_engine && watched == m_engine->widget())
+                QMetaObject::invokeMethod(this, &WebView::takeFocusFromContainer, Qt::QueuedConnection);
+        }
     } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         // Focus that arrives as by Tab makes the engine move to the page's
         // first link, scrolling it to its top. Here it comes when a widget
@@ -268,6 +273,25 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void WebView::takeFocusFromContainer()
+{
+    // The first page of a run comes in front before the engine has a
+    // widget that takes the keys, so the page it is on keeps the focus
+    // itself and Page Down or an arrow did nothing until a click. Focus
+    // that still sits on something holding this view is the view's once it
+    // can take it; focus anywhere else (a field, another page) stays.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused && window()->isActiveWindow())
+        focused = window();
+    if (!focused || focused == this || !focused->isAncestorOf(this) || !isVisible() || !isEnabled())
+        return;
+    QWidget *taker = this;
+    while (taker->focusProxy())
+        taker = taker->focusProxy();
+    if (taker->focusPolicy() & Qt::ClickFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool WebView::whenAttached(std::function<void()> step)
