@@ -1,10 +1,22 @@
 // From an article id to its page loaded with the page script object in it,
 // on the development server, against a bare QWebEngineView loading the same
 // page in the same run.
+//
+// After one uncounted round that warms both sides (the engine, the app's web
+// profile and the bare view's, the server), the two are sampled in turn,
+// each round in the other order than the one before, so that a burst of load
+// on a shared machine falls on both sides alike; the ratio of the two
+// medians is printed with its goal, beside each side's minimum, median and
+// maximum and where the time goes: until the engine starts the load (for the
+// article, the wait for "Doc&a=info") and the engine's load itself.
+//
+// Waits run the event loop until the event comes, never a busy loop of
+// processEvents(): a main thread that spins takes a core from the engine's
+// own processes, which on a loaded machine made the side measured in a
+// busier moment look a third slower.
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/readingpages.h"
 
-#include "core/qsndefaultresult.h"
 #include "devserver.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
@@ -20,101 +32,156 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-QString g_base;
-double g_articleNs = 0;
-double g_bareNs = 0;
-int g_injected = 0;
-int g_runs = 0;
+constexpr int kRounds = 40;
+constexpr double kGoal = 1.1;
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
+QString g_base;
+qh::NavigationStack *g_stack = nullptr;
+
+struct Side
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    std::vector<double> total;      // ms, from the first step to the load's end
+    std::vector<double> beforeLoad; // ms, until the engine starts the load
+    std::vector<double> load;       // ms, the engine's load
+    int failures = 0;
+};
+Side g_article;
+Side g_bare;
+int g_injected = 0;
+
+// Runs the event loop until `done` holds; the callbacks that change what it
+// reads quit `loop`, so the wait takes no CPU of its own.
+bool waitFor(QEventLoop &loop, const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    while (!done() && deadline.isActive())
+        loop.exec();
+    return done();
 }
 
 const char *kDocs[] = {"1001", "1002", "1003", "1004", "1006"};
 
-void BM_ArticleById(benchmark::State &state)
+void record(Side &side, bool counted, bool ok, qint64 startedNs, qint64 finishedNs)
 {
-    qh::AppWindow window;
-    auto *stack = new qh::NavigationStack(new qh::Page);
-    window.setRootPage(stack);
-    window.makeKeyAndVisible();
-    QElapsedTimer clock;
-    qint64 totalNs = 0;
-    int i = 0;
-    for (auto _ : state) {
-        const QString docid = QString::fromLatin1(kDocs[i++ % 5]);
-        clock.start();
-        qh::Page *page = qh::PageRegistry::instance().create(QStringLiteral("QSNTextContentsViewController"));
-        page->setProperty("docid", docid);
-        stack->pushPage(page, false);
-        auto *article = static_cast<QSNTextContentsViewController *>(page);
-        bool finished = false;
-        QObject::connect(article->webView(), &qh::WebView::didFinishLoad, [&finished] { finished = true; });
-        if (!waitFor([&] { return finished; })) {
-            state.SkipWithError("the article did not load");
-            break;
-        }
-        totalNs += clock.nsecsElapsed();
-        // Outside the timing: the script object is there.
-        state.PauseTiming();
-        bool answered = false;
-        article->webView()->evaluateScript(QStringLiteral("typeof qsapp"), [&](const QVariant &v) {
-            answered = true;
-            g_injected += v.toString() == QLatin1String("object");
-        });
-        waitFor([&] { return answered; });
-        ++g_runs;
-        stack->popPage(false);
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+    if (!ok) {
+        ++side.failures;
+        return;
     }
-    g_articleNs = double(totalNs) / qMax<qint64>(1, state.iterations());
+    if (!counted)
+        return;
+    side.total.push_back(double(finishedNs) / 1e6);
+    side.beforeLoad.push_back(double(startedNs) / 1e6);
+    side.load.push_back(double(finishedNs - startedNs) / 1e6);
 }
-BENCHMARK(BM_ArticleById)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
-void BM_BareWebView(benchmark::State &state)
+void articleOnce(int round, bool counted)
 {
     QElapsedTimer clock;
-    qint64 totalNs = 0;
-    int i = 0;
-    for (auto _ : state) {
-        const QString url = g_base + QStringLiteral("static/article.html?id=") + QString::fromLatin1(kDocs[i++ % 5]);
-        clock.start();
-        auto *view = new QWebEngineView;
-        view->resize(375, 559);
-        view->show();
-        bool finished = false;
-        QObject::connect(view, &QWebEngineView::loadFinished, [&finished] { finished = true; });
-        view->load(QUrl(url));
-        if (!waitFor([&] { return finished; })) {
-            state.SkipWithError("the page did not load");
-            delete view;
-            break;
-        }
-        totalNs += clock.nsecsElapsed();
-        state.PauseTiming();
-        delete view;
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    g_bareNs = double(totalNs) / qMax<qint64>(1, state.iterations());
+    clock.start();
+    qh::Page *page = qh::PageRegistry::instance().create(QStringLiteral("QSNTextContentsViewController"));
+    page->setProperty("docid", QString::fromLatin1(kDocs[round % 5]));
+    g_stack->pushPage(page, false);
+    auto *article = static_cast<QSNTextContentsViewController *>(page);
+    qint64 started = -1;
+    qint64 finished = -1;
+    QEventLoop loop;
+    QObject::connect(article->webView(), &qh::WebView::didStartLoad, [&] {
+        if (started < 0)
+            started = clock.nsecsElapsed();
+    });
+    QObject::connect(article->webView(), &qh::WebView::didFinishLoad, [&] {
+        finished = clock.nsecsElapsed();
+        loop.quit();
+    });
+    const bool ok = waitFor(loop, [&] { return finished >= 0; }) && started >= 0;
+    record(g_article, counted, ok, started, finished);
+    // Outside the timing: the script object is there.
+    bool answered = false;
+    article->webView()->evaluateScript(QStringLiteral("typeof qsapp"), [&](const QVariant &v) {
+        answered = true;
+        g_injected += counted && v.toString() == QLatin1String("object");
+        loop.quit();
+    });
+    waitFor(loop, [&] { return answered; });
+    g_stack->popPage(false);
+    QCoreApplication::processEvents();
 }
-BENCHMARK(BM_BareWebView)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void bareOnce(int round, bool counted)
+{
+    const QUrl url(g_base + QStringLiteral("static/article.html?id=") + QString::fromLatin1(kDocs[round % 5]));
+    QElapsedTimer clock;
+    clock.start();
+    auto *view = new QWebEngineView;
+    view->resize(375, 559);
+    view->show();
+    qint64 started = -1;
+    qint64 finished = -1;
+    QEventLoop loop;
+    QObject::connect(view, &QWebEngineView::loadStarted, [&] {
+        if (started < 0)
+            started = clock.nsecsElapsed();
+    });
+    QObject::connect(view, &QWebEngineView::loadFinished, [&] {
+        finished = clock.nsecsElapsed();
+        loop.quit();
+    });
+    view->load(url);
+    const bool ok = waitFor(loop, [&] { return finished >= 0; }) && started >= 0;
+    record(g_bare, counted, ok, started, finished);
+    delete view;
+    QCoreApplication::processEvents();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void printSpread(const char *what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        std::printf("  %-32s no run\n", what);
+        return;
+    }
+    std::printf("  %-32s min %6.1f, median %6.1f, max %6.1f ms\n", what, v.front(), median(v), v.back());
+}
+
+// Both sides, round by round; the benchmark's own time is the article's.
+void BM_ArticleAgainstBareView(benchmark::State &state)
+{
+    articleOnce(0, false);
+    bareOnce(0, false);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (round % 2 == 0) {
+            articleOnce(round, true);
+            bareOnce(round, true);
+        } else {
+            bareOnce(round, true);
+            articleOnce(round, true);
+        }
+        state.SetIterationTime(g_article.total.empty() ? 0 : g_article.total.back() / 1e3);
+    }
+}
+BENCHMARK(BM_ArticleAgainstBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 } // namespace
 
@@ -124,6 +191,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // The engine's sandbox does not start for root, and the bare view starts
+    // the engine before the app's module could see to it.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QTemporaryDir profile;
@@ -139,20 +210,31 @@ int main(int argc, char **argv)
         return 1;
     g_base = server.baseUrl();
     registerReadingPages();
-    // Both sides start with a warm engine and a warm server.
-    {
-        QWebEngineView warm;
-        bool done = false;
-        QObject::connect(&warm, &QWebEngineView::loadFinished, [&done] { done = true; });
-        warm.load(QUrl(g_base + QStringLiteral("static/article.html?id=1001")));
-        waitFor([&] { return done; });
-    }
+    qh::AppWindow window;
+    g_stack = new qh::NavigationStack(new qh::Page);
+    window.setRootPage(g_stack);
+    window.makeKeyAndVisible();
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_articleNs > 0 && g_bareNs > 0) {
-        std::printf("article by id (script object in %d of %d) / bare web view: %.2f (article %.1f ms, bare %.1f ms)\n",
-                    g_injected, g_runs, g_articleNs / g_bareNs, g_articleNs / 1e6, g_bareNs / 1e6);
+
+    std::printf("article by id, %zu loads (script object in %d):\n", g_article.total.size(), g_injected);
+    printSpread("from the page to the load's end", g_article.total);
+    printSpread("until the load starts", g_article.beforeLoad);
+    printSpread("the engine's load", g_article.load);
+    std::printf("bare web view, %zu loads:\n", g_bare.total.size());
+    printSpread("from the view to the load's end", g_bare.total);
+    printSpread("until the load starts", g_bare.beforeLoad);
+    printSpread("the engine's load", g_bare.load);
+    if (const double bare = median(g_bare.total); bare > 0) {
+        const double ratio = median(g_article.total) / bare;
+        std::printf("ratio article / bare web view = %.2f (medians; goal <= %.1f: %s)\n", ratio, kGoal,
+                    ratio <= kGoal ? "met" : "missed");
     }
+    if (const double bareLoad = median(g_bare.load); bareLoad > 0)
+        std::printf("ratio of the engine's loads alone = %.2f (medians)\n", median(g_article.load) / bareLoad);
+    if (g_article.failures + g_bare.failures > 0)
+        std::printf("loads that did not end: article %d, bare %d\n", g_article.failures, g_bare.failures);
     return 0;
 }

@@ -55,6 +55,14 @@ public:
     void webViewDidFailLoad(WebView *, const QString &) override { events << QStringLiteral("fail"); }
 };
 
+// How many font rules the page's style sheets hold (a script expression).
+QString fontRules()
+{
+    return QStringLiteral("Array.prototype.reduce.call(document.styleSheets, function (n, sheet) {"
+                          " return n + Array.prototype.filter.call(sheet.cssRules,"
+                          " function (r) { return r instanceof CSSFontFaceRule; }).length; }, 0)");
+}
+
 // A global of the page, read by the view (invalid when none came).
 QVariant globalSync(WebView &view, const QString &path)
 {
@@ -100,20 +108,70 @@ private Q_SLOTS:
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
+    void degreeSignIsDrawnInPageFonts_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("later"); // script run once the page is there
+        QTest::addColumn<bool>("shown");    // a "℃" is on the page in the end
+        QTest::newRow("in the page") << QStringLiteral("晴转多云 3℃ ~ 12℃") << QString() << true;
+        QTest::newRow("added by script") << QStringLiteral("晴转多云")
+                                         << QStringLiteral("document.body.append(' 3℃ ~ 12℃'); true") << true;
+        QTest::newRow("form field added by script")
+            << QStringLiteral("晴转多云")
+            << QStringLiteral("var f = document.createElement('input'); f.setAttribute('value', '3℃');"
+                              " document.body.appendChild(f); true")
+            << true;
+        QTest::newRow("form field changed by script")
+            << QStringLiteral("晴转多云 <input id=\"f\" placeholder=\"气温\">")
+            << QStringLiteral("document.getElementById('f').setAttribute('placeholder', '气温 ℃'); true") << true;
+        QTest::newRow("text changed by script")
+            << QStringLiteral("晴转多云 <span id=\"t\">3</span>")
+            << QStringLiteral("document.getElementById('t').firstChild.data = '3℃'; true") << true;
+        QTest::newRow("none") << QStringLiteral("晴转多云 3 ~ 12 度")
+                              << QStringLiteral("document.body.append(' 明天 5 ~ 14 度'); true") << false;
+    }
+
     // The Chinese font pages name claims "℃" but its glyph is empty: in our
     // web view the sign comes out of another font ("3℃ ~ 12℃" showed as
-    // "3 ~ 12"). Counted on a canvas drawn with the page's own font stack.
+    // "3 ~ 12"), whenever the page shows one. Counted on a canvas drawn with
+    // the page's own font stack. The font rule that does it costs every page
+    // that has it a tenth of its load, so a page without the sign has none.
     void degreeSignIsDrawnInPageFonts()
     {
+        QFETCH(QString, body);
+        QFETCH(QString, later);
+        QFETCH(bool, shown);
+        // An article's pictures come long after its text is drawn: this
+        // page's never comes, so its load does not end while it is read.
+        TinyHttpServer pictures;
+        pictures.route(QStringLiteral("/photo.jpg"), {200, "image/jpeg", {}, {}, true});
         WebView view;
         view.resize(375, 200);
-        QSignalSpy finished(&view, &WebView::didFinishLoad);
         view.show();
-        view.loadHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
+        // What the page's first frame is drawn with: a sign in the page as
+        // it comes must never show empty, not even once.
+        view.loadHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"><script>"
+                                     "requestAnimationFrame(function () { window.firstFrameRules = %2; });"
+                                     "</script></head>"
                                      "<body style=\"font-family:'Noto Sans CJK SC','WenQuanYi Micro Hei',sans-serif;"
-                                     "font-size:24px\">晴转多云 3℃ ~ 12℃</body></html>"),
+                                     "font-size:24px\">%1<br><img src=\"%3\"></body></html>")
+                          .arg(body, fontRules(), pictures.url(QStringLiteral("/photo.jpg"))),
                       QUrl("http://127.0.0.1/"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(&view, QStringLiteral("document.readyState != 'loading'"
+                                                                      " && window.firstFrameRules !== undefined"))
+                                     .toBool(),
+                                 20000);
+        QVERIFY(view.isLoading());
+        if (body.contains(QChar(0x2103)))
+            QCOMPARE(test::evaluate(&view, QStringLiteral("window.firstFrameRules")).toInt(), 1);
+        if (!later.isEmpty())
+            QVERIFY(test::evaluate(&view, later).toBool());
+        if (!shown) {
+            // Read after the script's own answer, which comes after what
+            // the page did with its change.
+            QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 0);
+            return;
+        }
         const QString inked = QStringLiteral(R"JS((function () {
     var canvas = document.createElement('canvas');
     canvas.width = 64; canvas.height = 64;
@@ -125,9 +183,13 @@ private Q_SLOTS:
         if (data[i] > 0) ++n;
     return n;
 })())JS");
-        // The font rule may still be loading right after the page is there.
+        // The font rule may still be loading right after the sign came.
         QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(&view, inked).toInt() > 20, 10000);
-        test::saveScreen(&view, QStringLiteral("web_degree_sign"));
+        QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 1);
+        // The load ends without the picture, and the page shows whole.
+        QVERIFY(test::evaluate(&view, QStringLiteral("window.stop(); true")).toBool());
+        QVERIFY(test::pagePainted(&view));
+        test::saveScreen(&view, QStringLiteral("web_degree_sign_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
     // A view deleted with scripts still pending (its owner going away with

@@ -69,6 +69,8 @@ private Q_SLOTS:
 
     void opensByIdWithScriptObject();
     void followFromThePage();
+    void followAfterLoginShowsTheAuthorFollowed_data();
+    void followAfterLoginShowsTheAuthorFollowed();
     void commandsFromThePage();
     void articleAndPayLinks();
     void foreignPageGetsNothing();
@@ -209,6 +211,62 @@ void TestArticlePage::followFromThePage()
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
     // The command never loads: the article stays.
     QVERIFY(web->url().toString().contains(QLatin1String("article.html")));
+}
+
+void TestArticlePage::followAfterLoginShowsTheAuthorFollowed_data()
+{
+    QTest::addColumn<bool>("recordFirst");
+    // The fresh article's record and the follow's answer race; either way
+    // the page shows the author as the service has it after the follow.
+    QTest::newRow("record answered first") << true;
+    QTest::newRow("follow answered first") << false;
+}
+
+// A follow tapped while logged out: after the login the page this one
+// replaces goes, the follow still goes out, and the fresh page shows the
+// author followed.
+void TestArticlePage::followAfterLoginShowsTheAuthorFollowed()
+{
+    QFETCH(bool, recordFirst);
+    QSNTextContentsViewController *page = openArticle(QStringLiteral("1002"));
+    QVERIFY(page);
+    QPointer<QSNTextContentsViewController> asked(page);
+    QVERIFY(qh::test::clickElement(page->webView(), QStringLiteral("#follow")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_login->presented, 1, 10000);
+
+    server().setFault(QStringLiteral("Doc&a=info"), Fault::hold());
+    server().setFault(QStringLiteral("Zone&a=follow"), Fault::hold());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
+    m_login->loginBlock();
+    QSNTextContentsViewController *fresh = topArticle();
+    QVERIFY(fresh && fresh != page);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 10000);
+    QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value(QStringLiteral("uid")),
+             QStringLiteral("20002"));
+    QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Doc&a=info")).size() == 2, 10000);
+
+    QSignalSpy started(fresh->webView(), &qh::WebView::didStartLoad);
+    if (recordFirst) {
+        QCOMPARE(server().releaseHeld(QStringLiteral("Doc&a=info")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fresh->model()->uid(), QStringLiteral("20002"), 10000);
+        // The record is in, the follow not yet answered: the page waits.
+        QVERIFY(!fresh->webView()->isLoading());
+        QCOMPARE(started.size(), 0);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=follow")), 1);
+    } else {
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=follow")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("关注成功"), 10000);
+        QCOMPARE(server().releaseHeld(QStringLiteral("Doc&a=info")), 1);
+    }
+    QVERIFY(waitForLoad(fresh->webView()));
+    QVERIFY(fresh->model()->followed());
+    QVERIFY(qh::test::pageLoaded(fresh->webView(), QStringLiteral("article.html")));
+    QCOMPARE(qh::test::evaluate(fresh->webView(), QStringLiteral("document.getElementById('follow').textContent"))
+                 .toString(),
+             QStringLiteral("已关注"));
+    QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("关注成功"));
+    server().clearFaults();
 }
 
 void TestArticlePage::commandsFromThePage()

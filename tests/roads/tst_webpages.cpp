@@ -1,9 +1,12 @@
-// Web pages as a user meets them: each says that it loads until its page
-// has come (the server holds the page back here), and one covered by
-// another web page comes back where the user was.
+// Web pages as a user meets them: the first of the run takes the keys at
+// once, each says that it loads until its page has come (the server holds
+// the page back here), one covered by another web page comes back where the
+// user was, and a follow tapped in an article while logged out goes out
+// after the login.
 
 #include "roadfixture.h"
 
+#include "core/appuserinformation.h"
 #include "platform/views/page.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/tableview.h"
@@ -13,6 +16,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
+
+#include <utility>
 
 class TestWebPagesRoads : public qh::test::RoadTest
 {
@@ -23,6 +29,14 @@ class TestWebPagesRoads : public qh::test::RoadTest
     {
         const QVariant y = qh::test::evaluate(web, QStringLiteral("Math.round(window.scrollY)"));
         return y.isValid() ? y.toInt() : -1;
+    }
+    // Where the page comes to rest after a scroll it animates.
+    int restingScrollY(qh::WebView *web)
+    {
+        int last = scrollY(web);
+        // Two reads a poll apart that agree; the caller checks the value.
+        (void)QTest::qWaitFor([&] { return std::exchange(last, scrollY(web)) == last; }, 10000);
+        return last;
     }
     // The sign over a web view that has not shown its page yet.
     static QWidget *loadingSign(qh::WebView *web)
@@ -49,7 +63,49 @@ class TestWebPagesRoads : public qh::test::RoadTest
         return found;
     }
 
+    // A key as the keyboard sends it: to whatever has the focus.
+    void press(int key)
+    {
+        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        QVERIFY(launch());
+        // As the window manager makes it: active, without a click.
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // The run's first web page, an article opened from "首页" by a click:
+    // Page Down and the arrows move it at once, as on every later page.
+    // Runs first: only the first web page of a run starts the engine.
+    void firstArticleOfTheRunTakesTheKeys()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(row);
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        qh::WebView *web = waitForWeb();
+        QVERIFY(web);
+        QVERIFY(waitIdle(60000));
+        QVERIFY(qh::test::pagePainted(web));
+        QCOMPARE(scrollY(web), 0);
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY(web) > 100, 10000);
+        int y = restingScrollY(web);
+        press(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY(web) > y, 10000);
+        y = restingScrollY(web);
+        press(Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY(web) < y, 10000);
+        shot(QStringLiteral("web_first_article_keys"));
+    }
+
     // A menu page of "我的" whose server is slow: the page says that it
     // loads, not a plain white page, until the page has come.
     void menuPageSaysItLoadsUntilItsPageComes()
@@ -140,6 +196,59 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QCOMPARE(scrollY(article), readTo);
         shot(QStringLiteral("web_article_after_comment_sheet"));
+    }
+
+    // "+ 关注" in an article while logged out: the login page comes; after
+    // the login the article opens afresh, the follow goes out with the new
+    // session and is answered, the user is told, and the page shows the
+    // author followed.
+    void followTappedLoggedOutGoesOutAfterTheLogin()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(row);
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QPointer<qh::Page> asked = topPage();
+        qh::WebView *web = waitForWeb();
+        QVERIFY(web);
+        QVERIFY(waitIdle(60000));
+        QCOMPARE(qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
+                 QStringLiteral("+ 关注"));
+        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+        QVERIFY(follow != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), follow));
+        QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).isEmpty());
+
+        QVERIFY(tapText(QStringLiteral("请输入手机号码")));
+        type(QStringLiteral("13800000000"));
+        QVERIFY(tapText(QStringLiteral("请输入密码")));
+        type(QStringLiteral("123456"));
+        QWidget *logIn = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((logIn = findButton(QStringLiteral("登录"))) != nullptr, 15000);
+        QVERIFY(tap(logIn));
+
+        // The article again, a fresh page for the new session.
+        QTRY_VERIFY_WITH_TIMEOUT(!asked, 30000);
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(AppUserInformation::isLogin());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Zone&a=follow")).size(), 1, 30000);
+        const auto sent = server().lastRequest(QStringLiteral("Zone&a=follow"));
+        QCOMPARE(sent->form.value(QStringLiteral("uid")), QStringLiteral("20002"));
+        QCOMPARE(sent->form.value(QStringLiteral("token")), AppUserInformation::shareUserInformation()->GetToken());
+        // Answered, and the user told as for any follow.
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("关注成功")), 30000);
+
+        web = waitForWeb();
+        QVERIFY(web);
+        QVERIFY(qh::test::pageLoaded(web, QStringLiteral("article.html")));
+        QCOMPARE(qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
+                 QStringLiteral("已关注"));
+        QVERIFY(waitIdle(60000));
+        shot(QStringLiteral("web_article_followed_after_login"));
     }
 
 private:

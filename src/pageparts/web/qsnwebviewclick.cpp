@@ -68,12 +68,20 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
 
     auto continuation = [self, isFollow, uid, tokenAtCall, success, failure]() {
         // A login happened in between: the article page still shows the
-        // logged-out state, so it is opened again for the new session.
+        // logged-out state, so it is opened again for the new session, and
+        // told that a follow of its author is on its way.
+        QPointer<qh::Page> fresh;
         if (tokenAtCall.isEmpty() && self && self->_model)
-            self->reopenArticleForNewSession();
-        // An object that went away while the login page showed still sends:
-        // the user asked for the request.
-        QSNFollowRequest::send(isFollow, uid, self.data(), [success, failure](const QSNFollowRequest::Answer &answer) {
+            fresh = self->reopenArticleForNewSession();
+        if (fresh)
+            QMetaObject::invokeMethod(fresh.data(), "__followSent", Q_ARG(bool, isFollow), Q_ARG(QString, uid));
+        // No context: the request outlives the page that asked (the page
+        // just replaced above, or one the user left meanwhile); the user
+        // asked for it and is told how it went. Callers' blocks hold their
+        // pages weakly.
+        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
+            if (fresh)
+                QMetaObject::invokeMethod(fresh.data(), "__followAnswered", Q_ARG(bool, answer.taken()));
             if (answer.transportFailed || !answer.reply.isValid()) {
                 if (failure)
                     failure(answer.transportFailed ? answer.failure : QStringLiteral("请求失败"));
@@ -136,23 +144,24 @@ qh::NavigationStack *QSNWebViewClick::selectedTabStack()
     return nullptr;
 }
 
-void QSNWebViewClick::reopenArticleForNewSession()
+qh::Page *QSNWebViewClick::reopenArticleForNewSession()
 {
     qh::NavigationStack *stack = selectedTabStack();
     if (!stack || !_model)
-        return;
+        return nullptr;
     qh::PageRegistry &registry = qh::PageRegistry::instance();
     if (!registry.has(kArticlePageClass)) {
         qCInfo(lcApp) << "the article page is not available; it is not reopened after the login";
-        return;
+        return nullptr;
     }
     const QUrl url = _model->url();
     const QString docid = _model->docid();
     qh::Page *page = registry.create(kArticlePageClass);
     if (!page)
-        return;
+        return nullptr;
     page->setProperty("docid", docid);
     page->setProperty("url", url);
     stack->popPage(false);
     stack->pushPage(page, false);
+    return page;
 }

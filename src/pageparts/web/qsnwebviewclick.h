@@ -38,7 +38,9 @@ public:
     // Follows (`isFollow`) or unfollows the author `uid` behind the login
     // gate. After a login that this call asked for, an article page that
     // dispatched through this object is opened afresh so it shows the new
-    // session. A refusal shows the service's "errmsg" as an error.
+    // session (and, once the service has taken it, the follow). The request
+    // outlives this object and the page that asked. A refusal shows the
+    // service's "errmsg" as an error.
     void __follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success, FollowFailure failure);
 
     // Adds (`isFavored`) or removes `docid` in the user's favourites. Without
@@ -109,8 +111,8 @@ private:
     static qh::Page *makePage(const QString &className);
 
     // Pops the top page of the selected tab and pushes a fresh article page
-    // for the stored record, both without animation.
-    void reopenArticleForNewSession();
+    // for the stored record, both without animation; the fresh page.
+    qh::Page *reopenArticleForNewSession();
 
     QPointer<qh::Page> _viewController;
     QPointer<QSNDefaultResult> _model;

@@ -208,16 +208,50 @@ void WebView::attachEngine()
         // tapped; here one showed round the last link whenever an overlay
         // gave the focus back to the page. And WenQuanYi Micro Hei, which
         // pages name, has an empty "℃": the sign comes from another font.
+        // That font rule sends all the page's text in that font through the
+        // web-font path, a tenth of an article's load, so it goes only into
+        // a page that shows the sign, as soon as the sign arrives (parsed or
+        // added later, as text or in a form field).
         m_engine->addUserScript(QStringLiteral("qh-page-looks"), QStringLiteral(R"JS((function () {
-    var style = document.createElement('style');
-    style.textContent = ':focus { outline: none !important; }\n'
-        + '@font-face { font-family: "WenQuanYi Micro Hei"; src: local("WenQuanYi Micro Hei");'
-        + ' unicode-range: U+0000-2102, U+2104-10FFFF; }';
-    var root = document.head || document.documentElement;
-    if (root)
-        root.appendChild(style);
-    else
-        document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
+    function put(css) {
+        var style = document.createElement('style');
+        style.textContent = css;
+        var root = document.head || document.documentElement;
+        if (root)
+            root.appendChild(style);
+        else
+            document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
+    }
+    put(':focus { outline: none !important; }');
+    function hasDegree(node) {
+        var text = node.nodeType === 3 ? node.data : node.textContent;
+        if (text && text.indexOf('℃') >= 0)
+            return true;
+        if (node.nodeType !== 1)
+            return false;
+        var fields = node.matches('input,textarea') ? [node] : node.querySelectorAll('input,textarea');
+        for (var i = 0; i < fields.length; ++i) {
+            var said = (fields[i].getAttribute('value') || '') + (fields[i].getAttribute('placeholder') || '');
+            if (said.indexOf('℃') >= 0)
+                return true;
+        }
+        return false;
+    }
+    var watch = new MutationObserver(function (records) {
+        for (var r = 0; r < records.length; ++r) {
+            var record = records[r];
+            var found = record.type === 'childList' ? Array.prototype.some.call(record.addedNodes, hasDegree)
+                                                    : hasDegree(record.target);
+            if (found) {
+                watch.disconnect();
+                put('@font-face { font-family: "WenQuanYi Micro Hei"; src: local("WenQuanYi Micro Hei");'
+                    + ' unicode-range: U+0000-2102, U+2104-10FFFF; }');
+                return;
+            }
+        }
+    });
+    watch.observe(document, { childList: true, subtree: true, characterData: true,
+                              attributes: true, attributeFilter: ['value', 'placeholder'] });
 })();)JS"));
     } else {
         auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);
@@ -252,8 +286,13 @@ void WebView::resizeEvent(QResizeEvent *event)
 bool WebView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ChildAdded) {
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType()) {
             child->installEventFilter(this);
+            // The engine's widget that takes the keys comes with the page's
+            // renderer; it is made the engine view's focus proxy after this.
+            if (m_engine && watched == m_engine->widget())
+                QMetaObject::invokeMethod(this, &WebView::takeFocusFromContainer, Qt::QueuedConnection);
+        }
     } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         // Focus that arrives as by Tab makes the engine move to the page's
         // first link, scrolling it to its top. Here it comes when a widget
@@ -268,6 +307,25 @@ bool WebView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void WebView::takeFocusFromContainer()
+{
+    // The first page of a run comes in front before the engine has a
+    // widget that takes the keys, so the page it is on keeps the focus
+    // itself and Page Down or an arrow did nothing until a click. Focus
+    // that still sits on something holding this view is the view's once it
+    // can take it; focus anywhere else (a field, another page) stays.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused && window()->isActiveWindow())
+        focused = window();
+    if (!focused || focused == this || !focused->isAncestorOf(this) || !isVisible() || !isEnabled())
+        return;
+    QWidget *taker = this;
+    while (taker->focusProxy())
+        taker = taker->focusProxy();
+    if (taker->focusPolicy() & Qt::ClickFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool WebView::whenAttached(std::function<void()> step)

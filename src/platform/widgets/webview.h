@@ -131,6 +131,9 @@ private:
     void dropLoadingSign();
     // Keeps `step` for when the engine is there; false when it is already.
     bool whenAttached(std::function<void()> step);
+    // Takes the keyboard from a page (or other container) holding this view
+    // that kept it while the engine had no widget to take it.
+    void takeFocusFromContainer();
 
     // What the engine reports.
     bool engineAcceptNavigation(const NavigationRequest &request) override;

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString kCommentListClass = QStringLiteral("QSNCommentListViewController");
@@ -231,6 +233,9 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             QSNDefaultResult *model = self->_model;
             if (QSNReplyEnvelope::isContentSuccess(reply)) {
                 model->mappingWithDictionary(QSNReplyEnvelope::data(reply));
+                // The service may have read the follow state before it took
+                // the follow this page was opened for.
+                self->applyConfirmedFollow();
                 self->setTitle(model->author());
                 self->__buttonClickOnAndOff();
             } else {
@@ -247,8 +252,7 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             self->__setCollection(model->favored());
             self->_badgeView->setHidden(model->replycount() < 1);
             self->_badgeView->setCommentCount(model->replycount());
-            if (!model->url().isEmpty())
-                self->_webView->loadUrl(model->url());
+            self->loadArticle();
             self->_shareImageView->setImageUrl(model->shareicon(), qh::Pictures::image(QStringLiteral("pic_default")));
             model->setImglist({});
         },
@@ -259,6 +263,43 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             if (self->_loadingBackgroundView)
                 self->_loadingBackgroundView->showReloadView();
         });
+}
+
+void QSNTextContentsViewController::loadArticle()
+{
+    if (_model->url().isEmpty())
+        return;
+    if (m_followPending) {
+        // The page's script object says whether the author is followed.
+        m_loadAfterFollow = true;
+        return;
+    }
+    _webView->loadUrl(_model->url());
+}
+
+void QSNTextContentsViewController::__followSent(bool follow, const QString &uid)
+{
+    m_followPending = true;
+    m_followWanted = follow;
+    m_followConfirmed = false;
+    m_followUid = uid;
+}
+
+void QSNTextContentsViewController::__followAnswered(bool taken)
+{
+    if (!m_followPending)
+        return;
+    m_followPending = false;
+    m_followConfirmed = taken;
+    applyConfirmedFollow();
+    if (std::exchange(m_loadAfterFollow, false))
+        loadArticle();
+}
+
+void QSNTextContentsViewController::applyConfirmedFollow()
+{
+    if (m_followConfirmed && !m_followUid.isEmpty() && _model->uid() == m_followUid)
+        _model->setFollowed(m_followWanted);
 }
 
 void QSNTextContentsViewController::__buttonClickOnAndOff()

@@ -69,6 +69,15 @@ public:
     // "@name text". `uid` takes no part in the request.
     Q_INVOKABLE void __postCommentWithUid(const QString &uid, const QString &userName);
 
+    // --- A follow asked for from the page this one replaced -----------------
+    // The page was opened afresh after a login that a follow (`follow`) or
+    // unfollow of `uid` asked for, and that request is out: the article
+    // waits for its answer before it loads, so that the page shows the
+    // state the service took, whichever of the two replies comes first.
+    Q_INVOKABLE void __followSent(bool follow, const QString &uid);
+    // The answer came; `taken` when the service took it.
+    Q_INVOKABLE void __followAnswered(bool taken);
+
     // --- Web view ----------------------------------------------------------
     bool webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request) override;
     void webViewDidStartLoad(qh::WebView *webView) override;
@@ -109,6 +118,8 @@ private:
     void stopHarvest();
     void attachProgressView();
     void detachProgressView();
+    void loadArticle();
+    void applyConfirmedFollow();
 
     QPointer<QSNWebProgressView> _progressView;
     qh::WebView *_webView = nullptr;
@@ -132,4 +143,10 @@ private:
     QString m_starImageName;
     // The main-frame address last let through: the page a load start is for.
     QUrl m_pendingUrl;
+    // A follow sent for the page this one replaced (see __followSent).
+    bool m_followPending = false;
+    bool m_loadAfterFollow = false;
+    bool m_followWanted = false;
+    bool m_followConfirmed = false;
+    QString m_followUid;
 };
