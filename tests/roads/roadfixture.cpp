@@ -565,6 +565,29 @@ void RoadFixture::key(int key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(focus ? focus : window(), Qt::Key(key), modifiers);
 }
 
+bool RoadFixture::activate()
+{
+    window()->activateWindow();
+    return QTest::qWaitForWindowActive(window());
+}
+
+void RoadFixture::press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(window()->windowHandle(), Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+bool RoadFixture::toTheEnd(TableView *list)
+{
+    const auto atEnd = [list] { return list->contentOffset().y() >= list->maximumOffset().y() - 0.5; };
+    for (int i = 0; i < 30 && !atEnd(); ++i) {
+        press(Qt::Key_End);
+        if (!nextTurn())
+            return false;
+    }
+    return atEnd();
+}
+
 void RoadFixture::type(const QString &text)
 {
     QWidget *focus = QApplication::focusWidget();

@@ -122,6 +122,16 @@ public:
     // pointer is over the list itself.
     void wheelList(int notches);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The window as a window manager hands it over, active, so that keys
+    // sent through the window system go where the focus is; false when it
+    // never becomes active.
+    bool activate();
+    // A key as the keyboard sends it: to the window, for whatever has the
+    // focus (the test chooses no widget).
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // End pressed until `list` rests at its end (rows measured on the way
+    // may lengthen it); false when it never gets there.
+    bool toTheEnd(TableView *list);
     // Types into the focused field: ASCII as key clicks, other text as the
     // input method commits it.
     void type(const QString &text);

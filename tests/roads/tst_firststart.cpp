@@ -28,12 +28,6 @@ class TestFirstStartRoads : public QObject, private qh::test::RoadFixture
         return qobject_cast<QSNWelcomeViewController *>(window()->rootPage());
     }
     int currentPage() const { return welcome()->pageControl()->currentPage(); }
-    // Keys as the keyboard sends them: to whatever the window system's
-    // focus is, the test chooses no widget.
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key), modifiers);
-    }
     bool waitForPageAt(int page)
     {
         const qreal w = welcome()->scrollView()->width();
@@ -81,8 +75,7 @@ private Q_SLOTS:
     void welcomePagesTakeKeysWithoutAClick()
     {
         // The window manager makes the window active; nobody clicks.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(activate());
         QCOMPARE(currentPage(), 0);
         press(Qt::Key_Right);
         QVERIFY(waitForPageAt(1));

@@ -25,34 +25,6 @@ class TestFollowRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
-    // The window as a window manager hands it over, active, so that keys
-    // go where the focus is.
-    void activate()
-    {
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
-
-    // A key as the keyboard sends it: to the window, for whatever has the focus.
-    void press(int key)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
-        QCoreApplication::processEvents();
-    }
-
-    // End until the list rests at its end (rows measured on the way may
-    // lengthen it); false when it never gets there.
-    bool toTheEnd(qh::TableView *list)
-    {
-        const auto atEnd = [list] { return list->contentOffset().y() >= list->maximumOffset().y() - 0.5; };
-        for (int i = 0; i < 30 && !atEnd(); ++i) {
-            press(Qt::Key_End);
-            if (!qh::test::nextTurn())
-                return false;
-        }
-        return atEnd();
-    }
-
     // Ten articles of one followed author, as "Subscribe&a=index" lists them.
     static QByteArray followedPage()
     {
@@ -159,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(tap(search));
         QVERIFY(waitForPage(QStringLiteral("QSNSearchViewController")));
         // Typed at once, without a click on the field: the field has it.
-        activate();
+        QVERIFY(activate());
         QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
         press(Qt::Key_A);
         QTRY_VERIFY_WITH_TIMEOUT(findField(QStringLiteral("a")), 10000);
@@ -231,7 +203,7 @@ private Q_SLOTS:
         // The user waits for the message to go.
         qh::ProgressHud::dismissAll();
         qh::ProgressHud::clearHistory();
-        activate();
+        QVERIFY(activate());
         const qsizetype before = server().requests(route).size();
         // The list in front has the keys: End goes to its end, and there
         // asks for the next page.

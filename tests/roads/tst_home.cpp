@@ -50,34 +50,6 @@ class TestHomeRoads : public qh::test::RoadTest
         QVERIFY(waitIdle());
     }
 
-    // The window as a window manager hands it over, active, so that keys
-    // go where the focus is.
-    void activate()
-    {
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
-
-    // A key as the keyboard sends it: to the window, for whatever has the focus.
-    void press(int key)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
-        QCoreApplication::processEvents();
-    }
-
-    // End until the list rests at its end (rows measured on the way may
-    // lengthen it); false when it never gets there.
-    bool toTheEnd(qh::TableView *list)
-    {
-        const auto atEnd = [list] { return list->contentOffset().y() >= list->maximumOffset().y() - 0.5; };
-        for (int i = 0; i < 30 && !atEnd(); ++i) {
-            press(Qt::Key_End);
-            if (!qh::test::nextTurn())
-                return false;
-        }
-        return atEnd();
-    }
-
     // Back to "首页" by the back button, its sections painted again.
     void backHome(const QString &shotName)
     {
@@ -310,7 +282,7 @@ private Q_SLOTS:
     void emptyPagePastTheEndEndsTheList()
     {
         atHome();
-        activate();
+        QVERIFY(activate());
         qh::TableView *list = tables().value(0);
         QVERIFY(list);
         const int rows = rowCount(list);

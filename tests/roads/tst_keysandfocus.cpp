@@ -39,11 +39,6 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
     // Text as the input method commits it, to whatever has the focus.
     void commit(const QString &text)
     {
@@ -65,6 +60,19 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
     bool inFront(const QString &className)
     {
         return waitForPage(className) && QTest::qWaitFor([this] { return topPage()->isAppeared(); }, 10000);
+    }
+    // The chat with the first conversation of the messages, logged in,
+    // once it has come in front; or nothing.
+    QSNMyMessageViewCotroller *openFirstChat()
+    {
+        if (!logIn() || !openMessages())
+            return nullptr;
+        qh::TableView *list = tables().value(0);
+        if (!list || !QTest::qWaitFor([list] { return list->cellForRow({0, 0}) != nullptr; }, 15000))
+            return nullptr;
+        if (!tap(list->cellForRow({0, 0})) || !inFront(QStringLiteral("QSNMyMessageViewCotroller")) || !waitIdle())
+            return nullptr;
+        return qobject_cast<QSNMyMessageViewCotroller *>(topPage());
     }
     // The circles, from the "更多" of "首页"'s "自媒体" header.
     QSNCircleViewController *openCircles()
@@ -124,8 +132,7 @@ private Q_SLOTS:
         QVERIFY(prepare());
         QVERIFY(launch());
         // As the window manager makes it: active, without a click.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(activate());
     }
     void cleanup() { qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("false")); }
 
@@ -153,15 +160,7 @@ private Q_SLOTS:
     // message list shows what was sent when the user comes back to it.
     void chatReturnSendsAndTheListShowsIt()
     {
-        QVERIFY(logIn());
-        QVERIFY(openMessages());
-        qh::TableView *list = tables().value(0);
-        QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);
-        QVERIFY(tap(list->cellForRow({0, 0})));
-        QVERIFY(waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
-        QVERIFY(waitIdle());
-        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QSNMyMessageViewCotroller *chat = openFirstChat();
         QVERIFY(chat);
         QVERIFY(tap(chat->inputView()));
         QCOMPARE(QApplication::focusWidget(), chat->inputView());
@@ -189,15 +188,7 @@ private Q_SLOTS:
     // The chat is there to write: what is typed as it opens is the message.
     void chatTakesWhatIsTypedAtOnce()
     {
-        QVERIFY(logIn());
-        QVERIFY(openMessages());
-        qh::TableView *list = tables().value(0);
-        QVERIFY(list);
-        QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);
-        QVERIFY(tap(list->cellForRow({0, 0})));
-        QVERIFY(inFront(QStringLiteral("QSNMyMessageViewCotroller")));
-        QVERIFY(waitIdle());
-        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QSNMyMessageViewCotroller *chat = openFirstChat();
         QVERIFY(chat);
         typeAtWindow("see you");
         QCOMPARE(chat->inputView()->toPlainText(), QStringLiteral("see you"));

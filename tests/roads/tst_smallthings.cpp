@@ -48,12 +48,6 @@ class TestSmallThingsRoads : public qh::test::RoadTest
 {
     Q_OBJECT
 
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -61,8 +55,7 @@ private Q_SLOTS:
         // As the qinghe program does before anything shows.
         QVERIFY(qh::installQtTranslations());
         QVERIFY(launch());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(activate());
     }
 
     // After "退出登录" the card shows the round avatar picture alone, as

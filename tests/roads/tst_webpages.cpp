@@ -63,20 +63,13 @@ class TestWebPagesRoads : public qh::test::RoadTest
         return found;
     }
 
-    // A key as the keyboard sends it: to whatever has the focus.
-    void press(int key)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(prepare());
         QVERIFY(launch());
         // As the window manager makes it: active, without a click.
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(activate());
     }
 
     // The run's first web page, an article opened from "首页" by a click:
@@ -84,15 +77,8 @@ private Q_SLOTS:
     // Runs first: only the first web page of a run starts the engine.
     void firstArticleOfTheRunTakesTheKeys()
     {
-        QVERIFY(tapTab(QStringLiteral("首页")));
-        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
-        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        QVERIFY(row);
-        QVERIFY(tap(row));
-        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
-        qh::WebView *web = waitForWeb();
+        qh::WebView *web = openWalkingArticle();
         QVERIFY(web);
-        QVERIFY(waitIdle(60000));
         QVERIFY(qh::test::pagePainted(web));
         QCOMPARE(scrollY(web), 0);
         press(Qt::Key_PageDown);
@@ -204,16 +190,9 @@ private Q_SLOTS:
     // author followed.
     void followTappedLoggedOutGoesOutAfterTheLogin()
     {
-        QVERIFY(tapTab(QStringLiteral("首页")));
-        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
-        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        QVERIFY(row);
-        QVERIFY(tap(row));
-        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
-        QPointer<qh::Page> asked = topPage();
-        qh::WebView *web = waitForWeb();
+        qh::WebView *web = openWalkingArticle();
         QVERIFY(web);
-        QVERIFY(waitIdle(60000));
+        QPointer<qh::Page> asked = topPage();
         QCOMPARE(qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
                  QStringLiteral("+ 关注"));
         const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
@@ -252,17 +231,25 @@ private Q_SLOTS:
     }
 
 private:
+    // The walking-routes article, opened from "首页" by a tap on its row as
+    // a reader does; its web view once it has loaded, or nothing.
+    qh::WebView *openWalkingArticle()
+    {
+        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
+            return nullptr;
+        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
+            return nullptr;
+        qh::WebView *web = waitForWeb();
+        return web && waitIdle(60000) ? web : nullptr;
+    }
+
     // Opens the article with the pay link and scrolls it there, as a reader
     // would; where it is scrolled to, and where the link shows.
     int readDownToThePayLink(qh::WebView **article, QPoint *payLink)
     {
-        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
-            return -1;
-        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
-            return -1;
-        qh::WebView *web = waitForWeb();
-        if (!web || !waitIdle(60000))
+        qh::WebView *web = openWalkingArticle();
+        if (!web)
             return -1;
         const QPoint at = qh::test::linkCentre(web, QStringLiteral("Zorfipay"));
         if (at == QPoint(-1, -1))
