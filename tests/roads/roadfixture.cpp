@@ -747,6 +747,14 @@ bool RoadFixture::openMessages()
     return tap(messages) && waitForPage(QStringLiteral("QSMessagerListViewController")) && waitIdle();
 }
 
+bool RoadFixture::openSettings()
+{
+    if (!tapTab(QStringLiteral("我的")) || !waitForPage(QStringLiteral("QSNMyViewController")))
+        return false;
+    QWidget *settings = findNamed(QStringLiteral("settingsButton"));
+    return settings && tap(settings) && waitForPage(QStringLiteral("QSSetViewController")) && waitIdle();
+}
+
 QStringList RoadFixture::busy() const
 {
     QStringList found;

@@ -164,6 +164,9 @@ public:
     // it shows (it comes with the badge configuration) and waits for the
     // message list to settle.
     bool openMessages();
+    // From the tab bar: "我的", its settings button, the settings page
+    // settled.
+    bool openSettings();
 
     // What on screen says "wait": a spinner overlay, an animating activity
     // indicator, a refresh control that is loading, a busy text. Empty

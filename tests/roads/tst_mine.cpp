@@ -109,13 +109,7 @@ private Q_SLOTS:
 
     void settingsAndTheirRows()
     {
-        QVERIFY(tapTab(QStringLiteral("我的")));
-        QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
-        QWidget *settings = findNamed(QStringLiteral("settingsButton"));
-        QVERIFY(settings);
-        QVERIFY(tap(settings));
-        QVERIFY(waitForPage(QStringLiteral("QSSetViewController")));
-        QVERIFY(waitIdle());
+        QVERIFY(openSettings());
         shot(QStringLiteral("mine_settings"));
 
         QVERIFY(tapText(QStringLiteral("关于"), 15000, true));

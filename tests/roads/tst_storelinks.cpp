@@ -80,13 +80,7 @@ private Q_SLOTS:
     void rateUsSaysNoStoreOpens()
     {
         home();
-        QVERIFY(tapTab(QStringLiteral("我的")));
-        QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
-        QWidget *settings = findNamed(QStringLiteral("settingsButton"));
-        QVERIFY(settings);
-        QVERIFY(tap(settings));
-        QVERIFY(waitForPage(QStringLiteral("QSSetViewController")));
-        QVERIFY(waitIdle());
+        QVERIFY(openSettings());
         const qsizetype tried = qh::PhoneApplication::sharedApplication()->openedURLs().size();
         QVERIFY(tapText(QStringLiteral("给我们好评"), 15000, true));
         QVERIFY(waitForAlertSaying(QStringLiteral("这台电脑上没有手机的 App Store，无法打开青禾的评分页面。")));
