@@ -18,6 +18,7 @@
 #include "reading/readingpages.h"
 
 #include "devserver.h"
+#include "median.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/profile.h"
 #include "platform/views/appwindow.h"
@@ -145,12 +146,6 @@ void bareOnce(int round, bool counted)
     record(g_bare, counted, ok, started, finished);
     delete view;
     QCoreApplication::processEvents();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void printSpread(const char *what, std::vector<double> v)

@@ -16,17 +16,14 @@
 //
 // --child-bare-webengine runs the bare program with the web engine module
 // loaded, which shows what the app pays when its first web page loads it.
-#include "app/wiring/appwiring.h"
+#include "app/wiring/appstart.h"
+#include "median.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
-#include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
 #include "platform/base/userdefaults.h"
-#include "platform/kits/incomingchannel.h"
-#include "platform/kits/phoneapplication.h"
 #include "platform/views/tabbar.h"
 #include "platform/widgets/webview.h"
-#include "shell/qsappdelegate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,15 +73,16 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // What the app's entry point does before it launches, in its order.
+    // What the app's entry point does before it launches, through the start
+    // it walks.
     qh::Logging::applyDefaults();
     qh::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("qinghe"));
     QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
-    wireApp();
-    qh::Profile::setRoot(profile);
-    qh::IncomingChannel channel;
-    if (channel.claimOrHandOver({}, {}) != qh::IncomingChannel::Start::Claimed || !channel.listen())
+    qh::LaunchOptions options;
+    options.profileDir = profile;
+    AppStart start(options);
+    if (!start.prepare())
         return 5;
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     for (const char *key : {"service/content", "service/account", "service/appweb", "service/probe"})
@@ -94,10 +92,7 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
                                            QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
     EndAtFirstPaint end(true);
     app.installEventFilter(&end);
-    qh::PhoneApplication *phone = qh::PhoneApplication::sharedApplication();
-    QSAppDelegate delegate;
-    phone->setDelegate(&delegate);
-    phone->launch({}, {});
+    start.launch();
     return app.exec();
 }
 
@@ -221,12 +216,6 @@ std::vector<Child> &children()
 {
     static std::vector<Child> list;
     return list;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // All programs, round by round; the benchmark's own time is the app's.

@@ -20,6 +20,7 @@
 // memory's growth against the reply's size (goal: <= 20).
 #include "core/trkmodel.h"
 #include "feed/models/qsnfoundmodel.h"
+#include "median.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -189,12 +190,6 @@ void tinyRowsMemory()
     std::printf("reply of 1.6 M \"{}\"/\"[]\" rows (%.1f MB): %lld records, peak memory growth %.1f MiB = %.1f x the "
                 "reply (goal <= 20)\n",
                 reply.size() / 1e6, static_cast<long long>(records), growth / 1048576, growth / double(reply.size()));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 // reply is the sample one. No cached reply exists: the rows painted are the
 // fresh reply's.
 #include "devserver.h"
+#include "median.h"
 #include "platform/base/profile.h"
 #include "platform/base/userdefaults.h"
 
@@ -147,12 +148,6 @@ struct Series
         }
     }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void printSeries(const char *name, std::vector<double> values)
 {

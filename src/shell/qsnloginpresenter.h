@@ -12,7 +12,7 @@ using QSLoginBlock = std::function<void()>;
 Q_DECLARE_METATYPE(QSLoginBlock)
 
 // Shows the login page for the login gate. The page is the one registered
-// under "QSLoginaViewController" (QH_REGISTER_PAGE); it receives its blocks
+// under "QSLoginaViewController" in the page registry; it receives its blocks
 // through an invokable
 //     Q_INVOKABLE void initWithIsLogin(QSLoginBlock loginBlock, QSLoginBlock cancelLogin);
 // It is shown in its own QSNavigationController, presented over the page the

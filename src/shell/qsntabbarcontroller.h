@@ -11,7 +11,7 @@ class QSNavigationController;
 // whose root page is made from the class name in the tab table. Shared code
 // reaches the current stack through shareTabBar()->selectedViewController().
 //
-// Until a subsystem registers its page class (QH_REGISTER_PAGE), its tab
+// Until a subsystem registers its page class with the page registry, its tab
 // shows an empty base page titled with the tab's title.
 class QSNTabBarController : public qh::TabContainer
 {

@@ -59,7 +59,6 @@ class RegisteredSamplePage : public Page
 {
     Q_OBJECT
 };
-QH_REGISTER_PAGE(RegisteredSamplePage)
 
 class TestViews : public QObject
 {
@@ -304,6 +303,7 @@ private Q_SLOTS:
     void registryCreatesByName()
     {
         PageRegistry &registry = PageRegistry::instance();
+        QVERIFY(registry.registerPage<RegisteredSamplePage>(QStringLiteral("RegisteredSamplePage")));
         QVERIFY(registry.has(QStringLiteral("RegisteredSamplePage")));
         std::unique_ptr<Page> page(registry.create(QStringLiteral("RegisteredSamplePage")));
         QVERIFY(page);

@@ -755,6 +755,17 @@ bool RoadFixture::openSettings()
     return settings && tap(settings) && waitForPage(QStringLiteral("QSSetViewController")) && waitIdle();
 }
 
+WebView *RoadFixture::openArticle(const QString &title)
+{
+    if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
+        return nullptr;
+    QWidget *row = scrollTo(title);
+    if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
+        return nullptr;
+    WebView *web = waitForWeb();
+    return web && waitIdle(60000) ? web : nullptr;
+}
+
 QStringList RoadFixture::busy() const
 {
     QStringList found;

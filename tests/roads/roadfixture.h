@@ -167,6 +167,9 @@ public:
     // From the tab bar: "我的", its settings button, the settings page
     // settled.
     bool openSettings();
+    // From the tab bar: "首页", the row titled `title`, its article with the
+    // page loaded; nothing when a step fails.
+    WebView *openArticle(const QString &title);
 
     // What on screen says "wait": a spinner overlay, an animating activity
     // indicator, a refresh control that is loading, a busy text. Empty

@@ -40,7 +40,6 @@ namespace {
 // The "首页" row of the article every road here opens: document 1004,
 // whose author is 20004.
 const QString kArticleTitle = QStringLiteral("本地科技企业发布新一代智能家居平台");
-const QString kArticlePage = QStringLiteral("QSNTextContentsViewController");
 
 } // namespace
 
@@ -51,26 +50,15 @@ class TestCommandRedirects : public qh::test::RoadTest
     // "B/" is the development server's base.
     QString fill(QString text) const { return text.replace(QLatin1String("B/"), m_serverBase); }
 
-    qh::WebView *articleFromHome()
-    {
-        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
-            return nullptr;
-        QWidget *row = scrollTo(kArticleTitle);
-        if (!row || !tap(row) || !waitForPage(kArticlePage))
-            return nullptr;
-        qh::WebView *web = waitForWeb();
-        return web && waitIdle(60000) ? web : nullptr;
-    }
-
     // The page of `kind` in front, reached as a user reaches it, with its
     // page loaded.
     qh::WebView *reach(const QString &kind)
     {
         if (kind == QLatin1String("article"))
-            return articleFromHome();
+            return openArticle(kArticleTitle);
         if (kind == QLatin1String("pay")) {
             // "赞赏作者" in the article.
-            if (!articleFromHome() || !tapLink(QStringLiteral("Zorfipay"))
+            if (!openArticle(kArticleTitle) || !tapLink(QStringLiteral("Zorfipay"))
                 || !waitForPage(QStringLiteral("QSPayViewController")))
                 return nullptr;
             qh::WebView *web = waitForWeb();

@@ -114,17 +114,6 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
         return frame.left() >= 0 && frame.right() <= strip->menuButton()->geometry().left();
     }
 
-    // Opens "首页"'s article with that title, its page loaded.
-    qh::WebView *openArticle(const QString &title)
-    {
-        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
-            return nullptr;
-        QWidget *row = scrollTo(title);
-        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
-            return nullptr;
-        qh::WebView *web = waitForWeb();
-        return web && waitIdle(60000) ? web : nullptr;
-    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -20,6 +20,11 @@
 
 #include <utility>
 
+namespace {
+// The "首页" row of the article most roads here open.
+const QString kWalkingRoutes = QStringLiteral("周末去哪儿:城郊五条徒步路线推荐");
+} // namespace
+
 class TestWebPagesRoads : public qh::test::RoadTest
 {
     Q_OBJECT
@@ -77,7 +82,7 @@ private Q_SLOTS:
     // Runs first: only the first web page of a run starts the engine.
     void firstArticleOfTheRunTakesTheKeys()
     {
-        qh::WebView *web = openWalkingArticle();
+        qh::WebView *web = openArticle(kWalkingRoutes);
         QVERIFY(web);
         QVERIFY(qh::test::pagePainted(web));
         QCOMPARE(scrollY(web), 0);
@@ -190,7 +195,7 @@ private Q_SLOTS:
     // author followed.
     void followTappedLoggedOutGoesOutAfterTheLogin()
     {
-        qh::WebView *web = openWalkingArticle();
+        qh::WebView *web = openArticle(kWalkingRoutes);
         QVERIFY(web);
         QPointer<qh::Page> asked = topPage();
         QCOMPARE(qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
@@ -231,24 +236,11 @@ private Q_SLOTS:
     }
 
 private:
-    // The walking-routes article, opened from "首页" by a tap on its row as
-    // a reader does; its web view once it has loaded, or nothing.
-    qh::WebView *openWalkingArticle()
-    {
-        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
-            return nullptr;
-        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        if (!row || !tap(row) || !waitForPage(QStringLiteral("QSNTextContentsViewController")))
-            return nullptr;
-        qh::WebView *web = waitForWeb();
-        return web && waitIdle(60000) ? web : nullptr;
-    }
-
     // Opens the article with the pay link and scrolls it there, as a reader
     // would; where it is scrolled to, and where the link shows.
     int readDownToThePayLink(qh::WebView **article, QPoint *payLink)
     {
-        qh::WebView *web = openWalkingArticle();
+        qh::WebView *web = openArticle(kWalkingRoutes);
         if (!web)
             return -1;
         const QPoint at = qh::test::linkCentre(web, QStringLiteral("Zorfipay"));

@@ -20,10 +20,7 @@ AppStart::AppStart(qh::LaunchOptions options)
 {
 }
 
-AppStart::~AppStart()
-{
-    endLaunch();
-}
+AppStart::~AppStart() = default;
 
 bool AppStart::prepare()
 {

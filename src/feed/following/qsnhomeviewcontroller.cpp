@@ -323,10 +323,9 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             // A "data" of null (or none) is a page present and empty.
             const QVariant data = QSNReplyEnvelope::data(reply);
             const bool isList = data.typeId() == QMetaType::QVariantList;
-            const bool empty = kind == QSNReplyEnvelope::ListPage::End || (isList && asList(data).isEmpty());
             // Only an empty page ends the feed; a short one does not. A
             // "data" that is no list adds nothing and ends nothing.
-            const bool allLoaded = empty;
+            const bool empty = kind == QSNReplyEnvelope::ListPage::End || (isList && asList(data).isEmpty());
             if (empty && page == 1)
                 self->showEmptyView(true);
             else if (isList && !empty)
@@ -336,7 +335,7 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
                 if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
                     self->_model->datas.append(*records);
             }
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
+            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, empty);
             table->reloadData();
         },
         [self, answersAnEndedSession](const QString &message) {

@@ -29,11 +29,6 @@ QString Profile::root()
     return rootRef();
 }
 
-bool Profile::isChosen()
-{
-    return g_chosen;
-}
-
 void Profile::requireChosen(const char *store)
 {
     if (g_chosen)

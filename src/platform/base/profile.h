@@ -12,13 +12,12 @@ class Profile
 public:
     static void setRoot(const QString &dir); // empty: standard locations
     [[nodiscard]] static QString root();     // empty when standard locations are used
-    // True once setRoot() was called. The stores that hold the session (the
-    // user defaults, the keychain) are opened only after that: a store
-    // opened earlier would stay in the standard locations for the whole
-    // run, whatever profile the start names.
-    [[nodiscard]] static bool isChosen();
-    // Called by such a store as it opens: before a profile is chosen it
-    // logs the fault and, in debug builds, stops the program there.
+    // The stores that hold the session (the user defaults, the keychain)
+    // are opened only once setRoot() was called: a store opened earlier
+    // would stay in the standard locations for the whole run, whatever
+    // profile the start names. Such a store calls this as it opens: before
+    // a profile is chosen it logs the fault and, in debug builds, stops the
+    // program there.
     static void requireChosen(const char *store);
 
     [[nodiscard]] static QString dataDir();   // user defaults, keychain

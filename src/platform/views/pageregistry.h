@@ -14,10 +14,10 @@ class Page;
 // Creates pages from their class names ("QSNFoundViewController"), the way
 // the tab table and incoming links name them.
 //
-// Note on static libraries: the linker drops an object file nothing refers
-// to, taking a QH_REGISTER_PAGE in it along. Register pages that are only
-// ever made by name from a function their library calls at start-up (or
-// keep some other reference to that file).
+// Every page is registered by the start's wiring (each library's
+// register...Pages()), never by a static initialiser: those run before the
+// program has chosen its profile, and the linker drops an object file
+// nothing refers to, taking such a registration along.
 class PageRegistry
 {
 public:
@@ -57,10 +57,3 @@ private:
 };
 
 } // namespace qh
-
-// At file scope of the page's .cpp: QH_REGISTER_PAGE(QSNFoundViewController)
-#define QH_REGISTER_PAGE(Class)                                                          \
-    namespace {                                                                          \
-    [[maybe_unused]] const bool qh_page_registered_##Class =                             \
-        ::qh::PageRegistry::instance().registerPage<Class>(QStringLiteral(#Class));      \
-    }
