@@ -211,13 +211,16 @@ private Q_SLOTS:
         window.setRootPage(stack);
         window.makeKeyAndVisible();
         stack->pushPage(new NamedPage(QStringLiteral("登录")), false);
-        ProgressHud::show(QStringLiteral("正在登录…"), &window);
-        for (int key : {int(Qt::Key_Escape), int(Qt::Key_Backspace)})
-            press(&window, key);
-        press(&window, Qt::Key_Left, Qt::AltModifier);
-        Clock::instance()->advance(400);
-        QCOMPARE(stack->count(), 2);
-        ProgressHud::dismissAll();
+        // Each back key leaves the wait, never the page beneath it.
+        const QList<QPair<int, Qt::KeyboardModifiers>> keys{
+            {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier}};
+        for (const auto &[key, mods] : keys) {
+            ProgressHud::show(QStringLiteral("正在登录…"), &window);
+            press(&window, key, mods);
+            QVERIFY(!ProgressHud::isVisibleNow(&window));
+            Clock::instance()->advance(400);
+            QCOMPARE(stack->count(), 2);
+        }
         press(&window, Qt::Key_Escape);
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);

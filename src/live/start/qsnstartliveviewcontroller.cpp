@@ -286,6 +286,15 @@ void QSNStartLiveViewController::startPlayLive()
     m_state = State::Creating;
     // The service may take its time: the user sees that the tap was taken.
     qh::ProgressHud::show(QString(), window());
+    // Left while the channel is being made (Esc, back): the request ends
+    // unanswered and the form is as before the tap, for another try.
+    qh::ProgressHud::whenLeft(
+        this,
+        [this] {
+            if (m_state == State::Creating)
+                m_state = State::Preview;
+        },
+        window());
     QPointer<QSNStartLiveViewController> self(this);
     QPointer<QWidget> hudWindow = window();
     _model->GET(

@@ -46,6 +46,14 @@ void DesktopKeys::removeLayer(QWidget *layer)
     instance()->m_layers.removeIf([layer](const Layer &entry) { return entry.widget == layer || !entry.widget; });
 }
 
+void DesktopKeys::setBackCloses(QWidget *layer, bool closes)
+{
+    for (Layer &entry : instance()->m_layers) {
+        if (entry.widget == layer)
+            entry.backCloses = closes;
+    }
+}
+
 void DesktopKeys::returnClicks(QAbstractButton *button, QWidget *field)
 {
     if (!button)
@@ -184,8 +192,17 @@ bool DesktopKeys::acceptFront(QWidget *window)
 bool DesktopKeys::back(QWidget *window)
 {
     // A modal layer keeps what lies beneath it where it is.
-    if (frontLayer(window))
+    if (QWidget *layer = frontLayer(window)) {
+        for (const Layer &entry : std::as_const(m_layers)) {
+            if (entry.widget == layer && entry.backCloses && entry.close) {
+                // Copied: the action usually deletes the layer and its entry.
+                const std::function<void()> close = entry.close;
+                close();
+                break;
+            }
+        }
         return true;
+    }
     auto *appWindow = qobject_cast<AppWindow *>(window);
     return appWindow && goBack(appWindow);
 }

@@ -26,7 +26,8 @@ class AppWindow;
 // "Back" is what the page's back button does: the left bar item when the
 // bar shows one, else a pop of its navigation stack or the dismissal of the
 // modal page. A tab's root page has no back, and nothing goes back while a
-// modal layer (an alert, the progress overlay) covers the window.
+// modal layer (an alert, the progress overlay) covers the window: back
+// closes the layer where the layer says so (see setBackCloses).
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     // `accept`, when given, is what Return does while the layer is in front.
     static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
     static void removeLayer(QWidget *layer);
+    // The back keys on `layer` in front run its `close` as Esc does (a wait
+    // the user may leave), where they would otherwise do nothing.
+    static void setBackCloses(QWidget *layer, bool closes);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
     // focus is in `field` when one is given, else while the button is on
@@ -76,6 +80,7 @@ private:
         std::function<void()> close;
         std::function<void()> accept;
         quint64 shownAt = 0;
+        bool backCloses = false;
     };
     struct ReturnButton
     {
