@@ -19,6 +19,7 @@ class AppWindow;
 //               panel, comment sheet...) or, when none shows, goes back
 //   Backspace   goes back, unless the focus is in a text input
 //   Alt+Left    goes back
+//   the mouse's back button does what Esc does
 //   Return      answers the front-most layer when it has a default answer
 //               (an alert's one button), else clicks the button a page
 //               named for it (see returnClicks)
@@ -41,6 +42,8 @@ public:
     // `accept`, when given, is what Return does while the layer is in front.
     static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
     static void removeLayer(QWidget *layer);
+    // The front-most visible layer of `window`, if any.
+    [[nodiscard]] static QWidget *frontLayerOf(const QWidget *window);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
     // focus is in `field` when one is given, else while the button is on
