@@ -18,6 +18,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
@@ -348,6 +349,11 @@ void TestMessages::phoneNumberSheetCallsAndCopies()
     QVERIFY(sheet->pressButton("呼叫"));
     QCOMPARE(phone->openedURLs().size(), opened + 1);
     QCOMPARE(phone->openedURLs().last(), QUrl("tel://13912345678"));
+    // Nothing here can call: the user is told so, as for other outside links.
+    QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->isVisible());
+    QCOMPARE(qh::AlertView::lastRecord().message,
+             QString("这台电脑上没有电话，无法呼叫 13912345678。可以复制号码，在手机上拨打。"));
+    QVERIFY(qh::AlertView::lastShown()->pressButton("知道了"));
 
     QGuiApplication::clipboard()->setText("before");
     label->handleTap(phoneAt);

@@ -71,6 +71,8 @@ private Q_SLOTS:
         QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
         QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+        // No key: the mouse's back button, over the page.
+        QTest::newRow("mouse back button") << 0 << int(Qt::NoModifier);
     }
     void backKeysPopPushedPages()
     {
@@ -84,14 +86,20 @@ private Q_SLOTS:
         stack->pushPage(new NamedPage(QStringLiteral("二")), false);
         stack->pushPage(new NamedPage(QStringLiteral("三")), false);
 
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        const auto back = [&] {
+            if (key)
+                press(&window, key, Qt::KeyboardModifiers(mods));
+            else
+                QTest::mouseClick(window.windowHandle(), Qt::BackButton, Qt::NoModifier, window.rect().center());
+        };
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 2);
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);
         // The root has nowhere to go back to.
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);
         QCOMPARE(window.topMostPage()->title(), QStringLiteral("根"));

@@ -3,6 +3,7 @@
 #include "support/webwaits.h"
 #include "tst_widgets_httpserver.h"
 
+#include "platform/views/desktopkeys.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/webview.h"
 
@@ -327,6 +328,72 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(WebView::cookiesFor("127.0.0.1").isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!globalSync(view, "document.cookie").toString().contains("qh_wallet"), 10000);
         WebView::setCookie("", "/", "nameless-domain", "x"); // ignored, no crash
+    }
+
+    // Pages that are hard on the engine go with their view as any other,
+    // with the app's keys watching every object as it is torn down.
+    void viewGoesWithItsPage_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("article") << QStringLiteral("<p>正文内容</p><input id=\"i\">");
+        // Each input inside the one before, 5,000 deep.
+        QTest::newRow("5,000 nested inputs")
+            << QStringLiteral("<script>var at = document.body;"
+                              " for (var i = 0; i < 5000; ++i) {"
+                              "  var d = document.createElement('div');"
+                              "  var f = document.createElement('input'); f.value = i;"
+                              "  d.appendChild(f); at.appendChild(d); at = d; }"
+                              " at.firstChild.focus(); window.built = true;</script>");
+    }
+    void viewGoesWithItsPage()
+    {
+        QFETCH(QString, body);
+        DesktopKeys::install();
+        QWidget window;
+        window.resize(375, 667);
+        QPointer<WebView> view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view.data(), &WebView::didFinishLoad);
+        view->loadHtml(QStringLiteral("<html><body>%1</body></html>").arg(body), QUrl("http://127.0.0.1/"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        view->setFocus();
+        // Keys to the page as it goes.
+        QTest::keyClick(&window, Qt::Key_A);
+        (void)test::pagePainted(view, 60000);
+        delete view.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(test::nextTurn());
+        QVERIFY(view.isNull());
+    }
+
+    // A right click in a page shows no menu: a phone's web view has none,
+    // and the engine's own speaks English and offers what the app does not
+    // (back, reload, save, view source).
+    void rightClickShowsNoMenu()
+    {
+        QWidget window;
+        window.resize(375, 300);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        view->loadHtml(QStringLiteral("<html><body oncontextmenu=\"window.menus = (window.menus || 0) + 1\">"
+                                      "<p style=\"font-size:40px\">正文内容</p></body></html>"),
+                       QUrl("http://127.0.0.1/"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(test::pagePainted(view));
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(60, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(test::evaluate(view, QStringLiteral("window.menus || 0")).toInt(), 1, 20000);
+        // The engine asks for its menu as soon as the page has seen the
+        // click; an answer the page gives later comes after that request.
+        QCOMPARE(test::evaluate(view, QStringLiteral("2")).toInt(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activePopupWidget());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || !w->inherits("QMenu"), "a menu shows");
     }
 
     void pageAlertsBecomeOurAlerts()

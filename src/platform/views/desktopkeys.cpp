@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace qh {
 
@@ -75,6 +76,11 @@ bool DesktopKeys::isTextInput(const QWidget *widget)
     return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+QWidget *DesktopKeys::frontLayerOf(const QWidget *window)
+{
+    return instance()->frontLayer(window);
+}
+
 QWidget *DesktopKeys::frontLayer(const QWidget *window) const
 {
     QWidget *front = nullptr;
@@ -103,6 +109,21 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (watched->isWidgetType())
             return handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        // The mouse's back button is the desktop's back key: it does what
+        // Esc does on press, and no widget sees it (a web page would go
+        // back in its own history instead).
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::BackButton && watched->isWidgetType()) {
+            QWidget *window = static_cast<QWidget *>(watched)->window();
+            if (qobject_cast<AppWindow *>(window) || frontLayer(window) == window) {
+                if (event->type() == QEvent::MouseButtonPress)
+                    escape(window);
+                return true;
+            }
+        }
         break;
     default:
         break;

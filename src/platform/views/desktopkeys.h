@@ -19,6 +19,7 @@ class AppWindow;
 //               panel, comment sheet...) or, when none shows, goes back
 //   Backspace   goes back, unless the focus is in a text input
 //   Alt+Left    goes back
+//   the mouse's back button does what Esc does
 //   Return      answers the front-most layer when it has a default answer
 //               (an alert's one button), else clicks the button a page
 //               named for it (see returnClicks)
@@ -45,6 +46,8 @@ public:
     // The back keys on `layer` in front run its `close` as Esc does (a wait
     // the user may leave), where they would otherwise do nothing.
     static void setBackCloses(QWidget *layer, bool closes);
+    // The front-most visible layer of `window`, if any.
+    [[nodiscard]] static QWidget *frontLayerOf(const QWidget *window);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
     // focus is in `field` when one is given, else while the button is on
