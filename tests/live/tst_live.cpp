@@ -97,6 +97,8 @@ private Q_SLOTS:
     void titleChecks_data();
     void titleChecks();
     void formCloseButtonStaysWhole();
+    void floatingButtonsSitWhole();
+    void titleComesBackFromTheThemesAsLeft();
     void broadcastArrivesAtTheRtmpServer();
     void refusedPushStaysInPreview();
     void createWithoutUpstreamKeepsTheForm();
@@ -381,6 +383,11 @@ void TestLive::watchingPageClosesAndShares()
     QCOMPARE(click.content.qqUrl, second);
     QCOMPARE(click.content.title, QStringLiteral("地铁三号线首发直击"));
     QVERIFY(click.content.shareText.contains(QStringLiteral("正在直播:地铁三号线首发直击")));
+    // Here no share service takes it, and the user is told so: the message
+    // stays on screen for its time, as on the start-live page.
+    QVERIFY(ProgressHud::lastMessage().startsWith(QStringLiteral("未能分享到QQ")));
+    QCOMPARE(ProgressHud::currentKind(m_window), ProgressHud::Kind::Error);
+    QVERIFY(ProgressHud::isVisibleNow(m_window));
 
     // Cancelling the alert shows no overlay.
     ProgressHud::clearHistory();
@@ -439,6 +446,57 @@ void TestLive::formCloseButtonStaysWhole()
     QVERIFY(!overlap.isEmpty());
     QCOMPARE(form->childAt(overlap.center()), static_cast<QWidget *>(close));
     qh::test::saveScreen(page, QStringLiteral("live_start_form_close"));
+}
+
+// The full-screen pages have no status bar: their floating buttons sit
+// 16 points below the window's top edge, whole.
+void TestLive::floatingButtonsSitWhole()
+{
+    const auto top = [this](QWidget *widget) { return widget->mapTo(m_window, QPoint(0, 0)).y(); };
+    auto *watch = new QSLiveViewController;
+    watch->setResult(QSharedPointer<QSNLiveListResult>::create());
+    m_stack->topPage()->presentPage(watch, false);
+    QCOMPARE(top(watch->backBtn()), 16);
+    QCOMPARE(top(watch->shareBtn()), 16);
+    QCOMPARE(watch->backBtn()->height(), 30);
+    qh::test::saveScreen(m_window, QStringLiteral("live_watch_buttons"));
+    watch->dismissPage(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+
+    QSNStartLiveViewController *start = openStartPage();
+    QCOMPARE(top(start->startView()->backBtn), 16);
+    QCOMPARE(top(start->startView()->cameraBtn), 16);
+    QCOMPARE(top(start->backBtn()), 16);
+    QCOMPARE(top(start->topView()), 16);
+    qh::test::saveScreen(m_window, QStringLiteral("live_start_buttons"));
+}
+
+// Back from the themes, the title is as it was left, the caret at its end:
+// the next key adds to it.
+void TestLive::titleComesBackFromTheThemesAsLeft()
+{
+    QSNStartLiveViewController *page = openStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(page->titles().size(), 5, 5000);
+    QLineEdit *title = page->startView()->liveTitleField;
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(title), 5000);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Night"));
+    QCOMPARE(title->text(), QStringLiteral("Night"));
+    QTest::mouseClick(page->startView()->addLiveBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->liveView()->geometry(), page->rect(), 5000);
+    QPushButton *food = nullptr;
+    for (QPushButton *button : page->liveView()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("美食"))
+            food = button;
+    }
+    QVERIFY(food);
+    QTest::mouseClick(food, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->liveView()->isVisible(), 5000);
+    QCOMPARE(page->startView()->liveThemeField->text(), QStringLiteral("美食"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(title));
+    QVERIFY(!title->hasSelectedText());
+    QCOMPARE(title->cursorPosition(), int(title->text().size()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" live"));
+    QCOMPARE(title->text(), QStringLiteral("Night live"));
 }
 
 void TestLive::titleChecks()
