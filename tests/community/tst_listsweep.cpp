@@ -267,10 +267,15 @@ private:
         return qh::test::listAtRest(table)
                && !(Hud::isVisibleNow() && (Hud::currentKind() == Hud::Kind::Spinner || Hud::currentKind() == Hud::Kind::Progress));
     }
-    // The list is idle and stays so with the same rows for a moment (a list
-    // too short for its view may go on loading by itself meanwhile).
+    // Every request answered and handled, then the list idle with the same
+    // rows for a moment (a list too short for its view may go on loading by
+    // itself meanwhile). The replies come first: a topic page shows its
+    // refresh in a bar of its own, so its list looks idle, with the rows it
+    // had, while the refresh is still out.
     static bool settled(const Shown &shown)
     {
+        if (!qh::test::repliesHandled(qh::test::kCertainMs))
+            return false;
         int rows = -1;
         int calm = 0;
         return QTest::qWaitFor([&] {

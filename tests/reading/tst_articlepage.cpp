@@ -146,8 +146,10 @@ void TestArticlePage::cleanupTestCase()
 
 bool TestArticlePage::waitForLoad(qh::WebView *view)
 {
+    // The article's own request comes first, and on a loaded machine it
+    // alone may take seconds.
     QSignalSpy finished(view, &qh::WebView::didFinishLoad);
-    return finished.wait(10000);
+    return finished.wait(qh::test::kCertainMs);
 }
 
 QSNTextContentsViewController *TestArticlePage::openArticle(const QString &docid)
@@ -186,8 +188,8 @@ void TestArticlePage::opensByIdWithScriptObject()
     QCOMPARE(qh::test::evaluate(web, QStringLiteral("typeof qsapp.user.user_space")).toString(), QStringLiteral("function"));
 
     // The picture list is read from the page after loading.
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->imglist().size(), 3, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->imglist().size(), 3, qh::test::kCertainMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), qh::test::kCertainMs);
     QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("article_page"));
 }

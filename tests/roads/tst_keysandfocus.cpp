@@ -327,10 +327,10 @@ private Q_SLOTS:
         } else {
             QVERIFY(tap(strip->bntArray().at(2)));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(pager->contentOffset().x(), 2 * w, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pager->contentOffset().x(), 2 * w, qh::test::kCertainMs);
         QCOMPARE(markedTitles(strip), QList<int>{2});
         QVERIFY(waitIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, 2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, 2), qh::test::kCertainMs);
         if (!fromMenu) {
             // Below the category's few rows, where a click opens nothing.
             QSNCircleScrollContentViewController *page = slides->visibleCellForIndex(2);
@@ -349,12 +349,12 @@ private Q_SLOTS:
             press(key);
         else
             wheelAt(pager->mapTo(window(), pager->rect().center()), -2, Qt::Horizontal);
-        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), qh::test::kCertainMs);
         QCOMPARE(pager->contentOffset().x(), column * w);
         QCOMPARE(markedTitles(strip), QList<int>{column});
         QCOMPARE(strip->previousPage, quint64(column));
         // The strip glides the marked title into sight.
-        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, column), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, column), qh::test::kCertainMs);
         QVERIFY(waitIdle());
         QSNCircleScrollContentViewController *shown = slides->visibleCellForIndex(quint64(column));
         QVERIFY(shown && qh::test::listSettled(shown->tableView(), window()));

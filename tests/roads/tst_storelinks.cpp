@@ -6,10 +6,12 @@
 #include "roadfixture.h"
 #include "support/waits.h"
 
+#include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
+#include "shell/qsnfeacholddata.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,11 +48,9 @@ class TestStoreLinkRoads : public QObject, private qh::test::RoadFixture
         return QTest::qWaitFor([] { return qh::AlertView::visibleAlerts().isEmpty(); }, 15000);
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // The service offers a newer version than the app's.
+    void offerNewerVersion()
     {
-        QVERIFY(prepare());
-        // The service offers a newer version than the app's.
         const QJsonObject ios{{QStringLiteral("version"), QStringLiteral("99.0.0")},
                               {QStringLiteral("desc"), QStringLiteral("新版本：阅读更流畅")},
                               {QStringLiteral("url"), QLatin1String(kDownload)},
@@ -58,21 +58,38 @@ private Q_SLOTS:
         const QJsonObject reply{{QStringLiteral("code"), 0},
                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("ios"), ios}}}};
         server().setReply(QStringLiteral("/api/home/version"), QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(prepare());
+        offerNewerVersion();
         QVERIFY(launch());
+        // The start's offer is put aside as a user does, so that no test
+        // function meets one it did not ask for.
+        QVERIFY(waitForAlertSaying(QStringLiteral("新版本：阅读更流畅")));
+        QVERIFY(tapText(QStringLiteral("取消"), 15000, true));
+        QVERIFY(QTest::qWaitFor([] { return qh::AlertView::visibleAlerts().isEmpty(); }, 15000));
     }
     void cleanupTestCase() { shutDown(); }
 
-    // The offer comes with the start; its download button says why nothing
-    // opens.
+    // The offer comes with a start on a day without one seen yet; its
+    // download button says why nothing opens.
     void versionOfferSaysNoStoreOpens()
     {
+        endRun();
+        offerNewerVersion();
+        qh::UserDefaults::standard()->remove(QSNFeachOldData::kShowUpdateVersionTimeKey);
+        QVERIFY(launch());
         QVERIFY(waitForAlertSaying(QStringLiteral("新版本：阅读更流畅")));
         shot(QStringLiteral("storelinks_version_offer"));
+        const qsizetype tried = qh::PhoneApplication::sharedApplication()->openedURLs().size();
         QVERIFY(tapText(QStringLiteral("去App Store下载"), 15000, true));
         QVERIFY(waitForAlertSaying(QStringLiteral("这台电脑上没有手机的 App Store，无法打开下载页面。请在手机上下载新版本。")));
         QVERIFY(QTest::qWaitFor([&] { return !alertSaying(QStringLiteral("新版本：阅读更流畅")); }, 15000));
         // It was tried, and it is the outcome of that try that the user reads.
-        QCOMPARE(qh::PhoneApplication::sharedApplication()->openedURLs().value(0), QUrl(QLatin1String(kDownload)));
+        QCOMPARE(qh::PhoneApplication::sharedApplication()->openedURLs().value(tried), QUrl(QLatin1String(kDownload)));
         shot(QStringLiteral("storelinks_version_no_store"));
         QVERIFY(acknowledge());
     }

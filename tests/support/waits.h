@@ -14,6 +14,12 @@
 
 namespace qh::test {
 
+// How long a test waits for what is certain to come (a page's load, a
+// scroll's end, a reply the server sends at once): so long that only a
+// fault runs it out, never a machine slowed by other work. A wait for
+// something that may rightly not come is no such wait.
+inline constexpr int kCertainMs = 120000;
+
 // Runs the event loop until everything posted to it before this call has
 // been delivered (a queued call or a zero timer set off so far has run):
 // what a handler defers to "the next turn" has happened, or never will.

@@ -12,6 +12,7 @@
 #include "shell/qsappdelegate.h"
 
 #include <QGuiApplication>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -29,6 +30,13 @@ bool AppStart::prepare()
 
     // 1. The profile, before anything reads or writes what the app keeps.
     qh::Profile::setRoot(m_options.profileDir);
+    // What Qt keeps for itself in the user's settings (the file dialog's
+    // last folder and history, QtProject.conf) stays in the profile too.
+    if (!qh::Profile::root().isEmpty()) {
+        const QString qtSettings = qh::Profile::dataDir() + QStringLiteral("/qt-settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings);
+    }
     // A store opened for an earlier profile of this process (a test's)
     // reads this one's instead.
     qh::UserDefaults::standard()->reload();

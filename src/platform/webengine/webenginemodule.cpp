@@ -4,6 +4,7 @@
 #include "platform/widgets/webengine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
@@ -415,6 +416,28 @@ private:
         std::fflush(stderr);
     }
 
+    // A named profile makes its storage and cache folders under the user's
+    // standard folders as it is made, before it can be told where they go:
+    // it is made while those point into the app's own storage, so nothing
+    // is written under HOME.
+    QWebEngineProfile *namedProfile()
+    {
+        const QString defaults = m_setup.storagePath + QStringLiteral("/engine-defaults");
+        QList<std::pair<const char *, std::optional<QByteArray>>> saved;
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            qputenv(name, QFile::encodeName(defaults));
+        }
+        auto *profile = new QWebEngineProfile(QStringLiteral("qinghe"), QCoreApplication::instance());
+        for (const auto &[name, value] : saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+        return profile;
+    }
+
     // The app's one web profile, made on first need.
     QWebEngineProfile *profile()
     {
@@ -424,7 +447,7 @@ private:
         if (m_setup.offTheRecord) {
             profile = new QWebEngineProfile(QCoreApplication::instance());
         } else {
-            profile = new QWebEngineProfile(QStringLiteral("qinghe"), QCoreApplication::instance());
+            profile = namedProfile();
             profile->setPersistentStoragePath(m_setup.storagePath);
             profile->setCachePath(m_setup.cachePath);
         }

@@ -1,0 +1,1144 @@
+// A seeded random walk over the whole app, as a user who never waits:
+// taps on what shows, keys, the wheel, back, tabs, logging in and out,
+// while the development server holds, delays or fails routes and the
+// clock moves on only when the walk says so. After every step it checks
+// what must always hold. A failure prints the seed and the last steps;
+// `QH_WALK_SEEDS=<seed> QH_WALK_STEPS=<steps>` walks the same way again
+// (scripts/walk.sh runs many seeds).
+
+#include "roadfixture.h"
+
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "core/appuserinformation.h"
+#include "core/qsndefaultresult.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
+#include "platform/base/clock.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/gridview.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/tabbar.h"
+#include "platform/views/tableview.h"
+#include "platform/views/tableviewcell.h"
+#include "platform/widgets/alertview.h"
+#include "platform/widgets/dimmedoverlay.h"
+#include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
+#include "shell/qsntabbarcontroller.h"
+#include "support/replywaits.h"
+#include "support/waits.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <optional>
+
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace {
+
+using qh::test::RoadFixture;
+
+// The walk's own HOME, fresh and empty: set before the application is
+// made, so whatever reads HOME (Qt's standard folders, the web engine)
+// reads it. Nothing may be written there; the profile holds everything.
+QString g_home;
+
+// The steps behind the walk in progress, for a report at any end
+// (a failed check, a sanitizer's report).
+struct Trail
+{
+    quint32 seed = 0;
+    std::deque<QString> steps;
+    int count = 0;
+    void add(const QString &step)
+    {
+        steps.push_back(QStringLiteral("%1: %2").arg(count, 4).arg(step));
+        if (steps.size() > 24)
+            steps.pop_front();
+    }
+    QString text() const
+    {
+        QString out = QStringLiteral("walk seed %1, step %2; replay with QH_WALK_SEEDS=%1 QH_WALK_STEPS=%2:\n")
+                          .arg(seed)
+                          .arg(count);
+        for (const QString &step : steps)
+            out += QStringLiteral("  ") + step + QLatin1Char('\n');
+        return out;
+    }
+};
+Trail g_trail;
+
+void printTrailOnDeath()
+{
+    const QByteArray text = g_trail.text().toUtf8();
+    std::fputs(text.constData(), stderr);
+}
+
+// Routes the app asks as the walk goes, and a few it asks only on a tap;
+// a fault falls on one of them.
+const QStringList kKnownRoutes{
+    QStringLiteral("Discover&a=index"),  QStringLiteral("Subscribe&a=index"), QStringLiteral("Tag&a=index"),
+    QStringLiteral("Tag&a=detail"),      QStringLiteral("Doc&a=info"),        QStringLiteral("Zone&a=follow"),
+    QStringLiteral("Zone&a=unfollow"),   QStringLiteral("Zone&a=index"),      QStringLiteral("Zone&a=group"),
+    QStringLiteral("Zone&a=space"),      QStringLiteral("Comment&a=post"),    QStringLiteral("Comment&a=latest"),
+    QStringLiteral("Favor&a=post"),      QStringLiteral("Favor&a=cancel"),    QStringLiteral("SingleChat&a=send"),
+    QStringLiteral("SingleChat&a=msgList"), QStringLiteral("SingleChat&a=chatList"), QStringLiteral("SingleChat&a=block"),
+    QStringLiteral("/api/home/login"),   QStringLiteral("Myspace&a=lists"),   QStringLiteral("App&a=init"),
+    QStringLiteral("Doc&a=search"),      QStringLiteral("Zone&a=search"),     QStringLiteral("/api/favorites/set"),
+    QStringLiteral("/api/favorites/del"),
+};
+
+// What the user confirmed and where it must show: a request on one of the
+// routes, or a word to the user (a message, an alert, the login page).
+struct Expectation
+{
+    QString what;
+    QStringList routes; // empty: any request
+    int step = 0;
+    qsizetype requestsBefore = 0;
+    int messagesBefore = 0;
+};
+
+bool isTextField(const QWidget *widget)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+QString fieldText(const QWidget *widget)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(widget))
+        return line->text();
+    if (auto *text = qobject_cast<const QTextEdit *>(widget))
+        return text->toPlainText();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return plain->toPlainText();
+    return {};
+}
+
+// Whether a field may turn a typed character away: a number field, a
+// field at its length, one with a mask or validator.
+bool mayRefuse(const QWidget *widget)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(widget))
+        return line->validator() || !line->inputMask().isEmpty() || line->text().size() >= line->maxLength()
+            || line->echoMode() == QLineEdit::NoEcho;
+    return false;
+}
+
+QString describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        text += QLatin1Char('#') + widget->objectName();
+    const QString shown = RoadFixture::textOf(widget).left(16);
+    if (!shown.isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(shown);
+    return text;
+}
+
+QString keyName(int key)
+{
+    return QKeySequence(key).toString();
+}
+
+class InputWatch;
+
+} // namespace
+
+class TestWalker : public QObject, public qh::test::RoadFixture
+{
+    Q_OBJECT
+
+public:
+    // Input that reached a widget behind an open alert, while a step ran.
+    QStringList m_behindAlert;
+    bool m_stepRunning = false;
+
+private:
+    QRandomGenerator m_rng;
+    int m_step = 0;
+    int m_baseLoopLevel = 0;
+    QStringList m_failures;
+    std::optional<Expectation> m_expect;
+    QSet<QString> m_pagesSeen;
+    QSet<QString> m_held;
+    QStringList m_plan; // sub-steps of a longer road (log in, log out)
+    QObject *m_watch = nullptr;
+    QTimer *m_rescue = nullptr;
+
+    int pick(int n) { return n <= 0 ? 0 : int(m_rng.bounded(quint32(n))); }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    void fail(const QString &what)
+    {
+        m_failures << QStringLiteral("step %1: %2").arg(m_step).arg(what);
+    }
+
+    // --- Where things are ------------------------------------------------
+
+    bool shownInWindow(QWidget *widget) const
+    {
+        qh::AppWindow *w = window();
+        if (!w || !widget || !widget->isVisible() || widget->window() != static_cast<QWidget *>(w) || !widget->isEnabled())
+            return false;
+        QRect shown(widget->mapTo(w, QPoint(0, 0)), widget->size());
+        for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget())
+            shown &= QRect(p->mapTo(w, QPoint(0, 0)), p->size());
+        return !shown.isEmpty();
+    }
+    // The overlays laid over the window (alerts, sheets, panels, messages),
+    // front-most last.
+    QList<qh::DimmedOverlay *> overlays() const
+    {
+        QList<qh::DimmedOverlay *> found;
+        if (!window())
+            return found;
+        for (QObject *child : window()->children()) {
+            if (auto *overlay = qobject_cast<qh::DimmedOverlay *>(child); overlay && overlay->isVisible())
+                found << overlay;
+        }
+        return found;
+    }
+    qh::AlertView *frontAlert() const
+    {
+        qh::AlertView *front = nullptr;
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+            if (alert->widget() && alert->widget()->window() == static_cast<QWidget *>(window()))
+                front = alert;
+        }
+        return front;
+    }
+    bool insideAlert(const QWidget *widget) const
+    {
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+            if (alert->widget() && (alert->widget() == widget || alert->widget()->isAncestorOf(widget)))
+                return true;
+        }
+        return false;
+    }
+    // Inside one of the layers laid over the window (alert, sheet, message).
+    static bool inOverlay(const QWidget *widget)
+    {
+        for (const QWidget *p = widget; p; p = p->parentWidget()) {
+            if (qobject_cast<const qh::DimmedOverlay *>(p))
+                return true;
+        }
+        return false;
+    }
+    // The page in front holds `widget`: inside it, or in a bar item it lent.
+    static bool pageHolds(qh::Page *page, const QWidget *widget)
+    {
+        if (!page || !widget)
+            return false;
+        if (page == widget || page->isAncestorOf(widget))
+            return true;
+        for (QWidget *item : {page->leftBarItem(), page->rightBarItem(), page->titleView()}) {
+            if (item && (item == widget || item->isAncestorOf(widget)))
+                return true;
+        }
+        return false;
+    }
+
+    // What a user can tap now: controls in sight whose middle is theirs.
+    QList<QWidget *> controls() const
+    {
+        QList<QWidget *> found;
+        qh::AppWindow *w = window();
+        if (!w)
+            return found;
+        for (QWidget *widget : w->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<qh::TableViewCell *>(widget)
+                || qobject_cast<qh::GridViewCell *>(widget) || isTextField(widget) || qobject_cast<qh::WebView *>(widget);
+            if (!control || !shownInWindow(widget))
+                continue;
+            QWidget *hit = w->childAt(centreOf(widget));
+            if (hit && (hit == widget || widget->isAncestorOf(hit)))
+                found << widget;
+        }
+        return found;
+    }
+
+    // Record ids of the rows a list shows (feed rows by article, author
+    // rows by author).
+    static QString recordId(qh::TableViewCell *cell)
+    {
+        QSNDefaultResultPtr record;
+        QString kind;
+        if (auto *row = qobject_cast<QSNTableViewCell *>(cell)) {
+            record = row->result();
+            kind = QStringLiteral("article ");
+        } else if (auto *author = qobject_cast<QSNAuthorCell *>(cell)) {
+            record = author->result();
+            kind = QStringLiteral("author ");
+        }
+        if (!record)
+            return {};
+        for (const char *key : {"docid", "uid", "id"}) {
+            const QVariant value = record->property(key);
+            if (value.isValid() && !value.toString().isEmpty() && value.toString() != QLatin1String("0"))
+                return kind + QString::fromLatin1(key) + QLatin1Char(' ') + value.toString();
+        }
+        return {};
+    }
+
+    // --- Steps -----------------------------------------------------------
+
+    void clickAt(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(window()->windowHandle(), button, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    }
+
+    // Expects a request (or a word to the user) for what the user confirmed.
+    void expect(const QString &what, const QStringList &routes = {})
+    {
+        if (m_expect)
+            return;
+        m_expect = Expectation{what, routes, m_step, requestCount(routes), messagesShown()};
+    }
+    qsizetype requestCount(const QStringList &routes) const
+    {
+        RoadFixture *self = const_cast<TestWalker *>(this);
+        if (routes.isEmpty())
+            return self->server().requests().size();
+        qsizetype n = 0;
+        for (const QString &route : routes)
+            n += self->server().requests(route).size();
+        return n;
+    }
+    bool expectationMet() const
+    {
+        if (!m_expect)
+            return true;
+        return requestCount(m_expect->routes) > m_expect->requestsBefore || messagesShown() > m_expect->messagesBefore
+            || topClass() == QLatin1String("QSLoginaViewController");
+    }
+
+    // What a tap on `widget` asks of the service, when it confirms an action.
+    void expectFromTap(QWidget *widget)
+    {
+        const QString text = textOf(widget).trimmed();
+        QWidget *cellOf = widget;
+        while (cellOf && !qobject_cast<qh::TableViewCell *>(cellOf))
+            cellOf = cellOf->parentWidget();
+        const QStringList follow{QStringLiteral("Zone&a=follow"), QStringLiteral("Zone&a=unfollow")};
+        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf); row && row->followButton() == widget)
+            return expect(QStringLiteral("follow from a row"), follow);
+        if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget)
+            return expect(QStringLiteral("follow from an author row"), follow);
+        static const QStringList followTexts{QStringLiteral("关注"), QStringLiteral("+ 关注"), QStringLiteral("+关注"),
+                                             QStringLiteral("已关注"), QStringLiteral("取消关注")};
+        if (followTexts.contains(text) && qobject_cast<QAbstractButton *>(widget) && !insideAlert(widget))
+            return expect(QStringLiteral("tap on \"%1\"").arg(text), follow);
+        if (widget->objectName().startsWith(QLatin1String("icon60_star")))
+            return expect(QStringLiteral("favourite"));
+        if (text == QLatin1String("发送") || text == QLatin1String("发表")) {
+            // Only what has something to send.
+            bool written = false;
+            if (QWidget *panel = widget->parentWidget()) {
+                for (QWidget *field : panel->findChildren<QWidget *>()) {
+                    if (isTextField(field) && !fieldText(field).trimmed().isEmpty())
+                        written = true;
+                }
+            }
+            if (written)
+                expect(QStringLiteral("send"));
+        }
+    }
+
+    void stepClick()
+    {
+        const QList<QWidget *> all = controls();
+        if (all.isEmpty())
+            return stepTapAnywhere();
+        QWidget *widget = all.at(pick(int(all.size())));
+        QPoint at = centreOf(widget);
+        if (qobject_cast<qh::WebView *>(widget)) {
+            // Somewhere on the page: its links are where they are.
+            const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+            at = QPoint(r.left() + pick(r.width()), r.top() + pick(r.height()));
+        }
+        g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(topClass()));
+        rememberAlertAnswer();
+        expectFromTap(widget);
+        clickAt(at);
+        checkAlertAnswer();
+    }
+    void stepTapAnywhere()
+    {
+        const QPoint at(pick(window()->width()), pick(window()->height()));
+        g_trail.add(QStringLiteral("tap at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(topClass()));
+        rememberAlertAnswer();
+        clickAt(at);
+        checkAlertAnswer();
+    }
+
+    // An alert the user is about to answer: whether its answer confirms an
+    // action that must reach the service.
+    std::optional<qh::AlertView::Record> m_alertBefore;
+    QPointer<qh::AlertView> m_alertObject;
+    void rememberAlertAnswer()
+    {
+        m_alertBefore.reset();
+        m_alertObject = frontAlert();
+        if (m_alertObject) {
+            m_alertBefore = qh::AlertView::Record{m_alertObject->title(), m_alertObject->message(),
+                                                  m_alertObject->buttonTitles(), m_alertObject->cancelButtonIndex()};
+        }
+    }
+    void checkAlertAnswer()
+    {
+        if (!m_alertBefore || (m_alertObject && m_alertObject->isVisible()))
+            return;
+        const qh::AlertView::Record last = qh::AlertView::lastRecord();
+        if (last.title != m_alertBefore->title || last.message != m_alertBefore->message || last.answer < 0
+            || last.answer == last.cancelIndex)
+            return;
+        const QString said = last.title + last.message;
+        for (const QString &word : {QStringLiteral("关注"), QStringLiteral("删除"), QStringLiteral("屏蔽"), QStringLiteral("拉黑")}) {
+            if (said.contains(word))
+                return expect(QStringLiteral("\"%1\" answered \"%2\"").arg(said, last.buttons.value(last.answer)));
+        }
+    }
+
+    void stepKey()
+    {
+        static const int keys[] = {Qt::Key_Escape,   Qt::Key_Return, Qt::Key_Space,    Qt::Key_Tab,  Qt::Key_Left,
+                                   Qt::Key_Right,    Qt::Key_Up,     Qt::Key_Down,     Qt::Key_PageUp, Qt::Key_PageDown,
+                                   Qt::Key_Home,     Qt::Key_End,    Qt::Key_Backspace, Qt::Key_Escape, Qt::Key_Down,
+                                   Qt::Key_PageDown};
+        const int key = keys[pick(int(std::size(keys)))];
+        QWidget *focus = window()->focusWidget();
+        g_trail.add(QStringLiteral("key %1 to %2 on %3").arg(keyName(key), describe(focus), topClass()));
+        // Return in a filled field beside a send button sends.
+        if ((key == Qt::Key_Return) && isTextField(focus) && !fieldText(focus).trimmed().isEmpty()
+            && qobject_cast<QSNMyMessageViewCotroller *>(topPage()))
+            expect(QStringLiteral("send by Return"), {QStringLiteral("SingleChat&a=send")});
+        rememberAlertAnswer();
+        press(key);
+        checkAlertAnswer();
+    }
+
+    // Letters and digits as the keyboard sends them; each lands in the
+    // focused field and in no other.
+    void stepType()
+    {
+        static const char *words[] = {"a", "qx", "13800", "zoe", "7", "hello", "00"};
+        const QByteArray word = words[pick(int(std::size(words)))];
+        QWidget *focus = window()->focusWidget();
+        g_trail.add(QStringLiteral("type \"%1\" into %2 on %3").arg(QString::fromLatin1(word), describe(focus), topClass()));
+        for (char c : word) {
+            // Keys sent to the window go to its focus widget.
+            QPointer<QWidget> target = window()->focusWidget();
+            QList<std::pair<QPointer<QWidget>, QString>> before;
+            for (QWidget *field : window()->findChildren<QWidget *>()) {
+                if (isTextField(field))
+                    before.append({field, fieldText(field)});
+            }
+            const bool refuses = !target || mayRefuse(target);
+            QTest::keyClick(window()->windowHandle(), c);
+            QCoreApplication::processEvents();
+            for (const auto &[field, was] : std::as_const(before)) {
+                if (!field)
+                    continue; // gone with its page
+                const QString now = fieldText(field);
+                if (field != target && now != was)
+                    fail(QStringLiteral("\"%1\" typed into %2 changed %3 (\"%4\" -> \"%5\")")
+                             .arg(QString(QLatin1Char(c)), describe(target), describe(field), was, now));
+                if (field == target && target->isVisible() && !refuses && !now.contains(QLatin1Char(c)))
+                    fail(QStringLiteral("\"%1\" typed into %2 is not in it (\"%3\" -> \"%4\")")
+                             .arg(QString(QLatin1Char(c)), describe(target), was, now));
+            }
+        }
+    }
+
+    void stepWheel()
+    {
+        const QPoint at(pick(window()->width()), 70 + pick(qMax(1, window()->height() - 120)));
+        const int notches = (1 + pick(3)) * (chance(70) ? -1 : 1);
+        const bool sideways = chance(15);
+        g_trail.add(QStringLiteral("wheel %1 %2 at (%3, %4) on %5")
+                        .arg(notches)
+                        .arg(sideways ? QStringLiteral("sideways") : QStringLiteral("down/up"))
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(topClass()));
+        wheelAt(at, notches, sideways ? Qt::Horizontal : Qt::Vertical);
+    }
+
+    void stepBack()
+    {
+        const int how = pick(4);
+        if (how == 0) {
+            g_trail.add(QStringLiteral("swipe back on %1").arg(topClass()));
+            swipeBack();
+        } else if (how == 1) {
+            g_trail.add(QStringLiteral("mouse back button on %1").arg(topClass()));
+            clickAt(QPoint(window()->width() / 2, window()->height() / 2), Qt::BackButton);
+        } else if (QWidget *back = backButton()) {
+            g_trail.add(QStringLiteral("back button %1 on %2").arg(describe(back), topClass()));
+            rememberAlertAnswer();
+            clickAt(centreOf(back));
+            checkAlertAnswer();
+        } else {
+            g_trail.add(QStringLiteral("Alt+Left on %1").arg(topClass()));
+            press(Qt::Key_Left, Qt::AltModifier);
+        }
+    }
+
+    void stepTab()
+    {
+        qh::TabBar *bar = tabs()->tabBar();
+        const QStringList titles = QSNTabBarController::titles();
+        if (!bar || !shownInWindow(bar) || titles.isEmpty())
+            return stepKey();
+        const int index = pick(int(titles.size()));
+        g_trail.add(QStringLiteral("tab \"%1\" on %2").arg(titles.at(index), topClass()));
+        rememberAlertAnswer();
+        clickAt(bar->mapTo(window(), bar->itemRect(index).center()));
+        checkAlertAnswer();
+    }
+
+    void stepFault()
+    {
+        QStringList routes = kKnownRoutes;
+        for (const qh::dev::RecordedRequest &request : server().requests()) {
+            if (!routes.contains(request.route) && !request.route.startsWith(QLatin1String("/static"))
+                && !request.route.startsWith(QLatin1String("/uploads")))
+                routes << request.route;
+        }
+        const QString route = routes.at(pick(int(routes.size())));
+        qh::dev::Fault fault;
+        QString name;
+        switch (pick(6)) {
+        case 0:
+            fault = qh::dev::Fault::hold();
+            name = QStringLiteral("hold");
+            m_held.insert(route);
+            break;
+        case 1: {
+            const int ms = 50 + pick(1500);
+            fault = qh::dev::Fault::delay(ms);
+            name = QStringLiteral("delay %1 ms").arg(ms);
+            break;
+        }
+        case 2:
+            fault = qh::dev::Fault::http500();
+            name = QStringLiteral("HTTP 500");
+            break;
+        case 3:
+            fault = qh::dev::Fault::notJson();
+            name = QStringLiteral("not JSON");
+            break;
+        case 4:
+            fault = qh::dev::Fault::errorCode(1, QStringLiteral("服务暂时不可用"));
+            name = QStringLiteral("errcode 1");
+            break;
+        default:
+            name = QStringLiteral("no fault");
+            break;
+        }
+        if (fault.kind != qh::dev::FaultKind::Hold)
+            m_held.remove(route);
+        g_trail.add(QStringLiteral("server: %1 on %2").arg(name, route));
+        server().setFault(route, fault);
+    }
+
+    void stepRelease()
+    {
+        if (m_held.isEmpty())
+            return stepClock();
+        QStringList held = m_held.values();
+        held.sort();
+        const QString route = held.at(pick(int(held.size())));
+        if (chance(30)) {
+            g_trail.add(QStringLiteral("server: newest held reply of %1 goes").arg(route));
+            server().releaseNewestHeld(route);
+        } else if (chance(50)) {
+            g_trail.add(QStringLiteral("server: held replies of %1 go").arg(route));
+            server().releaseHeld(route);
+        } else {
+            g_trail.add(QStringLiteral("server: %1 no longer held").arg(route));
+            server().setFault(route, qh::dev::Fault());
+            m_held.remove(route);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void stepClock()
+    {
+        static const int amounts[] = {16, 50, 100, 150, 300, 300, 500, 1000, 2500, 5000};
+        const int ms = amounts[pick(int(std::size(amounts)))];
+        g_trail.add(QStringLiteral("clock +%1 ms on %2").arg(ms).arg(topClass()));
+        qh::Clock::instance()->advance(ms);
+        QCoreApplication::processEvents();
+    }
+
+    // Longer roads: their sub-steps come one a step, as a user takes them.
+    void planLogIn()
+    {
+        if (AppUserInformation::isLogin())
+            return planLogOut();
+        g_trail.add(QStringLiteral("(road) log in through the pages"));
+        m_plan = {QStringLiteral("tab 我的"), QStringLiteral("clock"), QStringLiteral("tap 立即登录"), QStringLiteral("clock"),
+                  QStringLiteral("field 请输入手机号码"), QStringLiteral("type 13800000000"), QStringLiteral("field 请输入密码"),
+                  QStringLiteral("type 123456"), QStringLiteral("tap 登录"), QStringLiteral("clock")};
+    }
+    void planLogOut()
+    {
+        if (!AppUserInformation::isLogin())
+            return planLogIn();
+        g_trail.add(QStringLiteral("(road) log out through the pages"));
+        m_plan = {QStringLiteral("tab 我的"), QStringLiteral("clock"), QStringLiteral("named arrow"), QStringLiteral("clock"),
+                  QStringLiteral("tap 退出登录"), QStringLiteral("clock")};
+    }
+    void stepPlan()
+    {
+        const QString next = m_plan.takeFirst();
+        const QString arg = next.section(QLatin1Char(' '), 1);
+        if (next == QLatin1String("clock")) {
+            g_trail.add(QStringLiteral("(road) clock +400 ms on %1").arg(topClass()));
+            qh::Clock::instance()->advance(400);
+            QCoreApplication::processEvents();
+            return;
+        }
+        if (next.startsWith(QLatin1String("tab "))) {
+            qh::TabBar *bar = tabs()->tabBar();
+            const int index = int(QSNTabBarController::titles().indexOf(arg));
+            if (!bar || !shownInWindow(bar) || index < 0) {
+                g_trail.add(QStringLiteral("(road) no tab bar for \"%1\": road given up").arg(arg));
+                m_plan.clear();
+                return;
+            }
+            g_trail.add(QStringLiteral("(road) tab \"%1\" on %2").arg(arg, topClass()));
+            clickAt(bar->mapTo(window(), bar->itemRect(index).center()));
+            return;
+        }
+        if (next.startsWith(QLatin1String("type "))) {
+            g_trail.add(QStringLiteral("(road) type \"%1\" into %2").arg(arg, describe(QApplication::focusWidget())));
+            for (QChar c : arg)
+                QTest::keyClick(window()->windowHandle(), c.toLatin1());
+            QCoreApplication::processEvents();
+            return;
+        }
+        QWidget *target = nullptr;
+        if (next.startsWith(QLatin1String("named ")))
+            target = findNamed(arg);
+        else if (next.startsWith(QLatin1String("field ")))
+            target = find(arg);
+        else
+            target = findButton(arg) ? findButton(arg) : find(arg, true);
+        if (!target) {
+            g_trail.add(QStringLiteral("(road) \"%1\" does not show on %2: road given up").arg(arg, topClass()));
+            m_plan.clear();
+            return;
+        }
+        g_trail.add(QStringLiteral("(road) tap %1 on %2").arg(describe(target), topClass()));
+        rememberAlertAnswer();
+        clickAt(centreOf(target));
+        checkAlertAnswer();
+    }
+
+    void step()
+    {
+        if (!m_plan.isEmpty() && !chance(10))
+            return stepPlan();
+        const int roll = pick(100);
+        if (roll < 28)
+            stepClick();
+        else if (roll < 46)
+            stepKey();
+        else if (roll < 52)
+            stepType();
+        else if (roll < 60)
+            stepWheel();
+        else if (roll < 65)
+            stepBack();
+        else if (roll < 71)
+            stepTab();
+        else if (roll < 77)
+            stepFault();
+        else if (roll < 81)
+            stepRelease();
+        else if (roll < 95)
+            stepClock();
+        else if (roll < 97)
+            planLogIn();
+        else if (roll < 98)
+            planLogOut();
+        else
+            stepTapAnywhere();
+    }
+
+    // --- What must always hold --------------------------------------------
+
+    // The event loop turns: an event posted now is delivered within a
+    // bound of turns, however slow each turn is.
+    void checkAnswers()
+    {
+        static constexpr int kMaxTurns = 200;
+        auto delivered = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(qApp, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+        int turns = 0;
+        while (!*delivered && turns < kMaxTurns) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            ++turns;
+        }
+        if (!*delivered)
+            fail(QStringLiteral("the window does not answer: an event posted %1 turns ago is not delivered").arg(turns));
+    }
+
+    void checkFocus()
+    {
+        qh::AppWindow *w = window();
+        if (QApplication::activeWindow() != w) {
+            // A dialog of its own took the window system's focus for a while.
+            w->activateWindow();
+            QCoreApplication::processEvents();
+            if (QApplication::activeWindow() != w)
+                return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        if (qh::AlertView *alert = frontAlert()) {
+            if (!focus || !alert->widget()->isAncestorOf(focus))
+                fail(QStringLiteral("an alert (\"%1\") is open but the keyboard is with %2")
+                         .arg(alert->title() + alert->message(), describe(focus)));
+            return;
+        }
+        qh::Page *page = topPage();
+        if (!page)
+            return;
+        if (pageHolds(page, focus))
+            return;
+        for (qh::DimmedOverlay *overlay : overlays()) {
+            if (focus && (overlay == focus || overlay->isAncestorOf(focus)))
+                return;
+        }
+        if (!focus) {
+            fail(QStringLiteral("nothing has the keyboard while %1 is in front").arg(page->className()));
+            return;
+        }
+        QString owner = QStringLiteral("no page");
+        for (QWidget *p = focus; p; p = p->parentWidget()) {
+            if (auto *holder = qobject_cast<qh::Page *>(p)) {
+                owner = holder->className();
+                break;
+            }
+        }
+        fail(QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front")
+                 .arg(describe(focus), owner, page->className()));
+    }
+
+    void checkAlerts()
+    {
+        qh::AppWindow *w = window();
+        const QObjectList order = w->children();
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+            QWidget *overlay = alert->widget();
+            if (!overlay || overlay->window() != static_cast<QWidget *>(w))
+                continue;
+            const QString name = alert->title() + QLatin1Char(' ') + alert->message();
+            if (!overlay->isVisible()) {
+                fail(QStringLiteral("the alert \"%1\" is open but hidden").arg(name));
+                continue;
+            }
+            // Nothing after it in the window's stacking order but overlays.
+            for (qsizetype i = order.indexOf(overlay) + 1; i < order.size(); ++i) {
+                auto *above = qobject_cast<QWidget *>(order.at(i));
+                if (above && above->isVisible() && !qobject_cast<qh::DimmedOverlay *>(above)
+                    && (qobject_cast<qh::Page *>(above) || !above->findChildren<qh::Page *>().isEmpty()))
+                    fail(QStringLiteral("%1 lies above the alert \"%2\"").arg(describe(above), name));
+            }
+            if (QWidget *panel = overlay->findChild<QWidget *>(QStringLiteral("qhAlertPanel"))) {
+                QWidget *hit = w->childAt(centreOf(panel));
+                if (hit && !inOverlay(hit))
+                    fail(QStringLiteral("%1 covers the alert \"%2\"").arg(describe(hit), name));
+            }
+        }
+        for (const QString &reached : std::as_const(m_behindAlert))
+            fail(reached);
+        m_behindAlert.clear();
+    }
+
+    // Every page the window shows is the root or presented by a page that
+    // is still there: one whose presenter went covers the app for good,
+    // out of reach of back and Esc.
+    void checkPagesHeld()
+    {
+        qh::AppWindow *w = window();
+        for (QObject *child : w->children()) {
+            auto *page = qobject_cast<qh::Page *>(child);
+            if (page && page->isVisible() && page != w->rootPage() && !page->presentingPage())
+                fail(QStringLiteral("%1 shows over the window, but the page that presented it is gone")
+                         .arg(page->className()));
+        }
+    }
+
+    void checkRows()
+    {
+        for (qh::TableView *table : window()->findChildren<qh::TableView *>()) {
+            if (!shownInWindow(table))
+                continue;
+            QHash<QString, int> seen;
+            for (qh::TableViewCell *cell : table->visibleCells()) {
+                if (!cell)
+                    continue;
+                const QString id = recordId(cell);
+                if (id.isEmpty())
+                    continue;
+                if (seen.contains(id)) {
+                    fail(QStringLiteral("%1 shows %2 twice (rows %3 and %4)")
+                             .arg(describe(table->parentWidget() ? table->parentWidget() : table), id)
+                             .arg(seen.value(id))
+                             .arg(table->indexPathForCell(cell).row));
+                } else {
+                    seen.insert(id, table->indexPathForCell(cell).row);
+                }
+            }
+        }
+    }
+
+    void checkExpectation(bool finalCheck)
+    {
+        if (!m_expect || expectationMet()) {
+            m_expect.reset();
+            return;
+        }
+        // The request leaves at once, or after the login the user was sent
+        // to: a few steps later it has been sent or the user was told.
+        if (!finalCheck && m_step - m_expect->step < 3)
+            return;
+        if (QTest::qWaitFor([this] { return expectationMet(); }, 5000)) {
+            m_expect.reset();
+            return;
+        }
+        fail(QStringLiteral("%1 (step %2) reached no request and the user was told nothing")
+                 .arg(m_expect->what)
+                 .arg(m_expect->step));
+        m_expect.reset();
+    }
+
+    void checkHome()
+    {
+        QDirIterator it(g_home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        QStringList written;
+        while (it.hasNext() && written.size() < 12)
+            written << it.next().mid(g_home.size());
+        if (!written.isEmpty()) {
+            fail(QStringLiteral("written under HOME: %1").arg(written.join(QStringLiteral(", "))));
+            // Reported once.
+            QDir(g_home).removeRecursively();
+            QDir().mkpath(g_home);
+        }
+    }
+
+    void checkAll(bool finalCheck = false)
+    {
+        checkAnswers();
+        checkFocus();
+        checkAlerts();
+        checkPagesHeld();
+        checkRows();
+        checkExpectation(finalCheck);
+        checkHome();
+        if (qh::Page *page = topPage())
+            m_pagesSeen.insert(page->className());
+    }
+
+    // A step that opened a wait of its own (an alert that waits for its
+    // answer, a file dialog) holds the walk inside it; a user answers it.
+    void rescueModalWait()
+    {
+        if (QThread::currentThread()->loopLevel() <= m_baseLoopLevel)
+            return;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                g_trail.add(QStringLiteral("(walker) the dialog %1 waits: cancelled").arg(describe(dialog)));
+                dialog->reject();
+                return;
+            }
+        }
+        if (qh::AlertView *alert = frontAlert()) {
+            const int index = pick(alert->numberOfButtons());
+            g_trail.add(QStringLiteral("(walker) the alert \"%1\" waits: \"%2\" pressed")
+                            .arg(alert->title() + alert->message(), alert->buttonTitle(index)));
+            alert->pressButton(index);
+        }
+    }
+
+    void settle()
+    {
+        for (const QString &route : std::as_const(m_held))
+            server().setFault(route, qh::dev::Fault());
+        m_held.clear();
+        server().clearFaults();
+        qh::Clock::instance()->advance(2000);
+        (void)qh::test::repliesHandled(30000);
+        qh::Clock::instance()->advance(2000);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void webPageWritesNothingUnderHome();
+    void fileDialogWritesNothingUnderHome();
+    void walk_data();
+    void walk();
+};
+
+namespace {
+
+// Watches input while a step runs: a key, a wheel turn or a click that an
+// open alert did not take reached what lies behind it.
+class InputWatch : public QObject
+{
+public:
+    explicit InputWatch(TestWalker *walker)
+        : QObject(walker)
+        , m_walker(walker)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            break;
+        default:
+            return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!m_walker->m_stepRunning || !widget || !widget->window() || widget->isWindow())
+            return false;
+        const QList<qh::AlertView *> alerts = qh::AlertView::visibleAlerts();
+        QWidget *front = nullptr;
+        for (qh::AlertView *alert : alerts) {
+            if (alert->widget() && alert->widget()->window() == widget->window())
+                front = alert->widget();
+        }
+        if (!front || front == widget || front->isAncestorOf(widget) || widget->isAncestorOf(front))
+            return false;
+        // Another layer laid over the alert (a message) may take it.
+        for (QWidget *p = widget; p; p = p->parentWidget()) {
+            if (qobject_cast<qh::DimmedOverlay *>(p))
+                return false;
+        }
+        const char *kind = event->type() == QEvent::KeyPress ? "a key" : event->type() == QEvent::Wheel ? "the wheel" : "a click";
+        m_walker->m_behindAlert << QStringLiteral("%1 reached %2 behind an open alert")
+                                       .arg(QString::fromLatin1(kind), describe(widget));
+        return false;
+    }
+
+private:
+    TestWalker *m_walker;
+};
+
+QList<quint32> seedsFromEnvironment()
+{
+    QList<quint32> seeds;
+    const QString text = qEnvironmentVariable("QH_WALK_SEEDS");
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.trimmed().split(QLatin1Char('-'));
+        bool ok1 = false;
+        bool ok2 = false;
+        const quint32 from = range.value(0).toUInt(&ok1);
+        const quint32 to = range.size() > 1 ? range.value(1).toUInt(&ok2) : from;
+        if (!ok1 || (range.size() > 1 && !ok2) || to < from || to - from > 100000) {
+            qWarning("QH_WALK_SEEDS: \"%s\" is no seed or range of seeds", qPrintable(part));
+            continue;
+        }
+        for (quint32 s = from; s <= to; ++s)
+            seeds << s;
+    }
+    return seeds;
+}
+
+} // namespace
+
+void TestWalker::initTestCase()
+{
+    QVERIFY(QDir(g_home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QVERIFY(prepare());
+    QVERIFY(launch());
+    QVERIFY(activate());
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(&printTrailOnDeath);
+    m_watch = new InputWatch(this);
+    qApp->installEventFilter(m_watch);
+    m_rescue = new QTimer(this);
+    m_rescue->setInterval(200);
+    connect(m_rescue, &QTimer::timeout, this, &TestWalker::rescueModalWait);
+    m_rescue->start();
+}
+
+void TestWalker::cleanupTestCase()
+{
+    qh::Clock::instance()->setManual(false);
+    qApp->removeEventFilter(m_watch);
+    shutDown();
+    m_failures.clear();
+    checkHome();
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+}
+
+// The first web page starts the web engine, which keeps its storage in
+// the profile like everything else: nothing goes under HOME.
+void TestWalker::webPageWritesNothingUnderHome()
+{
+    home();
+    QVERIFY(openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐")));
+    m_failures.clear();
+    checkHome();
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+}
+
+// A file dialog opened and put away keeps what Qt remembers of it in the
+// profile: nothing goes under HOME.
+void TestWalker::fileDialogWritesNothingUnderHome()
+{
+    home();
+    QVERIFY(logIn());
+    QWidget *arrow = findNamed(QStringLiteral("arrow"));
+    QVERIFY(arrow && tap(arrow));
+    QVERIFY(waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+    // "头像" opens the dialog (no camera here), which holds the tap that
+    // opens it until it closes: it is put away from a timer, as the user
+    // would.
+    bool seen = false;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                seen = true;
+                dialog->reject();
+            }
+        }
+    });
+    cancel.start(100);
+    QVERIFY(tapText(QStringLiteral("头像"), 15000, true));
+    QTRY_VERIFY_WITH_TIMEOUT(seen, qh::test::kCertainMs);
+    cancel.stop();
+    QVERIFY(activate());
+    m_failures.clear();
+    checkHome();
+    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));
+}
+
+void TestWalker::walk_data()
+{
+    QTest::addColumn<quint32>("seed");
+    const QList<quint32> chosen = seedsFromEnvironment();
+    // The seeds CI walks: together they reach every tab and every family
+    // of pages (feed, reading, account, community, live).
+    const QList<quint32> fixed{1, 2, 7, 11, 14, 16, 18, 20, 23, 25, 27, 32};
+    for (quint32 seed : chosen.isEmpty() ? fixed : chosen)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestWalker::walk()
+{
+    QFETCH(quint32, seed);
+    bool stepsOk = false;
+    const int steps = qEnvironmentVariableIntValue("QH_WALK_STEPS", &stepsOk);
+    const int total = stepsOk && steps > 0 ? steps : 300;
+
+    home();
+    // A page a walk before left over the window, out of every page's reach,
+    // goes: it was reported with that walk.
+    for (QObject *child : window()->children()) {
+        auto *page = qobject_cast<qh::Page *>(child);
+        if (page && page != window()->rootPage() && !page->presentingPage())
+            delete page;
+    }
+    QVERIFY(activate());
+    m_rng.seed(seed);
+    m_step = 0;
+    m_failures.clear();
+    m_expect.reset();
+    m_plan.clear();
+    m_held.clear();
+    m_pagesSeen.clear();
+    g_trail = Trail{};
+    g_trail.seed = seed;
+    m_baseLoopLevel = QThread::currentThread()->loopLevel();
+    qh::Clock::instance()->setManual(true);
+    const auto realClock = qScopeGuard([this] {
+        m_stepRunning = false;
+        settle();
+        qh::Clock::instance()->setManual(false);
+    });
+
+    for (m_step = 1; m_step <= total; ++m_step) {
+        g_trail.count = m_step;
+        m_stepRunning = true;
+        step();
+        m_stepRunning = false;
+        checkAll();
+        if (!m_failures.isEmpty())
+            break;
+    }
+    if (m_failures.isEmpty()) {
+        g_trail.add(QStringLiteral("(walker) replies answered, clock on"));
+        settle();
+        checkAll(true);
+    }
+    QStringList pages = m_pagesSeen.values();
+    pages.sort();
+    qInfo("seed %u reached %lld pages: %s", seed, qlonglong(pages.size()), qPrintable(pages.join(QLatin1Char(' '))));
+    if (!m_failures.isEmpty()) {
+        shot(QStringLiteral("walker_seed_%1").arg(seed));
+        QFAIL(qPrintable(m_failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + g_trail.text()));
+    }
+}
+
+// The walk's HOME is made before the application, which reads it.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    g_home = QDir(home.path()).absoluteFilePath(QStringLiteral("home"));
+    QDir().mkpath(g_home);
+    qputenv("HOME", QFile::encodeName(g_home));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWalker test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_walker.moc"
