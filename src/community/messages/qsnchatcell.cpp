@@ -4,6 +4,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/imageloader.h"
 
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMessages)
 
@@ -217,9 +219,15 @@ void QSNChatCell::TRKLabel(::TRKLabel *, const QString &number)
     const QString title = QStringLiteral("%1\n可能是一个电话号码，你可以").arg(number);
     auto *sheet = new qh::ActionSheet(title, QStringLiteral("取消"), {QStringLiteral("呼叫"), QStringLiteral("复制")},
                                       qh::ActionSheet::CancelFirst);
-    sheet->setHandler([number](int index) {
+    QPointer<QWidget> shownIn(window());
+    sheet->setHandler([number, shownIn](int index) {
         if (index == 1) {
-            qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("tel://%1").arg(number)));
+            // A desktop has no phone to call with: say so, as the settings
+            // page does for the phone's notification centre.
+            if (!qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("tel://%1").arg(number))))
+                qh::AlertView::show(QStringLiteral("提示"),
+                                    QStringLiteral("这台电脑不能打电话，无法呼叫 %1。").arg(number),
+                                    QStringLiteral("知道了"), {}, {}, shownIn);
         } else if (index == 2) {
             if (QClipboard *clipboard = QGuiApplication::clipboard())
                 clipboard->setText(number);
