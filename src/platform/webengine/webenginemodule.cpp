@@ -4,10 +4,12 @@
 #include "platform/widgets/webengine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -21,6 +23,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -416,11 +419,34 @@ private:
     {
         if (m_profile)
             return m_profile;
+        // The engine starts with the first profile and sets SIGTERM and
+        // SIGINT back to ending the process at once; the app's own way of
+        // ending on them (as Ctrl+Q does) is kept.
+        struct sigaction onTerm = {};
+        struct sigaction onInt = {};
+        ::sigaction(SIGTERM, nullptr, &onTerm);
+        ::sigaction(SIGINT, nullptr, &onInt);
+        const auto keepStopSignals = qScopeGuard([&] {
+            ::sigaction(SIGTERM, &onTerm, nullptr);
+            ::sigaction(SIGINT, &onInt, nullptr);
+        });
         QWebEngineProfile *profile;
         if (m_setup.offTheRecord) {
             profile = new QWebEngineProfile(QCoreApplication::instance());
         } else {
+            // A named profile sets up its preferences in the standard data
+            // folder (HOME's) as it is made, before the storage path below
+            // can move them, and writes them there once it moves: that
+            // first folder goes into the profile's caches, for the moment
+            // the profile is made.
+            const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+            const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+            qputenv("XDG_DATA_HOME", QFile::encodeName(m_setup.cachePath + QStringLiteral("/unused")));
             profile = new QWebEngineProfile(QStringLiteral("qinghe"), QCoreApplication::instance());
+            if (hadDataHome)
+                qputenv("XDG_DATA_HOME", dataHome);
+            else
+                qunsetenv("XDG_DATA_HOME");
             profile->setPersistentStoragePath(m_setup.storagePath);
             profile->setCachePath(m_setup.cachePath);
         }
