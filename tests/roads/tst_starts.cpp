@@ -327,7 +327,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("webPage");
         QTest::newRow("SIGTERM") << int(SIGTERM) << false;
         QTest::newRow("SIGINT") << int(SIGINT) << false;
-        // The web engine, as it starts, sets both back to ending at once.
+        // Also once the web engine runs, whose start could set them back.
         QTest::newRow("SIGTERM, a web page open") << int(SIGTERM) << true;
         QTest::newRow("SIGINT, a web page open") << int(SIGINT) << true;
     }

@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -23,7 +22,6 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -419,17 +417,6 @@ private:
     {
         if (m_profile)
             return m_profile;
-        // The engine starts with the first profile and sets SIGTERM and
-        // SIGINT back to ending the process at once; the app's own way of
-        // ending on them (as Ctrl+Q does) is kept.
-        struct sigaction onTerm = {};
-        struct sigaction onInt = {};
-        ::sigaction(SIGTERM, nullptr, &onTerm);
-        ::sigaction(SIGINT, nullptr, &onInt);
-        const auto keepStopSignals = qScopeGuard([&] {
-            ::sigaction(SIGTERM, &onTerm, nullptr);
-            ::sigaction(SIGINT, &onInt, nullptr);
-        });
         QWebEngineProfile *profile;
         if (m_setup.offTheRecord) {
             profile = new QWebEngineProfile(QCoreApplication::instance());
