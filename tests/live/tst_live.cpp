@@ -14,6 +14,7 @@
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/kits/shareservice.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -38,10 +39,15 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 using qh::ProgressHud;
 using qh::dev::Fault;
@@ -71,6 +77,41 @@ int refreshHeaders(qh::TableView *table)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return int(table->findChildren<TRKRefresh *>().size());
 }
+
+// What the process writes to stderr meanwhile, under the app's default
+// logging rules, given back to the test's own stderr at the end.
+class StderrWatch
+{
+public:
+    StderrWatch()
+    {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(qh::Logging::kDefaultRules));
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file.open();
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrWatch() { end(); }
+    QByteArray end()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_said = m_file.readAll();
+            std::fwrite(m_said.constData(), 1, size_t(m_said.size()), stderr);
+            QLoggingCategory::setFilterRules(QString());
+        }
+        return m_said;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QByteArray m_said;
+};
 
 } // namespace
 
@@ -562,6 +603,9 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
 
     page->startView()->liveTitleField->setText(QStringLiteral("周末夜市直播"));
     qh::test::saveScreen(m_window, QStringLiteral("start_live_form"));
+    // The encoder and the libraries below write nothing to the terminal
+    // unless asked for.
+    auto terminal = std::make_unique<StderrWatch>();
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Live, 10000);
     const auto sent = server().lastRequest(QStringLiteral("LVB&a=create"))->form;
@@ -578,6 +622,8 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     // The stream arrives at the RTMP server.
     QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("ch9001")) == true, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(page->pusher()->framesSent() > 10, 10000);
+    const QByteArray said = terminal->end();
+    QVERIFY2(!said.contains(" @ 0x"), said.constData());
     // The list shows the new channel on air.
     QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
                  .value(QStringLiteral("channel_status")).toString(),

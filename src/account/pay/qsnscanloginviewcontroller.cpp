@@ -181,7 +181,7 @@ void QSNScanLoginViewController::scanCodeLogin()
             if (QSNReplyEnvelope::integerValue(data.value(QStringLiteral("close"))) == 1)
                 self->popToRootViewController();
             qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
-            qCInfo(lcHttp, "jsonObject errcode 0");
+            qCDebug(lcHttp, "jsonObject errcode 0");
         },
         [self](QNetworkReply *, const QSNNetworkError &error) {
             if (self)
