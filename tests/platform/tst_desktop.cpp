@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace qh;
 
@@ -244,9 +245,12 @@ private Q_SLOTS:
             stack->pushPage(new NamedPage(QString::number(i)), false);
         QTest::keyPress(&window, Qt::Key_Escape);
         Clock::instance()->advance(400);
+        // Held down, as the keyboard repeats it.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(&window, &repeat);
-        QApplication::sendEvent(&window, &repeat);
+        QSpontaneKeyEvent::setSpontaneous(&repeat);
+        qApp->notify(&window, &repeat);
+        QSpontaneKeyEvent::setSpontaneous(&repeat);
+        qApp->notify(&window, &repeat);
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 3);
     }

@@ -97,6 +97,11 @@ QWidget *DesktopKeys::frontLayer(const QWidget *window) const
 
 bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every object of the app passes here, some of them half torn down: a
+    // web view going away hands a Tab to the items of its engine window as
+    // they are destroyed. Nothing is asked of `watched` but for input the
+    // window system sent, which goes to live widgets and windows only
+    // (what a widget passes on with sendEvent is no longer spontaneous).
     switch (event->type()) {
     case QEvent::Show:
         for (Layer &entry : m_layers) {
@@ -107,7 +112,7 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyPress:
-        if (watched->isWidgetType())
+        if (event->spontaneous() && watched->isWidgetType())
             return handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
         break;
     case QEvent::MouseButtonPress:
@@ -116,7 +121,8 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         // The mouse's back button is the desktop's back key: it does what
         // Esc does on press, and no widget sees it (a web page would go
         // back in its own history instead).
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::BackButton && watched->isWidgetType()) {
+        if (event->spontaneous() && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton
+            && watched->isWidgetType()) {
             QWidget *window = static_cast<QWidget *>(watched)->window();
             if (qobject_cast<AppWindow *>(window) || frontLayer(window) == window) {
                 if (event->type() == QEvent::MouseButtonPress)

@@ -442,7 +442,7 @@ QWidget *Page::firstTextField() const
     // In Tab order, which is the order a form's fields are made in.
     int guard = 0;
     for (QWidget *w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard) {
-        if (!isAncestorOf(w) || !DesktopKeys::isTextInput(w) || !(w->focusPolicy() & Qt::TabFocus)
+        if (!isAncestorOf(w) || !DesktopKeys::isTextInput(w) || w->focusPolicy() == Qt::NoFocus
             || !w->isEnabled() || !w->isVisibleTo(this))
             continue;
         bool nested = false;
