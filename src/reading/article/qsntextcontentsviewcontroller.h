@@ -75,9 +75,9 @@ public:
 
     // --- A follow asked for from the page this one replaced -----------------
     // The page was opened afresh after a login that a follow (`follow`) or
-    // unfollow of `uid` asked for, and that request is out: the article
-    // waits for its answer before it loads, so that the page shows the
-    // state the service took, whichever of the two replies comes first.
+    // unfollow of `uid` asked for, and that request is out. The article
+    // loads without waiting for its answer; the page shows the state the
+    // service took, whichever of the two replies comes first.
     void __followSent(bool follow, const QString &uid) override;
     // The answer came; `taken` when the service took it.
     void __followAnswered(bool taken) override;
@@ -149,7 +149,9 @@ private:
     QUrl m_pendingUrl;
     // A follow sent for the page this one replaced (see __followSent).
     bool m_followPending = false;
-    bool m_loadAfterFollow = false;
+    // The article was asked for, its page told the author followed or not.
+    bool m_articleAsked = false;
+    bool m_articleFollowed = false;
     bool m_followWanted = false;
     bool m_followConfirmed = false;
     QString m_followUid;
