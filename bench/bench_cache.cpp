@@ -6,8 +6,9 @@
 //                (both sides sync the file's data once, then rename it
 //                into place: the same durable work)
 //   disk read:   TRKCacheDisk::dataForKey from the file (the memory tier
-//                does not hold it; answer delivered on the main thread)
-//                                                   vs  QFile read
+//                does not hold it; answer delivered on the main thread),
+//                with 10 and 100,000 keys in the expiry list, which dates
+//                the entry at every read        vs  QFile read
 //   disk exists: TRKCacheDisk::isDataExistOnDiskForKey (synchronous)
 //                                                   vs  QFileInfo::exists
 //   memory:      TRKCacheMemory set + get at its 35-entry limit, so every
@@ -96,20 +97,21 @@ BENCHMARK(BM_QSaveFileWrite)->Repetitions(5);
 
 void BM_DiskCacheRead(benchmark::State &state)
 {
-    disk()->setData(payload, key);
-    (void)disk()->isDataExistOnDiskForKey(key);
+    TRKCacheDisk *tier = diskWithKeys(int(state.range(0)));
+    tier->setData(payload, key);
+    (void)tier->isDataExistOnDiskForKey(key);
     // Every read asks a memory tier first and keeps what it read there; a
     // tier of its own, with the entry taken out while the clock is stopped,
     // makes each timed read go to the file.
     TRKCacheMemory memory;
-    disk()->setMemoryCache(&memory);
+    tier->setMemoryCache(&memory);
     for (auto _ : state) {
         state.PauseTiming();
         memory.removeDataForKey(key);
         state.ResumeTiming();
         bool answered = false;
         qsizetype size = 0;
-        disk()->dataForKey(key, [&](const QByteArray &data, const QString &) {
+        tier->dataForKey(key, [&](const QByteArray &data, const QString &) {
             answered = true;
             size = data.size();
         });
@@ -117,10 +119,10 @@ void BM_DiskCacheRead(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         benchmark::DoNotOptimize(size);
     }
-    disk()->setMemoryCache(TRKCacheMemory::sharedMemory());
+    tier->setMemoryCache(TRKCacheMemory::sharedMemory());
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_DiskCacheRead)->Repetitions(5);
+BENCHMARK(BM_DiskCacheRead)->Arg(10)->Arg(100000)->Repetitions(5);
 
 void BM_QFileRead(benchmark::State &state)
 {
@@ -285,6 +287,21 @@ int main(int argc, char **argv)
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());
 
+    // The tiers and their lists are made before anything is timed, and the
+    // list of 100,000 keys read once (the first read of a list takes its
+    // whole parse, about a second at 100,000 keys; BM_DiskCacheOpenThenRead
+    // shows it): otherwise the making fell into the first repetition, which
+    // then ran one iteration a repetition.
+    for (const int keys : {10, 1000, 10000, 100000}) {
+        TRKCacheDisk *tier = diskWithKeys(keys);
+        tier->setData(payload, key);
+        (void)tier->isDataExistOnDiskForKey(key);
+        bool answered = false;
+        tier->dataForKey(key, [&](const QByteArray &, const QString &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
     // Both sides of a pair take turns with each other's repetitions.
     std::vector<char *> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -294,20 +311,21 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto ratio = [&](const char *subject, const char *baseline) {
+    const auto ratio = [&](const char *subject, const char *baseline, const char *goal) {
         const auto s = reporter.times.find(subject);
         const auto b = reporter.times.find(baseline);
         if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
             return;
-        std::printf("ratio %-24s / %-18s = %.2f (fastest of 5 each)\n", subject, baseline, s->second / b->second);
+        std::printf("ratio %-24s / %-18s = %.2f (fastest of 5 each%s)\n", subject, baseline, s->second / b->second,
+                    goal);
     };
-    // Goal for writes: <= 1.5, flat in keys.
-    ratio("BM_DiskCacheWrite/10", "BM_QSaveFileWrite");
-    ratio("BM_DiskCacheWrite/1000", "BM_QSaveFileWrite");
-    ratio("BM_DiskCacheWrite/10000", "BM_QSaveFileWrite");
-    ratio("BM_DiskCacheRead", "BM_QFileRead");
-    ratio("BM_DiskCacheExists", "BM_QFileInfoExists");
-    ratio("BM_MemoryCacheSweep", "BM_QHashSetGet");
+    ratio("BM_DiskCacheWrite/10", "BM_QSaveFileWrite", "; goal <= 1.5, flat in keys");
+    ratio("BM_DiskCacheWrite/1000", "BM_QSaveFileWrite", "; goal <= 1.5, flat in keys");
+    ratio("BM_DiskCacheWrite/10000", "BM_QSaveFileWrite", "; goal <= 1.5, flat in keys");
+    ratio("BM_DiskCacheRead/10", "BM_QFileRead", "; goal <= 2.5");
+    ratio("BM_DiskCacheRead/100000", "BM_QFileRead", "; goal <= 2.5");
+    ratio("BM_DiskCacheExists", "BM_QFileInfoExists", "");
+    ratio("BM_MemoryCacheSweep", "BM_QHashSetGet", "");
     for (const char *open : {"BM_DiskCacheOpen/1000/iterations:10", "BM_DiskCacheOpen/100000/iterations:10"}) {
         const auto it = reporter.times.find(open);
         if (it != reporter.times.end())

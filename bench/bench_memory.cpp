@@ -7,7 +7,7 @@
 // adds (the rows' pictures, their measured heights, the addresses a row
 // parses when it is first shown, the glyphs of new characters) is printed
 // on its own, per row. Memory must then stay flat: the growth over ten
-// more passes (goal <= 2 %). The development server runs here, in the
+// more passes (goal < 1 %). The development server runs here, in the
 // parent, serving one discovery page of 1,000 rows to both.
 #include "devserver.h"
 
@@ -256,7 +256,7 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
         if (idle > 0 && seen > 0 && after > 0)
             std::printf("in the bench's child (the app's libraries plus this program and the development server "
                         "linked in): %.1f MiB after %d s idle; the first pass over %d rows, each seen once: +%.1f MiB "
-                        "(%.2f KiB a row); %d passes more: %.1f MiB, growth %.2f %% (goal <= 2)\n",
+                        "(%.2f KiB a row); %d passes more: %.1f MiB, growth %.2f %% (goal < 1)\n",
                         double(idle) / 1024, kIdleMs / 1000, kRows, double(seen - idle) / 1024,
                         double(seen - idle) / kRows, kPasses, double(after) / 1024,
                         100.0 * double(after - seen) / double(seen));

@@ -1,7 +1,8 @@
 // How long the main thread stops while a 10 MB discovery reply arrives and
 // is shown, measured by a heartbeat: a 1 ms timer on the main thread notes
 // the longest gap between its ticks from the moment the request is sent
-// until the page's model holds the rows (goal: <= 100 ms). Two replies of
+// until the page's model holds the rows (goal: <= 50 ms, at a first start
+// and when the stored reply is read back at the next). Two replies of
 // about 10 MB each: 12,305 ordinary feed items, and 3.3 million tiny
 // containers ("{}" and "[]" rows, which make no record). The same is
 // measured for reading the stored reply back at the next start.
@@ -396,9 +397,9 @@ int main(int argc, char **argv)
             }
         }
         std::printf("%s: %.1f MB, %lld rows\n", name, body->size() / 1048576.0, static_cast<long long>(figures.rows));
-        printRange("  longest main-thread gap, reply (ms)", figures.gapMs, "goal <= 100");
+        printRange("  longest main-thread gap, reply (ms)", figures.gapMs, "goal <= 50");
         printRange("    of it main-thread CPU, at most (ms)", figures.busyMs, "the app's own part");
-        printRange("  longest main-thread gap, read back (ms)", figures.readBackGapMs, "goal <= 100");
+        printRange("  longest main-thread gap, read back (ms)", figures.readBackGapMs, "goal <= 50");
         printRange("    of it main-thread CPU, at most (ms)", figures.readBackBusyMs, "the app's own part");
         std::vector<double> ratios;
         for (size_t i = 0; i < figures.mainMs.size() && i < figures.parseMs.size(); ++i)

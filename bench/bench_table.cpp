@@ -5,6 +5,7 @@
 // cells.
 #include "core/qsndefaultresult.h"
 #include "pageparts/rows/qsntableviewcell.h"
+#include "platform/base/profile.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/imageloader.h"
 
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +246,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // What the image loader and the cells store goes into a profile of the
+    // bench's own, never under HOME.
+    QTemporaryDir profile;
+    qh::Profile::setRoot(profile.path());
     cachePictures();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -258,5 +264,6 @@ int main(int argc, char **argv)
                     g_reloadNsPerRow[100000] / g_reloadNsPerRow[1000], g_reloadNsPerRow[100000] / 1e3,
                     g_reloadNsPerRow[1000] / 1e3);
     }
+    qh::Profile::setRoot({});
     return 0;
 }
