@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstring>
@@ -36,13 +35,8 @@ bool AppStart::prepare()
 
     // 1. The profile, before anything reads or writes what the app keeps.
     qh::Profile::setRoot(m_options.profileDir);
-    // What Qt keeps for itself in the user's settings (the file dialog's
-    // last folder and history, QtProject.conf) stays in the profile too.
-    if (!qh::Profile::root().isEmpty()) {
-        const QString qtSettings = qh::Profile::dataDir() + QStringLiteral("/qt-settings");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings);
-    }
+    // (It also moves what Qt keeps in the user's settings, the file
+    // dialog's QtProject.conf, into the profile.)
     // A store opened for an earlier profile of this process (a test's)
     // reads this one's instead.
     qh::UserDefaults::standard()->reload();
