@@ -37,11 +37,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The font fix for "℃" (see the file), for the app's texts and web pages.
+# The font fix for "℃": WenQuanYi Micro Hei maps the sign to an empty glyph,
+# so it showed blank in the app's texts and in web pages that name the font.
+# A copy without that mapping (scripts/wqy-degree-font.sh) takes the
+# original's place (see the configuration file), and the sign falls back to
+# a font that draws it, wherever it appears.
+here=$(cd "$(dirname "$0")/.." && pwd)
+wqy=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+fixed=/usr/local/share/fonts/qinghe/wqy-microhei-degree.ttc
 fontfix=config/fontconfig/65-qinghe-wqy-degree.conf
 target=/etc/fonts/conf.d/$(basename "$fontfix")
-here=$(cd "$(dirname "$0")/.." && pwd)
+changed=0
+if [ ! -f "$fixed" ] || [ "$wqy" -nt "$fixed" ] || [ "$here/scripts/wqy-degree-font.sh" -nt "$fixed" ]; then
+  $SUDO mkdir -p "$(dirname "$fixed")"
+  $SUDO bash "$here/scripts/wqy-degree-font.sh" "$wqy" "$fixed" >/dev/null
+  changed=1
+fi
 if ! cmp -s "$here/$fontfix" "$target"; then
   $SUDO install -m 0644 "$here/$fontfix" "$target"
+  changed=1
+fi
+if [ "$changed" -eq 1 ]; then
   $SUDO fc-cache -f >/dev/null
 fi

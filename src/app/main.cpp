@@ -2,11 +2,58 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/logging.h"
+#include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalWriter = -1;
+
+void onStopSignal(int)
+{
+    // Only what is safe in a signal handler: the event loop hears of it.
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalWriter, &byte, 1);
+}
+
+// SIGTERM (a desktop session ending) and SIGINT (Ctrl+C in the terminal)
+// end the run as Ctrl+Q does: the event loop ends, and everything after it
+// runs as on a quit, so what the app keeps is stored and the profile freed.
+bool quitOnStopSignals(QCoreApplication &app)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    g_signalWriter = pair[0];
+    auto *notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(int(notifier->socket()), &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void nameTheApplication()
+{
+    // The name also names the standard folders used without --profile.
+    QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
+    QCoreApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -15,9 +62,19 @@ int main(int argc, char *argv[])
         args.append(QString::fromLocal8Bit(argv[i]));
     const qh::LaunchOptions options = qh::LaunchOptions::parse(args);
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "qinghe: %s\nusage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [--quit-after-first-paint] [URL...]\n",
-                     qPrintable(options.error));
+        std::fprintf(stderr, "qinghe: %s\n%s\n", qPrintable(options.error), qPrintable(qh::LaunchOptions::usage()));
         return 2;
+    }
+    if (options.answer != qh::LaunchOptions::Answer::None) {
+        // Answered without a display, as any Qt command-line program does.
+        QCoreApplication app(argc, argv);
+        nameTheApplication();
+        const QString text = options.answer == qh::LaunchOptions::Answer::Help
+            ? qh::LaunchOptions::helpText()
+            : QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                + QLatin1Char('\n');
+        std::fputs(qPrintable(text), stdout);
+        return 0;
     }
     if (!qh::LaunchOptions::displayAvailable()) {
         std::fprintf(stderr,
@@ -34,15 +91,18 @@ int main(int argc, char *argv[])
     // one plays the same files.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // What Qt and the libraries below keep for the app (shader and font
+    // caches) goes into the profile too; set before anything starts them.
+    qh::Profile::keepLibraryCachesIn(options.profileDir);
 
     QApplication app(argc, argv);
     qh::Logging::applyDefaults();
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         std::fprintf(stderr, "%s\n", qh::Logging::kMoreHint);
     qh::installQtTranslations();
-    // The name also names the standard folders used without --profile.
-    QApplication::setApplicationName(QStringLiteral("qinghe"));
-    QApplication::setApplicationVersion(qh::AppConfig::instance().appVersion());
+    nameTheApplication();
+    if (!quitOnStopSignals(app))
+        qCWarning(lcApp) << "cannot watch for SIGTERM and SIGINT; they end the app without storing what it keeps";
 
     AppStart start(options);
     if (!start.prepare())

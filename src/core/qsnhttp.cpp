@@ -6,6 +6,7 @@
 #include "platform/base/logging.h"
 
 #include "platform/base/appconfig.h"
+#include "platform/widgets/progresshud.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -35,6 +36,8 @@ int &timeoutSlot()
 }
 
 const char kCancelledProperty[] = "qsnCancelled";
+// Ended because the user left the modal wait it belonged to.
+const char kLeftProperty[] = "qsnLeft";
 const char kStartedProperty[] = "qsnStartedMSecs";
 const char kTooLargeProperty[] = "qsnTooLarge";
 const char kRedirectRefusedProperty[] = "qsnRedirectRefused";
@@ -217,6 +220,13 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
             reply->abort();
         });
     }
+    // A request sent by the tap that showed a modal wait ends with the wait
+    // when the user leaves it, and then answers nothing.
+    qh::ProgressHud::adoptRequest(reply, [reply] {
+        reply->setProperty(kLeftProperty, true);
+        reply->setProperty(kCancelledProperty, true);
+        reply->abort();
+    });
     // A reply past the limit is ended as it arrives, not after it was held.
     const qint64 limit = maxReplyBytes();
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
@@ -268,7 +278,7 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         const QByteArray bytes = error.isError() ? QByteArray() : std::exchange(intake->bytes, QByteArray());
         if (hasContext && !guard)
             return;
-        if (reply->property(kCancelledProperty).toBool() && hasContext)
+        if (reply->property(kCancelledProperty).toBool() && (hasContext || reply->property(kLeftProperty).toBool()))
             return;
         if (completion)
             completion(reply, bytes, error);

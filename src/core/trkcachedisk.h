@@ -10,37 +10,38 @@
 #include <memory>
 
 class TRKCacheMemory;
+class TRKCacheSweep;
 class TRKSerialQueue;
-struct TRKCacheSweep;
+struct TRKCacheFolder;
 
 // The on-disk tier of the two-tier cache: one file per key in a folder of
 // the profile's caches directory, and the expiry list "TRKCacheAttributeList"
-// beside them (a JSON object from key to the time of its last write, in
-// seconds since 1 January 2001 UTC, written "%f"). An entry whose newest
-// member is 7 days or more old is past its time: a read answers nothing for
-// it (and drops the memory tier's copy of it), and every creation starts a
-// sweep that deletes the files of such keys, on a worker of its own: neither
-// the creator nor the tier's reads and writes wait for it. A key written
-// while the sweep runs keeps its fresh file. At quit a running sweep stops
-// where it is and the next start goes on with it. The folder's existence,
+// beside them (see trkcachelist.h). An entry whose newest member is 7 days
+// or more old is past its time: a read answers nothing for it (and drops
+// the memory tier's copy of it), and every creation starts a sweep that
+// deletes the files of such keys (see trkcachesweep.h); neither the creator
+// nor the tier's reads and writes wait for it. The folder's existence,
 // size and count and the expiry list are answered once the sweep is done.
 // Reads ask the shared memory tier first and keep what they read from a
-// file there. Writes and removals run on the tier's own serial queue; a
-// read runs there too when work is queued before it, and at once
-// otherwise; read results reach the caller on the main thread.
+// file there; the entry's age comes from an index of the list kept in
+// memory, which reads only what changed in the file. Writes and removals
+// run on the tier's own serial queue; a read runs there too when work is
+// queued before it, and at once otherwise; read results reach the caller
+// on the main thread.
 //
 // Any number of cache objects, in this process or others, may share a
 // folder: every change to the expiry list holds a lock on it (the kernel's
-// lock on the folder itself), so no member is lost or torn, and a writer
-// holds a lock on its temporary file until it is in place, so a sweep
-// removes only those of writers that died mid-write.
+// lock on the folder itself), so no member is lost or torn; a writer holds
+// its new file locked from its making until its member is in the list, so
+// a sweep removes neither the temporary of a write under way nor the fresh
+// file of a key whose old entry it found expired (see trkcachefile.h).
 //
 // Entries are written all or nothing (synced, then renamed into place, as a
 // plain QSaveFile does), owner-only, and never through a symbolic link;
-// only regular files are read. Each write adds its key's member to the end
-// of the expiry list in place (the cost does not grow with the keys); the
-// sweep writes the list whole again when it takes members out, and leaves
-// it alone otherwise.
+// only regular files are read (see trkcachefile.h). Each write adds its
+// key's member to the end of the list in place (the cost does not grow with
+// the keys); the sweep writes the list whole again when it takes members
+// out, and leaves it alone otherwise.
 //
 // Keys must already be single file names (the cache front escapes them).
 // The list's own name, names the file system cannot hold (longer than 255
@@ -107,17 +108,17 @@ public:
 private:
     void trk_initMethodWithCacheDirectory(const QString &directory);
     QString trk_CacheDirectory(const QString &directory);
-    static QString listPath(const QString &folder);
-    // The list's read and whole write, for callers that hold its lock.
+    // The list's read, whole write and append, for callers that hold its lock.
     [[nodiscard]] QVariantMap readList(bool *ok = nullptr) const;
     void writeList(const QVariantMap &list);
+    void appendMember(const QString &key);
     void waitForSweep() const;
     // Whether the list's newest member for `key` is `interval` or more old at `now`.
     [[nodiscard]] bool isExpired(const QString &key, double now, double interval) const;
-    static void sweepFolder(const QString &folder, double interval, const std::atomic<bool> &stop);
 
     QString _cacheDiskPath;
     std::unique_ptr<TRKSerialQueue> _diskIoQueue;
+    std::shared_ptr<TRKCacheFolder> _folder;
     std::shared_ptr<TRKCacheSweep> _sweep;
     TRKCacheMemory *_memoryCache = nullptr;
     double _timeoutInterval = defaultTimeoutInterval;

@@ -12,6 +12,8 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/imageview.h"
 
+#include <QKeyEvent>
+
 namespace {
 QPointer<QSNAdvertiseViewController> &sharedPage()
 {
@@ -47,6 +49,21 @@ void QSNAdvertiseViewController::viewDidLoad()
 {
     QSBaseViewController::viewDidLoad();
     _configuseView();
+}
+
+void QSNAdvertiseViewController::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool skipKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!skipKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QSBaseViewController::keyPressEvent(event);
+        return;
+    }
+    // Only once the ring shows, and never for a key held down: a tap at a
+    // time, as on the ring.
+    if (m_state == State::Showing && !event->isAutoRepeat())
+        _closeAdvertise();
+    event->accept();
 }
 
 void QSNAdvertiseViewController::_configuseView()

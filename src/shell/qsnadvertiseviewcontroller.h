@@ -62,6 +62,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // Esc and Return are the desktop's tap on the countdown ring.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void runClose();

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -255,9 +256,18 @@ void TRKInputView::cancelButtonResposeEvent()
     dimss();
 }
 
+void TRKInputView::reopenWithSentText()
+{
+    showInputViewInputCompelete(m_inputCompeleteBlock);
+    inputTextView()->setPlainText(m_sentText);
+    inputTextView()->moveCursor(QTextCursor::End);
+    setSendEnabled(!m_sentText.isEmpty());
+}
+
 void TRKInputView::compeleteButtonResposeEvent()
 {
     const QString text = inputTextView()->toPlainText();
+    m_sentText = text;
     dimss();
     if (m_inputCompeleteBlock)
         m_inputCompeleteBlock(text);

@@ -30,6 +30,9 @@ public:
     static TRKInputView *shareView();
 
     void showInputViewInputCompelete(InputCompeleteBlock block);
+    // Opens the sheet again for the same receiver, holding the text it
+    // sent last: a send the user took back before it was answered.
+    void reopenWithSentText();
     void dimss();
     void cancelButtonResposeEvent();
     void compeleteButtonResposeEvent();
@@ -73,4 +76,5 @@ private:
     QPointer<QPropertyAnimation> m_panelAnimation;
     QRect m_panelTarget;
     InputCompeleteBlock m_inputCompeleteBlock;
+    QString m_sentText;
 };

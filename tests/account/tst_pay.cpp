@@ -115,11 +115,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fields"); // num, name, description, price, sign; "<null>" for absent
         const QString n = QStringLiteral("<null>");
         QTest::newRow("full") << QStringLiteral("http://h/payment/alipay/pay?trade_no=T1&subject=%E8%B5%9E%20%E8%B5%8F&body=a%20b&total_fee=6.00&sign=ab%2Bc==")
-                              << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab+c=="};
+                              << QStringList{"T1", QStringLiteral("赞 赏"), "a b", "6.00", "ab%2Bc=="};
         QTest::newRow("no question mark") << QStringLiteral("http://h/payment/alipay/pay") << QStringList{n, n, n, n, n};
         QTest::newRow("a value keeps every =") << QStringLiteral("http://h/p?trade_no=a=b=T2&sign=x") << QStringList{"a=b=T2", n, n, n, "x"};
-        QTest::newRow("sign ends at the next item") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1")
-                                                    << QStringList{n, n, n, "1", "q="};
+        QTest::newRow("the sign is the rest of the link") << QStringLiteral("http://h/p?sign=q=&r=1&total_fee=1#f")
+                                                          << QStringList{n, n, n, "1", "q=&r=1&total_fee=1"};
+        QTest::newRow("+ is a space in the texts only")
+            << QStringLiteral("http://h/p?trade_no=T+1&subject=a+b&body=c+d%2B&sign=ab+c/d==&sign_type=RSA")
+            << QStringList{"T+1", "a b", "c d+", n, "ab+c/d==&sign_type=RSA"};
         QTest::newRow("not UTF-8: nothing read") << QStringLiteral("http://h/p?subject=%FF%FE&body=ok&sign=s")
                                                  << QStringList{n, n, n, n, n};
     }
@@ -153,10 +156,10 @@ private Q_SLOTS:
         QCOMPARE(model.order_name, QStringLiteral("赞"));
         QCOMPARE(model.order_price, QStringLiteral("6.00"));
         // Split first, then decoded: an escaped "&" stays inside its value,
-        // and a bare key is there with an empty value.
+        // "+" is a space, and a bare key is there with an empty value.
         const PayToolModel split =
-            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/p?body=a%26prepayid%3Dx&noncestr"));
-        QCOMPARE(split.order_description, QStringLiteral("a&prepayid=x"));
+            PayToolModel::payWeiXinModelWithUrl(QStringLiteral("http://h/p?body=a%26b%3Dx+y&noncestr"));
+        QCOMPARE(split.order_description, QStringLiteral("a&b=x y"));
         QVERIFY(split.order_num.isNull());
         QCOMPARE(split.order_randomStr, QStringLiteral(""));
         QVERIFY(!split.order_randomStr.isNull());
@@ -663,9 +666,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         const QString ali = QStringLiteral("/payment/alipay/pay?");
         const QString wx = QStringLiteral("/payment/wxpay/apppay?");
-        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QString();
+        // The engine escapes every "%" of a link with a stray one: the
+        // subject is the text "%E8%zz".
+        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QStringLiteral("T7");
         QTest::newRow("Alipay: not UTF-8") << ali + "trade_no=T7&subject=%FF&total_fee=6.00&sign=x" << QString();
-        QTest::newRow("Alipay: raw +") << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=x" << QString();
+        QTest::newRow("Alipay: + in the subject and a Base64 sign")
+            << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=ab+c/d==&sign_type=RSA" << QStringLiteral("T7");
         QTest::newRow("Alipay: escaped key") << ali + "%74rade_no=T7&subject=S&total_fee=6.00&sign=x" << QStringLiteral("T7");
         QTest::newRow("WeChat Pay: %26 and %3D make no prepay id")
             << wx + "subject=x%26prepayid%3DEVIL&total_fee=6.00&noncestr=n&timestamp=1&sign=s" << QString();

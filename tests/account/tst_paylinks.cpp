@@ -1,8 +1,13 @@
-// Pay links are read the way a standard query reader reads them: what the
-// tool signs (Alipay) or sends (WeChat Pay) is what QUrlQuery, fully
-// decoded, reads from the same link, or there is no order. Hand-picked
-// hostile links with their outcome for each wallet, then many links made
-// from a fixed seed, each checked against QUrlQuery.
+// Pay links are read the way a form reader reads a query: split on "&",
+// each item at its first "=", "+" a space where the wallet means one (an
+// Alipay subject and body, all of a WeChat Pay link), escapes decoded once;
+// an Alipay signature is the rest of the link from its "sign" on. What the
+// tool signs (Alipay) or sends (WeChat Pay) is what that reading gives, and
+// it refuses only what the reading cannot settle: a key of the order
+// missing, empty, given twice in any spelling or not UTF-8 text, or a key
+// smuggled into a value. Hand-picked links with their outcome for each
+// wallet, then many links made from a fixed seed, each checked both ways
+// against a reading of its own.
 
 #include "account/pay/paytool.h"
 #include "platform/base/appconfig.h"
@@ -14,12 +19,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QMultiHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTest>
-#include <QUrlQuery>
+
+#include <cctype>
+#include <optional>
 
 namespace {
 
@@ -51,84 +58,204 @@ QHash<QString, QString> orderPairs(const QString &order)
     return pairs;
 }
 
-QString queryOf(const QString &link)
+// One key or value read once, as a form reader reads it; false when its
+// bytes are not UTF-8.
+bool formText(QString text, bool plusIsSpace, QString *out)
 {
-    return link.mid(link.indexOf(QLatin1Char('?')) + 1);
+    if (plusIsSpace)
+        text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    const QByteArray raw = text.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        bool hex = false;
+        const int byte = i + 2 < raw.size() && raw.at(i) == '%' ? raw.mid(i + 1, 2).toInt(&hex, 16) : 0;
+        if (hex && std::isxdigit(uchar(raw.at(i + 1))) && std::isxdigit(uchar(raw.at(i + 2)))) {
+            bytes.append(char(byte));
+            i += 2;
+        } else {
+            bytes.append(raw.at(i));
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    *out = utf8(bytes);
+    return !utf8.hasError();
 }
 
-// What QUrlQuery reads from an Alipay link that was signed as `order`; an
-// empty text when they agree.
-QString alipayDisagreement(const QString &link, const QString &order)
+struct FormItem
 {
-    const QUrlQuery query(queryOf(link));
-    const QHash<QString, QString> pairs = orderPairs(order);
+    QString key;
+    QString value;
+    bool text = true;
+};
+
+// The items of the query of `link` (up to a fragment).
+QList<FormItem> formItems(const QString &link, bool plusInKeys, const QStringList &plusInValuesOf)
+{
+    QString query = link.section(QLatin1Char('?'), 1);
+    query = query.section(QLatin1Char('#'), 0, 0);
+    QList<FormItem> items;
+    for (const QString &item : query.split(QLatin1Char('&'))) {
+        if (item.isEmpty())
+            continue;
+        FormItem read;
+        const QString rawKey = item.section(QLatin1Char('='), 0, 0);
+        if (!formText(rawKey, plusInKeys, &read.key))
+            continue;
+        const QString rawValue = item.contains(QLatin1Char('=')) ? item.mid(rawKey.size() + 1) : QString();
+        read.text = formText(rawValue, plusInValuesOf.contains(read.key) || plusInValuesOf.contains(QStringLiteral("*")),
+                             &read.value);
+        items.append(read);
+    }
+    return items;
+}
+
+// What the reading makes of a link: the values of an order, or why none.
+struct Expected
+{
+    QString refused;
+    QHash<QString, QString> values;
+};
+
+Expected refuse(const QString &why)
+{
+    Expected expected;
+    expected.refused = why;
+    return expected;
+}
+
+// The common part of both wallets: no key of the order inside a value,
+// each counted key at most once and text, the required ones not empty.
+Expected settle(const QList<FormItem> &items, const QStringList &keys, const QStringList &counted,
+                const QStringList &required, bool plusInKeys)
+{
+    for (const FormItem &item : items) {
+        for (const QString &piece : item.value.split(QLatin1Char('&')).mid(1)) {
+            QString key;
+            const QString raw = piece.section(QLatin1Char('='), 0, 0);
+            if (keys.contains(raw) || (formText(raw, plusInKeys, &key) && keys.contains(key)))
+                return refuse(QStringLiteral("a key inside a value"));
+        }
+    }
+    Expected expected;
+    for (const FormItem &item : items) {
+        if (!counted.contains(item.key))
+            continue;
+        if (!item.text)
+            return refuse(item.key + QStringLiteral(" is not UTF-8"));
+        if (expected.values.contains(item.key))
+            return refuse(item.key + QStringLiteral(" twice"));
+        expected.values.insert(item.key, item.value);
+    }
+    for (const QString &key : required) {
+        if (expected.values.value(key).isEmpty())
+            return refuse(key + QStringLiteral(" missing or empty"));
+    }
+    return expected;
+}
+
+Expected alipayExpected(const QString &link)
+{
+    if (!link.contains(QLatin1Char('?')))
+        return refuse(QStringLiteral("no query"));
+    const QStringList counted{"trade_no", "subject", "body", "total_fee"};
+    Expected expected = settle(formItems(link, false, {"subject", "body"}), counted + QStringList{"sign"}, counted,
+                               {"trade_no", "subject", "total_fee"}, false);
+    if (!expected.refused.isEmpty())
+        return expected;
+    // The order string holds each value between quotes in "&"-joined pairs.
+    for (const QString &value : std::as_const(expected.values)) {
+        static const QRegularExpression breaksOut(QStringLiteral("[\"&=\\x00-\\x1f\\x7f-\\x9f]"));
+        if (value.contains(breaksOut))
+            return refuse(QStringLiteral("a value that breaks out of its quotes"));
+    }
+    if (!PayTool::isOrderAmount(expected.values.value(QStringLiteral("total_fee"))))
+        return refuse(QStringLiteral("no amount"));
+    return expected;
+}
+
+// The members of a WeChat order object when it is a flat object of texts
+// and plain whole numbers, each member once, no escapes and no "," in a text.
+bool plainMembers(const QString &text, QList<FormItem> *members)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject() || text.contains(QLatin1Char('\\')))
+        return false;
+    const QJsonObject object = document.object();
+    const QString inner = text.trimmed().mid(1).chopped(1);
+    if (object.size() != (inner.trimmed().isEmpty() ? 0 : inner.count(QLatin1Char(',')) + 1))
+        return false; // a "," inside a text, or a member twice
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QString value;
+        if (it->isString()) {
+            value = it->toString();
+        } else {
+            static const QRegularExpression number(QStringLiteral("\"%1\"\\s*:\\s*(0|[1-9][0-9]{0,14})\\s*(,|\\}\\s*$)"));
+            const QRegularExpressionMatch m =
+                QRegularExpression(number.pattern().arg(QRegularExpression::escape(it.key()))).match(text);
+            if (!it->isDouble() || !m.hasMatch())
+                return false;
+            value = m.captured(1);
+        }
+        members->append({it.key(), value, true});
+    }
+    return true;
+}
+
+Expected weChatExpected(const QString &link)
+{
+    if (!link.contains(QLatin1Char('?')))
+        return refuse(QStringLiteral("no query"));
+    QList<FormItem> all;
+    for (const FormItem &item : formItems(link, true, {"*"})) {
+        all.append(item);
+        if (item.key == QLatin1String("paramestr") && (!item.text || !plainMembers(item.value, &all)))
+            return refuse(QStringLiteral("no plain order object"));
+    }
+    const QStringList keys{"prepayid", "subject", "body", "total_fee", "sign", "noncestr", "timestamp", "paramestr"};
+    return settle(all, keys, keys, {"prepayid", "subject", "total_fee"}, true);
+}
+
+// How an order made (or not) from `link` differs from the reading; empty
+// when it does not.
+QString alipayDisagreement(const QString &link, const std::optional<QString> &order)
+{
+    const Expected expected = alipayExpected(link);
+    if (!order)
+        return expected.refused.isEmpty() ? QStringLiteral("refused, but the reading settles ") + link : QString();
+    if (!expected.refused.isEmpty())
+        return QStringLiteral("signed %1, but the reading finds %2 in %3").arg(*order, expected.refused, link);
+    const QHash<QString, QString> pairs = orderPairs(*order);
     const QList<std::pair<QString, QString>> fields{{QStringLiteral("trade_no"), QStringLiteral("out_trade_no")},
                                                    {QStringLiteral("subject"), QStringLiteral("subject")},
                                                    {QStringLiteral("body"), QStringLiteral("body")},
                                                    {QStringLiteral("total_fee"), QStringLiteral("total_fee")}};
     for (const auto &[key, orderKey] : fields) {
-        const QStringList read = query.allQueryItemValues(key, QUrl::FullyDecoded);
-        const bool optional = key == QLatin1String("body");
-        if (read.size() > 1 || (read.isEmpty() && !optional))
-            return QStringLiteral("%1 signed, but QUrlQuery reads \"%2\" %3 times in %4")
-                .arg(order, key, QString::number(read.size()), link);
-        if (read.isEmpty() ? pairs.contains(orderKey) : pairs.value(orderKey, kNone) != read.first())
-            return QStringLiteral("%1 signed \"%2\" as \"%3\", QUrlQuery reads \"%4\" in %5")
-                .arg(orderKey, key, pairs.value(orderKey, kNone), read.value(0, kNone), link);
+        if (pairs.value(orderKey, kNone) != expected.values.value(key, kNone))
+            return QStringLiteral("%1 signed as \"%2\", the reading gives \"%3\" in %4")
+                .arg(orderKey, pairs.value(orderKey, kNone), expected.values.value(key, kNone), link);
     }
     return {};
 }
 
-// Every value QUrlQuery reads for the WeChat order's keys, from the query
-// and from the order object ("paramestr", read by Qt's JSON reader).
-QMultiHash<QString, QString> weChatReading(const QString &link, QString *error)
+QString weChatDisagreement(const QString &link, const std::optional<QVariantMap> &request)
 {
-    QMultiHash<QString, QString> values;
-    const QUrlQuery query(queryOf(link));
-    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        values.insert(key, value);
-        if (key != QLatin1String("paramestr"))
-            continue;
-        const QJsonDocument object = QJsonDocument::fromJson(value.toUtf8());
-        if (!object.isObject()) {
-            *error = QStringLiteral("sent, but \"paramestr\" is no JSON object to Qt's reader in ") + link;
-            return {};
-        }
-        const QJsonObject members = object.object();
-        for (auto it = members.begin(); it != members.end(); ++it)
-            values.insert(it.key(), it->isString() ? it->toString() : QString::number(it->toInteger()));
-    }
-    return values;
-}
-
-QString weChatDisagreement(const QString &link, const QVariantMap &request)
-{
-    QString error;
-    const QMultiHash<QString, QString> read = weChatReading(link, &error);
-    if (!error.isEmpty())
-        return error;
-    for (const char *key : {"prepayid", "subject", "body", "total_fee", "sign", "noncestr", "timestamp", "paramestr"}) {
-        const qsizetype count = read.count(QLatin1String(key));
-        if (count > 1)
-            return QStringLiteral("sent, but QUrlQuery and JSON read \"%1\" %2 times in %3")
-                .arg(QLatin1String(key), QString::number(count), link);
-    }
-    for (const char *key : {"prepayid", "subject", "total_fee"}) {
-        if (read.value(QLatin1String(key)).isEmpty())
-            return QStringLiteral("sent without \"%1\" in %2").arg(QLatin1String(key), link);
-    }
+    const Expected expected = weChatExpected(link);
+    if (!request)
+        return expected.refused.isEmpty() ? QStringLiteral("refused, but the reading settles ") + link : QString();
+    if (!expected.refused.isEmpty())
+        return QStringLiteral("sent, but the reading finds %1 in %2").arg(expected.refused, link);
     const QList<std::pair<QString, QString>> fields{{QStringLiteral("prepayId"), QStringLiteral("prepayid")},
                                                    {QStringLiteral("nonceStr"), QStringLiteral("noncestr")},
                                                    {QStringLiteral("sign"), QStringLiteral("sign")}};
     for (const auto &[field, key] : fields) {
-        if (request.value(field).toString() != read.value(key))
-            return QStringLiteral("%1 sent as \"%2\", the link reads \"%3\" in %4")
-                .arg(field, request.value(field).toString(), read.value(key), link);
+        if (request->value(field).toString() != expected.values.value(key))
+            return QStringLiteral("%1 sent as \"%2\", the reading gives \"%3\" in %4")
+                .arg(field, request->value(field).toString(), expected.values.value(key), link);
     }
-    const quint32 time = quint32(read.value(QStringLiteral("timestamp")).toInt());
-    if (request.value(QStringLiteral("timeStamp")).toUInt() != time)
-        return QStringLiteral("timeStamp sent as %1, the link reads %2 in %3")
-            .arg(QString::number(request.value(QStringLiteral("timeStamp")).toUInt()), QString::number(time), link);
+    const quint32 time = quint32(expected.values.value(QStringLiteral("timestamp")).toInt());
+    if (request->value(QStringLiteral("timeStamp")).toUInt() != time)
+        return QStringLiteral("timeStamp sent as %1, the reading gives %2 in %3")
+            .arg(QString::number(request->value(QStringLiteral("timeStamp")).toUInt()), QString::number(time), link);
     return {};
 }
 
@@ -228,7 +355,7 @@ private:
         if (key == QLatin1String("timestamp"))
             return oneOf({"1700000000", "1", "0"});
         if (key == QLatin1String("sign"))
-            return oneOf({"C380BEC2BFD7", "ab%2Bc%3D%3D", "s=="});
+            return oneOf({"C380BEC2BFD7", "ab%2Bc%3D%3D", "s==", "ab+c/d=="});
         return oneOf({"T1", "QH202406110001", "wx1", "A1b2", "n1"});
     }
 
@@ -329,22 +456,40 @@ private Q_SLOTS:
         QTest::newRow("bare key alone is empty") << "trade_no" + rest << refused;
         QTest::newRow("bare body is an empty body") << "trade_no=T1&body" + rest << QStringList{"T1", "S", "", "6.00"};
         QTest::newRow("body twice") << "trade_no=T1&body=a&body=b" + rest << refused;
-        QTest::newRow("sign twice") << "trade_no=T1" + rest + "&sign=y" << refused;
-        QTest::newRow("raw +") << "trade_no=T1&subject=a+b&total_fee=6.00" << refused;
-        QTest::newRow("raw + in a key") << "trade_no=T1&x+y=1" + rest << refused;
+        QTest::newRow("sign twice: the rest of the link") << "trade_no=T1" + rest + "&sign=y"
+                                                          << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("+ in subject and body is a space") << "trade_no=T1&subject=a+b&body=%E8%B5%9E+c&total_fee=6.00"
+                                                           << QStringList{"T1", "a b", QStringLiteral("赞 c"), "6.00"};
+        QTest::newRow("+ in a trade number stays") << "trade_no=T+1&subject=S&total_fee=6.00"
+                                                   << QStringList{"T+1", "S", kNone, "6.00"};
+        QTest::newRow("Base64 sign with + and /") << "trade_no=T1&subject=S&total_fee=6.00&sign=ab+c/d+e==&sign_type=RSA"
+                                                  << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("Base64 sign first") << "sign=a/b+c=&trade_no=T1&subject=a+b&total_fee=6.00"
+                                           << QStringList{"T1", "a b", kNone, "6.00"};
+        QTest::newRow("+ in a key") << "trade_no=T1&x+y=1" + rest << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("trade number + is no spelling") << "trade_no=T1&trade_no+=T2" + rest
+                                                       << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("%2B") << "trade_no=T1&subject=a%2Bb&total_fee=6.00" << QStringList{"T1", "a+b", kNone, "6.00"};
         QTest::newRow("%26 and %3D make no pair") << "body=x%26trade_no%3DEVIL" + rest << refused;
         QTest::newRow("%26 inside a signed value") << "trade_no=T1&subject=x%26total_fee%3D0.01&total_fee=600" << refused;
+        QTest::newRow("key smuggled into another value") << "trade_no=T1&x=y%26trade_no%3DEVIL" + rest << refused;
+        QTest::newRow("escaped key smuggled") << "trade_no=T1&x=y%26%2574rade_no%3DEVIL" + rest << refused;
+        QTest::newRow("%26 without a key of the order") << "trade_no=T1&x=y%26z%3D1" + rest
+                                                        << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("empty trade number") << "trade_no=" + rest << refused;
         QTest::newRow("empty amount") << "trade_no=T1&subject=S&total_fee=" << refused;
         QTest::newRow("broken escape") << "trade_no=T1&subject=%E8%zz&total_fee=6.00" << refused;
         QTest::newRow("lone % at the end") << "trade_no=T1&subject=S&total_fee=6.00%" << refused;
-        QTest::newRow("broken escape elsewhere") << "x=%G1&trade_no=T1" + rest << refused;
+        QTest::newRow("broken escape is text") << "trade_no=T1&subject=%zz%G&total_fee=6.00"
+                                               << QStringList{"T1", "%zz%G", kNone, "6.00"};
+        QTest::newRow("broken escape elsewhere") << "x=%G1&trade_no=T1" + rest << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("not UTF-8 elsewhere") << "x=%FF&trade_no=T1" + rest << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("not UTF-8") << "trade_no=T1&subject=%FF&total_fee=6.00" << refused;
         QTest::newRow("UTF-8 cut short") << "trade_no=T1&subject=%E8%B5&total_fee=6.00" << refused;
         QTest::newRow("overlong UTF-8") << "trade_no=T1&subject=%C0%AE&total_fee=6.00" << refused;
-        QTest::newRow("fragment") << "trade_no=T1" + rest + "#x" << refused;
-        QTest::newRow("escape encoded twice") << "trade_no=T1&subject=%2541&total_fee=6.00" << refused;
+        QTest::newRow("fragment ends the query") << "trade_no=T1" + rest + "#&trade_no=T2" << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("fragment before a key") << "trade_no=T1#" + rest << refused;
+        QTest::newRow("escape read once") << "trade_no=T1&subject=%2541&total_fee=6.00" << QStringList{"T1", "%41", kNone, "6.00"};
         QTest::newRow("a % that is text") << "trade_no=T1&subject=50%25&total_fee=6.00" << QStringList{"T1", "50%", kNone, "6.00"};
         QTest::newRow("empty items") << "&&trade_no=T1&" + rest + "&" << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("? inside a value") << "trade_no=T1&subject=a?b&total_fee=6.00" << QStringList{"T1", "a?b", kNone, "6.00"};
@@ -386,19 +531,23 @@ private Q_SLOTS:
         QTest::newRow("sound") << order << sound;
         QTest::newRow("%26 and %3D make no prepay id")
             << "subject=x%26prepayid%3DEVIL&total_fee=6.00&paramestr=" + pct(R"({"noncestr":"n1"})") << refused;
-        QTest::newRow("%26 and %3D stay in the subject") << "subject=x%26prepayid%3DEVIL&total_fee=6.00" + object << sound;
+        QTest::newRow("a key smuggled into the subject") << "subject=x%26prepayid%3DEVIL&total_fee=6.00" + object << refused;
+        QTest::newRow("%26 and %3D stay in the subject") << "subject=x%26y%3D1&total_fee=6.00" + object << sound;
         QTest::newRow("a value keeps its later =") << loose + "prepayid=A=B" << QStringList{"A=B", "n", "1", "s"};
         QTest::newRow("escaped key") << loose + "%70repayid=wx2" << QStringList{"wx2", "n", "1", "s"};
         QTest::newRow("key in the query and the object") << "prepayid=wx2&" + order << refused;
         QTest::newRow("key in two spellings") << loose + "prepayid=wx2&%70repayid=wx3" << refused;
         QTest::newRow("bare key beside the object") << "prepayid&" + order << refused;
         QTest::newRow("bare key alone is empty") << loose + "prepayid" << refused;
-        QTest::newRow("raw +") << "subject=a+b&total_fee=6.00" + object << refused;
+        QTest::newRow("+ is a space") << "subject=a+b&total_fee=6.00" + object << sound;
+        QTest::newRow("+ in a sent value") << loose + "prepayid=wx+1" << QStringList{"wx 1", "n", "1", "s"};
+        QTest::newRow("+ in a key") << "prepayid+=wx2&" + order << sound;
         QTest::newRow("%2B") << loose + "prepayid=wx%2B1" << QStringList{"wx+1", "n", "1", "s"};
         QTest::newRow("empty amount") << "subject=S&total_fee=" + object << refused;
-        QTest::newRow("broken escape") << "subject=%zz&total_fee=6.00" + object << refused;
+        QTest::newRow("broken escape is text") << "subject=%zz&total_fee=6.00" + object << sound;
+        QTest::newRow("broken escape in a sent value") << loose + "prepayid=wx%zz" << QStringList{"wx%zz", "n", "1", "s"};
         QTest::newRow("not UTF-8") << "subject=S&body=%FF&total_fee=6.00" + object << refused;
-        QTest::newRow("fragment") << order + "#x" << refused;
+        QTest::newRow("fragment ends the query") << order + "#&prepayid=wx2" << sound;
         QTest::newRow("object twice") << order + object << refused;
         QTest::newRow("object encoded twice")
             << "subject=S&total_fee=6.00&paramestr=" + pct(pct(R"({"prepayid":"wx1"})")) << refused;
@@ -440,16 +589,16 @@ private Q_SLOTS:
         QCOMPARE(requests.first().value(QStringLiteral("sign")).toString(), sent.at(3));
     }
 
-    // Every order that is signed or sent from a made link holds what
-    // QUrlQuery reads from that link; and enough are made that this says
-    // something.
-    void madeLinksReadAsQUrlQueryReadsThem_data()
+    // Every made link makes the order the form reading gives, or is
+    // refused where that reading cannot settle it; and enough of both are
+    // made that this says something.
+    void madeLinksReadAsAFormReaderReadsThem_data()
     {
         QTest::addColumn<bool>("weChat");
         QTest::newRow("Alipay") << false;
         QTest::newRow("WeChat Pay") << true;
     }
-    void madeLinksReadAsQUrlQueryReadsThem()
+    void madeLinksReadAsAFormReaderReadsThem()
     {
         QFETCH(bool, weChat);
         constexpr int kLinks = 12000;
@@ -465,16 +614,15 @@ private Q_SLOTS:
                                               weChat ? PayToolModel::payWeiXinModelWithUrl(link)
                                                      : PayToolModel::payZhiFuBaoModelWithUrl(link),
                                               nullptr);
-            const qsizetype after = weChat ? qh::WeChatApi::sentRequests().size() : orders().size();
-            if (after == before)
-                continue;
-            ++made;
-            const QString disagreement = weChat ? weChatDisagreement(link, qh::WeChatApi::sentRequests().last())
-                                                : alipayDisagreement(link, orders().last());
+            const bool sent = (weChat ? qh::WeChatApi::sentRequests().size() : orders().size()) != before;
+            made += sent ? 1 : 0;
+            const QString disagreement =
+                weChat ? weChatDisagreement(link, sent ? std::optional(qh::WeChatApi::sentRequests().last()) : std::nullopt)
+                       : alipayDisagreement(link, sent ? std::optional(orders().last()) : std::nullopt);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         }
         qInfo("%d of %d links made an order", made, kLinks);
-        QVERIFY2(made >= kLinks / 10, qPrintable(QString::number(made)));
+        QVERIFY2(made >= kLinks / 10 && made <= kLinks * 9 / 10, qPrintable(QString::number(made)));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "account/pay/qsnscancodeviewcontroller.h"
 #include "account/pay/qsnscanloginviewcontroller.h"
 #include "account/qsloginaviewcontroller.h"
+#include "platform/base/appconfig.h"
 #include "platform/kits/qrcodereader.h"
 #include "platform/widgets/webview.h"
 #include "support/testsupport.h"
@@ -173,7 +174,8 @@ private Q_SLOTS:
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
     }
 
-    // "action:login" acts only on the service's own pages.
+    // "action:login" and "action:cancel" act only on the service's own
+    // pages.
     void loginLinkOnlyOnConfiguredHosts()
     {
         auto *page = new QSNScanLoginViewController;
@@ -188,6 +190,15 @@ private Q_SLOTS:
         settle();
         QCOMPARE(requestCount(QStringLiteral("User&a=qrdologin")), 0);
         request.url = QUrl(QStringLiteral("action:cancel"));
+        QCOMPARE(page->webViewShouldStartLoad(page->webView(), request), false);
+        settle();
+        QCOMPARE(stack()->topPage(), page);
+        // The service's own page, the document that asks.
+        const QUrl own(qh::AppConfig::instance().contentBase() + QStringLiteral("static/qrlogin.html"));
+        page->webView()->loadHtml(QStringLiteral("<a href='action:cancel'>x</a>"), own);
+        QTRY_COMPARE(page->webView()->url(), own);
+        request.initiatorKnown = true;
+        request.initiator = own.adjusted(QUrl::RemovePath | QUrl::RemoveQuery);
         QCOMPARE(page->webViewShouldStartLoad(page->webView(), request), false);
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
     }

@@ -32,6 +32,7 @@
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +205,27 @@ private Q_SLOTS:
         footer->actionLoadMoreHandler()(3);
         QVERIFY(rows(space, 25));
         QVERIFY(footer->isDatasAllLoadFinish());
+    }
+
+    // The sample world's authors carry the badge's own text, or none: a
+    // badge never reads a bare flag such as "0" or "1".
+    void sampleAuthorsShowTheirBadge_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("verified") << QStringLiteral("20001") << QStringLiteral("认证达人");
+        QTest::newRow("not verified") << QStringLiteral("20002") << QString();
+    }
+    void sampleAuthorsShowTheirBadge()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, badge);
+        QSNSpaceViewController *space = openSpace(uid);
+        QVERIFY(space);
+        QLabel *label = space->header()->headerView()->peopleLabel;
+        QCOMPARE(label->isHidden(), badge.isEmpty());
+        if (!badge.isEmpty())
+            QCOMPARE(label->text(), badge);
     }
 
     void pullingTheHeaderRefreshesOnce()

@@ -18,6 +18,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "support/devserverfixture.h"
@@ -31,6 +32,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QJsonArray>
@@ -66,6 +70,10 @@ class TestMessages : public QObject
 {
     Q_OBJECT
 
+public:
+    // The desktop's handler of "tel:" links, as QDesktopServices would ask it.
+    Q_INVOKABLE void openTel(const QUrl &url) { m_telOpened << url; }
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -98,6 +106,9 @@ private Q_SLOTS:
     // Block list.
     void blockListUnblocksByUser();
 
+    // The area's log lines are reached by the app's logging rules.
+    void messagesLogUnderTheAppPrefix();
+
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNMyMessageViewCotroller *openChat(const QString &uid, const QString &nickname);
@@ -128,6 +139,7 @@ private:
     std::unique_ptr<qh::test::TempProfile> m_profile;
     qh::AppWindow *m_window = nullptr;
     qh::NavigationStack *m_stack = nullptr;
+    QList<QUrl> m_telOpened;
 };
 
 void TestMessages::initTestCase()
@@ -346,9 +358,25 @@ void TestMessages::phoneNumberSheetCallsAndCopies()
     QCOMPARE(sheet->title(), QString("13912345678\n可能是一个电话号码，你可以"));
     QCOMPARE(sheet->buttonTitles(), QStringList({"取消", "呼叫", "复制"}));
     qh::test::saveScreen(&host, "messages_phone_sheet_cell");
+    // A desktop has no phone to call with: its handler for "tel:" (none
+    // on most desktops, which Qt warns about) is never asked, and the user
+    // is told instead.
+    QDesktopServices::setUrlHandler(QStringLiteral("tel"), this, "openTel");
+    phone->setOpensURLsExternally(true);
+    auto noHandler = qScopeGuard([phone] {
+        phone->setOpensURLsExternally(false);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
+    });
+    const int alerts = qh::AlertView::shownCount();
     QVERIFY(sheet->pressButton("呼叫"));
     QCOMPARE(phone->openedURLs().size(), opened + 1);
     QCOMPARE(phone->openedURLs().last(), QUrl("tel://13912345678"));
+    // Nothing here can call: the user is told so, as for other outside links.
+    QVERIFY(m_telOpened.isEmpty());
+    QCOMPARE(qh::AlertView::shownCount(), alerts + 1);
+    QCOMPARE(qh::AlertView::lastRecord().message,
+             QString("这台电脑上没有电话，无法呼叫 13912345678。可以复制号码，在手机上拨打。"));
+    QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton("知道了"));
 
     QGuiApplication::clipboard()->setText("before");
     label->handleTap(phoneAt);
@@ -877,6 +905,34 @@ void TestMessages::blockListUnblocksByUser()
         QTRY_COMPARE_WITH_TIMEOUT(int(page->model()->datas().size()), before - 1, 5000);
     }
     QCOMPARE(page->tableView()->numberOfRows(0), 0);
+}
+
+namespace {
+QStringList g_categories;
+void collectCategory(QLoggingCategory *category)
+{
+    g_categories << QString::fromLatin1(category->categoryName());
+}
+} // namespace
+
+void TestMessages::messagesLogUnderTheAppPrefix()
+{
+    // The conversation list and a chat have been read by the tests above,
+    // so the area's category exists; a filter installed now is shown every
+    // category made so far.
+    g_categories.clear();
+    const QLoggingCategory::CategoryFilter previous = QLoggingCategory::installFilter(collectCategory);
+    QLoggingCategory::installFilter(previous);
+    QVERIFY(!g_categories.isEmpty());
+    QStringList outside;
+    for (const QString &name : std::as_const(g_categories)) {
+        // Qt's own and the unnamed one; everything of the app under one prefix.
+        if (!name.startsWith(QLatin1String("qinghe.")) && !name.startsWith(QLatin1String("qt."))
+            && name != QLatin1String("default"))
+            outside << name;
+    }
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char(' '))));
+    QVERIFY2(g_categories.contains(QStringLiteral("qinghe.messages")), qPrintable(g_categories.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestMessages)

@@ -424,9 +424,20 @@ private Q_SLOTS:
     // makes cache objects on the folder over and over, each with a sweep
     // that clears what writers who died mid-write left. Every write lands,
     // file and member: no sweep removes the temporary file of a write
-    // under way in another process.
+    // under way in another process. In the second row each key is first
+    // written with a time past its 7 days and then written anew, so the
+    // sweeps here find it expired just before the fresh write: they delete
+    // the expired entry, never the fresh one.
+    void twoProcessesShareAFolder_data()
+    {
+        QTest::addColumn<bool>("expiredFirst");
+        QTest::newRow("fresh keys") << false;
+        QTest::newRow("expired keys written anew") << true;
+    }
+
     void twoProcessesShareAFolder()
     {
+        QFETCH(bool, expiredFirst);
         TempProfile profile;
         const int perWriter = 400;
         QList<QProcess *> writers;
@@ -434,7 +445,8 @@ private Q_SLOTS:
             auto *p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter)});
+                     {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter),
+                      expiredFirst ? QStringLiteral("expired-first") : QStringLiteral("fresh")});
             QVERIFY(p->waitForStarted(30000));
             writers << p;
         }
@@ -1014,18 +1026,31 @@ static int runCacheRewriter(char *argv[])
     }
 }
 
-// `--cache-writer PROFILE PREFIX COUNT`: one writer of the shared-folder
-// test, run as a process of its own.
+// `--cache-writer PROFILE PREFIX COUNT fresh|expired-first`: one writer of
+// the shared-folder test, run as a process of its own, on the test's
+// clock. With "expired-first" each key is written with a time 8 days
+// before the test's now, and then written anew at now.
 static int runCacheWriter(char *argv[])
 {
     qh::Profile::setRoot(QString::fromLocal8Bit(argv[2]));
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     const int count = QByteArray(argv[4]).toInt();
+    const bool expiredFirst = qstrcmp(argv[5], "expired-first") == 0;
+    qh::Clock::instance()->setManual(true, start);
     TRKCacheDisk disk(QStringLiteral("Shared"));
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+        if (expiredFirst) {
+            qh::Clock::instance()->setNow(start.addDays(-8));
+            if (!disk.setData(QByteArrayLiteral("stale"), key))
+                return 1;
+            disk.diskIoQueue()->sync([] {});
+            qh::Clock::instance()->setNow(start);
+        }
         if (!disk.setData(key.toUtf8().repeated(64), key))
             return 1;
+        if (expiredFirst)
+            disk.diskIoQueue()->sync([] {});
     }
     disk.diskIoQueue()->sync([] {});
     return 0;
@@ -1034,7 +1059,7 @@ static int runCacheWriter(char *argv[])
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--cache-writer") == 0)
+    if (argc == 6 && qstrcmp(argv[1], "--cache-writer") == 0)
         return runCacheWriter(argv);
     if (argc == 3 && qstrcmp(argv[1], "--cache-rewriter") == 0)
         return runCacheRewriter(argv);

@@ -14,6 +14,7 @@
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/kits/shareservice.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -38,10 +39,15 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 using qh::ProgressHud;
 using qh::dev::Fault;
@@ -72,6 +78,41 @@ int refreshHeaders(qh::TableView *table)
     return int(table->findChildren<TRKRefresh *>().size());
 }
 
+// What the process writes to stderr meanwhile, under the app's default
+// logging rules, given back to the test's own stderr at the end.
+class StderrWatch
+{
+public:
+    StderrWatch()
+    {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(qh::Logging::kDefaultRules));
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file.open();
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrWatch() { end(); }
+    QByteArray end()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_said = m_file.readAll();
+            std::fwrite(m_said.constData(), 1, size_t(m_said.size()), stderr);
+            QLoggingCategory::setFilterRules(QString());
+        }
+        return m_said;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QByteArray m_said;
+};
+
 } // namespace
 
 class TestLive : public QObject
@@ -97,6 +138,8 @@ private Q_SLOTS:
     void titleChecks_data();
     void titleChecks();
     void formCloseButtonStaysWhole();
+    void floatingButtonsSitWhole();
+    void titleComesBackFromTheThemesAsLeft();
     void broadcastArrivesAtTheRtmpServer();
     void refusedPushStaysInPreview();
     void createWithoutUpstreamKeepsTheForm();
@@ -381,6 +424,11 @@ void TestLive::watchingPageClosesAndShares()
     QCOMPARE(click.content.qqUrl, second);
     QCOMPARE(click.content.title, QStringLiteral("地铁三号线首发直击"));
     QVERIFY(click.content.shareText.contains(QStringLiteral("正在直播:地铁三号线首发直击")));
+    // Here no share service takes it, and the user is told so: the message
+    // stays on screen for its time, as on the start-live page.
+    QVERIFY(ProgressHud::lastMessage().startsWith(QStringLiteral("未能分享到QQ")));
+    QCOMPARE(ProgressHud::currentKind(m_window), ProgressHud::Kind::Error);
+    QVERIFY(ProgressHud::isVisibleNow(m_window));
 
     // Cancelling the alert shows no overlay.
     ProgressHud::clearHistory();
@@ -439,6 +487,57 @@ void TestLive::formCloseButtonStaysWhole()
     QVERIFY(!overlap.isEmpty());
     QCOMPARE(form->childAt(overlap.center()), static_cast<QWidget *>(close));
     qh::test::saveScreen(page, QStringLiteral("live_start_form_close"));
+}
+
+// The full-screen pages have no status bar: their floating buttons sit
+// 16 points below the window's top edge, whole.
+void TestLive::floatingButtonsSitWhole()
+{
+    const auto top = [this](QWidget *widget) { return widget->mapTo(m_window, QPoint(0, 0)).y(); };
+    auto *watch = new QSLiveViewController;
+    watch->setResult(QSharedPointer<QSNLiveListResult>::create());
+    m_stack->topPage()->presentPage(watch, false);
+    QCOMPARE(top(watch->backBtn()), 16);
+    QCOMPARE(top(watch->shareBtn()), 16);
+    QCOMPARE(watch->backBtn()->height(), 30);
+    qh::test::saveScreen(m_window, QStringLiteral("live_watch_buttons"));
+    watch->dismissPage(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_stack->topPage()->presentedPage(), 5000);
+
+    QSNStartLiveViewController *start = openStartPage();
+    QCOMPARE(top(start->startView()->backBtn), 16);
+    QCOMPARE(top(start->startView()->cameraBtn), 16);
+    QCOMPARE(top(start->backBtn()), 16);
+    QCOMPARE(top(start->topView()), 16);
+    qh::test::saveScreen(m_window, QStringLiteral("live_start_buttons"));
+}
+
+// Back from the themes, the title is as it was left, the caret at its end:
+// the next key adds to it.
+void TestLive::titleComesBackFromTheThemesAsLeft()
+{
+    QSNStartLiveViewController *page = openStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(page->titles().size(), 5, 5000);
+    QLineEdit *title = page->startView()->liveTitleField;
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(title), 5000);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Night"));
+    QCOMPARE(title->text(), QStringLiteral("Night"));
+    QTest::mouseClick(page->startView()->addLiveBtn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->liveView()->geometry(), page->rect(), 5000);
+    QPushButton *food = nullptr;
+    for (QPushButton *button : page->liveView()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("美食"))
+            food = button;
+    }
+    QVERIFY(food);
+    QTest::mouseClick(food, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->liveView()->isVisible(), 5000);
+    QCOMPARE(page->startView()->liveThemeField->text(), QStringLiteral("美食"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(title));
+    QVERIFY(!title->hasSelectedText());
+    QCOMPARE(title->cursorPosition(), int(title->text().size()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" live"));
+    QCOMPARE(title->text(), QStringLiteral("Night live"));
 }
 
 void TestLive::titleChecks()
@@ -504,6 +603,9 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
 
     page->startView()->liveTitleField->setText(QStringLiteral("周末夜市直播"));
     qh::test::saveScreen(m_window, QStringLiteral("start_live_form"));
+    // The encoder and the libraries below write nothing to the terminal
+    // unless asked for.
+    auto terminal = std::make_unique<StderrWatch>();
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(page->state(), QSNStartLiveViewController::State::Live, 10000);
     const auto sent = server().lastRequest(QStringLiteral("LVB&a=create"))->form;
@@ -520,6 +622,8 @@ void TestLive::broadcastArrivesAtTheRtmpServer()
     // The stream arrives at the RTMP server.
     QTRY_VERIFY_WITH_TIMEOUT(rtmp.publishing(QStringLiteral("ch9001")) == true, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(page->pusher()->framesSent() > 10, 10000);
+    const QByteArray said = terminal->end();
+    QVERIFY2(!said.contains(" @ 0x"), said.constData());
     // The list shows the new channel on air.
     QCOMPARE(contentRequest(QStringLiteral("LVB&a=live"), {}).value(QStringLiteral("data")).toList().first().toMap()
                  .value(QStringLiteral("channel_status")).toString(),

@@ -6,6 +6,7 @@
 #include "platform/base/launchoptions.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/profile.h"
+#include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/base/workerpools.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -281,6 +284,58 @@ private Q_SLOTS:
         QCOMPARE(keptDamaged(path).size(), 1); // the link or FIFO itself, kept aside
     }
 
+    // A change the store cannot write is kept for the run and told once,
+    // with the true cause; a later write that works stores it all.
+    void unwritableStoreTellsWhatWasNotStored()
+    {
+        TempProfile profile;
+        UserDefaults *d = UserDefaults::standard();
+        d->setValue("kept", "before");
+        const QString data = Profile::dataDir();
+        QVERIFY(QDir(data).removeRecursively());
+        writeAll(data, "a file where the folder was: nothing can be made in it, whoever asks");
+        QSignalSpy notStored(d, &UserDefaults::notStored);
+        d->setValue("APPUserInformationKey", QVariantMap{{"token", "t"}});
+        QVERIFY(!d->synchronize());
+        QCOMPARE(notStored.size(), 1);
+        QCOMPARE(notStored.at(0).at(0).toString(), QStringLiteral("APPUserInformationKey"));
+        QCOMPARE(notStored.at(0).at(1).toInt(), int(ENOTDIR));
+        QCOMPARE(d->value("APPUserInformationKey").toMap().value("token").toString(), QStringLiteral("t"));
+        QVERIFY(Profile::describeWriteError(ENOSPC).startsWith(QStringLiteral("磁盘已满")));
+        QVERIFY(Profile::describeWriteError(EROFS).startsWith(QStringLiteral("文件系统只读")));
+        QCOMPARE(Profile::writeError(data + "/inside"), int(ENOTDIR));
+
+        QVERIFY(QFile::remove(data));
+        QCOMPARE(Profile::writeError(data), 0); // makes the folder again
+        d->remove("kept");
+        QCOMPARE(notStored.size(), 1);
+        d->reload();
+        QCOMPARE(d->value("APPUserInformationKey").toMap().value("token").toString(), QStringLiteral("t"));
+        QVERIFY(!d->contains("kept"));
+    }
+
+    // What writers killed mid-write left beside the stores (whole copies,
+    // session included) goes; nothing else does.
+    void leftoversOfKilledWritersGo()
+    {
+        TempProfile profile;
+        UserDefaults::standard()->setValue("k", "v");
+        UserDefaults::standard()->setValue("k", "w"); // and a previous copy
+        const QString data = Profile::dataDir();
+        const QStringList leftovers{".userdefaults.dat.a1B2c3", ".userdefaults.dat.prev.Zz9yY8"};
+        const QStringList others{".userdefaults.dat.toolong", ".userdefaults.dat.ab-12", ".keychain.dat.x1y2z3",
+                                 "userdefaults.dat.a1B2c3"};
+        for (const QString &name : leftovers + others)
+            writeAll(data + '/' + name, "a copy with a token");
+        QCOMPARE(SecureFile::removeLeftovers(Profile::userDefaultsFile()), int(leftovers.size()));
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFile::exists(data + '/' + name), qPrintable(name));
+        for (const QString &name : others + QStringList{"userdefaults.dat", "userdefaults.dat.prev"})
+            QVERIFY2(QFile::exists(data + '/' + name), qPrintable(name));
+        UserDefaults::standard()->reload();
+        QCOMPARE(UserDefaults::standard()->value("k").toString(), QStringLiteral("w"));
+    }
+
     void keychainItems()
     {
         TempProfile profile;
@@ -327,6 +382,23 @@ private Q_SLOTS:
                              << "a.ini" << "/p" << QStringList{"com.mirelo.qhz://123"} << true;
         QTest::newRow("missing value") << QStringList{"qinghe", "--config"} << "" << "" << QStringList{} << false;
         QTest::newRow("unknown") << QStringList{"qinghe", "--bogus"} << "" << "" << QStringList{} << false;
+        QTest::newRow("not a URL") << QStringList{"qinghe", "plain"} << "" << "" << QStringList{} << false;
+        QTest::newRow("value after =") << QStringList{"qinghe", "--profile=/p", "a:b"} << "" << "/p"
+                                       << QStringList{"a:b"} << true;
+    }
+
+    void launchOptionsAnswerHelpAndVersion()
+    {
+        using Answer = LaunchOptions::Answer;
+        QCOMPARE(LaunchOptions::parse({"qinghe"}).answer, Answer::None);
+        for (const char *help : {"--help", "-h", "--help-all"})
+            QCOMPARE(LaunchOptions::parse({"qinghe", "--profile", "/p", help}).answer, Answer::Help);
+        for (const char *version : {"--version", "-v"})
+            QCOMPARE(LaunchOptions::parse({"qinghe", version}).answer, Answer::Version);
+        const LaunchOptions twice = LaunchOptions::parse(
+            {"qinghe", "--notify", R"({"a":1})", "--notify", "", "--notify", R"({"b":2})", "--quit-after-first-paint"});
+        QCOMPARE(twice.notifications, QStringList({R"({"a":1})", R"({"b":2})"}));
+        QVERIFY(twice.quitAfterFirstPaint);
     }
 
     void launchOptions()

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace qh;
 
@@ -71,6 +72,8 @@ private Q_SLOTS:
         QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
         QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+        // No key: the mouse's back button, over the page.
+        QTest::newRow("mouse back button") << 0 << int(Qt::NoModifier);
     }
     void backKeysPopPushedPages()
     {
@@ -84,14 +87,20 @@ private Q_SLOTS:
         stack->pushPage(new NamedPage(QStringLiteral("二")), false);
         stack->pushPage(new NamedPage(QStringLiteral("三")), false);
 
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        const auto back = [&] {
+            if (key)
+                press(&window, key, Qt::KeyboardModifiers(mods));
+            else
+                QTest::mouseClick(window.windowHandle(), Qt::BackButton, Qt::NoModifier, window.rect().center());
+        };
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 2);
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);
         // The root has nowhere to go back to.
-        press(&window, key, Qt::KeyboardModifiers(mods));
+        back();
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);
         QCOMPARE(window.topMostPage()->title(), QStringLiteral("根"));
@@ -211,13 +220,16 @@ private Q_SLOTS:
         window.setRootPage(stack);
         window.makeKeyAndVisible();
         stack->pushPage(new NamedPage(QStringLiteral("登录")), false);
-        ProgressHud::show(QStringLiteral("正在登录…"), &window);
-        for (int key : {int(Qt::Key_Escape), int(Qt::Key_Backspace)})
-            press(&window, key);
-        press(&window, Qt::Key_Left, Qt::AltModifier);
-        Clock::instance()->advance(400);
-        QCOMPARE(stack->count(), 2);
-        ProgressHud::dismissAll();
+        // Each back key leaves the wait, never the page beneath it.
+        const QList<QPair<int, Qt::KeyboardModifiers>> keys{
+            {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier}};
+        for (const auto &[key, mods] : keys) {
+            ProgressHud::show(QStringLiteral("正在登录…"), &window);
+            press(&window, key, mods);
+            QVERIFY(!ProgressHud::isVisibleNow(&window));
+            Clock::instance()->advance(400);
+            QCOMPARE(stack->count(), 2);
+        }
         press(&window, Qt::Key_Escape);
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 1);
@@ -233,9 +245,12 @@ private Q_SLOTS:
             stack->pushPage(new NamedPage(QString::number(i)), false);
         QTest::keyPress(&window, Qt::Key_Escape);
         Clock::instance()->advance(400);
+        // Held down, as the keyboard repeats it.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(&window, &repeat);
-        QApplication::sendEvent(&window, &repeat);
+        QSpontaneKeyEvent::setSpontaneous(&repeat);
+        qApp->notify(&window, &repeat);
+        QSpontaneKeyEvent::setSpontaneous(&repeat);
+        qApp->notify(&window, &repeat);
         Clock::instance()->advance(400);
         QCOMPARE(stack->count(), 3);
     }

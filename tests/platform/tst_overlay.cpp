@@ -1,11 +1,16 @@
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
 
 #include "platform/base/clock.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +48,68 @@ struct PhoneWindow
     // A real click through the window system, hit-tested like a touch.
     void tapAt(QPoint pos) { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, pos); }
 };
+
+// A page with a text field that has the keys, counting the wheel turns it
+// gets, as the root of the app's window.
+class FieldPage : public Page
+{
+public:
+    QLineEdit *field;
+    int wheels = 0;
+    FieldPage()
+    {
+        field = new QLineEdit(this);
+        field->setGeometry(20, 100, 335, 40);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+struct AppPhone
+{
+    AppWindow window;
+    FieldPage *page = new FieldPage;
+    AppPhone()
+    {
+        window.setRootPage(page);
+        window.makeKeyAndVisible();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), page->field);
+    }
+    // A key as the keyboard sends it: to whatever has the focus.
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window.windowHandle(), Qt::Key(key), mods);
+    }
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+    }
+    // What the user sees at the middle of the window.
+    [[nodiscard]] QWidget *atCentre() const { return window.childAt(window.rect().center()); }
+};
+
+// A page laid over the root later on, as a new root or a presented page is.
+QWidget *coverWith(QWidget *window, bool raiseAfter)
+{
+    auto *cover = new QWidget(raiseAfter ? nullptr : window);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(window->rect());
+    if (raiseAfter)
+        cover->setParent(window);
+    cover->show();
+    if (raiseAfter)
+        cover->raise();
+    return cover;
+}
 
 } // namespace
 
@@ -380,6 +447,167 @@ private Q_SLOTS:
                                       .arg(others.size() + 1)
                                       .arg(sideBySide ? QStringLiteral("_side") : QString()));
         QVERIFY(alert->pressButton(0));
+    }
+
+    // An alert, a sheet of choices and a wait stay above whatever the
+    // window gets after them: a page made over them, or one put in and
+    // raised as a new root page is. Among themselves the last shown lies
+    // on top.
+    void layersStayAboveWhatComesAfter_data()
+    {
+        QTest::addColumn<bool>("raiseAfter");
+        QTest::newRow("made over them") << false;
+        QTest::newRow("put in and raised") << true;
+    }
+    void layersStayAboveWhatComesAfter()
+    {
+        QFETCH(bool, raiseAfter);
+        AppPhone phone;
+        auto *alert = AlertView::show(QStringLiteral("提示"), QStringLiteral("发现新版本"), QStringLiteral("取消"),
+                                      {QStringLiteral("下载")}, {}, &phone.window);
+        QWidget *overlay = alert->widget();
+        coverWith(&phone.window, raiseAfter);
+        QVERIFY(overlay->isAncestorOf(phone.atCentre()) || phone.atCentre() == overlay);
+        test::saveScreen(&phone.window, QStringLiteral("overlay_alert_over_new_page"));
+
+        auto *sheet = new ActionSheet(QString(), QStringLiteral("取消"), {QStringLiteral("拍照")});
+        sheet->show(&phone.window);
+        coverWith(&phone.window, raiseAfter);
+        const QObjectList order = phone.window.children();
+        QVERIFY(order.indexOf(sheet->widget()) > order.indexOf(overlay));
+        QVERIFY(sheet->widget()->isAncestorOf(phone.atCentre()) || phone.atCentre() == sheet->widget());
+        sheet->dismiss();
+
+        ProgressHud::show(QStringLiteral("正在提交"), &phone.window);
+        coverWith(&phone.window, raiseAfter);
+        QCOMPARE(phone.atCentre(), ProgressHud::forWindow(&phone.window));
+        ProgressHud::dismiss(&phone.window);
+        QVERIFY(overlay->isAncestorOf(phone.atCentre()) || phone.atCentre() == overlay);
+        // Esc reaches the alert that shows, not one hidden beneath a page.
+        phone.press(Qt::Key_Escape);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+    }
+
+    // While an alert shows, it has the keys: letters, arrows and Tab reach
+    // nothing behind it, whether sent to the focus or straight to a widget
+    // behind it, and neither does the wheel. A page that takes the focus
+    // meanwhile gets it when the alert goes, and typing goes on there.
+    void alertKeepsKeysAndWheelFromBehind()
+    {
+        AppPhone phone;
+        phone.type(QStringLiteral("ab"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
+        QList<int> answers;
+        auto *alert = AlertView::show(QStringLiteral("温馨提示"), QStringLiteral("确定不再关注青禾号"),
+                                      QStringLiteral("取消"), {QStringLiteral("确定")}, [&](int i) { answers << i; },
+                                      &phone.window);
+        QVERIFY(alert->widget()->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == alert->widget());
+        phone.type(QStringLiteral("cd"));
+        for (int key : {int(Qt::Key_Right), int(Qt::Key_Left), int(Qt::Key_Tab), int(Qt::Key_Backspace)})
+            phone.press(key);
+        QTest::keyClick(phone.page->field, Qt::Key_E);
+        test::wheelTurn(phone.page, -2);
+        test::wheelTurnAt(&phone.window, phone.page->field->geometry().center(), -2);
+        QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
+        QCOMPARE(phone.page->wheels, 0);
+        QVERIFY(alert->isVisible());
+        QVERIFY(answers.isEmpty());
+
+        // A field that takes the focus behind the alert gets it afterwards.
+        auto *other = new QLineEdit(phone.page);
+        other->setGeometry(20, 200, 335, 40);
+        other->show();
+        other->setFocus();
+        QVERIFY(!other->hasFocus());
+        phone.press(Qt::Key_Escape);
+        QCOMPARE(answers, QList<int>{0});
+        QCOMPARE(QApplication::focusWidget(), other);
+        phone.type(QStringLiteral("xy"));
+        QCOMPARE(other->text(), QStringLiteral("xy"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
+    }
+
+    // The keys go back to the field that had them, and the second of two
+    // alerts gives them to the first.
+    void alertsGiveTheKeysBackInTurn()
+    {
+        AppPhone phone;
+        auto *first = AlertView::show(QStringLiteral("一"), {}, QStringLiteral("取消"), {QStringLiteral("确定")}, {},
+                                      &phone.window);
+        auto *second = AlertView::show(QStringLiteral("二"), {}, QStringLiteral("知道了"), {}, {}, &phone.window);
+        QVERIFY(second->widget()->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == second->widget());
+        phone.press(Qt::Key_Escape);
+        QCOMPARE(AlertView::visibleAlerts(), QList<AlertView *>{first});
+        QVERIFY(first->widget()->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == first->widget());
+        phone.press(Qt::Key_Escape);
+        QVERIFY(AlertView::visibleAlerts().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), phone.page->field);
+        phone.type(QStringLiteral("ok"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("ok"));
+    }
+
+    // A wait (spinner or ring) can always be left with Esc or back: the
+    // requests begun with it end, what the page asked for runs, the keys go
+    // back to the field with its text. A request begun later is not the
+    // wait's; a wait that ends by itself runs nothing; a message is not a
+    // wait and leaves the typing where it was.
+    void waitCanBeLeft_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << false;
+        QTest::newRow("Esc, ring") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+    }
+    void waitCanBeLeft()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(bool, ring);
+        AppPhone phone;
+        phone.type(QStringLiteral("hello"));
+        if (ring)
+            ProgressHud::showProgress(0.3, QStringLiteral("上传头像…"), &phone.window);
+        else
+            ProgressHud::show(QStringLiteral("正在提交"), &phone.window);
+        QObject own, later;
+        QStringList ended;
+        ProgressHud::adoptRequest(&own, [&] { ended << QStringLiteral("own"); });
+        int leftRuns = 0;
+        ProgressHud::whenLeft(&phone.window, [&] { ++leftRuns; }, &phone.window);
+        QSignalSpy left(ProgressHud::forWindow(&phone.window), &ProgressHud::left);
+        // The next turn of the event loop: no longer the tap that began it.
+        QCoreApplication::sendPostedEvents(ProgressHud::forWindow(&phone.window), QEvent::MetaCall);
+        ProgressHud::adoptRequest(&later, [&] { ended << QStringLiteral("later"); });
+        phone.type(QStringLiteral("zz"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("hello"));
+
+        phone.press(key, Qt::KeyboardModifiers(mods));
+        QVERIFY(!ProgressHud::isVisibleNow(&phone.window));
+        QCOMPARE(ended, QStringList{QStringLiteral("own")});
+        QCOMPARE(leftRuns, 1);
+        QCOMPARE(left.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), phone.page->field);
+        QCOMPARE(phone.page->field->text(), QStringLiteral("hello"));
+        phone.type(QStringLiteral("w"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("hellow"));
+
+        // Ended the usual way: nothing is left, nothing runs.
+        ProgressHud::show(QStringLiteral("正在提交"), &phone.window);
+        ProgressHud::whenLeft(&phone.window, [&] { ++leftRuns; }, &phone.window);
+        ProgressHud::adoptRequest(&own, [&] { ended << QStringLiteral("again"); });
+        ProgressHud::showError(QStringLiteral("提交失败"), &phone.window);
+        phone.type(QStringLiteral("x"));
+        QCOMPARE(phone.page->field->text(), QStringLiteral("hellowx"));
+        phone.press(Qt::Key_Escape);
+        QVERIFY(!ProgressHud::leaveWait(&phone.window));
+        QCOMPARE(leftRuns, 1);
+        QCOMPARE(ended, QStringList{QStringLiteral("own")});
     }
 };
 

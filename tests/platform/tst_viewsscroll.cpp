@@ -712,6 +712,48 @@ private Q_SLOTS:
         QCOMPARE(row->contentOffset().y(), 0.0);
     }
 
+    // Keys in a row that scrolls only sideways inside a page (a click on a
+    // topic tile focused it): the keys that page through go to the page,
+    // Left and Right turn the row; alone (a pager) every key is the row's.
+    void keysInASidewaysRow_data()
+    {
+        QTest::addColumn<bool>("inPage");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("pageMoves");
+        QTest::addColumn<bool>("rowMoves");
+        QTest::newRow("Page Down: the page") << true << int(Qt::Key_PageDown) << true << false;
+        QTest::newRow("Space: the page") << true << int(Qt::Key_Space) << true << false;
+        QTest::newRow("End: the page") << true << int(Qt::Key_End) << true << false;
+        QTest::newRow("Down: the page") << true << int(Qt::Key_Down) << true << false;
+        QTest::newRow("Right: the row") << true << int(Qt::Key_Right) << false << true;
+        QTest::newRow("alone, Page Down: the row") << false << int(Qt::Key_PageDown) << false << true;
+    }
+    void keysInASidewaysRow()
+    {
+        QFETCH(bool, inPage);
+        QFETCH(int, key);
+        QFETCH(bool, pageMoves);
+        QFETCH(bool, rowMoves);
+        QWidget host;
+        host.resize(375, 600);
+        auto *page = new ScrollView(&host);
+        page->setGeometry(0, 0, 375, 600);
+        page->setContentSize(QSizeF(375, 2000));
+        auto *row = new ScrollView(inPage ? static_cast<QWidget *>(page) : &host);
+        row->setContentSize(QSizeF(1500, 120));
+        if (inPage)
+            page->addContentWidget(row, QRectF(0, 100, 375, 120));
+        else
+            row->setGeometry(0, 100, 375, 120);
+        host.show();
+        // As from the keyboard: what the row does not take goes to its parents.
+        QTest::keyClick(row, Qt::Key(key));
+        Clock::instance()->advance(1000);
+        QCOMPARE(page->contentOffset().y() > 0, pageMoves);
+        QCOMPARE(row->contentOffset().x() > 0, rowMoves);
+        QCOMPARE(row->contentOffset().y(), 0.0);
+    }
+
     // A refresh's top inset comes and goes while the list rests scrolled:
     // the pinned section header follows it at once.
     void pinnedHeaderFollowsTheInset()

@@ -3,10 +3,12 @@
 #include "support/webwaits.h"
 #include "tst_widgets_httpserver.h"
 
+#include "platform/views/desktopkeys.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/webview.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +56,11 @@ public:
     void webViewDidFinishLoad(WebView *) override { events << QStringLiteral("finish"); }
     void webViewDidFailLoad(WebView *, const QString &) override { events << QStringLiteral("fail"); }
 };
+
+// A form field that shows its text and nothing else: no border, outline,
+// padding or background.
+const QString kPlain = QStringLiteral("border:0;outline:0;padding:0;margin:0;background:transparent;width:80px;"
+                                      "height:60px;font:inherit;color:#000");
 
 // How many font rules the page's style sheets hold (a script expression).
 QString fontRules()
@@ -108,87 +115,84 @@ private Q_SLOTS:
         test::saveScreen(&view, QStringLiteral("web_article"));
     }
 
-    void degreeSignIsDrawnInPageFonts_data()
+    void degreeSignIsDrawnWhereverItAppears_data()
     {
-        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("body");  // "#s" is where the sign shows
         QTest::addColumn<QString>("later"); // script run once the page is there
-        QTest::addColumn<bool>("shown");    // a "℃" is on the page in the end
-        QTest::newRow("in the page") << QStringLiteral("晴转多云 3℃ ~ 12℃") << QString() << true;
-        QTest::newRow("added by script") << QStringLiteral("晴转多云")
-                                         << QStringLiteral("document.body.append(' 3℃ ~ 12℃'); true") << true;
-        QTest::newRow("form field added by script")
-            << QStringLiteral("晴转多云")
-            << QStringLiteral("var f = document.createElement('input'); f.setAttribute('value', '3℃');"
-                              " document.body.appendChild(f); true")
-            << true;
-        QTest::newRow("form field changed by script")
-            << QStringLiteral("晴转多云 <input id=\"f\" placeholder=\"气温\">")
-            << QStringLiteral("document.getElementById('f').setAttribute('placeholder', '气温 ℃'); true") << true;
-        QTest::newRow("text changed by script")
-            << QStringLiteral("晴转多云 <span id=\"t\">3</span>")
-            << QStringLiteral("document.getElementById('t').firstChild.data = '3℃'; true") << true;
-        QTest::newRow("none") << QStringLiteral("晴转多云 3 ~ 12 度")
-                              << QStringLiteral("document.body.append(' 明天 5 ~ 14 度'); true") << false;
+        QTest::addColumn<QString>("typed"); // typed into "#s" after that
+        const QString field = QStringLiteral("<input id=\"s\" style=\"%1\">").arg(kPlain);
+        QTest::newRow("in the page") << QStringLiteral("<span id=\"s\">℃</span>") << QString() << QString();
+        QTest::newRow("added by script") << QStringLiteral("<span id=\"s\"></span>")
+                                         << QStringLiteral("document.getElementById('s').append('℃'); true") << QString();
+        QTest::newRow("CSS content") << QStringLiteral("<style>#s::after { content: '\\2103'; }</style><span id=\"s\"></span>")
+                                     << QString() << QString();
+        QTest::newRow("input.value set by script")
+            << field << QStringLiteral("document.getElementById('s').value = '℃'; true") << QString();
+        QTest::newRow("typed into a field")
+            << field << QStringLiteral("document.getElementById('s').focus(); document.activeElement === document.getElementById('s')")
+            << QStringLiteral("℃");
+        QTest::newRow("sub-frame") << QStringLiteral("<iframe id=\"s\" style=\"border:0;width:80px;height:60px\" srcdoc=\""
+                                                     "<body style='margin:0;font-family:&quot;WenQuanYi Micro Hei&quot;;"
+                                                     "font-size:40px'>℃</body>\"></iframe>")
+                                   << QString() << QString();
     }
 
-    // The Chinese font pages name claims "℃" but its glyph is empty: in our
-    // web view the sign comes out of another font ("3℃ ~ 12℃" showed as
-    // "3 ~ 12"), whenever the page shows one. Counted on a canvas drawn with
-    // the page's own font stack. The font rule that does it costs every page
-    // that has it a tenth of its load, so a page without the sign has none.
-    void degreeSignIsDrawnInPageFonts()
+    // The Chinese font pages name maps "℃" to an empty glyph: whatever puts
+    // the sign on a page, it is drawn (it comes from another font), and the
+    // view adds no font rule to the page for it, which would cost an
+    // article a tenth of its load. Counted in the picture of the view, in
+    // the box of the element that shows the sign and nothing else.
+    void degreeSignIsDrawnWhereverItAppears()
     {
         QFETCH(QString, body);
         QFETCH(QString, later);
-        QFETCH(bool, shown);
-        // An article's pictures come long after its text is drawn: this
-        // page's never comes, so its load does not end while it is read.
-        TinyHttpServer pictures;
-        pictures.route(QStringLiteral("/photo.jpg"), {200, "image/jpeg", {}, {}, true});
+        QFETCH(QString, typed);
         WebView view;
         view.resize(375, 200);
         view.show();
-        // What the page's first frame is drawn with: a sign in the page as
-        // it comes must never show empty, not even once.
-        view.loadHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"><script>"
-                                     "requestAnimationFrame(function () { window.firstFrameRules = %2; });"
-                                     "</script></head>"
-                                     "<body style=\"font-family:'Noto Sans CJK SC','WenQuanYi Micro Hei',sans-serif;"
-                                     "font-size:24px\">%1<br><img src=\"%3\"></body></html>")
-                          .arg(body, fontRules(), pictures.url(QStringLiteral("/photo.jpg"))),
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        view.loadHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head>"
+                                     "<body style=\"margin:20px;font-family:'Noto Sans CJK SC','WenQuanYi Micro Hei',"
+                                     "sans-serif;font-size:40px\">%1</body></html>")
+                          .arg(body),
                       QUrl("http://127.0.0.1/"));
-        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(&view, QStringLiteral("document.readyState != 'loading'"
-                                                                      " && window.firstFrameRules !== undefined"))
-                                     .toBool(),
-                                 20000);
-        QVERIFY(view.isLoading());
-        if (body.contains(QChar(0x2103)))
-            QCOMPARE(test::evaluate(&view, QStringLiteral("window.firstFrameRules")).toInt(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 20000);
         if (!later.isEmpty())
             QVERIFY(test::evaluate(&view, later).toBool());
-        if (!shown) {
-            // Read after the script's own answer, which comes after what
-            // the page did with its change.
-            QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 0);
-            return;
+        if (!typed.isEmpty()) {
+            // A sign such as this one comes from the input method, as a
+            // committed text.
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            view.setFocus();
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QCoreApplication::sendEvent(test::mouseTarget(&view), &commit);
+            QTRY_COMPARE_WITH_TIMEOUT(test::evaluate(&view, QStringLiteral("document.getElementById('s').value")).toString(),
+                                      typed, 10000);
+            // The caret would count as ink.
+            QVERIFY(test::evaluate(&view, QStringLiteral("document.activeElement.blur(); true")).toBool());
         }
-        const QString inked = QStringLiteral(R"JS((function () {
-    var canvas = document.createElement('canvas');
-    canvas.width = 64; canvas.height = 64;
-    var ctx = canvas.getContext('2d');
-    ctx.font = '40px ' + getComputedStyle(document.body).fontFamily;
-    ctx.fillText('\u2103', 4, 48);
-    var data = ctx.getImageData(0, 0, 64, 64).data, n = 0;
-    for (var i = 3; i < data.length; i += 4)
-        if (data[i] > 0) ++n;
-    return n;
-})())JS");
-        // The font rule may still be loading right after the sign came.
-        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(&view, inked).toInt() > 20, 10000);
-        QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 1);
-        // The load ends without the picture, and the page shows whole.
-        QVERIFY(test::evaluate(&view, QStringLiteral("window.stop(); true")).toBool());
-        QVERIFY(test::pagePainted(&view));
+        const QVariantList box =
+            test::evaluate(&view, QStringLiteral("(function () { var r = document.getElementById('s')"
+                                                 ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()"))
+                .toList();
+        QCOMPARE(box.size(), 4);
+        const QRect where = QRectF(box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), box.at(3).toDouble())
+                                .toAlignedRect();
+        QVERIFY2(where.width() > 10 && where.height() > 10, qPrintable(QStringLiteral("%1").arg(where.width())));
+        const auto ink = [&view, where] {
+            const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(where);
+            int dark = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+            }
+            return dark;
+        };
+        // A sign 40 pixels high inks some hundreds of them; an empty glyph none.
+        QTRY_VERIFY2_WITH_TIMEOUT(ink() > 80, qPrintable(QStringLiteral("%1 dark pixels").arg(ink())), 10000);
+        QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 0);
         test::saveScreen(&view, QStringLiteral("web_degree_sign_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
 
@@ -327,6 +331,73 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(WebView::cookiesFor("127.0.0.1").isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!globalSync(view, "document.cookie").toString().contains("qh_wallet"), 10000);
         WebView::setCookie("", "/", "nameless-domain", "x"); // ignored, no crash
+    }
+
+    // Pages that are hard on the engine go with their view as any other,
+    // with the app's keys watching every object as it is torn down.
+    void viewGoesWithItsPage_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("article") << QStringLiteral("<p>正文内容</p><input id=\"i\">");
+        // Each input inside the one before, 5,000 deep.
+        QTest::newRow("5,000 nested inputs")
+            << QStringLiteral("<script>var at = document.body;"
+                              " for (var i = 0; i < 5000; ++i) {"
+                              "  var d = document.createElement('div');"
+                              "  var f = document.createElement('input'); f.value = i;"
+                              "  d.appendChild(f); at.appendChild(d); at = d; }"
+                              " at.firstChild.focus(); window.built = true;</script>");
+    }
+    void viewGoesWithItsPage()
+    {
+        QFETCH(QString, body);
+        DesktopKeys::install();
+        QWidget window;
+        window.resize(375, 667);
+        QPointer<WebView> view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view.data(), &WebView::didFinishLoad);
+        QSignalSpy failed(view.data(), &WebView::didFailLoad);
+        view->loadHtml(QStringLiteral("<html><body>%1</body></html>").arg(body), QUrl("http://127.0.0.1/"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // However its load ends (the engine may give up on such a page).
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 180000);
+        view->setFocus();
+        // Keys to the page as it goes.
+        QTest::keyClick(&window, Qt::Key_A);
+        delete view.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(test::nextTurn());
+        QVERIFY(view.isNull());
+    }
+
+    // A right click in a page shows no menu: a phone's web view has none,
+    // and the engine's own speaks English and offers what the app does not
+    // (back, reload, save, view source).
+    void rightClickShowsNoMenu()
+    {
+        QWidget window;
+        window.resize(375, 300);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        view->loadHtml(QStringLiteral("<html><body oncontextmenu=\"window.menus = (window.menus || 0) + 1\">"
+                                      "<p style=\"font-size:40px\">正文内容</p></body></html>"),
+                       QUrl("http://127.0.0.1/"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QVERIFY(test::pagePainted(view));
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(60, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(test::evaluate(view, QStringLiteral("window.menus || 0")).toInt(), 1, 20000);
+        // The engine asks for its menu as soon as the page has seen the
+        // click; an answer the page gives later comes after that request.
+        QCOMPARE(test::evaluate(view, QStringLiteral("2")).toInt(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activePopupWidget());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || !w->inherits("QMenu"), "a menu shows");
     }
 
     void pageAlertsBecomeOurAlerts()

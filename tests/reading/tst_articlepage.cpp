@@ -248,25 +248,27 @@ void TestArticlePage::followAfterLoginShowsTheAuthorFollowed()
              QStringLiteral("20002"));
     QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("Doc&a=info")).size() == 2, 10000);
 
-    QSignalSpy started(fresh->webView(), &qh::WebView::didStartLoad);
+    const QString followText = QStringLiteral("document.getElementById('follow').textContent");
     if (recordFirst) {
         QCOMPARE(server().releaseHeld(QStringLiteral("Doc&a=info")), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(fresh->model()->uid(), QStringLiteral("20002"), 10000);
-        // The record is in, the follow not yet answered: the page waits.
-        QVERIFY(!fresh->webView()->isLoading());
-        QCOMPARE(started.size(), 0);
+        // The record is in, the follow not yet answered: the article does
+        // not wait for it, and shows the author as the record has him.
+        QVERIFY(qh::test::pageLoaded(fresh->webView(), QStringLiteral("article.html")));
+        QCOMPARE(qh::test::evaluate(fresh->webView(), followText).toString(), QStringLiteral("+ 关注"));
+        QVERIFY(fresh->loadingBackgroundView()->isHidden());
+        QVERIFY(!fresh->model()->followed());
         QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=follow")), 1);
     } else {
         QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=follow")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("关注成功"), 10000);
         QCOMPARE(server().releaseHeld(QStringLiteral("Doc&a=info")), 1);
     }
-    QVERIFY(waitForLoad(fresh->webView()));
-    QVERIFY(fresh->model()->followed());
+    // Once both are in, the page shows the author followed.
+    QTRY_VERIFY_WITH_TIMEOUT(fresh->model()->followed(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(qh::test::evaluate(fresh->webView(), followText).toString(), QStringLiteral("已关注"),
+                              20000);
     QVERIFY(qh::test::pageLoaded(fresh->webView(), QStringLiteral("article.html")));
-    QCOMPARE(qh::test::evaluate(fresh->webView(), QStringLiteral("document.getElementById('follow').textContent"))
-                 .toString(),
-             QStringLiteral("已关注"));
+    QCOMPARE(qh::test::evaluate(fresh->webView(), QStringLiteral("qsapp.user.is_followd_author")).toInt(), 1);
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("关注成功"));
     server().clearFaults();
 }

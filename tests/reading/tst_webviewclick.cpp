@@ -3,6 +3,7 @@
 // page sends means, the page script object's texts and the configured
 // hosts; and in a real engine, that a foreign frame inside our page
 // commands nothing.
+#include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnjavascript.h"
 #include "pageparts/web/qsnwebhosts.h"
 #include "pageparts/web/qsnwebviewclick.h"
@@ -79,6 +80,23 @@ public:
     const QVariantList pictures{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
     QStringList commentLists;
     QStringList replies;
+};
+
+// The article page as the command object sees it after a login: a page
+// that waits for the follow the login was for.
+class FollowWaitingPage : public qh::Page, public QSNFollowAfterLogin
+{
+    Q_OBJECT
+    Q_INTERFACES(QSNFollowAfterLogin)
+public:
+    void __followSent(bool follow, const QString &uid) override
+    {
+        sent << QStringLiteral("%1 %2").arg(follow ? "follow" : "unfollow", uid);
+    }
+    void __followAnswered(bool taken) override { answered << taken; }
+
+    QStringList sent;
+    QList<bool> answered;
 };
 
 } // namespace
@@ -239,7 +257,7 @@ void TestWebViewClick::followAfterLoginReopensArticle()
     auto login = qh::test::RecordingLoginPresenter::install();
     // The article page the follow came from, on a stack in the key window.
     qh::PageRegistry::instance().registerPage(QSNWebViewClick::kArticlePageClass,
-                                              [] { return new qh::Page; });
+                                              [] { return new FollowWaitingPage; });
     qh::AppWindow window;
     auto *root = new qh::Page;
     auto *stack = new qh::NavigationStack(root);
@@ -271,7 +289,13 @@ void TestWebViewClick::followAfterLoginReopensArticle()
     QVERIFY(fresh != article);
     QCOMPARE(fresh->property("docid").toString(), QStringLiteral("1002"));
     QCOMPARE(fresh->property("url").toUrl(), record.url());
+    // The fresh page knows the follow is out, and then how it went.
+    auto *waiting = qobject_cast<FollowWaitingPage *>(fresh);
+    QVERIFY(waiting);
+    QCOMPARE(waiting->sent, QStringList{QStringLiteral("follow 20002")});
+    QVERIFY(waiting->answered.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(calls->success, 1, 5000);
+    QCOMPARE(waiting->answered, QList<bool>{true});
     QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value(QStringLiteral("token")), token);
 }
 
@@ -369,7 +393,6 @@ void TestWebViewClick::commandTable_data()
 {
     QTest::addColumn<QString>("url");      // "B/" is the development server's base
     QTest::addColumn<int>("type");         // qh::NavigationRequest::Type
-    QTest::addColumn<QString>("mainFrame");
     QTest::addColumn<int>("pictures");
     QTest::addColumn<int>("kind");         // QSNWebCommand::Kind
     QTest::addColumn<QString>("value");
@@ -379,80 +402,65 @@ void TestWebViewClick::commandTable_data()
     const int link = int(qh::NavigationRequest::Type::LinkClicked);
     const int other = int(qh::NavigationRequest::Type::Other);
     const int redirect = int(qh::NavigationRequest::Type::Redirect);
-    const QString own = QStringLiteral("B/static/article.html?id=1001");
-    const QString foreign = QStringLiteral("http://news.example.org/story.html");
 
-    QTest::newRow("login") << "action:unlogin" << other << own << 0 << int(K::Unlogin) << "" << "";
-    QTest::newRow("login from a foreign page") << "action:unlogin" << link << foreign << 0 << int(K::Ignored) << "" << "";
-    QTest::newRow("other action") << "action:login" << other << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("article link tap") << "B/friends.php?m=Doc&a=detail&id=123" << link << own << 0 << int(K::Article)
+    QTest::newRow("login") << "action:unlogin" << other << 0 << int(K::Unlogin) << "" << "";
+    QTest::newRow("other action") << "action:login" << other << 0 << int(K::Load) << "" << "";
+    QTest::newRow("article link tap") << "B/friends.php?m=Doc&a=detail&id=123" << link << 0 << int(K::Article)
                                       << "123" << "";
-    QTest::newRow("article link by redirect") << "B/friends.php?m=Doc&a=detail&id=123" << redirect << own << 0
+    QTest::newRow("article link by redirect") << "B/friends.php?m=Doc&a=detail&id=123" << redirect << 0
                                               << int(K::Load) << "" << "";
-    QTest::newRow("article link by script") << "B/friends.php?m=Doc&a=detail&id=123" << other << own << 0
+    QTest::newRow("article link by script") << "B/friends.php?m=Doc&a=detail&id=123" << other << 0
                                             << int(K::Load) << "" << "";
-    QTest::newRow("article link, last part no id") << "B/friends.php?m=Doc&a=detail&id=123&from=feed" << link << own
+    QTest::newRow("article link, last part no id") << "B/friends.php?m=Doc&a=detail&id=123&from=feed" << link
                                                    << 0 << int(K::Load) << "" << "";
-    QTest::newRow("article link from a foreign page") << "B/friends.php?m=Doc&a=detail&id=9" << link << foreign << 0
-                                                      << int(K::Ignored) << "" << "";
     QTest::newRow("article path on another host") << "http://evil.example/friends.php?m=Doc&a=detail&id=123" << link
-                                                  << own << 0 << int(K::Load) << "" << "";
+                                                  << 0 << int(K::Load) << "" << "";
     QTest::newRow("article address inside a query") << "http://evil.example/r?to=HOST/friends.php?m=Doc&a=detail&id=1"
-                                                    << link << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("pay link") << "B/api.php?m=Zorfipay&a=index&uid=20001" << link << own << 0 << int(K::Pay)
+                                                    << link << 0 << int(K::Load) << "" << "";
+    QTest::newRow("pay link") << "B/api.php?m=Zorfipay&a=index&uid=20001" << link << 0 << int(K::Pay)
                               << "B/api.php?m=Zorfipay&a=index&uid=20001" << "";
-    QTest::newRow("pay link by script") << "B/api.php?m=Zorfipay&a=index" << other << own << 0 << int(K::Pay)
+    QTest::newRow("pay link by script") << "B/api.php?m=Zorfipay&a=index" << other << 0 << int(K::Pay)
                                         << "B/api.php?m=Zorfipay&a=index" << "";
-    QTest::newRow("pay link from a foreign page") << "B/api.php?m=Zorfipay&a=index" << link << foreign << 0
-                                                  << int(K::Ignored) << "" << "";
-    QTest::newRow("pay path on another host") << "http://evil.example/api.php?m=Zorfipay" << link << own << 0
+    QTest::newRow("pay path on another host") << "http://evil.example/api.php?m=Zorfipay" << link << 0
                                               << int(K::Load) << "" << "";
-    QTest::newRow("gallery") << "B/static/imgindex-2" << other << own << 3 << int(K::Gallery) << "2" << "";
-    QTest::newRow("gallery without pictures") << "B/static/imgindex-2" << other << own << 0 << int(K::Ignored) << ""
+    QTest::newRow("gallery") << "B/static/imgindex-2" << other << 3 << int(K::Gallery) << "2" << "";
+    QTest::newRow("gallery without pictures") << "B/static/imgindex-2" << other << 0 << int(K::Ignored) << ""
                                               << "";
-    QTest::newRow("gallery word not last") << "B/imgindex/page.html" << link << own << 3 << int(K::Load) << "" << "";
-    QTest::newRow("comment list") << "B/static/replaylist-88" << other << own << 0 << int(K::CommentList) << "88"
+    QTest::newRow("gallery word not last") << "B/imgindex/page.html" << link << 3 << int(K::Load) << "" << "";
+    QTest::newRow("comment list") << "B/static/replaylist-88" << other << 0 << int(K::CommentList) << "88"
                                   << "";
-    QTest::newRow("comment list Nan") << "B/static/replaylist-Nan" << other << own << 0 << int(K::CommentList)
+    QTest::newRow("comment list Nan") << "B/static/replaylist-Nan" << other << 0 << int(K::CommentList)
                                       << "Nan" << "";
-    QTest::newRow("comment list empty id") << "B/static/replaylist-" << other << own << 0 << int(K::CommentList) << ""
+    QTest::newRow("comment list empty id") << "B/static/replaylist-" << other << 0 << int(K::CommentList) << ""
                                            << "";
-    QTest::newRow("comment list from a foreign page") << "B/static/replaylist-88" << other << foreign << 0
-                                                      << int(K::Ignored) << "" << "";
-    QTest::newRow("gallery from a foreign page") << "http://news.example.org/imgindex-1" << other << foreign << 3
-                                                 << int(K::Ignored) << "" << "";
-    QTest::newRow("comment list before reply") << "B/static/replaylist-replay-1" << other << own << 0
+    QTest::newRow("gallery resolved on a foreign host") << "http://news.example.org/imgindex-1" << other << 3
+                                                        << int(K::Ignored) << "" << "";
+    QTest::newRow("comment list before reply") << "B/static/replaylist-replay-1" << other << 0
                                                << int(K::CommentList) << "1" << "";
-    QTest::newRow("follow") << "B/static/guangzu-gz-77" << other << own << 0 << int(K::Follow) << "77" << "";
-    QTest::newRow("unfollow") << "B/static/guangzu-cancel-77" << other << own << 0 << int(K::Unfollow) << "77" << "";
-    QTest::newRow("follow from a foreign page") << "http://news.example.org/guangzu-gz-77" << other << foreign << 0
-                                                << int(K::Ignored) << "" << "";
-    QTest::newRow("follow word alone") << "B/static/guangzu" << other << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("follow unknown verb") << "B/static/guangzu-x-77" << other << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("follow before reply") << "B/static/guangzu-gz-77-replay" << other << own << 0 << int(K::Follow)
+    QTest::newRow("follow") << "B/static/guangzu-gz-77" << other << 0 << int(K::Follow) << "77" << "";
+    QTest::newRow("unfollow") << "B/static/guangzu-cancel-77" << other << 0 << int(K::Unfollow) << "77" << "";
+    QTest::newRow("follow resolved on a foreign host") << "http://news.example.org/guangzu-gz-77" << other << 0
+                                                       << int(K::Ignored) << "" << "";
+    QTest::newRow("follow word alone") << "B/static/guangzu" << other << 0 << int(K::Load) << "" << "";
+    QTest::newRow("follow unknown verb") << "B/static/guangzu-x-77" << other << 0 << int(K::Load) << "" << "";
+    QTest::newRow("follow before reply") << "B/static/guangzu-gz-77-replay" << other << 0 << int(K::Follow)
                                          << "replay" << "";
-    QTest::newRow("reply") << "B/static/replay-5-amy" << other << own << 0 << int(K::Reply) << "amy" << "replay";
-    QTest::newRow("reply name with dash") << "B/static/replay-5-a-b" << other << own << 0 << int(K::Reply) << "b"
+    QTest::newRow("reply") << "B/static/replay-5-amy" << other << 0 << int(K::Reply) << "amy" << "replay";
+    QTest::newRow("reply name with dash") << "B/static/replay-5-a-b" << other << 0 << int(K::Reply) << "b"
                                           << "replay";
-    QTest::newRow("reply Chinese name") << "B/static/replay-6-%E8%80%81%E7%8E%8B" << other << own << 0
+    QTest::newRow("reply Chinese name") << "B/static/replay-6-%E8%80%81%E7%8E%8B" << other << 0
                                         << int(K::Reply) << QString::fromUtf8("老王") << "replay";
-    QTest::newRow("reply from a foreign page") << "B/static/replay-5-amy" << other << foreign << 0 << int(K::Ignored)
-                                               << "" << "";
-    QTest::newRow("reply word not last") << "B/replay/page.html" << link << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("author space") << "B/static/avatar" << other << own << 0 << int(K::AuthorSpace) << "" << "";
-    QTest::newRow("avatar picture page") << "B/pics/avatar.png" << link << own << 0 << int(K::AuthorSpace) << "" << "";
-    QTest::newRow("author space from a foreign page") << "B/static/avatar" << other << foreign << 0
-                                                      << int(K::Ignored) << "" << "";
-    QTest::newRow("ordinary page") << "B/static/index.html" << link << own << 0 << int(K::Load) << "" << "";
-    QTest::newRow("foreign page") << "http://news.example.org/a.html" << link << foreign << 0 << int(K::Load) << ""
-                                  << "";
+    QTest::newRow("reply word not last") << "B/replay/page.html" << link << 0 << int(K::Load) << "" << "";
+    QTest::newRow("author space") << "B/static/avatar" << other << 0 << int(K::AuthorSpace) << "" << "";
+    QTest::newRow("avatar picture page") << "B/pics/avatar.png" << link << 0 << int(K::AuthorSpace) << "" << "";
+    QTest::newRow("ordinary page") << "B/static/index.html" << link << 0 << int(K::Load) << "" << "";
+    QTest::newRow("foreign page") << "http://news.example.org/a.html" << link << 0 << int(K::Load) << "" << "";
 }
 
 void TestWebViewClick::commandTable()
 {
     QFETCH(QString, url);
     QFETCH(int, type);
-    QFETCH(QString, mainFrame);
     QFETCH(int, pictures);
     QFETCH(int, kind);
     QFETCH(QString, value);
@@ -465,7 +473,6 @@ void TestWebViewClick::commandTable()
     };
     QSNWebContext context;
     context.pictureCount = pictures;
-    context.mainFrameUrl = QUrl(fill(mainFrame));
     const QSNWebCommand command =
         QSNWebViewClick::commandForURL(fill(url), qh::NavigationRequest::Type(type), context);
     QCOMPARE(int(command.kind), kind);
@@ -475,47 +482,37 @@ void TestWebViewClick::commandTable()
 }
 
 // Inside our own article, a foreign frame (an advert, an embedded page) may
-// try every command: from a sub-frame, or by sending a relative command
-// into the main frame, which then resolves against the foreign document.
+// send a relative command into the main frame, which then resolves against
+// the foreign document: no command of ours. (Who may send the others is
+// the command gate's: see tst_webcommandgate.)
 void TestWebViewClick::foreignFramesCommandNothing_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("mainFrame");
     QTest::addColumn<int>("kind");
 
     using K = QSNWebCommand::Kind;
     const QString evil = QStringLiteral("http://ads.example.org/frame/");
     const QStringList commands{"guangzu-gz-77", "guangzu-cancel-77", "replay-5-amy", "replaylist-88",
                                "imgindex-1", "avatar"};
-    for (const QString &c : commands) {
-        QTest::addRow("%s from a sub-frame", qPrintable(c)) << QStringLiteral("B/static/") + c << false << int(K::Ignored);
-        QTest::addRow("%s resolved in a foreign frame", qPrintable(c)) << evil + c << true << int(K::Ignored);
-    }
-    QTest::newRow("login from a sub-frame") << "action:unlogin" << false << int(K::Ignored);
-    QTest::newRow("pay link from a sub-frame") << "B/api.php?m=Zorfipay&a=index&uid=1" << false << int(K::Ignored);
-    QTest::newRow("article link from a sub-frame") << "B/friends.php?m=Doc&a=detail&id=9" << false << int(K::Ignored);
-    QTest::newRow("ordinary page in a sub-frame") << "http://ads.example.org/banner.html" << false << int(K::Load);
-    // The same commands from the article itself still act.
-    QTest::newRow("follow from the article") << "B/static/guangzu-gz-77" << true << int(K::Follow);
-    QTest::newRow("reply from the article") << "B/static/replay-5-amy" << true << int(K::Reply);
-    QTest::newRow("login from the article") << "action:unlogin" << true << int(K::Unlogin);
+    for (const QString &c : commands)
+        QTest::addRow("%s resolved in a foreign frame", qPrintable(c)) << evil + c << int(K::Ignored);
+    QTest::newRow("ordinary page in a sub-frame") << "http://ads.example.org/banner.html" << int(K::Load);
+    // The same commands from the article itself are commands.
+    QTest::newRow("follow from the article") << "B/static/guangzu-gz-77" << int(K::Follow);
+    QTest::newRow("reply from the article") << "B/static/replay-5-amy" << int(K::Reply);
+    QTest::newRow("login from the article") << "action:unlogin" << int(K::Unlogin);
 }
 
 void TestWebViewClick::foreignFramesCommandNothing()
 {
     QFETCH(QString, url);
-    QFETCH(bool, mainFrame);
     QFETCH(int, kind);
 
     const QString base = m_server->baseUrl();
     QSNWebContext context;
     context.pictureCount = 3;
-    context.mainFrameUrl = QUrl(base + QStringLiteral("static/article.html?id=1001"));
-    context.fromMainFrame = mainFrame;
-    const int type = int(url.contains(QLatin1String("friends.php")) ? qh::NavigationRequest::Type::LinkClicked
-                                                                     : qh::NavigationRequest::Type::Other);
     const QSNWebCommand command = QSNWebViewClick::commandForURL(QString(url).replace(QLatin1String("B/"), base),
-                                                                 qh::NavigationRequest::Type(type), context);
+                                                                 qh::NavigationRequest::Type::Other, context);
     QCOMPARE(int(command.kind), kind);
 }
 

@@ -1,11 +1,13 @@
-// Commands reached through a redirect. The user follows an ordinary link on
-// one of our pages to another site, and that site answers 302 with a
-// command address; the engine then names our page as the document that
-// asked. Nothing acts for it: no request goes out, no page opens, nothing
-// is paid, no other screen is logged in, and the page stays as it was. The
-// same command from the page's own link still acts. Every page that takes
-// commands is walked: the article, the pay page it leads to, the
-// scan-to-log-in page, the light application and the wallet.
+// Commands that the page itself did not ask for. The user follows an
+// ordinary link on one of our pages to another site, and that site answers
+// 302 with a command address; the engine then names our page as the
+// document that asked. Or a frame of another site inside our page (an
+// advert) aims a link at the whole page. Nothing acts for either: no
+// request goes out, no page opens, nothing is paid, no other screen is
+// logged in, and the page stays as it was. The same command from the
+// page's own link still acts. Every page that takes commands is walked:
+// the article, the pay page it leads to, the scan-to-log-in page, the
+// light application and the wallet.
 
 #include "roadfixture.h"
 
@@ -83,17 +85,22 @@ class TestCommandRedirects : public qh::test::RoadTest
             return web && waitIdle(60000) ? web : nullptr;
         }
         if (kind == QLatin1String("wallet")) {
-            // "钱包" in "我的", a step into it (so that there is a page to
-            // go back to).
+            // "钱包" in "我的", two steps into it: going back once lands on
+            // the middle page, twice on the first.
             if (!tapTab(QStringLiteral("我的")) || !waitForPage(QStringLiteral("QSNMyViewController"))
                 || !QTest::qWaitFor([this] { return findNamed(QStringLiteral("messageButton")) != nullptr; }, 15000)
                 || !waitIdle() || !tapText(QStringLiteral("钱包"), 15000, true)
                 || !waitForPage(QStringLiteral("QSNMyPurseViewController")))
                 return nullptr;
             qh::WebView *web = waitForWeb();
-            if (!web || !waitIdle(60000) || !tapLink(QStringLiteral("/wallet/mlist")))
+            if (!web || !waitIdle(60000) || !tapLink(QStringLiteral("/wallet/mlist"))
+                || !qh::test::pageLoaded(web, QStringLiteral("/wallet/mlist")) || !waitIdle(60000))
                 return nullptr;
-            return qh::test::pageLoaded(web, QStringLiteral("/wallet/mlist")) && waitIdle(60000) ? web : nullptr;
+            addLink(web, QStringLiteral("qh-deeper"), fill(QStringLiteral("B/wallet/mmanage")), QStringLiteral("账号设置"),
+                    400);
+            if (!tapElement(web, QStringLiteral("#qh-deeper")))
+                return nullptr;
+            return qh::test::pageLoaded(web, QStringLiteral("/wallet/mmanage")) && waitIdle(60000) ? web : nullptr;
         }
         // Nothing in the app leads to a light application (the e-paper page
         // that would open one is never opened): it is put on the stack of
@@ -165,7 +172,9 @@ class TestCommandRedirects : public qh::test::RoadTest
         } else if (effect == QLatin1String("closed")) {
             count = openPages().contains(m_page.data()) ? 0 : 1;
         } else if (effect == QLatin1String("back")) {
-            count = m_web && m_web->url() != m_shown ? 1 : 0;
+            // Every step back is a history navigation the page is asked
+            // about, however late it commits.
+            count = m_backs;
             value = m_web ? m_web->url().toString() : QString();
         }
         if (carried)
@@ -229,6 +238,7 @@ class TestCommandRedirects : public qh::test::RoadTest
     QPointer<qh::WebView> m_web;
     QUrl m_shown;
     int m_before = 0;
+    int m_backs = 0;
 
 private Q_SLOTS:
     // The comment sheet lies over the window until it is closed.
@@ -242,6 +252,14 @@ private Q_SLOTS:
 
     void redirectedCommandActsNot_data();
     void redirectedCommandActsNot();
+    void foreignFrameCommandActsNot_data();
+    void foreignFrameCommandActsNot();
+
+private:
+    // The walk of one row: the command asked for the page, through a
+    // redirect (`viaFrame` false) or by a foreign frame's link, refused;
+    // then the page's own link for it acts.
+    void commandActsNot(bool viaFrame);
 };
 
 void TestCommandRedirects::redirectedCommandActsNot_data()
@@ -272,13 +290,40 @@ void TestCommandRedirects::redirectedCommandActsNot_data()
     QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
     QTest::newRow("light application: pay page") << "light" << false << "B/api.php?m=Zorfipay&a=index&uid=3999"
                                                  << "#pay" << "page:QSPayViewController" << "uid=3001" << false;
-    QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << ""
+    QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
                                   << false;
     QTest::newRow("article: follow, redirected by our own host")
         << "article" << true << "B/static/guangzu-gz-20003" << "#follow" << "follow" << "20004" << true;
 }
 
 void TestCommandRedirects::redirectedCommandActsNot()
+{
+    commandActsNot(false);
+}
+
+void TestCommandRedirects::foreignFrameCommandActsNot_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("target"); // the frame's link
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("ours");
+
+    QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
+    QTest::newRow("scan login: log the other screen in") << "scan" << true << "action:login" << "a.ok"
+                                                         << "route:User&a=qrdologin" << "" << false;
+    QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
+                                  << false;
+}
+
+void TestCommandRedirects::foreignFrameCommandActsNot()
+{
+    commandActsNot(true);
+}
+
+void TestCommandRedirects::commandActsNot(bool viaFrame)
 {
     QFETCH(QString, page);
     QFETCH(bool, loggedIn);
@@ -302,6 +347,11 @@ void TestCommandRedirects::redirectedCommandActsNot()
     m_page = topPage();
     m_web = web;
     m_shown = web->url();
+    m_backs = 0;
+    connect(web.data(), &qh::WebView::requestSeen, this, [this](const qh::NavigationRequest &request, bool) {
+        if (request.isMainFrame && request.type == qh::NavigationRequest::Type::BackForward)
+            ++m_backs;
+    });
     m_before = effect == QLatin1String("alipay")   ? int(qh::AlipayPayment::defaultService()->orders().size())
                : effect == QLatin1String("wechat") ? int(qh::WeChatApi::sentRequests().size())
                                                    : 0;
@@ -317,17 +367,25 @@ void TestCommandRedirects::redirectedCommandActsNot()
     QVERIFY(!target.isEmpty());
 
     // Another site, or one of our own hosts, that sends the visitor on to
-    // the command.
+    // the command, or shows a frame with a link to it.
     qh::test::ForeignSite site;
     QVERIFY(site.isListening());
     site.setRedirect(QStringLiteral("/go"), target);
+    site.setAdvert(QStringLiteral("/ad.html"), target);
+    const QString visited = viaFrame ? QStringLiteral("/ad.html") : QStringLiteral("/go");
     const QString epaper = qh::AppConfig::instance().epaperHost();
     const auto unconfigure = qScopeGuard([epaper] {
         qh::AppConfig::instance().setValue(QStringLiteral("epaper/host"), epaper);
     });
     if (ours)
         qh::AppConfig::instance().setValue(QStringLiteral("epaper/host"), QUrl(site.origin()).authority());
-    addLink(web, QStringLiteral("qh-out"), site.url(QStringLiteral("/go")), QStringLiteral("去看看"), 120);
+    QPoint frame;
+    if (viaFrame) {
+        frame = qh::test::placeForeignFrame(web, site.url(QStringLiteral("/ad.html")));
+        QVERIFY2(frame.x() >= 0, "the foreign frame never felt the mouse");
+    } else {
+        addLink(web, QStringLiteral("qh-out"), site.url(QStringLiteral("/go")), QStringLiteral("去看看"), 120);
+    }
 
     QList<qh::NavigationRequest> decided;
     connect(web.data(), &qh::WebView::requestSeen, this,
@@ -338,14 +396,25 @@ void TestCommandRedirects::redirectedCommandActsNot()
         });
     };
     QCOMPARE(acted(effect), 0);
-    QString name = QStringLiteral("redirect_") + QString::fromLatin1(QTest::currentDataTag()).toLower();
+    QString name = QLatin1String(viaFrame ? "frame_" : "redirect_") + QString::fromLatin1(QTest::currentDataTag()).toLower();
     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
     shot(name + QStringLiteral("_link"));
 
-    // The ordinary link, tapped: the site answers with the command.
-    QVERIFY(tapElement(web, QStringLiteral("#qh-out")));
+    // The ordinary link, tapped: the site answers with the command. Or the
+    // frame's link, which the engine asks about as the main frame's.
+    if (viaFrame)
+        tapAt(web->mapTo(window(), frame));
+    else
+        QVERIFY(tapElement(web, QStringLiteral("#qh-out")));
     QTRY_VERIFY_WITH_TIMEOUT(decidedOn(target), 30000);
-    QCOMPARE(site.requests(), QStringList{QStringLiteral("/go")});
+    QCOMPARE(site.requests(), QStringList{visited});
+    if (viaFrame) {
+        // Aimed at the whole page, from the frame's document.
+        const auto fromFrame = std::find_if(decided.cbegin(), decided.cend(), [&](const qh::NavigationRequest &r) {
+            return r.url.toString(QUrl::FullyEncoded) == QUrl(target).toString(QUrl::FullyEncoded);
+        });
+        QVERIFY(fromFrame->isMainFrame);
+    }
     QCOMPARE(acted(effect), 0);
     // The link led nowhere: the page stays, done with loading.
     QTRY_VERIFY_WITH_TIMEOUT(!web || !web->isLoading(), 30000);
@@ -358,16 +427,20 @@ void TestCommandRedirects::redirectedCommandActsNot()
 
     // The page's own link for the same command acts; once it has, whatever
     // the redirect would have done has happened too.
-    qh::test::evaluate(web, QStringLiteral("document.getElementById('qh-out').remove();1"));
+    qh::test::evaluate(web, QLatin1String(viaFrame ? "document.getElementById('qh-foreign').remove();1"
+                                                   : "document.getElementById('qh-out').remove();1"));
     QVERIFY(tapElement(web, own));
     QTRY_COMPARE_WITH_TIMEOUT(acted(effect), 1, 30000);
+    // A step back is done once the page it leads to is shown.
+    if (effect == QLatin1String("back"))
+        QTRY_VERIFY_WITH_TIMEOUT(web && !web->isLoading() && web->url().toString().contains(value), 30000);
     QVERIFY(roundTrip());
     QString carried;
     QCOMPARE(acted(effect, &carried), 1);
     if (!value.isEmpty())
         QVERIFY2(carried.contains(value), qPrintable(carried));
     QVERIFY2(!loadedOnServer(QUrl(target)), qPrintable(target));
-    QCOMPARE(site.requests(), QStringList{QStringLiteral("/go")});
+    QCOMPARE(site.requests(), QStringList{visited});
 }
 
 QTEST_MAIN(TestCommandRedirects)

@@ -14,16 +14,23 @@
 #include "community/circles/qsncircleviewcontroller.h"
 #include "community/messages/qsnmymessageviewcotroller.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/clock.h"
+#include "platform/views/desktopkeys.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/scrollview.h"
 #include "platform/views/tableview.h"
 #include "platform/views/tableviewcell.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
 #include "support/listwaits.h"
 #include "support/webwaits.h"
 #include "core/qsndefaultresult.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "ui/rowkit.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/gallery/qsalbumcontroller.h"
 
@@ -31,7 +38,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -94,6 +103,48 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
         const bool built = circles && QTest::qWaitFor([circles] { return circles->circleScrollView(); }, 15000);
         return built && waitIdle() ? circles : nullptr;
     }
+    // Every slide stands still where it starts while the clock is held:
+    // what is typed meanwhile is typed during the slide.
+    static void holdSlides() { qh::Clock::instance()->setManual(true); }
+    static void releaseSlides() { qh::Clock::instance()->setManual(false); }
+    // The page coming in: on top of the model, not yet in front.
+    bool comingIn(const QString &className)
+    {
+        return QTest::qWaitFor([&] { return topPage() && topPage()->className() == className; }, 15000)
+            && !topPage()->isAppeared();
+    }
+    // The text fields of `page` a user sees, top to bottom, then left to right.
+    static QList<QWidget *> fieldsOf(qh::Page *page)
+    {
+        QList<QWidget *> fields;
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            if (!qh::DesktopKeys::isTextInput(w) || !w->isVisibleTo(page) || !w->isEnabled()
+                || w->focusPolicy() == Qt::NoFocus)
+                continue;
+            bool nested = false;
+            for (QWidget *up = w->parentWidget(); up && up != page; up = up->parentWidget())
+                nested = nested || qobject_cast<qh::Page *>(up) || qobject_cast<qh::WebView *>(up);
+            if (!nested)
+                fields.append(w);
+        }
+        std::stable_sort(fields.begin(), fields.end(), [page](QWidget *a, QWidget *b) {
+            const QPoint pa = a->mapTo(page, QPoint(0, 0));
+            const QPoint pb = b->mapTo(page, QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return fields;
+    }
+    static QString textIn(QWidget *field)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            return line->text();
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+            return plain->toPlainText();
+        if (auto *rich = qobject_cast<QTextEdit *>(field))
+            return rich->toPlainText();
+        return {};
+    }
+
     // The titles the strip marks as the one shown, by index.
     static QList<int> markedTitles(QSNCircleHeaderView *strip)
     {
@@ -121,6 +172,12 @@ private Q_SLOTS:
         QVERIFY(prepare());
         QVERIFY(launch());
         // As the window manager makes it: active, without a click.
+        QVERIFY(activate());
+    }
+    void init()
+    {
+        home();
+        // As the window manager keeps it, whatever a test before did.
         QVERIFY(activate());
     }
     void cleanup() { qh::AppConfig::instance().setValue(QStringLiteral("usercentre/camera"), QStringLiteral("false")); }
@@ -309,6 +366,246 @@ private Q_SLOTS:
         QSNCircleScrollContentViewController *shown = slides->visibleCellForIndex(quint64(column));
         QVERIFY(shown && qh::test::listSettled(shown->tableView(), window()));
         shot(QStringLiteral("keys_circles_%1").arg(QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'_')));
+    }
+
+    // Keys typed as a page starts to slide in are the incoming page's: the
+    // slide stands still at its start while they are typed, and none of
+    // them reaches the page it covers.
+    void keysDuringTheSlideReachTheIncomingPage_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::newRow("login from 我的") << "login" << "QSLoginaViewController" << QByteArray("13800000000");
+        QTest::newRow("password reset from the login page")
+            << "reset" << "QSForgetPasswordViewController" << QByteArray("13800000000");
+        QTest::newRow("chat") << "chat" << "QSNMyMessageViewCotroller" << QByteArray("see you soon");
+        QTest::newRow("broadcast title") << "live" << "QSNStartLiveViewController" << QByteArray("night market");
+        QTest::newRow("修改密码") << "password" << "QSEditPwdViewController" << QByteArray("123456");
+        QTest::newRow("修改手机号") << "mobile" << "QSRelatedViewController" << QByteArray("13900000000");
+    }
+    void keysDuringTheSlideReachTheIncomingPage()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, page);
+        QFETCH(QByteArray, typed);
+        const auto released = qScopeGuard([] { releaseSlides(); });
+        // To the page the road starts from, settled.
+        std::function<bool()> open;
+        if (road == QLatin1String("login") || road == QLatin1String("reset")) {
+            QVERIFY(tapTab(QStringLiteral("我的")));
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            open = [this] { return tapText(QStringLiteral("立即登录")); };
+            if (road == QLatin1String("reset")) {
+                QVERIFY(open());
+                QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+                open = [this] { return tapText(QStringLiteral("忘记密码"), 15000, true); };
+            }
+        } else if (road == QLatin1String("chat")) {
+            QVERIFY(logIn());
+            QVERIFY(openMessages());
+            qh::TableView *list = tables().value(0);
+            QVERIFY(list);
+            QTRY_VERIFY_WITH_TIMEOUT(list->cellForRow({0, 0}), 15000);
+            open = [this, list] { return tap(list->cellForRow({0, 0})); };
+        } else if (road == QLatin1String("live")) {
+            QVERIFY(logIn());
+            open = [this] { return tapText(QStringLiteral("直播"), 15000, true); };
+        } else {
+            QVERIFY(logIn());
+            QWidget *arrow = findNamed(QStringLiteral("arrow"));
+            QVERIFY(tap(arrow));
+            QVERIFY(inFront(QStringLiteral("QSPersonalSettingsViewController")));
+            QVERIFY(waitIdle());
+            const QString row = road == QLatin1String("password") ? QStringLiteral("修改密码") : QStringLiteral("手机绑定");
+            open = [this, row] { return tapText(row, 15000, true); };
+        }
+        // A message of the road ("登录成功") goes first: a tap waits for it.
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+        qh::Page *covered = topPage();
+        QVERIFY(covered);
+        const QList<QWidget *> coveredFields = fieldsOf(covered);
+        QStringList coveredBefore;
+        for (QWidget *field : coveredFields)
+            coveredBefore << textIn(field);
+
+        holdSlides();
+        QVERIFY(open());
+        QVERIFY(comingIn(page));
+        qh::Page *incoming = topPage();
+        typeAtWindow(typed);
+        const QList<QWidget *> fields = fieldsOf(incoming);
+        QVERIFY(!fields.isEmpty());
+        // Typed during the slide, into the page's first field.
+        QCOMPARE(textIn(fields.constFirst()), QString::fromLatin1(typed));
+        QVERIFY(!incoming->isAppeared());
+        for (int i = 0; i < coveredFields.size(); ++i)
+            QCOMPARE(textIn(coveredFields.at(i)), coveredBefore.at(i));
+        shot(QStringLiteral("keys_during_slide_%1").arg(road));
+        releaseSlides();
+        QVERIFY(inFront(page));
+        QCOMPARE(textIn(fields.constFirst()), QString::fromLatin1(typed));
+        QVERIFY(fields.constFirst()->hasFocus());
+    }
+
+    // Every page the registry can make, pushed onto the tab in front: from
+    // the moment its slide starts the keys are in the page, and a page with
+    // a text field (a form) has them in its first one.
+    void everyPageTakesTheKeysAsItSlidesIn_data()
+    {
+        QTest::addColumn<QString>("className");
+        QStringList names = qh::PageRegistry::instance().names();
+        names.sort();
+        for (const QString &name : std::as_const(names))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyPageTakesTheKeysAsItSlidesIn()
+    {
+        QFETCH(QString, className);
+        QVERIFY(waitIdle());
+        // As the window manager keeps it, whatever a page before did.
+        QVERIFY(activate());
+        qh::Page *root = topPage();
+        qh::NavigationStack *stack = root ? root->navigationStack() : nullptr;
+        QVERIFY(stack);
+        const auto released = qScopeGuard([] { releaseSlides(); });
+        holdSlides();
+        QPointer<qh::Page> page = qh::PageRegistry::instance().create(className);
+        QVERIFY(page);
+        stack->pushPage(page, true);
+        QCOMPARE(topPage(), page.data());
+        QVERIFY(stack->isTransitioning());
+        // In the page, or in a bar item it lends the bar (a search field).
+        const auto keysInPage = [&page] {
+            QWidget *focus = QApplication::focusWidget();
+            for (QWidget *w = focus; w; w = w->parentWidget()) {
+                if (w == page || w == page->leftBarItem() || w == page->rightBarItem() || w == page->titleView())
+                    return true;
+            }
+            return false;
+        };
+        const QList<QWidget *> fields = fieldsOf(page);
+        QVERIFY2(keysInPage(), qPrintable(QStringLiteral("focus on %1").arg(
+                                   QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                               : QStringLiteral("nothing"))));
+        if (!fields.isEmpty())
+            QCOMPARE(QApplication::focusWidget(), fields.constFirst());
+        releaseSlides();
+        QTRY_VERIFY_WITH_TIMEOUT(!page || (page->isAppeared() && !stack->isTransitioning()), 15000);
+        // A page opened without what it shows may close itself.
+        if (!page)
+            return;
+        const QList<QWidget *> settled = fieldsOf(page);
+        if (!settled.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), settled.constFirst(), 15000);
+        } else if (topPage() == page) {
+            // Two pages nothing in the app opens lose the keys to a window
+            // of their own once they have settled.
+            if (className == QLatin1String("QSNPlayerLiveViewController"))
+                QEXPECT_FAIL("", "the player's video surface is a native window and takes the keys", Abort);
+            if (className == QLatin1String("QSNWebViewViewController"))
+                QEXPECT_FAIL("", "a widget of the page is made a window and then put into the page"
+                                 " (\"This plugin does not support setParent\"); the app's window loses the activation",
+                             Abort);
+            QVERIFY2(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
+                                       QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                                   : QStringLiteral("nothing"),
+                                       window()->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
+                                       QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))));
+        }
+        shot(QStringLiteral("keys_registry_%1").arg(className));
+    }
+
+    // After a page replaces another, the page in front has the keys
+    // without a click. A topic tile tapped on "首页", and back: Page Down
+    // moves "首页", not the tile row that the tap focused.
+    void afterATopicAndBackPageDownMovesHome()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+        QWidget *tile = waitFor(QStringLiteral("地铁新线"), 15000, true);
+        QVERIFY(tile);
+        qh::ScrollView *row = nullptr;
+        for (QWidget *w = tile->parentWidget(); w && !row; w = w->parentWidget())
+            row = qobject_cast<qh::ScrollView *>(w);
+        QVERIFY(row);
+        QVERIFY(tap(tile));
+        QVERIFY(inFront(QStringLiteral("QSNThemeViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(tapBack());
+        QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+        qh::TableView *home = nullptr;
+        for (QWidget *w = row->parentWidget(); w && !home; w = w->parentWidget())
+            home = qobject_cast<qh::TableView *>(w);
+        QVERIFY(home);
+        const qreal rowX = row->contentOffset().x();
+        const qreal homeY = home->contentOffset().y();
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentOffset().y() > homeY, 10000);
+        QCOMPARE(row->contentOffset().x(), rowX);
+        shot(QStringLiteral("keys_home_after_topic"));
+    }
+
+    // A follow in the circles' first column rebuilds the columns under the
+    // focus: the circles still take the keys, and Right turns the pager.
+    void circlesTakeTheKeysAfterAFollowInTheFirstColumn()
+    {
+        QVERIFY(logIn());
+        QSNCircleViewController *circles = openCircles();
+        QVERIFY(circles);
+        QSNCircleScrollContentViewController *first = circles->circleScrollView()->visibleCellForIndex(0);
+        QVERIFY(first && first->tableView());
+        QVERIFY(qh::test::listSettled(first->tableView(), window()));
+        auto *cell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
+        QVERIFY(cell && cell->followButton);
+        QPointer<QSNCircleScrollContentViewController> old(first);
+        QVERIFY(tap(cell->followButton));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 15000);
+        QVERIFY(waitIdle());
+        QSNCircleScrollView *slides = circles->circleScrollView();
+        QTRY_VERIFY_WITH_TIMEOUT(slides->visibleCellForIndex(0), 15000);
+        QVERIFY(qh::test::listSettled(slides->visibleCellForIndex(0)->tableView(), window()));
+        qh::ScrollView *pager = slides->mainScrollview();
+        QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
+        press(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
+        QCOMPARE(pager->contentOffset().x(), pager->width());
+        QCOMPARE(markedTitles(slides->slideTitleView()), QList<int>{1});
+        shot(QStringLiteral("keys_circles_after_follow"));
+    }
+
+    // A follow in an article leads through the login page; the article in
+    // front afterwards takes Page Down without a click.
+    void articleAfterAFollowsLoginTakesTheKeys()
+    {
+        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(web);
+        const QPoint at = qh::test::elementCentre(web, QStringLiteral("#follow"));
+        QVERIFY(at != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), at));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        typeAtWindow("13800000000");
+        QVERIFY(tapText(QStringLiteral("请输入密码")));
+        typeAtWindow("123456");
+        QVERIFY(tap(findButton(QStringLiteral("登录"))));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController"), 60000));
+        QVERIFY(waitIdle(60000));
+        web = waitForWeb();
+        QVERIFY(web);
+        QVERIFY(qh::test::pagePainted(web));
+        const auto scrollY = [web] { return qh::test::evaluate(web, QStringLiteral("Math.round(window.scrollY)")).toInt(); };
+        const int before = scrollY();
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY2_WITH_TIMEOUT(scrollY() > before,
+                                  qPrintable(QStringLiteral("focus on %1 in %2").arg(
+                                      QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QStringLiteral("nothing"),
+                                      topClass())),
+                                  10000);
+        shot(QStringLiteral("keys_article_after_follow_login"));
     }
 
     // Return answers an alert that has one button.

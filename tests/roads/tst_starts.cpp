@@ -2,8 +2,11 @@
 // app stores (nothing lands under HOME, a fresh profile starts with the
 // welcome pages and logged out, whatever another profile holds), and a
 // start that cannot hand over to the app holding its profile says why at
-// once. Also: every page the app makes by name is registered by the start
-// itself, none by a static initialiser before it.
+// once, and so does one whose profile cannot be written. SIGTERM and
+// SIGINT end a run as Ctrl+Q does; --help and --version answer as a Qt
+// program does. Also: every page the app makes by name is registered by
+// the start itself, none by a static initialiser before it, a session that
+// cannot be stored is told, and every area logs under one prefix.
 
 #include "roadfixture.h"
 
@@ -13,21 +16,27 @@
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/views/pageregistry.h"
+#include "platform/widgets/alertview.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +58,20 @@ QProcessEnvironment environmentWithHome(const QString &home)
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true"));
     return env;
 }
+
+// A temporary of a user-defaults writer that was killed mid-write, in the
+// name SecureFile gives it.
+QString plantKilledWritersCopy(const QString &profile)
+{
+    const QString data = profile + QStringLiteral("/data");
+    qh::Profile::ensureDir(data);
+    const QString path = data + QStringLiteral("/.userdefaults.dat.Kx9q2Z");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("a copy of the store, with a session token");
+    return path;
+}
+
 
 QStringList everythingUnder(const QString &folder)
 {
@@ -153,6 +176,9 @@ private Q_SLOTS:
         qh::Profile::setRoot(m_ownProfile->path());
         qh::UserDefaults::standard()->reload();
 
+        // A writer of the first profile's store was killed mid-write.
+        const QString killedWritersCopy = plantKilledWritersCopy(first.path());
+
         // The first profile's first start: the welcome pages, its user's session.
         m_server->server().clearRequests();
         std::unique_ptr<Run> a = start(home.path(), first.path());
@@ -163,6 +189,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(initToken().has_value(), 120000);
         QCOMPARE(*initToken(), token);
         stop(*a);
+        QVERIFY2(!QFile::exists(killedWritersCopy), "the copy a killed writer left is still there");
 
         // The second profile's first start: the welcome pages, nobody logged in.
         m_server->server().clearRequests();
@@ -188,6 +215,18 @@ private Q_SLOTS:
         QVERIFY2(again->said.contains("first screen: QSNAdvertiseViewController"), again->said.constData());
         QVERIFY2(again->said.contains("first rows painted"), again->said.constData());
         QVERIFY(initToken().has_value() && initToken()->isEmpty());
+
+        // A link opens an article in a web page: the web engine's storage
+        // is the profile's from its first moment.
+        m_server->server().clearRequests();
+        std::unique_ptr<Run> web = start(home.path(), second.path(), {QStringLiteral("com.mirelo.qhz://1001")});
+        auto stopWeb = qScopeGuard([&] { stop(*web); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+                                     || web->process->state() == QProcess::NotRunning,
+                                 180000);
+        web->said += web->process->readAllStandardError();
+        QVERIFY2(web->process->state() == QProcess::Running, web->said.constData());
+        stop(*web);
         m_server->server().reset();
 
         const QStringList underHome = everythingUnder(home.path());
@@ -233,6 +272,187 @@ private Q_SLOTS:
         QVERIFY2(said.contains("XDG_RUNTIME_DIR is not set"), said.constData());
         QVERIFY2(!said.contains("did not answer"), said.constData());
         QVERIFY2(!said.contains("does not listen yet"), said.constData());
+    }
+
+    // A profile in which not even the lock file can be made: the start says
+    // at once that the profile cannot be written, where and why, instead of
+    // waiting for another app that does not exist. A folder that would lie
+    // inside a regular file stops root too; a read-only folder stops
+    // everyone else.
+    void unwritableProfileIsToldAtOnce_data()
+    {
+        QTest::addColumn<bool>("underAFile");
+        QTest::newRow("under a file") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void unwritableProfileIsToldAtOnce()
+    {
+        QFETCH(bool, underAFile);
+        QTemporaryDir home;
+        QTemporaryDir place;
+        QVERIFY(home.isValid() && place.isValid());
+        QString profile;
+        if (underAFile) {
+            QFile blocker(place.filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            profile = place.filePath(QStringLiteral("blocker/profile"));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root writes into a read-only folder");
+            profile = place.filePath(QStringLiteral("profile"));
+            QVERIFY(QDir().mkpath(profile));
+            QVERIFY(::chmod(QFile::encodeName(profile).constData(), 0500) == 0);
+        }
+        auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(profile).constData(), 0700); });
+
+        QProcess app;
+        app.setProcessEnvironment(environmentWithHome(home.path()));
+        app.start(QStringLiteral(QH_APP_BINARY),
+                  {QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"), profile});
+        QVERIFY(app.waitForFinished(120000));
+        const QByteArray said = app.readAllStandardError();
+        QCOMPARE(app.exitCode(), 4);
+        QVERIFY2(said.contains("this profile cannot be written (" + QFile::encodeName(profile)), said.constData());
+        QVERIFY2(said.contains(underAFile ? "Not a directory" : "Permission denied"), said.constData());
+        QVERIFY2(!said.contains("another qinghe"), said.constData());
+        QVERIFY2(!said.contains("did not answer"), said.constData());
+    }
+
+    // SIGTERM (a desktop session ending) and SIGINT (Ctrl+C) end the run
+    // as Ctrl+Q does: the event loop ends, everything after it runs, the
+    // program exits normally and frees its profile.
+    void stopSignalsEndTheRunAsCtrlQDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("webPage");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        // Also once the web engine runs, whose start could set them back.
+        QTest::newRow("SIGTERM, a web page open") << int(SIGTERM) << true;
+        QTest::newRow("SIGINT, a web page open") << int(SIGINT) << true;
+    }
+    void stopSignalsEndTheRunAsCtrlQDoes()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, webPage);
+        QTemporaryDir home;
+        QTemporaryDir profile;
+        QVERIFY(home.isValid() && profile.isValid());
+        if (webPage) {
+            // Past the welcome pages, so that the link opens its article at once.
+            QVERIFY(qh::Profile::ensureDir(profile.filePath(QStringLiteral("data"))));
+            QVERIFY(qh::SecureFile::writeMap(profile.filePath(QStringLiteral("data/userdefaults.dat")),
+                                             {{QSNWelcomeViewController::kFristStartKey,
+                                               QSNWelcomeViewController::kFristStartKey}}));
+            m_server->server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+        }
+        auto noReplies = qScopeGuard([&] { m_server->server().reset(); });
+        m_server->server().clearRequests();
+        std::unique_ptr<Run> run = start(home.path(), profile.path(),
+                                         webPage ? QStringList{QStringLiteral("com.mirelo.qhz://1001")} : QStringList{});
+        auto stopRun = qScopeGuard([&] { stop(*run); });
+        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
+        if (webPage) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+                                         || run->process->state() == QProcess::NotRunning,
+                                     180000);
+        }
+        const QString lock = profile.filePath(QStringLiteral("data/instance.lock"));
+        QVERIFY(QFile::exists(lock));
+
+        QVERIFY(::kill(pid_t(run->process->processId()), signal) == 0);
+        QVERIFY(run->process->waitForFinished(120000));
+        run->said += run->process->readAllStandardError();
+        QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
+                 run->said.constData());
+        QVERIFY2(!QFile::exists(lock), "the profile is still locked");
+        QVERIFY2(!run->said.contains("Sanitizer"), run->said.constData());
+    }
+
+    // --help and --version answer as a Qt program does, without a display;
+    // the help names every option the README does. An unknown option is
+    // refused with the usage.
+    void helpAndVersionAnswerAsAQtProgram()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        const auto run = [&](const QString &argument, QByteArray *out, QByteArray *err) {
+            QProcess app;
+            app.setProcessEnvironment(env);
+            app.start(QStringLiteral(QH_APP_BINARY), {argument});
+            if (!app.waitForFinished(120000))
+                return -1;
+            *out = app.readAllStandardOutput();
+            *err = app.readAllStandardError();
+            return app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+        };
+        QByteArray out;
+        QByteArray err;
+        for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            QCOMPARE(run(help, &out, &err), 0);
+            for (const char *option : {"--config <FILE>", "--profile <DIR>", "--notify <JSON>",
+                                       "--quit-after-first-paint", "[URL...]", "--version", "--help"})
+                QVERIFY2(out.contains(option), out.constData());
+        }
+        for (const QString &version : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+            QCOMPARE(run(version, &out, &err), 0);
+            QVERIFY2(QRegularExpression(QStringLiteral("^qinghe \\d+(\\.\\d+)*\n$")).match(QString::fromUtf8(out)).hasMatch(),
+                     out.constData());
+        }
+        QCOMPARE(run(QStringLiteral("--bogus"), &out, &err), 2);
+        QVERIFY2(err.contains("bogus") && err.contains("usage: qinghe"), err.constData());
+    }
+
+    // Qt's file dialog keeps its folders and history in the profile, not
+    // in the user's "QtProject" file that every profile would share.
+    void fileDialogSettingsStayInTheProfile()
+    {
+        qh::test::TempProfile profile;
+        QTemporaryDir pictures;
+        QVERIFY(pictures.isValid());
+        {
+            QFileDialog dialog(nullptr, QStringLiteral("选择图片"), pictures.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+        }
+        const QString kept = profile.path() + QStringLiteral("/settings/QtProject.conf");
+        QVERIFY2(QFile::exists(kept), qPrintable(everythingUnder(profile.path()).join(QLatin1Char('\n'))));
+        QSettings settings(kept, QSettings::IniFormat);
+        QVERIFY2(settings.childGroups().contains(QStringLiteral("FileDialog")),
+                 qPrintable(settings.allKeys().join(QLatin1Char(' '))));
+    }
+
+    // A session that cannot be stored (the store's folder cannot be
+    // written) stays for this run, and the user is told at once that the
+    // next start will not know it.
+    void sessionThatCannotBeStoredIsTold()
+    {
+        qh::test::RoadFixture road;
+        QVERIFY(road.prepare());
+        auto end = qScopeGuard([&] { road.shutDown(); });
+        QVERIFY(road.launch());
+        const QString data = qh::Profile::dataDir();
+        const QString away = data + QStringLiteral(".away");
+        QVERIFY(QFile::rename(data, away));
+        auto back = qScopeGuard([&] {
+            QFile::remove(data);
+            QFile::rename(away, data);
+        });
+        {
+            // Nothing can be made inside a file, whoever asks.
+            QFile blocker(data);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const int alerts = qh::AlertView::shownCount();
+        QVERIFY(road.logIn());
+        QVERIFY(AppUserInformation::isLogin());
+        QVERIFY(qh::AlertView::shownCount() > alerts);
+        const QString told = road.messageTexts().join(QLatin1Char('\n'));
+        road.shot(QStringLiteral("session_not_stored"));
+        QVERIFY2(told.contains(QStringLiteral("登录信息无法保存到 %1").arg(data)), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("下次启动需要重新登录")), qPrintable(told));
+        QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
     }
 
     // The pages made by class name are registered by the start's wiring,

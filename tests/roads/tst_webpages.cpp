@@ -213,6 +213,8 @@ private Q_SLOTS:
         type(QStringLiteral("123456"));
         QWidget *logIn = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((logIn = findButton(QStringLiteral("登录"))) != nullptr, 15000);
+        // The follow's answer is slow to come.
+        server().setFault(QStringLiteral("Zone&a=follow"), qh::dev::Fault::hold());
         QVERIFY(tap(logIn));
 
         // The article again, a fresh page for the new session.
@@ -223,14 +225,21 @@ private Q_SLOTS:
         const auto sent = server().lastRequest(QStringLiteral("Zone&a=follow"));
         QCOMPARE(sent->form.value(QStringLiteral("uid")), QStringLiteral("20002"));
         QCOMPARE(sent->form.value(QStringLiteral("token")), AppUserInformation::shareUserInformation()->GetToken());
-        // Answered, and the user told as for any follow.
-        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("关注成功")), 30000);
-
+        // The article does not wait for that answer.
         web = waitForWeb();
         QVERIFY(web);
         QVERIFY(qh::test::pageLoaded(web, QStringLiteral("article.html")));
-        QCOMPARE(qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
-                 QStringLiteral("已关注"));
+        QVERIFY(!find(QStringLiteral("正在加载…")));
+        QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).size() == 1
+                && !messageTexts().contains(QStringLiteral("关注成功")));
+        // Answered, the user told as for any follow, and the page shows it.
+        QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=follow")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("关注成功")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            qh::test::evaluate(web, QStringLiteral("document.getElementById('follow').textContent")).toString(),
+            QStringLiteral("已关注"), 30000);
+        QVERIFY(qh::test::pageLoaded(web, QStringLiteral("article.html")));
+        server().clearFaults();
         QVERIFY(waitIdle(60000));
         shot(QStringLiteral("web_article_followed_after_login"));
     }

@@ -212,18 +212,36 @@ private Q_SLOTS:
         QCOMPARE(m_closes, 1);
     }
 
+    // On a desktop Esc and Return skip as a tap on the ring does.
+    void ringTapsTakeOffASecondEach_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("tap") << 0;
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
     void ringTapsTakeOffASecondEach()
     {
+        QFETCH(int, key);
         replyWith(advert("", "", 3, /*errcode*/ 7)); // a non-zero errcode still shows
         start();
         QTRY_COMPARE(m_page->state(), State::Showing);
         timerView *ring = m_page->advertiseView()->adTimerView();
-        QTest::mouseClick(ring, Qt::LeftButton);
+        const auto skip = [&] {
+            if (!key) {
+                QTest::mouseClick(ring, Qt::LeftButton);
+                return;
+            }
+            // As the keyboard sends it: to whatever in the window has the focus.
+            QWidget *focus = m_window->focusWidget();
+            QTest::keyClick(focus ? focus : m_window.get(), Qt::Key(key));
+        };
+        skip();
         QCOMPARE(m_page->adTimeInterval(), 2.0);
         QCOMPARE(m_closes, 0);
         QCOMPARE(ring->strokeEnd(), 1.0); // the tap does not touch the rim
-        QTest::mouseClick(ring, Qt::LeftButton);
-        QTest::mouseClick(ring, Qt::LeftButton);
+        skip();
+        skip();
         QCOMPARE(m_closes, 1);
     }
 

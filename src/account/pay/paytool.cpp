@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -29,6 +30,10 @@ struct QueryItem
 {
     QString key;
     QString value;
+    // False when the value's bytes are not UTF-8: no text to read.
+    bool valueIsText = true;
+    // Where the value starts in the query, as it stands in the link.
+    qsizetype valueAt = 0;
 };
 
 bool isHexDigit(char c)
@@ -41,25 +46,23 @@ bool isEscape(const QByteArray &bytes, qsizetype at)
     return at + 2 < bytes.size() && bytes.at(at) == '%' && isHexDigit(bytes.at(at + 1)) && isHexDigit(bytes.at(at + 2));
 }
 
-// One key or value decoded once, its escapes read as UTF-8. False where
-// readers part ways: a raw "+" (a space to a form reader, a plus to a URL
-// reader), a "%" that starts no escape (kept by one reader, refused or
-// re-escaped by others), bytes that are not UTF-8 (dropped or replaced),
-// and an escape left after the one decoding ("%2541"), which a reader that
-// decodes twice reads as another text. The last also catches what the web
-// engine makes of a link with one stray "%": it escapes every "%" of it
-// again, so "%E8%zz" arrives as "%25E8%25zz".
-bool decodePart(const QString &part, QString *out)
+// One key or value as a form reader reads it: "+" is a space where
+// `plusIsSpace`, then each "%" with two hexadecimal digits is the byte they
+// give, read once (a "%" that starts no escape is itself, and "%2541" is
+// the text "%41"), and the bytes are read as UTF-8. False when they are not
+// UTF-8: readers drop or replace such bytes each their own way.
+bool decodePart(QStringView part, bool plusIsSpace, QString *out)
 {
     const QByteArray raw = part.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) == '+' || (raw.at(i) == '%' && !isEscape(raw, i)))
-            return false;
-    }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (isEscape(bytes, i))
-            return false;
+        if (isEscape(raw, i)) {
+            bytes += char(QByteArray::fromHex(raw.mid(i + 1, 2)).at(0));
+            i += 2;
+        } else {
+            bytes += plusIsSpace && raw.at(i) == '+' ? ' ' : raw.at(i);
+        }
     }
     // Stateless: a sequence cut off at the end is an error, not held back
     // for more. A byte order mark at the start is text, not a marker.
@@ -71,41 +74,81 @@ bool decodePart(const QString &part, QString *out)
     return true;
 }
 
-// The query of `link` (the text after its first "?") as a standard reader
-// reads it: split on "&", each item at its first "=" (a value keeps any
-// later "="; an item without one is a key with an empty value), then key
-// and value each decoded once. Empty items are skipped. A "#" anywhere is
-// refused too: a URL reader ends the query there, a text reader does not.
-bool readQuery(const QString &link, QList<QueryItem> *items, QString *why)
+// The query of `link`: the text after its first "?", up to a "#" (the
+// fragment is no part of the query to a URL reader, and the pay page hands
+// over its links as a URL gives them, every "#" of the query escaped).
+QString queryOf(const QString &link)
 {
-    if (link.contains(QLatin1Char('#'))) {
-        *why = QStringLiteral("the link holds a \"#\"");
-        return false;
-    }
     const QString query = link.mid(link.indexOf(QLatin1Char('?')) + 1);
-    for (const QString &item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+    return query.left(query.indexOf(QLatin1Char('#')));
+}
+
+// `query` as a form reader reads it: split on "&" (empty items skipped),
+// each item at its first "=" (a value keeps any later "="; an item without
+// one is a key with an empty value), then key and value each decoded once.
+// Whether "+" is a space is the link kind's rule: in keys after
+// `plusInKeys`, in a value after `plusInValueOf` its key. An item whose key
+// is not UTF-8 names no key of an order and is left out.
+QList<QueryItem> readForm(const QString &query, bool plusInKeys, const std::function<bool(const QString &)> &plusInValueOf)
+{
+    QList<QueryItem> items;
+    for (qsizetype start = 0; start <= query.size();) {
+        qsizetype end = query.indexOf(QLatin1Char('&'), start);
+        if (end < 0)
+            end = query.size();
+        const QStringView item = QStringView(query).mid(start, end - start);
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         QueryItem read;
-        if (!decodePart(equals < 0 ? item : item.left(equals), &read.key)
-            || !decodePart(equals < 0 ? QString() : item.mid(equals + 1), &read.value)) {
-            *why = QStringLiteral("a key or value holds a raw \"+\", a stray \"%\", an escape encoded twice or bytes "
-                                  "that are not UTF-8");
-            return false;
+        if (!item.isEmpty() && decodePart(equals < 0 ? item : item.left(equals), plusInKeys, &read.key)) {
+            read.valueAt = equals < 0 ? end : start + equals + 1;
+            read.valueIsText = decodePart(equals < 0 ? QStringView() : item.mid(equals + 1), plusInValueOf(read.key),
+                                          &read.value);
+            items.append(read);
         }
-        items->append(read);
+        start = end + 1;
     }
-    return true;
+    return items;
+}
+
+// Whether `value` holds, after a "&", an item that names one of `keys`: a
+// reader that decodes the link before it splits it reads that key there.
+bool smugglesKey(const QString &value, const QStringList &keys, bool plusInKeys)
+{
+    const QStringList pieces = value.split(QLatin1Char('&'));
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QString &piece = pieces.at(i);
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        const QString raw = equals < 0 ? piece : piece.left(equals);
+        QString key;
+        if (keys.contains(raw) || (decodePart(raw, plusInKeys, &key) && keys.contains(key)))
+            return true;
+    }
+    return false;
 }
 
 // The values of the order's keys among `items`, each after decoding, so
-// that every spelling of a key counts as that key. A key given twice would
-// be read as its first value by one reader and its last by another: none.
-QHash<QString, QString> singleValues(const QList<QueryItem> &items, const QStringList &keys, QString *why)
+// that every spelling of a key counts as that key. What the reading cannot
+// settle gives none and says why: a key given twice (one reader takes the
+// first value, another the last), a value of the order that is not text,
+// and a key of the order smuggled into any value. Keys in `ruled` have a
+// rule of their own for their value: neither counted nor read here.
+QHash<QString, QString> orderValues(const QList<QueryItem> &items, const QStringList &keys, const QStringList &ruled,
+                                    bool plusInKeys, QString *why)
 {
+    for (const QueryItem &item : items) {
+        if (smugglesKey(item.value, keys, plusInKeys)) {
+            *why = QStringLiteral("a value holds another key of the order after a \"&\"");
+            return {};
+        }
+    }
     QHash<QString, QString> values;
     for (const QueryItem &item : items) {
-        if (!keys.contains(item.key))
+        if (!keys.contains(item.key) || ruled.contains(item.key))
             continue;
+        if (!item.valueIsText) {
+            *why = QStringLiteral("the value of \"%1\" is not UTF-8 text").arg(item.key);
+            return {};
+        }
         if (values.contains(item.key)) {
             *why = QStringLiteral("\"%1\" is given more than once").arg(item.key);
             return {};
@@ -183,14 +226,16 @@ void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
 {
     if (!url.contains(QLatin1Char('?')))
         return;
-    QList<QueryItem> items;
-    if (!readQuery(url, &items, &readError))
-        return;
-    const QHash<QString, QString> values = singleValues(
-        items,
-        {QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("total_fee"),
-         QStringLiteral("sign")},
-        &readError);
+    const QString sign = QStringLiteral("sign");
+    const QStringList keys{QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("body"),
+                           QStringLiteral("total_fee"), sign};
+    const QString query = queryOf(url);
+    // The wallet writes "+" for a space in the order's texts; a trade
+    // number or an amount keeps it as it stands.
+    const QList<QueryItem> items = readForm(query, false, [](const QString &key) {
+        return key == QLatin1String("subject") || key == QLatin1String("body");
+    });
+    const QHash<QString, QString> values = orderValues(items, keys, {sign}, false, &readError);
     if (!readError.isEmpty())
         return;
     const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
@@ -198,31 +243,37 @@ void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
     order_name = value("subject");
     order_description = value("body");
     order_price = value("total_fee");
-    order_sign = value("sign");
+    // The signature is the rest of the link from the first "sign" on, as it
+    // stands (its Base64 "+", "/" and "=" too). The payment signs an order
+    // string of its own and does not use it.
+    for (const QueryItem &item : items) {
+        if (item.key == sign) {
+            order_sign = query.mid(item.valueAt);
+            break;
+        }
+    }
 }
 
 void PayToolModel::initPayWeiXinModelWithUrl(const QString &url)
 {
     if (!url.contains(QLatin1Char('?')))
         return;
-    QList<QueryItem> items;
-    if (!readQuery(url, &items, &readError))
-        return;
+    const QStringList keys{QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("body"),
+                           QStringLiteral("total_fee"), QStringLiteral("sign"), QStringLiteral("noncestr"),
+                           QStringLiteral("timestamp"), QStringLiteral("paramestr")};
+    // The whole WeChat Pay link is form text: "+" is a space throughout.
+    const QList<QueryItem> items = readForm(queryOf(url), true, [](const QString &) { return true; });
     // The order's values stand in the query or in its order object; a key
     // in both counts twice.
     QList<QueryItem> all;
-    for (const QueryItem &item : std::as_const(items)) {
+    for (const QueryItem &item : items) {
         all.append(item);
-        if (item.key == QLatin1String("paramestr") && !readOrderObject(item.value, &all)) {
+        if (item.key == QLatin1String("paramestr") && (!item.valueIsText || !readOrderObject(item.value, &all))) {
             readError = QStringLiteral("\"paramestr\" is not a plain JSON object");
             return;
         }
     }
-    const QHash<QString, QString> values = singleValues(
-        all,
-        {QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("body"), QStringLiteral("total_fee"),
-         QStringLiteral("sign"), QStringLiteral("noncestr"), QStringLiteral("timestamp"), QStringLiteral("paramestr")},
-        &readError);
+    const QHash<QString, QString> values = orderValues(all, keys, {}, true, &readError);
     if (!readError.isEmpty())
         return;
     const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };

@@ -14,10 +14,12 @@ public:
     virtual void payToolPayState(int state, const QString &message, int type) = 0;
 };
 
-// A pay order read from the query of a partner pay link, the way a
-// standard query reader reads it: split on "&", each item at its first
-// "=", then key and value decoded once. A null field was not in the link;
-// an empty one was there without a value.
+// A pay order read from the query of a partner pay link, the way a form
+// reader reads it: split on "&", each item at its first "=", then key and
+// value decoded once, "+" a space where the wallet's links mean one (in an
+// Alipay subject and body, anywhere in a WeChat Pay link). An Alipay
+// signature is the rest of the link from its "sign" on, unread. A null
+// field was not in the link; an empty one was there without a value.
 class PayToolModel
 {
 public:
@@ -28,9 +30,10 @@ public:
     QString order_sign;
     QString order_randomStr;
     QString order_time;
-    // Why the link was not read (for the log; it names no value): another
-    // reader could read it differently, or it gives a key of the order more
-    // than once. Every field is then null and no order is made of it.
+    // Why the link was not read (for the log; it names no value): it gives
+    // a key of the order more than once, a value of the order that is not
+    // UTF-8 text, or a key of the order inside another value. Every field
+    // is then null and no order is made of it.
     QString readError;
 
     [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QString &url);

@@ -3,6 +3,8 @@
 #include "account/pay/qsnpayprogressview.h"
 #include "account/pay/qsnsetcookie.h"
 
+#include "pageparts/web/qsnwebcommandgate.h"
+
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
@@ -107,8 +109,11 @@ void QSNMyPurseViewController::webViewDidStartLoad(qh::WebView *)
 bool QSNMyPurseViewController::webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request)
 {
     if (request.url.scheme() == QLatin1String("action")) {
-        // The page's own link, not a server's redirect to it.
-        if (request.url.toString() == QLatin1String("action:back") && !request.isRedirect())
+        // The wallet's own page, on the wallet's sites or ours.
+        static const QSNWebCommandGate gate(QStringList{QStringLiteral("action:back")}, [](const QUrl &url) {
+            return QSNWebHosts::isWalletHost(url) || QSNWebHosts::isConfiguredHost(url);
+        });
+        if (gate.ask(webView ? webView->url() : QUrl(), request) == QSNWebCommandGate::Answer::Act)
             webView->goBack();
         // A command is not a page: loading it would only put an error page
         // in the history.

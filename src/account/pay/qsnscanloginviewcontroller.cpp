@@ -14,7 +14,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/widgets/progresshud.h"
 #include "pageparts/web/qsnjavascript.h"
-#include "pageparts/web/qsnwebhosts.h"
+#include "pageparts/web/qsnwebcommandgate.h"
 #include "pageparts/web/qsnwebviewclick.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "platform/views/pictures.h"
@@ -143,26 +143,16 @@ bool QSNScanLoginViewController::webViewShouldStartLoad(qh::WebView *webView, co
     if (web)
         return true;
     if (scheme == QLatin1String("action")) {
-        const QString command = request.url.toString();
-        // A command is the page's own link, never a server's redirect.
-        if (request.isRedirect()) {
-            qCWarning(lcWeb, "a command reached through a redirect ignored");
-            return false;
-        }
-        if (command == QLatin1String("action:login")) {
-            // Only the service's own confirmation page may log a screen in
-            // with this user's session.
-            if (QSNWebHosts::isConfiguredHost(webView->url()) && request.askedBy(QSNWebHosts::isConfiguredHost))
+        // Only the service's own confirmation page may log a screen in with
+        // this user's session, or close this page.
+        static const QSNWebCommandGate gate(QStringList{QStringLiteral("action:login"), QStringLiteral("action:cancel")});
+        if (gate.ask(webView ? webView->url() : QUrl(), request) == QSNWebCommandGate::Answer::Act) {
+            if (request.url.toString() == QLatin1String("action:login"))
                 scanCodeLogin();
-            else if (!request.isHeld())
-                qCWarning(lcWeb, "action:login from a page outside the configured hosts ignored");
-            return false;
+            else
+                popToRootViewController();
         }
-        if (command == QLatin1String("action:cancel")) {
-            popToRootViewController();
-            return false;
-        }
-        // Other commands are no pages either.
+        // Commands are no pages.
         return false;
     }
     return true;
@@ -191,7 +181,7 @@ void QSNScanLoginViewController::scanCodeLogin()
             if (QSNReplyEnvelope::integerValue(data.value(QStringLiteral("close"))) == 1)
                 self->popToRootViewController();
             qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
-            qCInfo(lcHttp, "jsonObject errcode 0");
+            qCDebug(lcHttp, "jsonObject errcode 0");
         },
         [self](QNetworkReply *, const QSNNetworkError &error) {
             if (self)

@@ -2,6 +2,7 @@
 
 #include "account/pay/qsnsetcookie.h"
 
+#include "pageparts/web/qsnwebcommandgate.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/views/navigationstack.h"
@@ -138,21 +139,11 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
     const LinkKind kind = linkKind(request.url);
     if (kind == LinkKind::None)
         return true;
-    // An order is built from the link itself: only the wallet's own page,
-    // in the main frame, may hand one over. From a sub-frame, a page the
-    // wallet led elsewhere or a foreign frame inside the wallet's page that
-    // aims its link at the whole page, the link neither pays nor loads.
-    if (!request.isMainFrame || !webView || !isWalletPage(webView->url())) {
-        qCWarning(lcWeb, "pay page: a pay link from outside the wallet's own page ignored");
+    // An order is built from the link itself: only the wallet's own page
+    // may hand one over, never a page the wallet led elsewhere or a foreign
+    // frame inside it.
+    if (!QSNWebCommandGate::admits(webView ? webView->url() : QUrl(), request, &QSPayViewController::isWalletPage))
         return false;
-    }
-    if (!request.askedBy(&QSPayViewController::isWalletPage)) {
-        if (request.isRedirect())
-            qCWarning(lcWeb, "pay page: a pay link reached through a redirect ignored");
-        else if (!request.isHeld())
-            qCWarning(lcWeb, "pay page: a pay link asked for by a document outside the wallet ignored");
-        return false;
-    }
     switch (kind) {
     case LinkKind::AlipayPay:
         PayTool::sharedPayTool()->payType(PayTool::Alipay,

@@ -1,20 +1,26 @@
 #include "app/wiring/appstart.h"
 
 #include "app/wiring/appwiring.h"
+#include "core/appuserinformation.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
+#include "platform/widgets/alertview.h"
 #include "shell/qsappdelegate.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSettings>
 
 #include <cstdio>
+#include <cstring>
 
 AppStart::AppStart(qh::LaunchOptions options)
     : m_options(std::move(options))
@@ -55,6 +61,18 @@ bool AppStart::prepare()
     switch (m_channel->claimOrHandOver(m_options.urls, m_options.notifications)) {
     case qh::IncomingChannel::Start::Claimed:
         break;
+    case qh::IncomingChannel::Start::Unwritable: {
+        const int error = qh::Profile::writeError(profile);
+        std::fprintf(stderr,
+                     "qinghe: this profile cannot be written (%s): %s.\n"
+                     "Free some space or make it writable, or start with another --profile DIR.\n",
+                     qPrintable(profile),
+                     error != 0 ? std::strerror(error)
+                                : qPrintable(QStringLiteral("its lock file %1 cannot be made")
+                                                 .arg(qh::IncomingChannel::lockFileName())));
+        m_exitCode = 4;
+        return false;
+    }
     case qh::IncomingChannel::Start::HandedOver:
         qCInfo(lcApp) << "handed over to the running app";
         m_exitCode = 0;
@@ -82,6 +100,10 @@ bool AppStart::prepare()
         m_exitCode = 4;
         return false;
     }
+    // Holding the profile, what a killed writer left beside a store is
+    // nobody's: a copy of the store, session included.
+    qh::SecureFile::removeLeftovers(qh::Profile::userDefaultsFile());
+    qh::SecureFile::removeLeftovers(qh::Profile::keychainFile());
     if (!m_channel->listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
 
@@ -129,6 +151,23 @@ QSAppDelegate *AppStart::launch()
                 phone->deliverDidBecomeActive();
         });
     }
+
+    // A session that cannot be stored stays for this run; the user hears
+    // at once that the next start will not know it.
+    auto told = std::make_shared<QPointer<qh::AlertView>>();
+    QObject::connect(qh::UserDefaults::standard(), &qh::UserDefaults::notStored, delegate,
+                     [told](const QString &key, int error) {
+                         if (key != AppUserInformation::kUserInformationKey || !told->isNull())
+                             return;
+                         const QString folder = QFileInfo(qh::UserDefaults::standard()->path()).absolutePath();
+                         const QString why = qh::Profile::describeWriteError(error);
+                         const QString message = qh::UserDefaults::standard()->contains(key)
+                             ? QStringLiteral("登录信息无法保存到 %1（%2），本次仍保持登录，下次启动需要重新登录。")
+                             : QStringLiteral("退出登录无法保存到 %1（%2），下次启动时仍是登录状态。");
+                         *told = qh::AlertView::show(QStringLiteral("提示"), message.arg(folder, why),
+                                                     QStringLiteral("知道了"), {}, {},
+                                                     qh::AppWindow::keyWindow());
+                     });
 
     const QVariantMap launchOptions = phone->launchOptionsFor(m_options.urls, m_options.notifications);
     phone->launch(launchOptions, m_options.urls);

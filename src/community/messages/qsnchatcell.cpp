@@ -4,6 +4,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/actionsheet.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/imageloader.h"
 
 #include <QClipboard>
@@ -217,9 +218,15 @@ void QSNChatCell::TRKLabel(::TRKLabel *, const QString &number)
     const QString title = QStringLiteral("%1\n可能是一个电话号码，你可以").arg(number);
     auto *sheet = new qh::ActionSheet(title, QStringLiteral("取消"), {QStringLiteral("呼叫"), QStringLiteral("复制")},
                                       qh::ActionSheet::CancelFirst);
-    sheet->setHandler([number](int index) {
+    QPointer<QWidget> host(window());
+    sheet->setHandler([number, host](int index) {
         if (index == 1) {
-            qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("tel://%1").arg(number)));
+            // A desktop has no phone to call with: without a word the tap
+            // would seem lost, as it would for a store's page.
+            if (!qh::PhoneApplication::sharedApplication()->openURL(QUrl(QStringLiteral("tel://%1").arg(number))))
+                qh::AlertView::show(QStringLiteral("提示"),
+                                    QStringLiteral("这台电脑上没有电话，无法呼叫 %1。可以复制号码，在手机上拨打。").arg(number),
+                                    QStringLiteral("知道了"), {}, {}, host);
         } else if (index == 2) {
             if (QClipboard *clipboard = QGuiApplication::clipboard())
                 clipboard->setText(number);

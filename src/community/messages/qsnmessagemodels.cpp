@@ -4,7 +4,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcMessages, "qh.messages")
+Q_LOGGING_CATEGORY(lcMessages, "qinghe.messages")
 
 void QSMessagerListModel::setResult(const QVariant &list)
 {

@@ -66,7 +66,7 @@ void QSNStartLiveView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int w = width();
     backBtn->setGeometry(16, 16, 30, 30);
-    cameraBtn->setGeometry(w - 51, 14, 35, 35);
+    cameraBtn->setGeometry(w - 51, 16, 35, 35);
     liveAvatar->setGeometry(18, 34, 56, 56);
     liveTitleField->setGeometry(18, 112, w - 36, 40);
     liveThemeField->setGeometry(18, 160, w - 36 - 96, 40);

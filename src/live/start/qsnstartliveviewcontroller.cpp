@@ -18,6 +18,7 @@
 #include "shell/qsnappinitdata.h"
 #include "ui/viewcategories.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,9 +261,20 @@ void QSNStartLiveViewController::clickTOBackLive()
     slide->setDuration(300);
     slide->setEndValue(QRect(0, height(), width(), height()));
     QPointer<QWidget> panel = _liveView;
-    connect(slide, &QPropertyAnimation::finished, this, [panel] {
-        if (panel)
-            panel->hide();
+    QPointer<QSNStartLiveViewController> self(this);
+    connect(slide, &QPropertyAnimation::finished, this, [self, panel] {
+        if (!panel)
+            return;
+        // A theme button tapped in the panel holds the focus; hidden, it
+        // would pass it on as a Tab does, and the title would come back all
+        // selected for the next key to wipe. The title gets it back as it
+        // was left, the caret at its end.
+        QLineEdit *title = self && self->_startView ? self->_startView->liveTitleField : nullptr;
+        if (title && panel->isAncestorOf(QApplication::focusWidget())) {
+            title->setFocus(Qt::OtherFocusReason);
+            title->end(false);
+        }
+        panel->hide();
     });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -286,6 +298,15 @@ void QSNStartLiveViewController::startPlayLive()
     m_state = State::Creating;
     // The service may take its time: the user sees that the tap was taken.
     qh::ProgressHud::show(QString(), window());
+    // Left while the channel is being made (Esc, back): the request ends
+    // unanswered and the form is as before the tap, for another try.
+    qh::ProgressHud::whenLeft(
+        this,
+        [this] {
+            if (m_state == State::Creating)
+                m_state = State::Preview;
+        },
+        window());
     QPointer<QSNStartLiveViewController> self(this);
     QPointer<QWidget> hudWindow = window();
     _model->GET(

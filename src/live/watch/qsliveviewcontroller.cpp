@@ -139,8 +139,10 @@ void QSLiveViewController::alertViewClickedButtonAtIndex(int index)
         auto *imageView = new qh::ImageView;
         imageView->setImageUrl(QUrl(record->shareicon), qh::Pictures::image(QStringLiteral("icon140_velto")),
                                [imageView, record, text, link, platform](const qh::ImageResult &) {
-                                   QSNShare::POSTSNSWithTitle(record->title, text, imageView->image(), link, platform);
+                                   // The share's own answer (on a desktop, why it cannot be
+                                   // done here) replaces the spinner and stays its time.
                                    qh::ProgressHud::dismiss();
+                                   QSNShare::POSTSNSWithTitle(record->title, text, imageView->image(), link, platform);
                                    imageView->deleteLater();
                                });
     });

@@ -118,7 +118,15 @@ void QSNAuthorCell::__followClickEvents(QAbstractButton *sender)
         auto *alert = new qh::AlertView(QStringLiteral("温馨提示"),
                                         QStringLiteral("确定不再关注%1").arg(m_result->nickname()),
                                         QStringLiteral("取消"), {QStringLiteral("确定")});
-        alert->setDelegate(this);
+        // The answer acts on the row as it stood when the user was asked:
+        // behind the alert the cell may be given another row, or go.
+        const QSNDefaultResultPtr record = m_result;
+        const std::function<void()> block = m_authorFollowButtonClickBlock;
+        const QPointer<QObject> page = m_viewController;
+        alert->setHandler([record, block, page](int buttonIndex) {
+            if (buttonIndex == 1)
+                sendFollow(record, block, page);
+        });
         alert->show(window());
         return;
     }
@@ -134,14 +142,17 @@ void QSNAuthorCell::alertView(qh::AlertView *alert, int buttonIndex)
 
 void QSNAuthorCell::_cancelFollow()
 {
-    if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(m_viewController))
+    sendFollow(m_result, m_authorFollowButtonClickBlock, m_viewController);
+}
+
+void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::function<void()> &block, QObject *page)
+{
+    if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(page))
         return;
-    if (!m_result)
+    if (!record)
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    // The page's block as it stood at the tap: it belongs to that row.
-    const std::function<void()> block = m_authorFollowButtonClickBlock;
-    QSNFollowRequest::send(!m_result->followed(), m_result->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
+    QSNFollowRequest::send(!record->followed(), record->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
         if (answer.transportFailed) {
             qCInfo(lcApp) << "follow request failed:" << answer.failure;
             return;

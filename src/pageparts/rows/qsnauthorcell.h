@@ -61,6 +61,9 @@ public:
     void alertView(qh::AlertView *alert, int buttonIndex) override;
     // The request, for a follow as for an unfollow.
     void _cancelFollow();
+    // The same for `record`, then `block` after a success; `page` leads
+    // through the login.
+    static void sendFollow(const QSNDefaultResultPtr &record, const std::function<void()> &block, QObject *page);
     void cancelFollow(QObject *sender) { Q_UNUSED(sender) }
 
 protected:

@@ -3,7 +3,6 @@
 #include "platform/widgets/webpage.h"
 
 #include <QString>
-#include <QUrl>
 
 // What a request a page wants to load means to the app: an ordinary
 // address to load, or one of the commands pages send (login, article and
@@ -21,7 +20,7 @@ struct QSNWebCommand
         Unfollow,    // `value` is the author's user id
         Reply,       // `value` is the user name, `value2` the first dash field
         AuthorSpace, // the stored record's author
-        Ignored,     // handled without doing anything (no pictures, or a page outside the configured hosts)
+        Ignored,     // handled without doing anything (no pictures, or a script command resolved on another host)
     };
 
     Kind kind = Kind::Load;
@@ -38,11 +37,4 @@ struct QSNWebContext
 {
     // The picture list of the article record (0 when none was given).
     int pictureCount = 0;
-    // Where the web view's main frame is now: commands are honoured only
-    // from a page on a configured host.
-    QUrl mainFrameUrl;
-    // Whether the request navigates the main frame. A sub-frame (an advert,
-    // an embedded foreign page) never speaks for the user: the engine does
-    // not say which document a sub-frame holds.
-    bool fromMainFrame = true;
 };

@@ -113,6 +113,19 @@ bool isConfiguredHost(const QUrl &url)
     return isContentHost(url) || isWebHost(url) || isEpaperHost(url);
 }
 
+bool isWalletHost(const QUrl &url)
+{
+    const qh::AppConfig &config = qh::AppConfig::instance();
+    // The wallet page opens its home's host over plain HTTP whatever scheme
+    // the setting names, so only its host and port count.
+    const QString home = QUrl(config.walletHome()).authority();
+    for (const QString &setting : {config.walletDomain(), home, config.walletPayHost()}) {
+        if (matches(parse(setting), url))
+            return true;
+    }
+    return false;
+}
+
 QStringList configuredOrigins()
 {
     QStringList origins;

@@ -27,6 +27,9 @@ namespace QSNWebHosts {
 [[nodiscard]] bool isEpaperHost(const QUrl &url);
 // Any of the three.
 [[nodiscard]] bool isConfiguredHost(const QUrl &url);
+// The partner wallet's own sites (settings "wallet/domain", "wallet/home"
+// and "wallet/payhost"), where the wallet page leads.
+[[nodiscard]] bool isWalletHost(const QUrl &url);
 
 // The origins ("http://host:port") of the three, as a page's
 // location.protocol + "//" + location.host reads them.

@@ -1,5 +1,7 @@
 #include "pageparts/web/qsnwebviewclick.h"
 
+#include "pageparts/web/qsnfollowafterlogin.h"
+
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnfollowrequest.h"
@@ -73,15 +75,20 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         QPointer<qh::Page> fresh;
         if (tokenAtCall.isEmpty() && self && self->_model)
             fresh = self->reopenArticleForNewSession();
-        if (fresh)
-            QMetaObject::invokeMethod(fresh.data(), "__followSent", Q_ARG(bool, isFollow), Q_ARG(QString, uid));
+        if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data())) {
+            waiting->__followSent(isFollow, uid);
+        } else if (fresh) {
+            // It loads at once and shows the follow once it is opened again.
+            qCInfo(lcApp) << fresh->className() << "does not wait for a follow; it is not told of this one";
+            fresh = nullptr;
+        }
         // No context: the request outlives the page that asked (the page
         // just replaced above, or one the user left meanwhile); the user
         // asked for it and is told how it went. Callers' blocks hold their
         // pages weakly.
         QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
-            if (fresh)
-                QMetaObject::invokeMethod(fresh.data(), "__followAnswered", Q_ARG(bool, answer.taken()));
+            if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data()))
+                waiting->__followAnswered(answer.taken());
             if (answer.transportFailed || !answer.reply.isValid()) {
                 if (failure)
                     failure(answer.transportFailed ? answer.failure : QStringLiteral("请求失败"));

@@ -52,15 +52,14 @@ public:
     // Asked before the web view loads a request: acts on the commands and
     // answers whether the request may load. `viewController` is the article
     // page that asks (none for other pages), `obj` its record's picture
-    // list, `model` its record. A command acts only when the document that
-    // asked for it is on a configured host; until the engine has said which
-    // document did, the request is held (see qh::NavigationRequest).
+    // list, `model` its record. A command acts only as the command gate
+    // (QSNWebCommandGate) allows, with the configured hosts trusted.
     bool webView(qh::WebView *webView, const QString &URLString, qh::Page *viewController, const QVariantList &obj,
                  qh::NavigationRequest::Type navigationType, QSNDefaultResult *model,
                  const qh::NavigationRequest &request);
 
     // What a request means, from its address text, how it was started and
-    // the asking page's context alone. First match wins.
+    // the asking page's context alone, whoever asked. First match wins.
     [[nodiscard]] static QSNWebCommand commandForURL(const QString &URLString,
                                                      qh::NavigationRequest::Type navigationType,
                                                      const QSNWebContext &context);

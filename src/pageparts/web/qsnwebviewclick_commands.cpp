@@ -2,6 +2,7 @@
 // load means, and carrying it out.
 #include "pageparts/web/qsnwebviewclick.h"
 
+#include "pageparts/web/qsnwebcommandgate.h"
 #include "pageparts/web/qsnwebhosts.h"
 
 #include "core/appuserinformation.h"
@@ -130,16 +131,15 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
                                              const QSNWebContext &context)
 {
     const QUrl url(URLString);
-    // Commands come only from the main frame's page, on one of our hosts.
-    const bool trustedPage = context.fromMainFrame && QSNWebHosts::isConfiguredHost(context.mainFrameUrl);
     // The script object's commands are relative: they resolve against the
-    // document that sends them, so one a foreign frame sends into the main
-    // frame carries the foreign host.
-    const bool trustedCommand = trustedPage && QSNWebHosts::isConfiguredHost(url);
-    const auto unless = [](bool trusted, QSNWebCommand done) { return trusted ? done : command(Kind::Ignored); };
+    // document that sends them, so one on another host is no command of
+    // ours (a foreign frame sent it into the main frame). Who may send the
+    // rest is the command gate's to decide.
+    const bool ownCommand = QSNWebHosts::isConfiguredHost(url);
+    const auto unless = [](bool own, QSNWebCommand done) { return own ? done : command(Kind::Ignored); };
 
     if (url.scheme() == QLatin1String("action") && URLString == QLatin1String("action:unlogin"))
-        return unless(trustedPage, command(Kind::Unlogin));
+        return command(Kind::Unlogin);
 
     const QString last = lastPiece(URLString);
     const QStringList dashes = dashPieces(URLString);
@@ -147,22 +147,22 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
     if (navigationType == qh::NavigationRequest::Type::LinkClicked && isArticleLink(url)) {
         QString docid;
         if (lastIdPart(URLString, &docid))
-            return unless(trustedPage, command(Kind::Article, docid));
+            return command(Kind::Article, docid);
         return command(Kind::Load);
     }
     if (isPayLink(url))
-        return trustedPage ? command(Kind::Pay, URLString) : command(Kind::Ignored);
+        return command(Kind::Pay, URLString);
     if (URLString.contains(QLatin1String("imgindex"))) {
         if (context.pictureCount <= 0)
             return command(Kind::Ignored);
         if (!last.contains(QLatin1String("imgindex")))
             return command(Kind::Load);
-        return unless(trustedCommand, command(Kind::Gallery, decoded(dashes.last())));
+        return unless(ownCommand, command(Kind::Gallery, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("replaylist"))) {
         if (!last.contains(QLatin1String("replay")))
             return command(Kind::Load);
-        return unless(trustedCommand, command(Kind::CommentList, decoded(dashes.last())));
+        return unless(ownCommand, command(Kind::CommentList, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("guangzu"))) {
         if (!last.contains(QLatin1String("guangzu")) || dashes.size() < 2)
@@ -170,16 +170,16 @@ QSNWebCommand QSNWebViewClick::commandForURL(const QString &URLString, qh::Navig
         const QString verb = dashes.at(1);
         if (verb != QLatin1String("cancel") && verb != QLatin1String("gz"))
             return command(Kind::Load);
-        return unless(trustedCommand,
+        return unless(ownCommand,
                       command(verb == QLatin1String("gz") ? Kind::Follow : Kind::Unfollow, decoded(dashes.last())));
     }
     if (URLString.contains(QLatin1String("replay"))) {
         if (!last.contains(QLatin1String("replay")))
             return command(Kind::Load);
-        return unless(trustedCommand, command(Kind::Reply, decoded(dashes.last()), decoded(dashes.first())));
+        return unless(ownCommand, command(Kind::Reply, decoded(dashes.last()), decoded(dashes.first())));
     }
     if (URLString.contains(QLatin1String("avatar")))
-        return unless(trustedCommand, command(Kind::AuthorSpace));
+        return unless(ownCommand, command(Kind::AuthorSpace));
     return command(Kind::Load);
 }
 
@@ -191,23 +191,15 @@ bool QSNWebViewClick::webView(qh::WebView *webView, const QString &URLString, qh
     _webview = webView;
     QSNWebContext context;
     context.pictureCount = int(obj.size());
-    context.mainFrameUrl = webView ? webView->url() : QUrl();
-    context.fromMainFrame = request.isMainFrame;
     const QSNWebCommand command = commandForURL(URLString, navigationType, context);
     if (command.kind != Kind::Unlogin)
         _viewController = viewController;
     if (command.load())
         return true;
-    // What the address asks for is done only for a document on our hosts:
-    // a foreign frame inside our page can aim a link at the whole page. And
-    // never for a redirect, whose address the server chose.
-    if (command.kind != Kind::Ignored && !request.askedBy(QSNWebHosts::isConfiguredHost)) {
-        if (request.isRedirect())
-            qCInfo(lcWeb) << "command reached through a redirect: not carried out";
-        else if (!request.isHeld())
-            qCInfo(lcWeb) << "command asked for by a document outside the configured hosts: not carried out";
+    // What the address asks for is done only as the command gate allows,
+    // and it never loads.
+    if (command.kind != Kind::Ignored && !QSNWebCommandGate::admits(webView ? webView->url() : QUrl(), request))
         return false;
-    }
     perform(command, obj);
     return false;
 }
@@ -228,7 +220,7 @@ void QSNWebViewClick::perform(const QSNWebCommand &command, const QVariantList &
     case Kind::Load:
         return;
     case Kind::Ignored:
-        qCInfo(lcWeb) << "command not carried out (no pictures, or a frame outside the configured hosts)";
+        qCInfo(lcWeb) << "command not carried out (no pictures, or a script command resolved on another host)";
         return;
     case Kind::Unlogin: {
         qh::NavigationStack *stack = selectedTabStack();

@@ -1,5 +1,6 @@
 #include "launchoptions.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -19,41 +20,86 @@ bool g_quitOnFirstPaint = false;
 bool g_firstPaintReported = false;
 } // namespace
 
+namespace {
+
+// The options the README names, in one place for parsing and for --help.
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption config{QStringLiteral("config"),
+                              QStringLiteral("Read the settings (INI, the keys of config/defaults.ini) from FILE "
+                                             "instead of the shipped ones."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption profile{QStringLiteral("profile"),
+                               QStringLiteral("Keep everything the app stores under DIR, and nothing under HOME."),
+                               QStringLiteral("DIR")};
+    QCommandLineOption notify{QStringLiteral("notify"),
+                              QStringLiteral("Deliver a remote notification with this JSON payload (repeatable)."),
+                              QStringLiteral("JSON")};
+    QCommandLineOption quitAfterFirstPaint{QStringLiteral("quit-after-first-paint"),
+                                           QStringLiteral("End as soon as the first tab has painted its first rows.")};
+    QCommandLineOption help;
+    QCommandLineOption version;
+
+    Parser()
+        : help(parser.addHelpOption())
+        , version(parser.addVersionOption())
+    {
+        parser.setApplicationDescription(QStringLiteral("青禾自媒体: a phone news and self-media client on the desktop."));
+        // -h and -v, as Qt programs take them; no bundles of one-letter options.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({config, profile, notify, quitAfterFirstPaint});
+        parser.addPositionalArgument(QStringLiteral("URL"),
+                                     QStringLiteral("Delivered to the app as an incoming URL (com.mirelo.qhz://ID)."),
+                                     QStringLiteral("[URL...]"));
+    }
+};
+
+} // namespace
+
 LaunchOptions LaunchOptions::parse(const QStringList &arguments)
 {
     sinceStart().start();
     LaunchOptions o;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString &arg = arguments.at(i);
-        auto next = [&](QString &into) {
-            if (i + 1 >= arguments.size()) {
-                o.error = QStringLiteral("%1 needs a value").arg(arg);
-                return;
-            }
-            into = arguments.at(++i);
-        };
-        if (arg == QLatin1String("--config")) {
-            next(o.configFile);
-        } else if (arg == QLatin1String("--profile")) {
-            next(o.profileDir);
-        } else if (arg == QLatin1String("--notify")) {
-            QString payload;
-            next(payload);
-            if (!payload.isEmpty())
-                o.notifications.append(payload);
-        } else if (arg == QLatin1String("--quit-after-first-paint")) {
-            o.quitAfterFirstPaint = true;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            o.error = QStringLiteral("unknown option %1").arg(arg);
-        } else if (arg.contains(QLatin1String("://")) || arg.contains(QLatin1Char(':'))) {
-            o.urls.append(arg);
-        } else if (!arg.startsWith(QLatin1Char('-'))) {
+    Parser p;
+    if (!p.parser.parse(arguments)) {
+        o.error = p.parser.errorText();
+        return o;
+    }
+    if (p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"))) {
+        o.answer = Answer::Help;
+        return o;
+    }
+    if (p.parser.isSet(p.version)) {
+        o.answer = Answer::Version;
+        return o;
+    }
+    o.configFile = p.parser.value(p.config);
+    o.profileDir = p.parser.value(p.profile);
+    for (const QString &payload : p.parser.values(p.notify)) {
+        if (!payload.isEmpty())
+            o.notifications.append(payload);
+    }
+    o.quitAfterFirstPaint = p.parser.isSet(p.quitAfterFirstPaint);
+    for (const QString &arg : p.parser.positionalArguments()) {
+        if (!arg.contains(QLatin1Char(':'))) {
             o.error = QStringLiteral("not a URL: %1").arg(arg);
-        }
-        if (!o.error.isEmpty())
             break;
+        }
+        o.urls.append(arg);
     }
     return o;
+}
+
+QString LaunchOptions::helpText()
+{
+    return Parser().parser.helpText();
+}
+
+QString LaunchOptions::usage()
+{
+    return QStringLiteral("usage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [--quit-after-first-paint] [URL...]\n"
+                          "       qinghe --help | --version");
 }
 
 bool LaunchOptions::displayAvailable()

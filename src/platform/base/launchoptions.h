@@ -8,8 +8,12 @@ namespace qh {
 // What `qinghe` was started with:
 //   qinghe [--config FILE] [--profile DIR] [--notify JSON]
 //          [--quit-after-first-paint] [URL...]
+//   qinghe --help | --version
 struct LaunchOptions
 {
+    // What the start answers instead of starting the app.
+    enum class Answer { None, Help, Version };
+    Answer answer = Answer::None;
     bool quitAfterFirstPaint = false; // end once the first tab's rows are painted
     QString configFile;
     QString profileDir;
@@ -18,6 +22,12 @@ struct LaunchOptions
     QString error;             // set when the arguments could not be read
 
     static LaunchOptions parse(const QStringList &arguments);
+    // What --help prints: every option, as Qt's command-line parser lists
+    // them (the program's name taken from the application object, when one
+    // exists).
+    [[nodiscard]] static QString helpText();
+    // The one-line reminder printed after an option that could not be read.
+    [[nodiscard]] static QString usage();
 
     // True when a window can be shown: a platform plugin is forced, or a
     // display server is reachable.

@@ -3,7 +3,15 @@
 #include "logging.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qh {
 
@@ -22,6 +30,13 @@ void Profile::setRoot(const QString &dir)
     rootRef() = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
     if (!rootRef().isEmpty())
         ensureDir(rootRef());
+    // Qt's own widgets (the file dialog) keep their settings in the user's
+    // "QtProject" file, which every profile would share.
+    const QString settings = rootRef().isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        : rootRef() + QStringLiteral("/settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
 }
 
 QString Profile::root()
@@ -74,6 +89,66 @@ bool Profile::ensureDir(const QString &path)
         return false;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
+}
+
+QString Profile::describeWriteError(int error)
+{
+    QString words;
+    switch (error) {
+    case ENOSPC:
+        words = QStringLiteral("磁盘已满");
+        break;
+    case EDQUOT:
+        words = QStringLiteral("超出磁盘配额");
+        break;
+    case EROFS:
+        words = QStringLiteral("文件系统只读");
+        break;
+    case EACCES:
+    case EPERM:
+        words = QStringLiteral("没有写入权限");
+        break;
+    case ENOTDIR:
+    case ENOENT:
+        words = QStringLiteral("文件夹不存在");
+        break;
+    default:
+        words = QStringLiteral("无法写入");
+        break;
+    }
+    return words + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+int Profile::writeError(const QString &folder)
+{
+    // A folder that cannot be made fails where its nearest existing
+    // ancestor is: the probe goes there, so the cause is the true one.
+    QString place = QDir(folder).absolutePath();
+    if (!ensureDir(place)) {
+        while (!QFileInfo::exists(place) && !QFileInfo(place).isSymLink())
+            place = QFileInfo(place).absolutePath();
+        if (!QFileInfo(place).isDir())
+            return ENOTDIR;
+    }
+    QByteArray probe = QFile::encodeName(place + QStringLiteral("/.write-probe.XXXXXX"));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // A full disk still makes an empty file; a byte shows whether it holds one.
+    const char byte = 0;
+    const bool written = ::write(fd, &byte, 1) == 1 && ::fsync(fd) == 0;
+    const int error = written ? 0 : errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
+}
+
+void Profile::keepLibraryCachesIn(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    const QString caches = QDir(dir).absolutePath() + QStringLiteral("/caches/system");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(caches));
 }
 
 } // namespace qh

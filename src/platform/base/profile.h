@@ -10,7 +10,9 @@ namespace qh {
 class Profile
 {
 public:
-    static void setRoot(const QString &dir); // empty: standard locations
+    // Empty: standard locations. A profile also gets the settings Qt keeps
+    // for the app itself (the file dialog's folders and history).
+    static void setRoot(const QString &dir);
     [[nodiscard]] static QString root();     // empty when standard locations are used
     // The stores that hold the session (the user defaults, the keychain)
     // are opened only once setRoot() was called: a store opened earlier
@@ -28,6 +30,18 @@ public:
 
     // Creates `path` with owner-only permissions when missing.
     static bool ensureDir(const QString &path);
+
+    // Why nothing can be written in `folder` (made first when missing): the
+    // errno of making and filling a file there; 0 when that works.
+    [[nodiscard]] static int writeError(const QString &folder);
+    // A failed write's errno in words for the user ("磁盘已满",
+    // "文件系统只读", ...) followed by the system's own.
+    [[nodiscard]] static QString describeWriteError(int error);
+
+    // Before the application object: the caches libraries keep for the
+    // process (Qt's shader cache, fontconfig's, the GL driver's) go into
+    // `dir`'s caches folder instead of HOME's. Nothing for an empty `dir`.
+    static void keepLibraryCachesIn(const QString &dir);
 };
 
 } // namespace qh

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,40 +155,79 @@ bool readRegular(const QString &path, qint64 maxBytes, QByteArray *bytes)
     return true;
 }
 
-bool write(const QString &path, const QByteArray &bytes)
+bool write(const QString &path, const QByteArray &bytes, int *error)
 {
+    int cause = 0;
+    const auto fail = [&](int code) {
+        if (cause == 0)
+            cause = code;
+        return false;
+    };
     const mode_t type = entryType(path);
     if (type != 0 && type != S_IFREG) {
         qCWarning(lcApp).noquote() << "not a regular file; not written:" << QFileInfo(path).fileName();
+        if (error)
+            *error = EISDIR;
         return false;
     }
     const QFileInfo info(path);
     QByteArray temp = nativePath(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = errno;
         return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    }
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 || fail(errno);
     qint64 done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            ok = false;
+            ok = fail(n < 0 ? errno : ENOSPC);
         else
             done += n;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && (::fsync(fd) == 0 || fail(errno));
+    ok = (::close(fd) == 0 || fail(errno)) && ok;
     // rename() replaces a directory entry: a symlink put there meanwhile is
     // replaced, never followed.
-    ok = ok && ::rename(temp.constData(), nativePath(path).constData()) == 0;
-    if (!ok)
+    ok = ok && (::rename(temp.constData(), nativePath(path).constData()) == 0 || fail(errno));
+    if (!ok) {
         ::unlink(temp.constData());
+        if (error)
+            *error = cause != 0 ? cause : EIO;
+    }
     return ok;
 }
 
-bool writeMap(const QString &path, const QVariantMap &map)
+int removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    // The names write() gives its temporaries: "." + the file's name + "."
+    // + the six characters mkostemp() fills in.
+    const QString stem = QLatin1Char('.') + info.fileName();
+    const QStringList candidates = folder.entryList({stem + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    int removed = 0;
+    for (const QString &name : candidates) {
+        QStringView rest = QStringView(name).mid(stem.size());
+        if (rest.startsWith(QLatin1String(".prev.")))
+            rest = rest.mid(5);
+        const bool temporary = rest.size() == 7 && rest.front() == QLatin1Char('.')
+            && std::all_of(rest.begin() + 1, rest.end(), [](QChar c) {
+                   return c.isDigit() || (c.unicode() < 128 && c.isLetter());
+               });
+        if (temporary && ::unlink(nativePath(folder.filePath(name)).constData()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        qCInfo(lcApp).noquote() << "removed" << removed << "unfinished copies of" << info.fileName() << "left by a writer that ended";
+    return removed;
+}
+
+bool writeMap(const QString &path, const QVariantMap &map, int *error)
 {
     const QString prev = path + QStringLiteral(".prev");
     QVariantMap current;
@@ -197,7 +237,7 @@ bool writeMap(const QString &path, const QVariantMap &map)
         if (::link(nativePath(path).constData(), nativePath(prev).constData()) != 0)
             write(prev, encodeMap(current));
     }
-    return write(path, encodeMap(map));
+    return write(path, encodeMap(map), error);
 }
 
 QVariantMap readMap(const QString &path, bool *ok)

@@ -31,23 +31,36 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
         return;
     }
     m_values.insert(key, value);
-    synchronize();
+    int error = 0;
+    const bool stored = write(&error);
     Q_EMIT changed(key);
+    if (!stored)
+        Q_EMIT notStored(key, error);
 }
 
 void UserDefaults::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
         return;
-    synchronize();
+    int error = 0;
+    const bool stored = write(&error);
     Q_EMIT changed(key);
+    if (!stored)
+        Q_EMIT notStored(key, error);
 }
 
 bool UserDefaults::synchronize()
 {
-    if (SecureFile::writeMap(m_path, m_values))
+    int error = 0;
+    return write(&error);
+}
+
+bool UserDefaults::write(int *error)
+{
+    if (SecureFile::writeMap(m_path, m_values, error))
         return true;
-    qCWarning(lcApp) << "could not write the user-defaults store" << m_path;
+    qCWarning(lcApp).noquote() << "could not write the user-defaults store" << m_path << "-"
+                               << qt_error_string(*error);
     return false;
 }
 

@@ -209,6 +209,9 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
     for (;;) {
         if (claim())
             return Start::Claimed;
+        // Held by another process is the one failure waiting can end.
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return Start::Unwritable;
         // Without a place for the socket the holder cannot listen either:
         // waiting for it would only delay the same answer.
         if (socketName().isEmpty())

@@ -46,7 +46,7 @@ public:
     // Sends to a running instance; true when one took it and said so.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace };
+    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace, Unwritable };
     // Takes the profile's lock, or hands what was given to the instance
     // holding it, retrying for up to `timeoutMs` while that one is still
     // starting (its socket not yet listening). Queued: the holder was sent
@@ -54,7 +54,10 @@ public:
     // runs on. Busy: the profile stays locked by an instance that never
     // listened, and nothing was sent. NoPlace: the profile is locked and
     // there is no private place for the socket (socketProblem() says why),
-    // so no waiting can help: answered at once, nothing sent.
+    // so no waiting can help: answered at once, nothing sent. Unwritable:
+    // the lock file cannot be made at all (a full disk, a read-only file
+    // system, a folder that cannot be made): no other instance is in the
+    // way, and none is waited for.
     Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
     // Takes the profile's lock without waiting; true when this object holds it.
     bool claim();

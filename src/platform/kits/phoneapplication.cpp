@@ -93,8 +93,10 @@ bool PhoneApplication::openURL(const QUrl &url)
     KitJournal::record(QStringLiteral("app.openURL ") + url.toString());
     if (!url.isValid() || url.isEmpty())
         return false;
-    // The phone's own settings pages exist nowhere on a desktop.
-    if (!m_openExternally || url.scheme() == QLatin1String("prefs")) {
+    // The phone's own settings pages and its calls exist nowhere on a
+    // desktop (a desktop's handler for "tel:" is usually none, and Qt only
+    // warns about it): the caller tells the user instead.
+    if (!m_openExternally || url.scheme() == QLatin1String("prefs") || url.scheme() == QLatin1String("tel")) {
         qCInfo(lcKit).noquote() << "not opening outside the app:" << loggableUrl(url.toString());
         return false;
     }

@@ -7,6 +7,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tabcontainer.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPalette>
@@ -41,9 +42,78 @@ bool composesWebPagesWithOpenGL()
 }
 } // namespace
 
+// The page in front has the keys without a click, whatever took them
+// away: a layer that had them and closed (Qt hands the focus of a widget
+// that hides on to the next one that takes Tab, anywhere in the window), a
+// focused view that a reply rebuilt, a page replaced under the focus. When
+// the focus of one of our active windows ends up on nothing, on something
+// no longer shown or outside the page in front, and no layer lies in
+// front, the page in front takes it back once the turn that moved it is
+// over (a page handing the focus on clears it first).
+void AppWindow::watchFocus()
+{
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    watching = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
+        QWidget *from = now ? now : old;
+        QPointer<AppWindow> window = from ? qobject_cast<AppWindow *>(from->window()) : nullptr;
+        if (window)
+            window->checkFocusLater();
+    });
+}
+
+void AppWindow::checkFocusLater()
+{
+    if (m_focusCheckPending)
+        return;
+    m_focusCheckPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_focusCheckPending = false;
+        focusFrontPageIfLost();
+    }, Qt::QueuedConnection);
+}
+
+void AppWindow::focusFrontPageIfLost()
+{
+    if (!isVisible() || !isActiveWindow())
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() != this)
+        return; // another window (a dialog, a menu) has the keys
+    if (QWidget *layer = DesktopKeys::frontLayerOf(this)) {
+        // The keys are the layer's business; once it goes, the page's.
+        if (!m_watchedLayers.contains(layer)) {
+            m_watchedLayers.append(layer);
+            layer->installEventFilter(this);
+            connect(layer, &QObject::destroyed, this, [this](QObject *gone) {
+                m_watchedLayers.removeAll(gone);
+                checkFocusLater();
+            });
+        }
+        return;
+    }
+    Page *front = topMostPage();
+    if (!front || !front->isAppearing() || !front->isVisible())
+        return;
+    if (focused && focused->isVisible() && front->holds(focused))
+        return;
+    front->takeFocus();
+}
+
+bool AppWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only a pointer comparison: a watched layer may be on its way out.
+    if (event->type() == QEvent::Hide && m_watchedLayers.contains(watched))
+        checkFocusLater();
+    return QWidget::eventFilter(watched, event);
+}
+
 AppWindow::AppWindow(QWidget *parent)
     : QWidget(parent)
 {
+    watchFocus();
     // The web engine draws through OpenGL. A window made for plain widget
     // painting is destroyed and made again when the first web page arrives:
     // black for seconds, and a tap still being delivered reaches a window
@@ -77,6 +147,13 @@ AppWindow::~AppWindow()
 {
     allWindows().removeAll(this);
     allWindows().removeAll(nullptr);
+    // Layers that are our children go after this body: they must not call
+    // back into a window that is half gone.
+    const QList<QObject *> layers = std::exchange(m_watchedLayers, {});
+    for (QObject *layer : layers) {
+        disconnect(layer, nullptr, this, nullptr);
+        layer->removeEventFilter(this);
+    }
 }
 
 void AppWindow::applyScreenSize()
@@ -110,6 +187,8 @@ void AppWindow::setRootPage(Page *page)
             page->beginAppearance(true, false);
         page->show();
         page->raise();
+        if (live)
+            Page::focusFrontPage(page);
     }
     if (old) {
         if (live) {

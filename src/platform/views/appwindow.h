@@ -54,6 +54,10 @@ protected:
 
 private:
     friend class Page;
+    static void watchFocus();
+    void checkFocusLater();
+    void focusFrontPageIfLost();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void layoutRoot();
     void applyScreenSize();
 
@@ -62,6 +66,8 @@ private:
     int m_level = Normal;
     bool m_followMetrics = true;
     bool m_restoringSize = false;
+    bool m_focusCheckPending = false;
+    QList<QObject *> m_watchedLayers;
 };
 
 } // namespace qh

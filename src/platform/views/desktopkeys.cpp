@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace qh {
 
@@ -46,6 +47,14 @@ void DesktopKeys::removeLayer(QWidget *layer)
     instance()->m_layers.removeIf([layer](const Layer &entry) { return entry.widget == layer || !entry.widget; });
 }
 
+void DesktopKeys::setBackCloses(QWidget *layer, bool closes)
+{
+    for (Layer &entry : instance()->m_layers) {
+        if (entry.widget == layer)
+            entry.backCloses = closes;
+    }
+}
+
 void DesktopKeys::returnClicks(QAbstractButton *button, QWidget *field)
 {
     if (!button)
@@ -67,6 +76,11 @@ bool DesktopKeys::isTextInput(const QWidget *widget)
     return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+QWidget *DesktopKeys::frontLayerOf(const QWidget *window)
+{
+    return instance()->frontLayer(window);
+}
+
 QWidget *DesktopKeys::frontLayer(const QWidget *window) const
 {
     QWidget *front = nullptr;
@@ -83,6 +97,11 @@ QWidget *DesktopKeys::frontLayer(const QWidget *window) const
 
 bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every object of the app passes here, some of them half torn down: a
+    // web view going away hands a Tab to the items of its engine window as
+    // they are destroyed. Nothing is asked of `watched` but for input the
+    // window system sent, which goes to live widgets and windows only
+    // (what a widget passes on with sendEvent is no longer spontaneous).
     switch (event->type()) {
     case QEvent::Show:
         for (Layer &entry : m_layers) {
@@ -93,8 +112,24 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::KeyPress:
-        if (watched->isWidgetType())
+        if (event->spontaneous() && watched->isWidgetType())
             return handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        // The mouse's back button is the desktop's back key: it does what
+        // Esc does on press, and no widget sees it (a web page would go
+        // back in its own history instead).
+        if (event->spontaneous() && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton
+            && watched->isWidgetType()) {
+            QWidget *window = static_cast<QWidget *>(watched)->window();
+            if (qobject_cast<AppWindow *>(window) || frontLayer(window) == window) {
+                if (event->type() == QEvent::MouseButtonPress)
+                    escape(window);
+                return true;
+            }
+        }
         break;
     default:
         break;
@@ -184,8 +219,17 @@ bool DesktopKeys::acceptFront(QWidget *window)
 bool DesktopKeys::back(QWidget *window)
 {
     // A modal layer keeps what lies beneath it where it is.
-    if (frontLayer(window))
+    if (QWidget *layer = frontLayer(window)) {
+        for (const Layer &entry : std::as_const(m_layers)) {
+            if (entry.widget == layer && entry.backCloses && entry.close) {
+                // Copied: the action usually deletes the layer and its entry.
+                const std::function<void()> close = entry.close;
+                close();
+                break;
+            }
+        }
         return true;
+    }
     auto *appWindow = qobject_cast<AppWindow *>(window);
     return appWindow && goBack(appWindow);
 }

@@ -19,6 +19,7 @@ class AppWindow;
 //               panel, comment sheet...) or, when none shows, goes back
 //   Backspace   goes back, unless the focus is in a text input
 //   Alt+Left    goes back
+//   the mouse's back button does what Esc does
 //   Return      answers the front-most layer when it has a default answer
 //               (an alert's one button), else clicks the button a page
 //               named for it (see returnClicks)
@@ -26,7 +27,8 @@ class AppWindow;
 // "Back" is what the page's back button does: the left bar item when the
 // bar shows one, else a pop of its navigation stack or the dismissal of the
 // modal page. A tab's root page has no back, and nothing goes back while a
-// modal layer (an alert, the progress overlay) covers the window.
+// modal layer (an alert, the progress overlay) covers the window: back
+// closes the layer where the layer says so (see setBackCloses).
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,11 @@ public:
     // `accept`, when given, is what Return does while the layer is in front.
     static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
     static void removeLayer(QWidget *layer);
+    // The back keys on `layer` in front run its `close` as Esc does (a wait
+    // the user may leave), where they would otherwise do nothing.
+    static void setBackCloses(QWidget *layer, bool closes);
+    // The front-most visible layer of `window`, if any.
+    [[nodiscard]] static QWidget *frontLayerOf(const QWidget *window);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
     // focus is in `field` when one is given, else while the button is on
@@ -76,6 +83,7 @@ private:
         std::function<void()> close;
         std::function<void()> accept;
         quint64 shownAt = 0;
+        bool backCloses = false;
     };
     struct ReturnButton
     {

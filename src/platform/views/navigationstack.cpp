@@ -246,8 +246,11 @@ void NavigationStack::transition(Page *from, Page *to, bool forward, bool animat
     if (isAppearing()) {
         if (from)
             from->beginAppearance(false, animated);
-        if (to)
+        if (to) {
             to->beginAppearance(true, animated);
+            // The keys are the incoming page's while it slides in.
+            focusFrontPage(to);
+        }
     }
     if (to)
         Q_EMIT willShowPage(to, animated);

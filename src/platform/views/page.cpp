@@ -200,6 +200,7 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
         covered->beginAppearance(false, animated);
     page->show();
     page->raise();
+    focusFrontPage(page);
 
     QPointer<Page> self(this);
     QPointer<Page> shown(page);
@@ -249,6 +250,8 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
     target->beginAppearance(false, animated);
     if (covered)
         covered->beginAppearance(true, animated);
+    if (covered)
+        focusFrontPage(covered, target);
 
     QPointer<Page> presenterGuard(presenter);
     QPointer<Page> targetGuard(target);
@@ -370,6 +373,31 @@ void Page::endAppearance()
     }
 }
 
+void Page::focusFrontPage(const QWidget *page, const Page *leaving)
+{
+    auto *window = page ? qobject_cast<AppWindow *>(page->window()) : nullptr;
+    if (!window)
+        return;
+    // As AppWindow::topMostPage(), but a page being dismissed no longer counts.
+    Page *front = window->rootPage();
+    for (int guard = 0; front && guard < 64; ++guard) {
+        if (Page *presented = front->presentedPage(); presented && presented != leaving) {
+            front = presented;
+        } else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage()) {
+            front = tabs->selectedPage();
+        } else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage()) {
+            front = stack->topPage();
+        } else {
+            break;
+        }
+    }
+    // Only the page coming in (or one inside it): a change elsewhere leaves
+    // the focus where the user put it.
+    if (front && front != leaving && (front == page || page->isAncestorOf(front)) && front->isAppearing()
+        && front->isVisible())
+        front->takeFocus();
+}
+
 bool Page::isInFront() const
 {
     const AppWindow *window = appWindow();
@@ -409,24 +437,48 @@ bool Page::holds(const QWidget *widget) const
     return false;
 }
 
+QWidget *Page::firstTextField() const
+{
+    // In Tab order, which is the order a form's fields are made in.
+    int guard = 0;
+    for (QWidget *w = nextInFocusChain(); w && w != this && guard < 100000; w = w->nextInFocusChain(), ++guard) {
+        if (!isAncestorOf(w) || !DesktopKeys::isTextInput(w) || w->focusPolicy() == Qt::NoFocus
+            || !w->isEnabled() || !w->isVisibleTo(this))
+            continue;
+        bool nested = false;
+        for (QWidget *up = w; up && up != this; up = up->parentWidget())
+            nested = nested || qobject_cast<Page *>(up) != nullptr || up->property(kBarItemOwner).isValid();
+        if (!nested)
+            return w;
+    }
+    return nullptr;
+}
+
 void Page::takeFocus()
 {
     QWidget *target = nullptr;
     if (m_lastFocus && holds(m_lastFocus) && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
         target = m_lastFocus;
-    // A field the page focused itself while it appeared keeps the focus.
-    // Anything else focused inside it got there by chance: a focused widget
-    // that hides hands the focus on to the next one that takes Tab.
-    if (QWidget *focused = window()->focusWidget();
-        !target && focused && isAncestorOf(focused) && focused->isVisible() && DesktopKeys::isTextInput(focused))
+    // Taken as the page starts to come in front; where the user moves it
+    // from there (a second field during the slide) is theirs.
+    m_lastFocus = nullptr;
+    // A field the page focused itself while it appeared, or what it was
+    // given as it started to come in front, keeps the focus. Anything else
+    // focused inside it got there by chance: a focused widget that hides
+    // hands the focus on to the next one that takes Tab.
+    if (QWidget *focused = window()->focusWidget(); !target && focused && focused != this && isAncestorOf(focused)
+        && focused->isVisible() && (DesktopKeys::isTextInput(focused) || focused == m_focusTaken))
         target = focused;
     if (!target && m_focusOnAppear && holds(m_focusOnAppear) && m_focusOnAppear->isVisible()
         && m_focusOnAppear->isEnabled())
         target = m_focusOnAppear;
     if (!target)
+        target = firstTextField();
+    if (!target)
         target = firstContent();
     if (!target)
         target = this;
+    m_focusTaken = target;
     target->setFocus(Qt::OtherFocusReason);
 }
 

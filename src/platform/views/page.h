@@ -98,12 +98,13 @@ public:
     bool invoke(const char *name);
 
     // --- Keyboard focus ------------------------------------------------------
-    // The page in front has the keyboard: when it comes in front (pushed,
-    // presented, uncovered, or its window shown), the focus goes to the
-    // widget it had when it was covered, else to the one named here (a
-    // form's first field, also one in a bar item of the page), else to its
-    // first scrolling content (a list, a pager, a web page) that is no text
-    // field, else to the page itself.
+    // The page in front has the keyboard: from the moment it starts to come
+    // in front (its slide begins as it is pushed, presented or uncovered,
+    // it is made root, or its window shows) the focus goes to the widget it
+    // had when it was covered, else to the one named here (a field, also
+    // one in a bar item of the page), else to its first text field in Tab
+    // order (a form is there to be written in), else to its first scrolling
+    // content (a list, a pager, a web page), else to the page itself.
     void setFocusOnAppear(QWidget *widget) { m_focusOnAppear = widget; }
 
     // --- Whole-view offset -------------------------------------------------
@@ -128,6 +129,12 @@ public:
     void setContainerGeometry(const QRect &rect);
     // Release a page a container no longer holds (see setKeepAlive).
     static void releaseLater(Page *page);
+    // Gives the keyboard to the page in front of `page`'s window once it is
+    // coming in front, when that is `page` or a page inside it; `leaving`,
+    // a page sliding away, is passed over.
+    // Containers call it as soon as the incoming page shows, so keys typed
+    // during its slide reach it, not the page it covers.
+    static void focusFrontPage(const QWidget *page, const Page *leaving = nullptr);
 
     // Life cycle; subclasses call the base version first.
     virtual void viewDidLoad() { }
@@ -164,6 +171,7 @@ private:
     [[nodiscard]] bool holds(const QWidget *widget) const;
     void takeFocus();
     [[nodiscard]] QWidget *firstContent() const;
+    [[nodiscard]] QWidget *firstTextField() const;
     void takeBarItem(QPointer<QWidget> &slot, QWidget *item);
 
     QString m_title;
@@ -172,6 +180,7 @@ private:
     QPointer<QWidget> m_titleView;
     QPointer<QWidget> m_focusOnAppear;
     QPointer<QWidget> m_lastFocus;
+    QPointer<QWidget> m_focusTaken;
     TabItem *m_tabItem = nullptr;
     QPointer<Page> m_presenter;
     QPointer<Page> m_presented;

@@ -936,6 +936,24 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
     }
     const bool vertical = canScrollVertically();
     const bool horizontal = canScrollHorizontally();
+    // A row that scrolls only sideways inside a list leaves the keys that
+    // move through a page (Page Up/Down, Space, Home, End) to the list, as
+    // it leaves it a vertical wheel: the reader moves the page, not the row
+    // a click happened to focus. Left and Right still turn the row.
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!vertical && hasVerticalScrollingAncestor(this)) {
+            event->ignore();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     const qreal pageY = m_paging ? height() : qMax(kKeyStep, height() - kKeyStep);
     const qreal pageX = m_paging ? width() : qMax(kKeyStep, width() - kKeyStep);
     const QPointF lo = minimumOffset();

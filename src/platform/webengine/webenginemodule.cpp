@@ -227,6 +227,10 @@ public:
         , m_page(new EnginePage(profile, host, m_view))
     {
         m_view->setPage(m_page);
+        // A phone's web view has no menu on a long press; the engine's own
+        // (English, with Back, Reload, Save page and View source, none of
+        // which the app offers) would be a second browser inside the page.
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
         EnginePage *page = m_page;
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_page, [page](const QWebEngineLoadingInfo &info) {
             WebEngineViewHost *h = page->host();

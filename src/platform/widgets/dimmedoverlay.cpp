@@ -1,9 +1,12 @@
 #include "platform/widgets/dimmedoverlay.h"
 
 #include "platform/views/desktopkeys.h"
+#include "platform/widgets/overlayhost.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 namespace qh {
@@ -19,6 +22,9 @@ DimmedOverlay::DimmedOverlay(QWidget *window, const QColor &dim)
         window->installEventFilter(this);
         setGeometry(window->rect());
         raise();
+        // Whatever comes after it (a new root page, a presented page)
+        // stays beneath it, and nothing behind it takes keys or the wheel.
+        OverlayHost::setModal(this, true);
     } else {
         m_ownWindow = true;
         setProperty("qhOverlayWindow", true);
@@ -63,6 +69,17 @@ void DimmedOverlay::mousePressEvent(QMouseEvent *event)
     // Only taps on the dimmed area itself; children take their own.
     if (childAt(event->position().toPoint()) == nullptr && m_outsideTap)
         m_outsideTap();
+}
+
+void DimmedOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the layer has no use for end here, not in the window beneath.
+    event->accept();
+}
+
+void DimmedOverlay::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
 }
 
 void DimmedOverlay::resizeEvent(QResizeEvent *event)

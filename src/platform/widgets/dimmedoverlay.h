@@ -10,8 +10,10 @@ namespace qh {
 
 // A layer that covers a whole window, dims it and takes every touch; the
 // content (an alert panel, a sheet) is its child and is placed by a layout
-// function whenever the window changes size. Without a window the layer is
-// a phone-sized top-level window of its own.
+// function whenever the window changes size. It stays above whatever is
+// added to the window after it, and while it shows it has the keyboard and
+// nothing behind it takes keys, the wheel or touches. Without a window the
+// layer is a phone-sized top-level window of its own.
 class DimmedOverlay : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,9 +1,282 @@
 #include "platform/widgets/overlayhost.h"
 
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+
 #include <QApplication>
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace qh {
+
+namespace {
+
+// Shown (or being shown) rather than on its way out: a widget being hidden
+// is already marked hidden while its hide runs.
+bool shows(const QWidget *w)
+{
+    return w && !w->isHidden() && w->isVisible();
+}
+
+bool inside(const QWidget *layer, const QWidget *w)
+{
+    return w && (w == layer || layer->isAncestorOf(w));
+}
+
+// Keeps the window-covering layers above their siblings and, for the modal
+// ones, keeps input from what lies behind them. One object for the app,
+// watching every event (only a few kinds are looked at).
+class LayerKeeper : public QObject
+{
+public:
+    static LayerKeeper *instance()
+    {
+        static LayerKeeper *keeper = [] {
+            auto *k = new LayerKeeper;
+            if (qApp) {
+                qApp->installEventFilter(k);
+                connect(qApp, &QApplication::focusChanged, k, &LayerKeeper::focusChanged);
+            }
+            return k;
+        }();
+        return keeper;
+    }
+
+    void add(QWidget *layer)
+    {
+        if (!layer || find(layer))
+            return;
+        m_layers.append({layer, false, {}});
+        connect(layer, &QObject::destroyed, this, [this, layer] {
+            m_layers.removeIf([layer](const Layer &l) { return l.widget == layer || l.widget.isNull(); });
+        });
+    }
+
+    void setModal(QWidget *layer, bool modal)
+    {
+        add(layer);
+        Layer *l = find(layer);
+        if (!l || l->modal == modal)
+            return;
+        l->modal = modal;
+        if (!shows(layer))
+            return;
+        if (modal)
+            takeFocus(layer);
+        else
+            giveFocusBack(layer);
+    }
+
+    [[nodiscard]] QWidget *frontModal(const QWidget *window) const
+    {
+        if (!window)
+            return nullptr;
+        // The front-most is the last in stacking order among its siblings.
+        QWidget *front = nullptr;
+        int frontIndex = -1;
+        for (const Layer &l : m_layers) {
+            QWidget *w = l.widget;
+            if (!l.modal || !shows(w) || w->window() != window)
+                continue;
+            const QWidget *parent = w->parentWidget();
+            const int index = parent ? int(parent->children().indexOf(w)) : 0;
+            // Layers are the window's own children: their stacking order
+            // tells which lies in front.
+            if (!front || index > frontIndex) {
+                front = w;
+                frontIndex = index;
+            }
+        }
+        return front;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ZOrderChange:
+            if (watched->isWidgetType()) {
+                auto *w = static_cast<QWidget *>(watched);
+                if (!m_raising && !w->isWindow() && !find(w))
+                    raiseLayersOver(w->parentWidget());
+            }
+            break;
+        case QEvent::ChildAdded:
+            if (watched->isWidgetType() && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+                raiseLayersOver(static_cast<QWidget *>(watched));
+            break;
+        case QEvent::Show:
+            if (Layer *l = watched->isWidgetType() ? find(static_cast<QWidget *>(watched)) : nullptr; l && l->modal)
+                takeFocus(l->widget);
+            break;
+        case QEvent::Hide:
+            if (Layer *l = watched->isWidgetType() ? find(static_cast<QWidget *>(watched)) : nullptr; l && l->modal)
+                giveFocusBack(l->widget);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            if (watched->isWidgetType() && anyModalShows())
+                return keptFromBehind(static_cast<QWidget *>(watched), event);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Layer
+    {
+        QPointer<QWidget> widget;
+        bool modal = false;
+        // Where the keys go when the layer hides.
+        QPointer<QWidget> returnFocus;
+    };
+
+    Layer *find(const QWidget *w)
+    {
+        for (Layer &l : m_layers) {
+            if (l.widget == w)
+                return &l;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] bool anyModalShows() const
+    {
+        for (const Layer &l : m_layers) {
+            if (l.modal && shows(l.widget))
+                return true;
+        }
+        return false;
+    }
+
+    // A sibling was added or raised over the layers of `parent`: they go
+    // back on top, in the order they stood.
+    void raiseLayersOver(QWidget *parent)
+    {
+        if (!parent || m_raising)
+            return;
+        bool any = false;
+        for (const Layer &l : m_layers)
+            any = any || (l.widget && l.widget->parentWidget() == parent && !l.widget->isHidden());
+        if (!any)
+            return;
+        m_raising = true;
+        const QObjectList children = parent->children();
+        for (QObject *child : children) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (w && !w->isHidden() && find(w))
+                w->raise();
+        }
+        m_raising = false;
+    }
+
+    // Input meant for something behind the front modal layer of its window:
+    // keys go to the layer (Esc and Return answer it there), the rest is
+    // dropped.
+    bool keptFromBehind(QWidget *receiver, QEvent *event)
+    {
+        QWidget *front = frontModal(receiver->window());
+        if (!front)
+            return false;
+        if (inside(front, receiver)) {
+            // The keyboard stays with the layer: Tab would walk out of it.
+            if (event->type() == QEvent::KeyPress && receiver == front) {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                    return true;
+            }
+            return false;
+        }
+        // A key the layer let through travels on to its parents: not behind.
+        if (receiver->isAncestorOf(front))
+            return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            QCoreApplication::sendEvent(front, event);
+        event->accept();
+        return true;
+    }
+
+    void takeFocus(QWidget *layer)
+    {
+        Layer *l = find(layer);
+        if (!l)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != layer->window())
+            focus = layer->window()->focusWidget();
+        if (focus && !inside(layer, focus))
+            l->returnFocus = focus;
+        if (!inside(layer, QApplication::focusWidget()))
+            layer->setFocus(Qt::OtherFocusReason);
+    }
+
+    void giveFocusBack(QWidget *layer)
+    {
+        Layer *l = find(layer);
+        if (!l)
+            return;
+        QPointer<QWidget> target = l->returnFocus;
+        l->returnFocus = nullptr;
+        QWidget *window = layer->window();
+        QWidget *focus = QApplication::focusWidget();
+        // Keys that left the window meanwhile (another window, a dialog)
+        // stay where they went.
+        if (focus && focus->window() != window && !inside(layer, focus))
+            return;
+        if (QWidget *front = frontModal(window)) {
+            // Another modal layer still shows: it has the keys, and gives
+            // them on where this one would have.
+            Layer *next = find(front);
+            if (next && !next->returnFocus && target && !inside(front, target))
+                next->returnFocus = target;
+            front->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (target && target->window() == window && target->isVisible() && target->isEnabled()) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // What had the keys is gone: the page in front takes them, rather
+        // than whatever comes next in the window's focus chain.
+        if (auto *app = qobject_cast<AppWindow *>(window); app && app->topMostPage())
+            app->topMostPage()->setFocus(Qt::OtherFocusReason);
+    }
+
+    // Whatever takes the keys behind an open modal layer (a page that
+    // focuses itself as it comes in) gets them when the layer goes; until
+    // then the layer keeps them.
+    void focusChanged(QWidget *, QWidget *now)
+    {
+        if (!now || !anyModalShows())
+            return;
+        QWidget *front = frontModal(now->window());
+        if (!front || inside(front, now) || now->isAncestorOf(front))
+            return;
+        // A modal layer taking the keys as it shows (it is not yet visible
+        // while its show runs) is the new front, not something behind.
+        for (const Layer &l : std::as_const(m_layers)) {
+            if (l.modal && l.widget && !l.widget->isHidden() && inside(l.widget, now))
+                return;
+        }
+        if (Layer *l = find(front))
+            l->returnFocus = now;
+        front->setFocus(Qt::OtherFocusReason);
+    }
+
+    QList<Layer> m_layers;
+    bool m_raising = false;
+};
+
+} // namespace
 
 QWidget *OverlayHost::window(QWidget *preferred)
 {
@@ -23,6 +296,23 @@ QWidget *OverlayHost::window(QWidget *preferred)
             return w;
     }
     return nullptr;
+}
+
+void OverlayHost::keepOnTop(QWidget *layer)
+{
+    if (layer && !layer->isWindow())
+        LayerKeeper::instance()->add(layer);
+}
+
+void OverlayHost::setModal(QWidget *layer, bool modal)
+{
+    if (layer && !layer->isWindow())
+        LayerKeeper::instance()->setModal(layer, modal);
+}
+
+QWidget *OverlayHost::frontModalLayer(const QWidget *window)
+{
+    return LayerKeeper::instance()->frontModal(window);
 }
 
 } // namespace qh

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -63,8 +65,12 @@ ProgressHud::ProgressHud(QWidget *window)
         setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         resize(240, 200);
     }
-    // Modal for keys as for touches: no going back beneath it.
-    DesktopKeys::addLayer(this);
+    // Modal for keys as for touches: nothing goes back beneath it, but
+    // Esc and back leave a wait (a message only waits out its time).
+    DesktopKeys::addLayer(this, [this] { leave(); });
+    DesktopKeys::setBackCloses(this, true);
+    if (window)
+        OverlayHost::keepOnTop(this);
     QWidget::hide();
 }
 
@@ -124,6 +130,65 @@ void ProgressHud::dismissAll()
     }
 }
 
+void ProgressHud::adoptRequest(QObject *request, std::function<void()> end)
+{
+    if (!request || !end)
+        return;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *hud = qobject_cast<ProgressHud *>(top);
+        if (!hud)
+            hud = existingFor(top);
+        if (hud && hud->m_adopting && hud->isWaiting()) {
+            hud->m_requests.append({request, std::move(end)});
+            return;
+        }
+    }
+}
+
+void ProgressHud::whenLeft(QObject *context, std::function<void()> left, QWidget *window)
+{
+    QWidget *host = OverlayHost::window(window);
+    ProgressHud *hud = existingFor(host ? host->window() : nullptr);
+    if (hud && hud->isWaiting() && left)
+        hud->m_leftActions.append({context, std::move(left)});
+}
+
+bool ProgressHud::leaveWait(QWidget *window)
+{
+    QWidget *host = OverlayHost::window(window);
+    ProgressHud *hud = existingFor(host ? host->window() : nullptr);
+    return hud && hud->leave();
+}
+
+bool ProgressHud::leave()
+{
+    if (!isWaiting())
+        return false;
+    const QList<Adopted> requests = std::exchange(m_requests, {});
+    const QList<LeftAction> actions = std::exchange(m_leftActions, {});
+    qCInfo(lcUi).noquote() << "wait left by the user:" << m_text;
+    hideNow();
+    for (const Adopted &adopted : requests) {
+        if (adopted.request)
+            adopted.end();
+    }
+    QPointer<ProgressHud> self(this);
+    for (const LeftAction &action : actions) {
+        if (action.context)
+            action.run();
+    }
+    if (self)
+        Q_EMIT left();
+    return true;
+}
+
+void ProgressHud::endWait()
+{
+    m_requests.clear();
+    m_leftActions.clear();
+    m_adopting = false;
+}
+
 int ProgressHud::displayDuration(const QString &message)
 {
     const int ms = 500 + int(message.size()) * 100;
@@ -161,6 +226,11 @@ void ProgressHud::clearHistory()
 
 void ProgressHud::present(Kind kind, const QString &text, double progress)
 {
+    const bool wait = kind == Kind::Spinner || kind == Kind::Progress;
+    const bool began = wait && !isWaiting();
+    // A message ends the wait: what it stood for has answered.
+    if (!wait)
+        endWait();
     m_kind = kind;
     m_text = text;
     m_progress = progress;
@@ -178,8 +248,16 @@ void ProgressHud::present(Kind kind, const QString &text, double progress)
     } else {
         m_spinTimer->stop();
     }
+    if (began) {
+        // Requests begun from here to the end of this turn are the wait's.
+        m_adopting = true;
+        QMetaObject::invokeMethod(this, [this] { m_adopting = false; }, Qt::QueuedConnection);
+    }
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    // A message leaves the keys where they were (typing on is not lost);
+    // a wait keeps them from the page beneath.
+    OverlayHost::setModal(this, wait);
     QWidget::show();
     raise();
     update();
@@ -193,7 +271,9 @@ void ProgressHud::hideNow()
     m_spinTimer->stop();
     const bool wasShown = m_kind != Kind::None;
     m_kind = Kind::None;
+    endWait();
     QWidget::hide();
+    OverlayHost::setModal(this, false);
     if (wasShown)
         Q_EMIT hidden();
 }
@@ -291,18 +371,25 @@ void ProgressHud::paintEvent(QPaintEvent *)
 
 bool ProgressHud::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
-        // Stay above pages pushed while the overlay shows.
-        raise();
-    }
     return QWidget::eventFilter(watched, event);
 }
 
 void ProgressHud::mousePressEvent(QMouseEvent *event)
 {
     // Modal: the page underneath gets no touch while the overlay shows.
+    event->accept();
+}
+
+void ProgressHud::keyPressEvent(QKeyEvent *event)
+{
+    // A wait's keys end here, not in the window beneath.
+    event->accept();
+}
+
+void ProgressHud::wheelEvent(QWheelEvent *event)
+{
     event->accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace qh {
 
 class Timer;
@@ -13,7 +15,16 @@ class Timer;
 // window with a spinner and a status text, or a check mark / cross / info
 // mark with a message that hides itself after a while. One overlay per
 // window; the static calls act on the host window's overlay. While it shows
-// it covers the window and takes every touch.
+// it covers the window, stays above whatever is added to it, and takes
+// every touch.
+//
+// The spinner and the ring are a modal wait: they have the keyboard, and
+// the user may always leave them with Esc or back. Leaving ends the
+// requests the wait stands for without an answer (the request layer hands
+// each new request to adoptRequest(); one begun in the turn of the event
+// loop that showed the wait, the tap that sent it, is the wait's own) and
+// runs what the page asked to run then (whenLeft()), so that the page is
+// as it was before the tap.
 //
 // Everything shown is recorded, so tests read lastMessage(), lastKind() and
 // history(), and drive the self-hiding with qh::Clock.
@@ -43,6 +54,16 @@ public:
     // Hides every overlay.
     static void dismissAll();
 
+    // A request just begun: when a wait began in this same turn, it is
+    // that wait's, and `end` ends it quietly if the user leaves the wait.
+    static void adoptRequest(QObject *request, std::function<void()> end);
+    // Runs `left` (while `context` lives) when the user leaves the wait the
+    // window shows now; never once that wait has ended another way.
+    static void whenLeft(QObject *context, std::function<void()> left, QWidget *window = nullptr);
+    // Leaves the wait `window` shows now as Esc does; false when none shows.
+    static bool leaveWait(QWidget *window = nullptr);
+    [[nodiscard]] bool isWaiting() const { return m_kind == Kind::Spinner || m_kind == Kind::Progress; }
+
     // How long a self-hiding message stays, in milliseconds: longer texts
     // stay longer, within 1.5 to 5 seconds.
     [[nodiscard]] static int displayDuration(const QString &message);
@@ -68,17 +89,37 @@ public:
 Q_SIGNALS:
     void shown(qh::ProgressHud::Kind kind, const QString &text);
     void hidden();
+    // The user left a wait (Esc or back).
+    void left();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     explicit ProgressHud(QWidget *window);
     void present(Kind kind, const QString &text, double progress);
     void hideNow();
+    bool leave();
+    void endWait();
     [[nodiscard]] QRectF panelRect() const;
+
+    struct Adopted
+    {
+        QPointer<QObject> request;
+        std::function<void()> end;
+    };
+    struct LeftAction
+    {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    QList<Adopted> m_requests;
+    QList<LeftAction> m_leftActions;
+    bool m_adopting = false;
 
     Kind m_kind = Kind::None;
     QString m_text;

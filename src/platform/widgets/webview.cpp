@@ -206,52 +206,15 @@ void WebView::attachEngine()
             inside->installEventFilter(this);
         // A phone's web view draws no focus ring round what a finger
         // tapped; here one showed round the last link whenever an overlay
-        // gave the focus back to the page. And WenQuanYi Micro Hei, which
-        // pages name, has an empty "℃": the sign comes from another font.
-        // That font rule sends all the page's text in that font through the
-        // web-font path, a tenth of an article's load, so it goes only into
-        // a page that shows the sign, as soon as the sign arrives (parsed or
-        // added later, as text or in a form field).
+        // gave the focus back to the page.
         m_engine->addUserScript(QStringLiteral("qh-page-looks"), QStringLiteral(R"JS((function () {
-    function put(css) {
-        var style = document.createElement('style');
-        style.textContent = css;
-        var root = document.head || document.documentElement;
-        if (root)
-            root.appendChild(style);
-        else
-            document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
-    }
-    put(':focus { outline: none !important; }');
-    function hasDegree(node) {
-        var text = node.nodeType === 3 ? node.data : node.textContent;
-        if (text && text.indexOf('℃') >= 0)
-            return true;
-        if (node.nodeType !== 1)
-            return false;
-        var fields = node.matches('input,textarea') ? [node] : node.querySelectorAll('input,textarea');
-        for (var i = 0; i < fields.length; ++i) {
-            var said = (fields[i].getAttribute('value') || '') + (fields[i].getAttribute('placeholder') || '');
-            if (said.indexOf('℃') >= 0)
-                return true;
-        }
-        return false;
-    }
-    var watch = new MutationObserver(function (records) {
-        for (var r = 0; r < records.length; ++r) {
-            var record = records[r];
-            var found = record.type === 'childList' ? Array.prototype.some.call(record.addedNodes, hasDegree)
-                                                    : hasDegree(record.target);
-            if (found) {
-                watch.disconnect();
-                put('@font-face { font-family: "WenQuanYi Micro Hei"; src: local("WenQuanYi Micro Hei");'
-                    + ' unicode-range: U+0000-2102, U+2104-10FFFF; }');
-                return;
-            }
-        }
-    });
-    watch.observe(document, { childList: true, subtree: true, characterData: true,
-                              attributes: true, attributeFilter: ['value', 'placeholder'] });
+    var style = document.createElement('style');
+    style.textContent = ':focus { outline: none !important; }';
+    var root = document.head || document.documentElement;
+    if (root)
+        root.appendChild(style);
+    else
+        document.addEventListener('DOMContentLoaded', function () { document.head.appendChild(style); });
 })();)JS"));
     } else {
         auto *missing = new qh::Label(QStringLiteral("网页无法显示"), this);

@@ -269,11 +269,10 @@ void QSNTextContentsViewController::loadArticle()
 {
     if (_model->url().isEmpty())
         return;
-    if (m_followPending) {
-        // The page's script object says whether the author is followed.
-        m_loadAfterFollow = true;
-        return;
-    }
+    // A follow still out does not hold the article back: its answer shows
+    // on the page when it comes (see __followAnswered).
+    m_articleAsked = true;
+    m_articleFollowed = _model->followed();
     _webView->loadUrl(_model->url());
 }
 
@@ -292,8 +291,16 @@ void QSNTextContentsViewController::__followAnswered(bool taken)
     m_followPending = false;
     m_followConfirmed = taken;
     applyConfirmedFollow();
-    if (std::exchange(m_loadAfterFollow, false))
-        loadArticle();
+    // The page's script object tells the article whether the author is
+    // followed as its document is made: an article made before the answer
+    // is made again with the state the service took, unless the reader has
+    // left it for another page meanwhile.
+    const auto article = [](const QUrl &url) { return url.adjusted(QUrl::RemoveFragment); };
+    if (m_articleAsked && _model->followed() != m_articleFollowed
+        && article(_webView->url()) == article(QUrl(_model->url()))) {
+        m_articleFollowed = _model->followed();
+        _webView->reloadPage();
+    }
 }
 
 void QSNTextContentsViewController::applyConfirmedFollow()

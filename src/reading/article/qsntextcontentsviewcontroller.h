@@ -2,6 +2,7 @@
 
 #include "shell/qsbaseviewcontroller.h"
 #include "platform/widgets/webview.h"
+#include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnwebprogressview.h"
 
 #include <QPointer>
@@ -23,9 +24,12 @@ class Timer;
 // web view with the page script object, hands every request of the page to
 // the command dispatcher, and offers writing a comment, the comment list,
 // favouring and sharing in a bar at its foot.
-class QSNTextContentsViewController : public QSBaseViewController, public qh::WebViewDelegate
+class QSNTextContentsViewController : public QSBaseViewController,
+                                      public qh::WebViewDelegate,
+                                      public QSNFollowAfterLogin
 {
     Q_OBJECT
+    Q_INTERFACES(QSNFollowAfterLogin)
     Q_PROPERTY(QUrl url READ url WRITE setUrl)
     Q_PROPERTY(QString docid READ docid WRITE setDocid)
     Q_PROPERTY(QString statusKey READ statusKey WRITE setStatusKey)
@@ -71,12 +75,12 @@ public:
 
     // --- A follow asked for from the page this one replaced -----------------
     // The page was opened afresh after a login that a follow (`follow`) or
-    // unfollow of `uid` asked for, and that request is out: the article
-    // waits for its answer before it loads, so that the page shows the
-    // state the service took, whichever of the two replies comes first.
-    Q_INVOKABLE void __followSent(bool follow, const QString &uid);
+    // unfollow of `uid` asked for, and that request is out. The article
+    // loads without waiting for its answer; the page shows the state the
+    // service took, whichever of the two replies comes first.
+    void __followSent(bool follow, const QString &uid) override;
     // The answer came; `taken` when the service took it.
-    Q_INVOKABLE void __followAnswered(bool taken);
+    void __followAnswered(bool taken) override;
 
     // --- Web view ----------------------------------------------------------
     bool webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request) override;
@@ -145,7 +149,9 @@ private:
     QUrl m_pendingUrl;
     // A follow sent for the page this one replaced (see __followSent).
     bool m_followPending = false;
-    bool m_loadAfterFollow = false;
+    // The article was asked for, its page told the author followed or not.
+    bool m_articleAsked = false;
+    bool m_articleFollowed = false;
     bool m_followWanted = false;
     bool m_followConfirmed = false;
     QString m_followUid;

@@ -5,6 +5,7 @@
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/widgets/progresshud.h"
+#include "ui/trkinputview.h"
 
 #include <QPointer>
 
@@ -18,6 +19,9 @@ void post(TRKModel *sender, const QString &docid, const QString &text, std::func
     const QString token = session->GetToken();
     QPointer<TRKModel> model(sender);
     qh::ProgressHud::show(QStringLiteral("评论发表中"));
+    // Left while it goes out (Esc, back): the post ends unsent, and the
+    // sheet is back with what the user wrote.
+    qh::ProgressHud::whenLeft(sender, [] { TRKInputView::shareView()->reopenWithSentText(); });
     sender->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
         {{QStringLiteral("docid"), docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},

@@ -1,5 +1,6 @@
 #include "reading/newspaper/qslightapplicationviewcontroller.h"
 
+#include "pageparts/web/qsnwebcommandgate.h"
 #include "pageparts/web/qsnwebhosts.h"
 #include "platform/views/pictures.h"
 #include "reading/newspaper/newspapersupport.h"
@@ -174,17 +175,10 @@ bool QSLightApplicationViewController::webViewShouldStartLoad(qh::WebView *webVi
 {
     if (!isPayAddress(request.url))
         return true;
-    // A pay link acts only from the light application itself: its main
-    // frame, on one of our hosts. From an embedded frame or a foreign page
-    // it neither opens the pay page nor loads.
-    if (!request.isMainFrame || !webView || !QSNWebHosts::isConfiguredHost(webView->url())
-        || !request.askedBy(QSNWebHosts::isConfiguredHost)) {
-        if (request.isRedirect())
-            qCInfo(lcWeb) << "pay link reached through a redirect ignored";
-        else if (!request.isHeld())
-            qCInfo(lcWeb) << "pay link from a frame outside the configured hosts ignored";
+    // A pay link acts only from the light application itself; otherwise it
+    // neither opens the pay page nor loads.
+    if (!QSNWebCommandGate::admits(webView ? webView->url() : QUrl(), request))
         return false;
-    }
     qh::PageRegistry &registry = qh::PageRegistry::instance();
     qh::Page *page = registry.has(kPayPageClass) ? registry.create(kPayPageClass) : nullptr;
     if (!page) {

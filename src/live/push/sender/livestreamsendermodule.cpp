@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cstdarg>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -24,6 +26,22 @@ namespace {
 
 // The app's category for outside kits, so the module's lines read as before.
 Q_LOGGING_CATEGORY(lcPush, "qinghe.kit")
+
+// FFmpeg and the encoders below it (x264's dozen lines at every start)
+// write to the terminal themselves; their lines go to the kit's debug log
+// instead, shown only when asked for (QT_LOGGING_RULES="qinghe.*.debug=true").
+thread_local int t_printPrefix = 1;
+
+void ffmpegLine(void *context, int level, const char *format, va_list arguments)
+{
+    if (level > av_log_get_level() || !lcPush().isDebugEnabled())
+        return;
+    char line[1024];
+    av_log_format_line2(context, level, format, arguments, line, int(sizeof line), &t_printPrefix);
+    const QByteArray text = QByteArray(line).trimmed();
+    if (!text.isEmpty())
+        qCDebug(lcPush).noquote() << "ffmpeg:" << QString::fromUtf8(text);
+}
 
 QString avError(int code)
 {
@@ -322,5 +340,7 @@ extern "C" Q_DECL_EXPORT LiveStreamSender *qh_live_stream_sender(const LiveStrea
                                                                  const QByteArray &url,
                                                                  LiveStreamSender::Report report)
 {
+    static std::once_flag logged;
+    std::call_once(logged, [] { av_log_set_callback(ffmpegLine); });
     return new FfmpegSender(settings, url, std::move(report));
 }

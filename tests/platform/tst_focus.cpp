@@ -1,0 +1,237 @@
+// Who has the keyboard, moment by moment, on the toolkit's own pages: the
+// page coming in has it from the start of its slide (push, pop, present,
+// dismiss, a new root), a form has it in its first field, and focus that
+// ends up on nothing (a closed layer, a rebuilt view) goes back to the
+// page in front.
+
+#include "platform/base/clock.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
+#include "platform/views/navigationstack.h"
+#include "platform/views/page.h"
+#include "platform/views/screenmetrics.h"
+#include "platform/views/scrollview.h"
+#include "support/waits.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace qh;
+
+namespace {
+
+// A page of `fields` text fields one under the other, or a list when it has none.
+class FormPage : public Page
+{
+public:
+    explicit FormPage(const QString &name, int fields = 0)
+        : m_fields(fields)
+    {
+        setTitle(name);
+    }
+    QList<QLineEdit *> fields;
+    ScrollView *list = nullptr;
+
+protected:
+    void viewDidLoad() override
+    {
+        Page::viewDidLoad();
+        if (!m_fields) {
+            list = new ScrollView(this);
+            list->setGeometry(0, 0, 300, 400);
+            list->setContentSize(QSizeF(300, 2000));
+            list->show();
+        }
+        for (int i = 0; i < m_fields; ++i) {
+            auto *field = new QLineEdit(this);
+            field->setGeometry(10, 10 + 40 * i, 200, 30);
+            field->show();
+            fields.append(field);
+        }
+    }
+
+private:
+    int m_fields = 0;
+};
+
+// Typed as the keyboard does: to whatever in the window has the focus.
+void type(QWidget *window, const QString &text)
+{
+    for (QChar c : text) {
+        QWidget *focus = window->focusWidget();
+        QTest::keyClick(focus ? focus : window, c.toLatin1());
+    }
+}
+
+bool holds(QWidget *page, QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    return focus && (focus == page || page->isAncestorOf(focus));
+}
+
+} // namespace
+
+class TestFocus : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppWindow> m_window;
+
+    // A window with a stack whose root is a form of one field.
+    NavigationStack *stackWindow(FormPage *root)
+    {
+        m_window = std::make_unique<AppWindow>();
+        auto *stack = new NavigationStack(root);
+        m_window->setRootPage(stack);
+        m_window->makeKeyAndVisible();
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get()) ? stack : nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ScreenMetrics::reset();
+        // Slides stand still until the test moves the clock.
+        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        Clock::instance()->setManual(false);
+    }
+
+    // Typed while a pushed page slides in: the incoming page's, not the
+    // covered page's, from its first moment; popped, the covered page has
+    // its field back as it starts to come out.
+    void keysDuringAPushAndAPopGoToThePageComingIn()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        QCOMPARE(m_window->focusWidget(), root->fields.value(0));
+        type(m_window.get(), QStringLiteral("ab"));
+        auto *form = new FormPage(QStringLiteral("表单"), 2);
+        stack->pushPage(form, true);
+        QVERIFY(stack->isTransitioning());
+        type(m_window.get(), QStringLiteral("138"));
+        QCOMPARE(form->fields.at(0)->text(), QStringLiteral("138"));
+        QCOMPARE(root->fields.at(0)->text(), QStringLiteral("ab"));
+        // Moved on during the slide, it stays where the user put it.
+        form->fields.at(1)->setFocus();
+        Clock::instance()->advance(400);
+        QVERIFY(!stack->isTransitioning());
+        QCOMPARE(m_window->focusWidget(), form->fields.at(1));
+
+        stack->popPage(true);
+        QVERIFY(stack->isTransitioning());
+        type(m_window.get(), QStringLiteral("c"));
+        QCOMPARE(root->fields.at(0)->text(), QStringLiteral("abc"));
+        Clock::instance()->advance(400);
+        QCOMPARE(m_window->focusWidget(), root->fields.at(0));
+    }
+
+    // A list page pushed over a form: the list has the keys as it slides in.
+    void aListTakesTheKeysAsItSlidesIn()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *list = new FormPage(QStringLiteral("列表"));
+        stack->pushPage(list, true);
+        QCOMPARE(m_window->focusWidget(), list->list);
+        type(m_window.get(), QStringLiteral("x"));
+        QCOMPARE(root->fields.at(0)->text(), QString());
+    }
+
+    // Presented and dismissed modal pages, and a new root, likewise.
+    void keysDuringAPresentADismissAndARootChange()
+    {
+        m_window = std::make_unique<AppWindow>();
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        m_window->setRootPage(root);
+        m_window->makeKeyAndVisible();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        type(m_window.get(), QStringLiteral("a"));
+        auto *modal = new FormPage(QStringLiteral("登录"), 2);
+        root->presentPage(modal, true);
+        type(m_window.get(), QStringLiteral("13800"));
+        QCOMPARE(modal->fields.at(0)->text(), QStringLiteral("13800"));
+        QCOMPARE(root->fields.at(0)->text(), QStringLiteral("a"));
+        Clock::instance()->advance(400);
+        QCOMPARE(m_window->focusWidget(), modal->fields.at(0));
+
+        root->dismissPage(true);
+        type(m_window.get(), QStringLiteral("b"));
+        QCOMPARE(root->fields.at(0)->text(), QStringLiteral("ab"));
+        QCOMPARE(modal->fields.at(0)->text(), QStringLiteral("13800"));
+        Clock::instance()->advance(400);
+        QVERIFY(!root->presentedPage());
+
+        auto *next = new FormPage(QStringLiteral("新根"), 1);
+        m_window->setRootPage(next);
+        type(m_window.get(), QStringLiteral("z"));
+        QCOMPARE(next->fields.at(0)->text(), QStringLiteral("z"));
+    }
+
+    // A page whose purpose is typing needs to name no field: its first one,
+    // in the order they were made, has the keys; a page that names one
+    // keeps its choice.
+    void aFormFocusesItsFirstField()
+    {
+        auto *root = new FormPage(QStringLiteral("根"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        QCOMPARE(m_window->focusWidget(), root->list);
+        auto *form = new FormPage(QStringLiteral("修改密码"), 3);
+        stack->pushPage(form, false);
+        QCOMPARE(m_window->focusWidget(), form->fields.at(0));
+        auto *named = new FormPage(QStringLiteral("修改手机号"), 3);
+        named->loadViewIfNeeded();
+        named->setFocusOnAppear(named->fields.at(2));
+        stack->pushPage(named, false);
+        QCOMPARE(m_window->focusWidget(), named->fields.at(2));
+    }
+
+    // The focused view goes (a reply rebuilt it, a layer that had the keys
+    // closed): the page in front has them back without a click, unless a
+    // layer lies in front.
+    void focusLostToNothingGoesBackToTheFrontPage()
+    {
+        auto *root = new FormPage(QStringLiteral("根"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *page = new FormPage(QStringLiteral("圈子"), 0);
+        stack->pushPage(page, false);
+        QCOMPARE(m_window->focusWidget(), page->list);
+        auto *rebuilt = new ScrollView(page);
+        rebuilt->setGeometry(0, 0, 300, 400);
+        rebuilt->setContentSize(QSizeF(300, 2000));
+        rebuilt->show();
+        delete page->list;
+        page->list = rebuilt;
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), rebuilt);
+
+        // With a layer in front, the keys are the layer's business.
+        auto *layer = new QWidget(m_window.get());
+        layer->setGeometry(m_window->rect());
+        DesktopKeys::addLayer(layer, [layer] { layer->hide(); });
+        layer->show();
+        auto *button = new QLineEdit(layer);
+        button->show();
+        button->setFocus();
+        delete button;
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(!holds(page, m_window.get()));
+        delete layer;
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(holds(page, m_window.get()));
+    }
+};
+
+QTEST_MAIN(TestFocus)
+#include "tst_focus.moc"
