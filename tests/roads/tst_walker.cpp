@@ -742,6 +742,11 @@ private:
             if (focus && (overlay == focus || overlay->isAncestorOf(focus)))
                 return;
         }
+        // A waiting overlay takes the keys by design, so that Esc leaves it.
+        for (QWidget *p = focus; p; p = p->parentWidget()) {
+            if (qobject_cast<qh::ProgressHud *>(p) && p->isVisible())
+                return;
+        }
         if (!focus) {
             fail(QStringLiteral("nothing has the keyboard while %1 is in front").arg(page->className()));
             return;
