@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/imageview.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>

@@ -97,6 +97,7 @@ private Q_SLOTS:
     // Chat.
     void chatPagesOlderMessagesOnPull();
     void sendSuccessReloadsTheConversation();
+    void typedWhileSendingStays();
     void sendFailures();
     void blockSendResendUnblockRoundTrip();
     void blockedByTheOtherSideLocksTheInput();
@@ -635,6 +636,30 @@ void TestMessages::sendSuccessReloadsTheConversation()
     QVERIFY(input->toPlainText().isEmpty() || input->toPlainText() == "说点什么");
     QVERIFY(qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 1})));
     QVERIFY(qobject_cast<QSNRightChatCell *>(page->tableView()->cellForRow({0, 1}))->msgStateView->isHidden());
+}
+
+// What the user types while a message is on its way is the next message:
+// the sent text leaves the input, what came after it stays.
+void TestMessages::typedWhileSendingStays()
+{
+    QSNMyMessageViewCotroller *page = openChat("10002", "江南小记者");
+    waitForChat(page);
+    QPlainTextEdit *input = page->inputView();
+    QTRY_VERIFY(input->hasFocus());
+    server().setFault("SingleChat&a=send", qh::dev::Fault::hold());
+    QTest::keyClicks(input, "see you");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QTest::keyClicks(input, " soon");
+    QCOMPARE(server().releaseHeld("SingleChat&a=send"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest("SingleChat&a=chatList").has_value() && page->model()->datas().size() == 2,
+                              true, qh::test::kCertainMs);
+    waitForChat(page);
+    QCOMPARE(server().lastRequest("SingleChat&a=send")->form.value("text"), QString("see you"));
+    QCOMPARE(input->toPlainText(), QString(" soon"));
+    // Typing goes on after it.
+    QTest::keyClicks(input, "!");
+    QCOMPARE(input->toPlainText(), QString(" soon!"));
 }
 
 void TestMessages::sendFailures()

@@ -742,6 +742,11 @@ private:
             if (focus && (overlay == focus || overlay->isAncestorOf(focus)))
                 return;
         }
+        // A waiting overlay takes the keys by design, so that Esc leaves it.
+        for (QWidget *p = focus; p; p = p->parentWidget()) {
+            if (qobject_cast<qh::ProgressHud *>(p) && p->isVisible())
+                return;
+        }
         if (!focus) {
             fail(QStringLiteral("nothing has the keyboard while %1 is in front").arg(page->className()));
             return;
@@ -802,26 +807,57 @@ private:
         }
     }
 
+    // What each list showed at each row so far: a list shows only the rows
+    // in sight, so a record repeated further down shows as the walk
+    // scrolls. A row that now shows another record means the list was
+    // filled anew, and what it showed before is forgotten.
+    struct RowMemory
+    {
+        QPointer<qh::TableView> table;
+        QHash<qint64, QString> idAt;
+        QHash<QString, qint64> rowOf;
+        int rows = 0;
+        void forget()
+        {
+            idAt.clear();
+            rowOf.clear();
+        }
+    };
+    QHash<const qh::TableView *, RowMemory> m_rowMemory;
+
     void checkRows()
     {
         for (qh::TableView *table : window()->findChildren<qh::TableView *>()) {
             if (!shownInWindow(table))
                 continue;
-            QHash<QString, int> seen;
+            RowMemory &memory = m_rowMemory[table];
+            if (memory.table != table) {
+                memory = RowMemory{};
+                memory.table = table;
+            }
+            const int rows = rowCount(table);
+            if (rows < memory.rows)
+                memory.forget();
+            memory.rows = rows;
             for (qh::TableViewCell *cell : table->visibleCells()) {
                 if (!cell)
                     continue;
                 const QString id = recordId(cell);
                 if (id.isEmpty())
                     continue;
-                if (seen.contains(id)) {
+                const qh::IndexPath path = table->indexPathForCell(cell);
+                const qint64 row = qint64(path.section) * 1000000 + path.row;
+                if (memory.idAt.contains(row) && memory.idAt.value(row) != id)
+                    memory.forget();
+                const qint64 other = memory.rowOf.value(id, -1);
+                if (other >= 0 && other != row && memory.idAt.value(other) == id) {
                     fail(QStringLiteral("%1 shows %2 twice (rows %3 and %4)")
                              .arg(describe(table->parentWidget() ? table->parentWidget() : table), id)
-                             .arg(seen.value(id))
-                             .arg(table->indexPathForCell(cell).row));
-                } else {
-                    seen.insert(id, table->indexPathForCell(cell).row);
+                             .arg(other % 1000000)
+                             .arg(path.row));
                 }
+                memory.idAt.insert(row, id);
+                memory.rowOf.insert(id, row);
             }
         }
     }
@@ -836,7 +872,7 @@ private:
         // to: a few steps later it has been sent or the user was told.
         if (!finalCheck && m_step - m_expect->step < 3)
             return;
-        if (QTest::qWaitFor([this] { return expectationMet(); }, 5000)) {
+        if (QTest::qWaitFor([this] { return expectationMet(); }, qh::test::kCertainMs)) {
             m_expect.reset();
             return;
         }
@@ -1091,6 +1127,7 @@ void TestWalker::walk()
     m_plan.clear();
     m_held.clear();
     m_pagesSeen.clear();
+    m_rowMemory.clear();
     g_trail = Trail{};
     g_trail.seed = seed;
     m_baseLoopLevel = QThread::currentThread()->loopLevel();

@@ -344,7 +344,7 @@ void QSNMyMessageViewCotroller::_sendMessager()
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
         {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}},
-        [self](const QVariant &reply) {
+        [self, text](const QVariant &reply) {
             if (!self)
                 return;
             self->reloadFirstPage();
@@ -359,7 +359,13 @@ void QSNMyMessageViewCotroller::_sendMessager()
                 return;
             QPlainTextEdit *input = self->inputView();
             if (!self->m_sendLocked) {
-                setInputText(input, QString(), Qt::black);
+                // Only what was sent leaves the input: what the user typed
+                // while it was on its way is the next message.
+                const QString now = input->toPlainText();
+                if (now.startsWith(text)) {
+                    setInputText(input, now.mid(text.size()), Qt::black);
+                    input->moveCursor(QTextCursor::End);
+                }
                 if (!input->hasFocus())
                     self->textViewDidEndEditing();
             }
