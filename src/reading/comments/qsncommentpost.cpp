@@ -5,6 +5,7 @@
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/widgets/progresshud.h"
+#include "platform/widgets/imageview.h"
 #include "ui/trkinputview.h"
 
 #include <QPointer>
