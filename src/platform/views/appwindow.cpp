@@ -145,6 +145,11 @@ AppWindow::AppWindow(QWidget *parent)
 
 AppWindow::~AppWindow()
 {
+    // The layers go with the window's children, after its own members:
+    // their going must not reach back into a window half gone.
+    for (QObject *layer : std::as_const(m_watchedLayers))
+        disconnect(layer, nullptr, this, nullptr);
+    m_watchedLayers.clear();
     allWindows().removeAll(this);
     allWindows().removeAll(nullptr);
     // Layers that are our children go after this body: they must not call
