@@ -400,7 +400,7 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
     m_stack->pushPage(page, false);
     QCOMPARE(page->title(), QString("私信"));
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
-    QCOMPARE(server().lastRequest("SingleChat&a=msgList")->form.value("page"), QString("1"));
+    QCOMPARE(server().requests("SingleChat&a=msgList").first().form.value("page"), QString("1"));
     QVERIFY(page->messagesEmptyView()->isHidden());
     QVERIFY(qh::test::listSettled(page->tableView()));
 
@@ -495,7 +495,9 @@ void TestMessages::outsideTextStaysText()
     auto *page = static_cast<QSMessagerListViewController *>(
         qh::PageRegistry::instance().create("QSMessagerListViewController"));
     m_stack->pushPage(page, false);
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
+    // The one reply answers every page; the list asks for the next while
+    // its rows leave room, so only the first row is read here.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model()->datas().isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
     auto *cell = qobject_cast<QSNMessageListCell *>(page->tableView()->cellForRow({0, 0}));
     QVERIFY(cell);
