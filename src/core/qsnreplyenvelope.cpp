@@ -115,11 +115,7 @@ ListPage listPage(const QVariant &reply)
 {
     if (!isContentSuccess(reply))
         return ListPage::Refused;
-    // A page with no entries is as much the end as none at all.
-    const QVariant payload = data(reply);
-    if (!payload.isValid() || (payload.typeId() == QMetaType::QVariantList && payload.toList().isEmpty()))
-        return ListPage::End;
-    return ListPage::Page;
+    return data(reply).isValid() ? ListPage::Page : ListPage::End;
 }
 
 QString refusalText(const QVariant &reply)
