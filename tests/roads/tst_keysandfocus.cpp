@@ -500,10 +500,8 @@ private Q_SLOTS:
         if (!settled.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), settled.constFirst(), 15000);
         } else if (topPage() == page) {
-            // Two pages nothing in the app opens lose the keys to a window
-            // of their own once they have settled.
-            if (className == QLatin1String("QSNPlayerLiveViewController"))
-                QEXPECT_FAIL("", "the player's video surface is a native window and takes the keys", Abort);
+            // A page nothing in the app opens loses the keys to a window of
+            // its own once it has settled.
             if (className == QLatin1String("QSNWebViewViewController"))
                 QEXPECT_FAIL("", "a widget of the page is made a window and then put into the page"
                                  " (\"This plugin does not support setParent\"); the app's window loses the activation",

@@ -142,8 +142,14 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
     // An order is built from the link itself: only the wallet's own page
     // may hand one over, never a page the wallet led elsewhere or a foreign
     // frame inside it.
-    if (!QSNWebCommandGate::admits(webView ? webView->url() : QUrl(), request, &QSPayViewController::isWalletPage))
+    if (!QSNWebCommandGate::admits(webView ? webView->url() : QUrl(), request, &QSPayViewController::isWalletPage)) {
+        // The engine told of this navigation's start but tells of no end
+        // once it is refused: the wait it showed would stay, and hold every
+        // tap of the page behind it.
+        if (showsFeedback())
+            qh::ProgressHud::dismiss(window());
         return false;
+    }
     switch (kind) {
     case LinkKind::AlipayPay:
         PayTool::sharedPayTool()->payType(PayTool::Alipay,
