@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 
@@ -54,6 +55,25 @@ protected:
 
 private:
     int m_fields = 0;
+};
+
+// A page filled by one button, counting its taps.
+class ButtonPage : public Page
+{
+public:
+    explicit ButtonPage(const QString &name) { setTitle(name); }
+    QPushButton *button = nullptr;
+    int taps = 0;
+
+protected:
+    void viewDidLoad() override
+    {
+        Page::viewDidLoad();
+        button = new QPushButton(title(), this);
+        button->setGeometry(0, 0, 375, 600);
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, this, [this] { ++taps; });
+    }
 };
 
 // Typed as the keyboard does: to whatever in the window has the focus.
@@ -194,6 +214,129 @@ private Q_SLOTS:
         named->setFocusOnAppear(named->fields.at(2));
         stack->pushPage(named, false);
         QCOMPARE(m_window->focusWidget(), named->fields.at(2));
+    }
+
+    // A page sliding out takes no taps (what it would open comes after it
+    // has gone): pushed over, the covered page's strip still in sight is
+    // dead; popped, a tap on the leaving page reaches the page beneath.
+    void aPageSlidingOutTakesNoTaps()
+    {
+        m_window = std::make_unique<AppWindow>();
+        auto *root = new ButtonPage(QStringLiteral("根"));
+        auto *stack = new NavigationStack(root);
+        m_window->setRootPage(stack);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QPoint left(20, 300);
+        auto *next = new ButtonPage(QStringLiteral("文章"));
+        stack->pushPage(next, true);
+        Clock::instance()->advance(150);
+        QVERIFY(stack->isTransitioning());
+        QVERIFY(next->mapTo(m_window.get(), QPoint(0, 0)).x() > left.x());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, left);
+        QCOMPARE(root->taps, 0);
+        Clock::instance()->advance(400);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, left);
+        QCOMPARE(next->taps, 1);
+
+        stack->popPage(true);
+        Clock::instance()->advance(150);
+        QVERIFY(stack->isTransitioning());
+        const QPoint onLeaving = next->mapTo(m_window.get(), QPoint(20, 300));
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, onLeaving);
+        QCOMPARE(next->taps, 1);
+        QCOMPARE(root->taps, 1);
+        Clock::instance()->advance(400);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, left);
+        QCOMPARE(root->taps, 2);
+    }
+
+    // What a page presents once its stack let it go (a reply after a
+    // pop, a tap as it left) is presented by the page in front: it never
+    // covers the window with its presenter gone.
+    void whatALeavingPagePresentsThePageInFrontPresents()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        QPointer<FormPage> leaving = new FormPage(QStringLiteral("文章"), 0);
+        stack->pushPage(leaving, false);
+        stack->popPage(true);
+        QVERIFY(stack->isTransitioning());
+        auto *login = new FormPage(QStringLiteral("登录"), 1);
+        leaving->presentPage(login, true);
+        QCOMPARE(login->presentingPage(), root);
+        QCOMPARE(root->presentedPage(), login);
+        Clock::instance()->advance(400);
+        QTRY_VERIFY(leaving.isNull());
+        QCOMPARE(m_window->topMostPage(), login);
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        login->dismissPage(false);
+        QVERIFY(!root->presentedPage());
+
+        // Presented from a page being dismissed: nothing is left over the
+        // window once it has gone.
+        auto *modal = new FormPage(QStringLiteral("分享"), 0);
+        root->presentPage(modal, false);
+        modal->dismissPage(true);
+        QPointer<FormPage> second = new FormPage(QStringLiteral("登录"), 1);
+        modal->presentPage(second, false);
+        Clock::instance()->advance(400);
+        QVERIFY(qh::test::nextTurn());
+        for (QObject *child : m_window->children()) {
+            auto *page = qobject_cast<Page *>(child);
+            QVERIFY2(!page || !page->isVisible() || page == m_window->rootPage() || page->presentingPage(),
+                     qPrintable(page->title()));
+        }
+        if (second && !second->presentingPage())
+            delete second.data();
+    }
+
+    // A page its stack lets go while it presents one (a reply popped it
+    // under the login page): the modal page stays within reach, presented
+    // by the page in front beneath it, and closes back to it.
+    void aModalOutlivesThePageThatPresentedIt()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        QPointer<FormPage> article = new FormPage(QStringLiteral("文章"), 0);
+        stack->pushPage(article, false);
+        auto *login = new FormPage(QStringLiteral("登录"), 1);
+        article->presentPage(login, false);
+        QCOMPARE(m_window->topMostPage(), login);
+        stack->popPage(false);
+        QTRY_VERIFY(article.isNull());
+        QCOMPARE(login->presentingPage(), root);
+        QCOMPARE(m_window->topMostPage(), login);
+        login->dismissPage(false);
+        QCOMPARE(m_window->topMostPage(), root);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), root->fields.at(0));
+    }
+
+    // The keys were in a panel laid over the page that is put away out of
+    // the window (its parent taken away): the page in front has them back.
+    void keysInAPanelPutAwayGoBackToThePage()
+    {
+        auto *root = new FormPage(QStringLiteral("根"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *panel = new QWidget(m_window.get());
+        panel->setGeometry(m_window->rect());
+        DesktopKeys::addLayer(panel);
+        auto *grid = new ScrollView(panel);
+        grid->setGeometry(0, 300, 375, 300);
+        panel->show();
+        grid->setFocus();
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), grid);
+        panel->hide();
+        panel->setParent(nullptr);
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(QApplication::focusWidget(), root->list);
+        delete panel;
     }
 
     // The focused view goes (a reply rebuilt it, a layer that had the keys

@@ -15,10 +15,12 @@
 #include "pageparts/rows/qsntableviewcell.h"
 #include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/gridview.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/tabbar.h"
+#include "platform/views/tabcontainer.h"
 #include "platform/views/tableview.h"
 #include "platform/views/tableviewcell.h"
 #include "platform/widgets/alertview.h"
@@ -265,6 +267,25 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // The page the keys belong to: the page in front, or, while that one
+    // is being dismissed, the page coming in from under it.
+    qh::Page *keysPage() const
+    {
+        qh::Page *page = topPage();
+        if (!page || page->isAppearing() || !page->presentingPage())
+            return page;
+        qh::Page *front = page->presentingPage();
+        for (int guard = 0; front && guard < 64; ++guard) {
+            if (auto *tabs = qobject_cast<qh::TabContainer *>(front); tabs && tabs->selectedPage())
+                front = tabs->selectedPage();
+            else if (auto *stack = qobject_cast<qh::NavigationStack *>(front); stack && stack->topPage())
+                front = stack->topPage();
+            else
+                break;
+        }
+        return front && front->isAppearing() ? front : page;
     }
 
     // What a user can tap now: controls in sight whose middle is theirs.
@@ -733,10 +754,13 @@ private:
                          .arg(alert->title() + alert->message(), describe(focus)));
             return;
         }
-        qh::Page *page = topPage();
+        qh::Page *page = keysPage();
         if (!page)
             return;
         if (pageHolds(page, focus))
+            return;
+        // A sheet or panel in front of the pages (the share panel) has them.
+        if (QWidget *layer = qh::DesktopKeys::frontLayerOf(w); layer && focus && layer->isAncestorOf(focus))
             return;
         for (qh::DimmedOverlay *overlay : overlays()) {
             if (focus && (overlay == focus || overlay->isAncestorOf(focus)))
@@ -758,8 +782,8 @@ private:
                 break;
             }
         }
-        fail(QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front")
-                 .arg(describe(focus), owner, page->className()));
+        fail(QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front (front layer: %4)")
+                 .arg(describe(focus), owner, page->className(), describe(qh::DesktopKeys::frontLayerOf(w))));
     }
 
     void checkAlerts()

@@ -132,6 +132,9 @@ public:
     {
         setLineSpacing(0);
         setInteritemSpacing(0);
+        // A tap picks a target and closes the panel: the grid never holds
+        // the keys, which would stay with it as it slides away.
+        setFocusPolicy(Qt::NoFocus);
         registerCell(kCellIdentifier, [] { return new QSNShareCell; });
         setDataSource(this);
         setDelegate(this);

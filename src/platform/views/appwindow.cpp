@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace qh {
 
@@ -62,6 +63,14 @@ void AppWindow::watchFocus()
         if (window)
             window->checkFocusLater();
     });
+    // A window made active again gives the keys to what had them in it;
+    // when that went meanwhile, to nothing.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *now) {
+        for (AppWindow *window : AppWindow::windows()) {
+            if (now && window->windowHandle() == now)
+                window->checkFocusLater();
+        }
+    });
 }
 
 void AppWindow::checkFocusLater()
@@ -80,8 +89,30 @@ void AppWindow::focusFrontPageIfLost()
     if (!isVisible() || !isActiveWindow())
         return;
     QWidget *focused = QApplication::focusWidget();
+    // A widget taken out of the window with the keys (a panel put away)
+    // holds them nowhere.
+    if (focused && focused->window() != this && !focused->window()->isVisible())
+        focused = nullptr;
     if (focused && focused->window() != this)
         return; // another window (a dialog, a menu) has the keys
+    if (focused && !focused->isVisible())
+        focused = nullptr;
+    // The page in front, where a presented page on its way out no longer
+    // counts: the page coming in from under it has the keys.
+    Page *front = m_root;
+    for (int guard = 0; front && guard < 64; ++guard) {
+        if (Page *presented = front->presentedPage(); presented && (presented->isAppearing() || presented->presentedPage()))
+            front = presented;
+        else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
+            front = tabs->selectedPage();
+        else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
+            front = stack->topPage();
+        else
+            break;
+    }
+    const bool frontShows = front && front->isAppearing() && front->isVisible();
+    if (focused && frontShows && front->holds(focused))
+        return;
     if (QWidget *layer = DesktopKeys::frontLayerOf(this)) {
         // The keys are the layer's business; once it goes, the page's.
         if (!m_watchedLayers.contains(layer)) {
@@ -92,12 +123,23 @@ void AppWindow::focusFrontPageIfLost()
                 checkFocusLater();
             });
         }
-        return;
+        // Keys that went nowhere meanwhile go to the layer until then.
+        if (!focused) {
+            layer->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // Keys that went into a page behind the one in front (a page
+        // sliding away, a web page that took them as it loaded) are the
+        // front page's; anything else beside the layer keeps them.
+        Page *holder = nullptr;
+        for (QWidget *w = focused; w && !holder; w = w->parentWidget())
+            holder = qobject_cast<Page *>(w);
+        const bool inPageBehind = holder && !(layer == focused || layer->isAncestorOf(focused))
+            && !(front && (holder == front || front->isAncestorOf(holder) || holder->isAncestorOf(front)));
+        if (!inPageBehind || !frontShows)
+            return;
     }
-    Page *front = topMostPage();
-    if (!front || !front->isAppearing() || !front->isVisible())
-        return;
-    if (focused && focused->isVisible() && front->holds(focused))
+    if (!frontShows)
         return;
     front->takeFocus();
 }

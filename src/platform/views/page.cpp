@@ -30,6 +30,27 @@ Page *coveredRoot(Page *presenter)
     return p;
 }
 
+// The page the keys belong to in `window`: the page in front, where a
+// page being dismissed no longer counts (the page coming in from under it
+// has them from the start of its slide).
+Page *keyPageOf(const AppWindow *window, const Page *leaving = nullptr)
+{
+    Page *front = window ? window->rootPage() : nullptr;
+    for (int guard = 0; front && guard < 64; ++guard) {
+        // A presented page on its way out has no page of its own over it.
+        if (Page *presented = front->presentedPage();
+            presented && presented != leaving && (presented->isAppearing() || presented->presentedPage()))
+            front = presented;
+        else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
+            front = tabs->selectedPage();
+        else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
+            front = stack->topPage();
+        else
+            break;
+    }
+    return front;
+}
+
 // Pages of one chain must not both drive a modal animation at once.
 QRect presentationArea(QWidget *host)
 {
@@ -56,6 +77,28 @@ Page::~Page()
     delete m_titleView.data();
     if (m_presenter && m_presenter->m_presented == this)
         m_presenter->m_presented = nullptr;
+    // A page going while it presents one (its stack let it go under the
+    // modal page, after a reply) leaves that page to the page in front of
+    // the window beneath it: it must not cover the window with no way back.
+    if (Page *shown = m_presented.data(); shown && shown->m_presenter == this) {
+        shown->m_presenter = nullptr;
+        AppWindow *window = shown->appWindow();
+        Page *front = window && window->isVisible() ? window->rootPage() : nullptr;
+        for (int guard = 0; front && guard < 64; ++guard) {
+            if (Page *presented = front->presentedPage(); presented && presented != shown)
+                front = presented;
+            else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
+                front = tabs->selectedPage();
+            else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
+                front = stack->topPage();
+            else
+                break;
+        }
+        if (front && front != this && front != shown && !front->m_presented && !isAncestorOf(front)) {
+            front->m_presented = shown;
+            shown->m_presenter = front;
+        }
+    }
 }
 
 QWidget *Page::view()
@@ -183,6 +226,22 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
         qCWarning(lcUi) << page->className() << "is already presented";
         return;
     }
+    if (isDropped()) {
+        // A page its container let go of (popped, replaced, dismissed) is
+        // on its way out, or gone from the window: what it presents would
+        // outlive it, out of reach of back and Esc. The page in front
+        // presents it instead.
+        AppWindow *window = appWindow() ? appWindow() : AppWindow::keyWindow();
+        Page *front = keyPageOf(window);
+        if (front && front != this && front != page && !front->isDropped()) {
+            qCDebug(lcUi) << className() << "has left; the page in front," << front->className() << "- presents"
+                          << page->className();
+            front->presentPage(page, animated, std::move(completion));
+        } else {
+            qCWarning(lcUi) << className() << "has left and no page is in front - not presenting" << page->className();
+        }
+        return;
+    }
     QWidget *host = appWindow();
     if (!host)
         host = window();
@@ -247,6 +306,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
 
     Page *presenter = target->m_presenter;
     Page *covered = coveredRoot(presenter);
+    target->m_dismissing = true;
     target->beginAppearance(false, animated);
     if (covered)
         covered->beginAppearance(true, animated);
@@ -261,6 +321,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
             targetGuard->hide();
             targetGuard->endAppearance();
             targetGuard->m_presenter = nullptr;
+            targetGuard->m_dismissing = false;
         }
         if (presenterGuard && presenterGuard->m_presented == targetGuard)
             presenterGuard->m_presented = nullptr;
@@ -327,6 +388,7 @@ void Page::beginAppearance(bool appearing, bool animated)
         loadViewIfNeeded();
         m_appearState = AppearState::WillAppear;
         m_animatedAppearance = animated;
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
         viewWillAppear(animated);
     } else {
         if (m_appearState == AppearState::WillDisappear || m_appearState == AppearState::Disappeared)
@@ -337,6 +399,10 @@ void Page::beginAppearance(bool appearing, bool animated)
             m_lastFocus = focused;
         m_appearState = AppearState::WillDisappear;
         m_animatedAppearance = animated;
+        // A page on its way out takes no taps, clicks or wheel: what it
+        // would open (a page it presents, a page it pushes) would come
+        // after it had gone. They reach what lies beneath it instead.
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
         viewWillDisappear(animated);
     }
     const auto children = appearanceChildren();
@@ -358,6 +424,7 @@ void Page::endAppearance()
             takeFocus();
     } else if (m_appearState == AppearState::WillDisappear) {
         m_appearState = AppearState::Disappeared;
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
         viewDidDisappear(m_animatedAppearance);
         if (self)
             Q_EMIT disappeared();
@@ -378,19 +445,7 @@ void Page::focusFrontPage(const QWidget *page, const Page *leaving)
     auto *window = page ? qobject_cast<AppWindow *>(page->window()) : nullptr;
     if (!window)
         return;
-    // As AppWindow::topMostPage(), but a page being dismissed no longer counts.
-    Page *front = window->rootPage();
-    for (int guard = 0; front && guard < 64; ++guard) {
-        if (Page *presented = front->presentedPage(); presented && presented != leaving) {
-            front = presented;
-        } else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage()) {
-            front = tabs->selectedPage();
-        } else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage()) {
-            front = stack->topPage();
-        } else {
-            break;
-        }
-    }
+    Page *front = keyPageOf(window, leaving);
     // Only the page coming in (or one inside it): a change elsewhere leaves
     // the focus where the user put it.
     if (front && front != leaving && (front == page || page->isAncestorOf(front)) && front->isAppearing()
@@ -398,10 +453,27 @@ void Page::focusFrontPage(const QWidget *page, const Page *leaving)
         front->takeFocus();
 }
 
+bool Page::isDropped() const
+{
+    const Page *p = this;
+    for (Page *up = p->parentPage(); up; p = up, up = up->parentPage()) {
+        if (auto *stack = qobject_cast<NavigationStack *>(up); stack && !stack->pages().contains(const_cast<Page *>(p)))
+            return true;
+    }
+    // The top of the chain: the window's root, or a page presented from
+    // one still there and not being dismissed.
+    if (p->m_presenter)
+        return p->m_dismissing || p->m_presenter->isDropped();
+    if (const AppWindow *window = p->appWindow())
+        return window->rootPage() != p;
+    // Outside any window of ours: released, or a page shown on its own.
+    return p->m_released && !p->parentWidget();
+}
+
 bool Page::isInFront() const
 {
     const AppWindow *window = appWindow();
-    return window && isAppeared() && window->topMostPage() == this;
+    return window && isAppeared() && keyPageOf(window) == this;
 }
 
 QWidget *Page::firstContent() const
@@ -498,6 +570,7 @@ void Page::releaseLater(Page *page)
     page->hide();
     if (page->m_keepAlive)
         return;
+    page->m_released = true;
     page->setParent(nullptr);
     QPointer<Page> guard(page);
     QMetaObject::invokeMethod(

@@ -167,6 +167,9 @@ private:
     enum class AppearState { Disappeared, WillAppear, Appeared, WillDisappear };
     void setPresenter(Page *presenter) { m_presenter = presenter; }
     [[nodiscard]] bool isInFront() const;
+    // Let go of by its container (popped, replaced, dismissed), or in no
+    // window's page tree at all.
+    [[nodiscard]] bool isDropped() const;
     // Whether `widget` is the page's: inside it or in a bar item it lent.
     [[nodiscard]] bool holds(const QWidget *widget) const;
     void takeFocus();
@@ -191,6 +194,8 @@ private:
     bool m_loadingView = false;
     bool m_hidesBottomBar = false;
     bool m_keepAlive = false;
+    bool m_released = false;
+    bool m_dismissing = false;
     bool m_animatedAppearance = false;
     AppearState m_appearState = AppearState::Disappeared;
     StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;

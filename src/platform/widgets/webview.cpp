@@ -4,6 +4,8 @@
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
 #include "platform/widgets/label.h"
 
 #include "platform/widgets/spinnerpainter.h"
@@ -284,6 +286,16 @@ void WebView::takeFocusFromContainer()
         focused = window();
     if (!focused || focused == this || !focused->isAncestorOf(this) || !isVisible() || !isEnabled())
         return;
+    // Only on the page in front: a page covered meanwhile (an author's
+    // space pushed over the article) leaves the keys where they are.
+    if (auto *appWindow = qobject_cast<AppWindow *>(window())) {
+        Page *own = nullptr;
+        for (QWidget *up = parentWidget(); up && !own; up = up->parentWidget())
+            own = qobject_cast<Page *>(up);
+        Page *front = appWindow->topMostPage();
+        if (own && front && own != front && !front->isAncestorOf(own))
+            return;
+    }
     QWidget *taker = this;
     while (taker->focusProxy())
         taker = taker->focusProxy();
