@@ -339,6 +339,49 @@ private Q_SLOTS:
         delete panel;
     }
 
+    // A page pushed while a modal page slides away (a tap during the
+    // slide): it is in front, and has the keys from its first moment.
+    void aPagePushedWhileAModalGoesHasTheKeys()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *login = new FormPage(QStringLiteral("登录"), 1);
+        root->presentPage(login, false);
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        login->dismissPage(true);
+        QCOMPARE(m_window->focusWidget(), root->fields.at(0));
+        auto *chat = new FormPage(QStringLiteral("私信"), 1);
+        stack->pushPage(chat, false);
+        type(m_window.get(), QStringLiteral("hi"));
+        QCOMPARE(chat->fields.at(0)->text(), QStringLiteral("hi"));
+        Clock::instance()->advance(400);
+        QVERIFY(!root->presentedPage());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), chat->fields.at(0));
+    }
+
+    // Keys that land in a page behind the one in front (a page sliding
+    // away, a web page taking them as it loads) go to the page in front,
+    // also while a message or sheet shows over it.
+    void keysInAPageBehindGoToTheFrontPageUnderALayer()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *list = new FormPage(QStringLiteral("列表"));
+        stack->pushPage(list, true);
+        auto *message = new QWidget(m_window.get());
+        message->setGeometry(100, 300, 175, 60);
+        DesktopKeys::addLayer(message);
+        message->show();
+        root->fields.at(0)->setFocus();
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), list->list);
+        delete message;
+    }
+
     // The focused view goes (a reply rebuilt it, a layer that had the keys
     // closed): the page in front has them back without a click, unless a
     // layer lies in front.

@@ -269,23 +269,47 @@ private:
         return false;
     }
 
+    // Inside a layer of the window shown over all its pages (a sheet with
+    // a message over it): not a page, and above every page in the
+    // window's stacking order.
+    bool overPages(const QWidget *focus) const
+    {
+        qh::AppWindow *w = window();
+        if (!focus || !focus->isVisible())
+            return false;
+        const QWidget *layer = focus;
+        while (layer->parentWidget() && layer->parentWidget() != static_cast<QWidget *>(w))
+            layer = layer->parentWidget();
+        if (layer->parentWidget() != static_cast<QWidget *>(w) || qobject_cast<const qh::Page *>(layer)
+            || !layer->findChildren<qh::Page *>().isEmpty())
+            return false;
+        const QObjectList order = w->children();
+        const qsizetype at = order.indexOf(const_cast<QWidget *>(layer));
+        for (qsizetype i = at + 1; i < order.size(); ++i) {
+            auto *page = qobject_cast<qh::Page *>(order.at(i));
+            if (page && page->isVisible())
+                return false;
+        }
+        return true;
+    }
+
     // The page the keys belong to: the page in front, or, while that one
     // is being dismissed, the page coming in from under it.
     qh::Page *keysPage() const
     {
-        qh::Page *page = topPage();
-        if (!page || page->isAppearing() || !page->presentingPage())
-            return page;
-        qh::Page *front = page->presentingPage();
+        qh::Page *front = window() ? window()->rootPage() : nullptr;
         for (int guard = 0; front && guard < 64; ++guard) {
-            if (auto *tabs = qobject_cast<qh::TabContainer *>(front); tabs && tabs->selectedPage())
+            // A presented page on its way out has no page of its own over it.
+            if (qh::Page *shown = front->presentedPage(); shown && (shown->isAppearing() || shown->presentedPage()))
+                front = shown;
+            else if (auto *tabs = qobject_cast<qh::TabContainer *>(front); tabs && tabs->selectedPage())
                 front = tabs->selectedPage();
             else if (auto *stack = qobject_cast<qh::NavigationStack *>(front); stack && stack->topPage())
                 front = stack->topPage();
             else
                 break;
         }
-        return front && front->isAppearing() ? front : page;
+        return front;
     }
 
     // What a user can tap now: controls in sight whose middle is theirs.
@@ -759,8 +783,11 @@ private:
             return;
         if (pageHolds(page, focus))
             return;
-        // A sheet or panel in front of the pages (the share panel) has them.
+        // A sheet or panel in front of the pages (the share panel, the
+        // comment sheet) has them.
         if (QWidget *layer = qh::DesktopKeys::frontLayerOf(w); layer && focus && layer->isAncestorOf(focus))
+            return;
+        if (overPages(focus))
             return;
         for (qh::DimmedOverlay *overlay : overlays()) {
             if (focus && (overlay == focus || overlay->isAncestorOf(focus)))

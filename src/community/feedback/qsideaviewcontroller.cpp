@@ -89,6 +89,8 @@ void QSIdeaViewController::viewDidLoad()
     buttonFont.setPixelSize(16);
     btn_post->setFont(buttonFont);
     btn_post->setCursor(Qt::PointingHandCursor);
+    // As every bar button: a tap sends, the keys stay in the text.
+    btn_post->setFocusPolicy(Qt::NoFocus);
     btn_post->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     connect(btn_post, &QPushButton::clicked, this, &QSIdeaViewController::cancelButtonClicked);
 }
