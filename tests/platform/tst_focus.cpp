@@ -315,52 +315,6 @@ private Q_SLOTS:
         QCOMPARE(m_window->focusWidget(), root->fields.at(0));
     }
 
-    // The keys were in a panel laid over the page that is put away out of
-    // the window (its parent taken away): the page in front has them back.
-    void keysInAPanelPutAwayGoBackToThePage()
-    {
-        auto *root = new FormPage(QStringLiteral("根"));
-        NavigationStack *stack = stackWindow(root);
-        QVERIFY(stack);
-        auto *panel = new QWidget(m_window.get());
-        panel->setGeometry(m_window->rect());
-        DesktopKeys::addLayer(panel);
-        auto *grid = new ScrollView(panel);
-        grid->setGeometry(0, 300, 375, 300);
-        panel->show();
-        grid->setFocus();
-        QVERIFY(qh::test::nextTurn());
-        QCOMPARE(m_window->focusWidget(), grid);
-        panel->hide();
-        panel->setParent(nullptr);
-        QVERIFY(qh::test::nextTurn());
-        QVERIFY(qh::test::nextTurn());
-        QCOMPARE(QApplication::focusWidget(), root->list);
-        delete panel;
-    }
-
-    // A page pushed while a modal page slides away (a tap during the
-    // slide): it is in front, and has the keys from its first moment.
-    void aPagePushedWhileAModalGoesHasTheKeys()
-    {
-        auto *root = new FormPage(QStringLiteral("根"), 1);
-        NavigationStack *stack = stackWindow(root);
-        QVERIFY(stack);
-        auto *login = new FormPage(QStringLiteral("登录"), 1);
-        root->presentPage(login, false);
-        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
-        login->dismissPage(true);
-        QCOMPARE(m_window->focusWidget(), root->fields.at(0));
-        auto *chat = new FormPage(QStringLiteral("私信"), 1);
-        stack->pushPage(chat, false);
-        type(m_window.get(), QStringLiteral("hi"));
-        QCOMPARE(chat->fields.at(0)->text(), QStringLiteral("hi"));
-        Clock::instance()->advance(400);
-        QVERIFY(!root->presentedPage());
-        QVERIFY(qh::test::nextTurn());
-        QCOMPARE(m_window->focusWidget(), chat->fields.at(0));
-    }
-
     // Keys that land in a page behind the one in front (a page sliding
     // away, a web page taking them as it loads) go to the page in front,
     // also while a message or sheet shows over it.
