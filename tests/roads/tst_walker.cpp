@@ -515,7 +515,9 @@ private:
                 if (!field)
                     continue; // gone with its page
                 const QString now = fieldText(field);
-                if (field != target && now != was)
+                // The letter landed there (a reply that rewrites a field
+                // meanwhile types nothing).
+                if (field != target && now.count(QLatin1Char(c)) > was.count(QLatin1Char(c)))
                     fail(QStringLiteral("\"%1\" typed into %2 changed %3 (\"%4\" -> \"%5\")")
                              .arg(QString(QLatin1Char(c)), describe(target), describe(field), was, now));
                 if (field == target && target->isVisible() && !refuses && !now.contains(QLatin1Char(c)))
