@@ -12,6 +12,8 @@
 #include "platform/views/pictures.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -42,11 +44,21 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
 {
     if (!button)
         return;
+    // One request per tap: while the button's request is out, a tap sends
+    // nothing more (a reply that fills the page meanwhile may have put the
+    // button back to what the service said before).
+    static const char *const kOut = "qsnFollowOut";
+    if (button->property(kOut).toBool())
+        return;
+    button->setProperty(kOut, true);
+    QPointer<QAbstractButton> sender(button);
     button->setCheckable(true);
     const bool wasFollowing = button->isChecked();
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing](bool ok, const QString &failure) {
+    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender](bool ok, const QString &failure) {
+        if (sender)
+            sender->setProperty(kOut, false);
         if (!ok)
             qh::ProgressHud::showError(failure);
         if (confirmed)
@@ -151,8 +163,16 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
         return;
     if (!record)
         return;
+    // The row shows the author's state until the answer: a second tap
+    // before it would send the same follow again.
+    static QSet<QString> out;
+    const QString uid = record->uid();
+    if (out.contains(uid))
+        return;
+    out.insert(uid);
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNFollowRequest::send(!record->followed(), record->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
+    QSNFollowRequest::send(!record->followed(), uid, nullptr, [block, uid](const QSNFollowRequest::Answer &answer) {
+        out.remove(uid);
         if (answer.transportFailed) {
             qCInfo(lcApp) << "follow request failed:" << answer.failure;
             return;
