@@ -44,19 +44,20 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
 {
     if (!button)
         return;
-    // One request per tap: while the button's request is out, a tap sends
-    // nothing more (a reply that fills the page meanwhile may have put the
-    // button back to what the service said before).
-    static const char *const kOut = "qsnFollowOut";
+    button->setCheckable(true);
+    const bool wasFollowing = button->isChecked();
+    // One request per tap: while the button's follow (or unfollow) is out,
+    // a tap that asks for it again sends nothing (a reply that fills the
+    // page meanwhile may have put the button back to what the service said
+    // before). The other request, which the user asked for since, goes.
+    const char *const kOut = wasFollowing ? "qsnUnfollowOut" : "qsnFollowOut";
     if (button->property(kOut).toBool())
         return;
     button->setProperty(kOut, true);
     QPointer<QAbstractButton> sender(button);
-    button->setCheckable(true);
-    const bool wasFollowing = button->isChecked();
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender](bool ok, const QString &failure) {
+    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender, kOut](bool ok, const QString &failure) {
         if (sender)
             sender->setProperty(kOut, false);
         if (!ok)
@@ -164,15 +165,16 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     if (!record)
         return;
     // The row shows the author's state until the answer: a second tap
-    // before it would send the same follow again.
+    // before it would send the same follow (or unfollow) again.
     static QSet<QString> out;
-    const QString uid = record->uid();
-    if (out.contains(uid))
+    const bool follow = !record->followed();
+    const QString key = (follow ? QStringLiteral("+") : QStringLiteral("-")) + record->uid();
+    if (out.contains(key))
         return;
-    out.insert(uid);
+    out.insert(key);
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNFollowRequest::send(!record->followed(), uid, nullptr, [block, uid](const QSNFollowRequest::Answer &answer) {
-        out.remove(uid);
+    QSNFollowRequest::send(follow, record->uid(), nullptr, [block, key](const QSNFollowRequest::Answer &answer) {
+        out.remove(key);
         if (answer.transportFailed) {
             qCInfo(lcApp) << "follow request failed:" << answer.failure;
             return;
