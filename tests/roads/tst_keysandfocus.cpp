@@ -500,11 +500,14 @@ private Q_SLOTS:
         if (!settled.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), settled.constFirst(), 15000);
         } else if (topPage() == page) {
-            QVERIFY2(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
+            // A surface the page shows (a video's own window) may take the
+            // activation for a moment as it shows.
+            const int bound = qh::test::kCertainMs;
+            QTRY_VERIFY2_WITH_TIMEOUT(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
                                        QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
                                                                    : QStringLiteral("nothing"),
                                        window()->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
-                                       QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))));
+                                       QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))), bound);
         }
         shot(QStringLiteral("keys_registry_%1").arg(className));
     }
