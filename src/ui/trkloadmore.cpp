@@ -59,8 +59,11 @@ void TRKRefreshView::setNotice(const QString &notice)
         m_activityIndicatorView->stopAnimating();
 }
 
+// Inside the scroll view from the start: the footer shows itself as soon as
+// it first hears the list's offset, and a footer without a parent would
+// show as a window of its own and take the activation from the app's.
 TRKLoadMore::TRKLoadMore(qh::ScrollView *scrollView)
-    : QWidget(nullptr)
+    : QWidget(scrollView)
     , m_scrollView(scrollView)
 {
     setGeometry(0, 0, 0, 0);

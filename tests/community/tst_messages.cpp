@@ -98,6 +98,8 @@ private Q_SLOTS:
     void chatPagesOlderMessagesOnPull();
     void sendSuccessReloadsTheConversation();
     void typedWhileSendingStays();
+    void oneMessagePerSend_data();
+    void oneMessagePerSend();
     void sendFailures();
     void blockSendResendUnblockRoundTrip();
     void blockedByTheOtherSideLocksTheInput();
@@ -662,6 +664,47 @@ void TestMessages::typedWhileSendingStays()
     // Typing goes on after it.
     QTest::keyClicks(input, "!");
     QCOMPARE(input->toPlainText(), QString(" soon!"));
+}
+
+// A second tap on "发送" (or Return) while the message is on its way sends
+// nothing: one message, one row. The button takes the next one once the
+// answer is in (after a failure too: see sendFailures).
+void TestMessages::oneMessagePerSend_data()
+{
+    QTest::addColumn<bool>("byReturn");
+    QTest::newRow("tap") << false;
+    QTest::newRow("Return") << true;
+}
+
+void TestMessages::oneMessagePerSend()
+{
+    QFETCH(bool, byReturn);
+    QSNMyMessageViewCotroller *page = openChat("10002", "江南小记者");
+    waitForChat(page);
+    QPlainTextEdit *input = page->inputView();
+    QTRY_VERIFY(input->hasFocus());
+    QTest::keyClicks(input, "see you");
+    const auto send = [&] {
+        if (byReturn)
+            QTest::keyClick(input, Qt::Key_Return);
+        else
+            QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    };
+    server().setFault("SingleChat&a=send", Fault::hold());
+    send();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QVERIFY(!page->sendButton()->isEnabled());
+    send();
+    server().setFault("SingleChat&a=send", Fault());
+    QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+    QCOMPARE(requestCount("SingleChat&a=send"), 1);
+    int rows = 0;
+    for (const auto &r : page->model()->datas())
+        rows += r->text() == QLatin1String("see you") ? 1 : 0;
+    QCOMPARE(rows, 1);
+    // Nothing of the Return presses went into the input.
+    QVERIFY(!input->toPlainText().contains(QLatin1Char('\n')));
+    QVERIFY(page->sendButton()->isEnabled());
 }
 
 void TestMessages::sendFailures()

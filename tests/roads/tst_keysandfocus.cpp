@@ -500,15 +500,9 @@ private Q_SLOTS:
         if (!settled.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), settled.constFirst(), 15000);
         } else if (topPage() == page) {
-            // A page nothing in the app opens loses the keys to a window of
-            // its own once it has settled.
-            if (className == QLatin1String("QSNWebViewViewController"))
-                QEXPECT_FAIL("", "a widget of the page is made a window and then put into the page"
-                                 " (\"This plugin does not support setParent\"); the app's window loses the activation",
-                             Abort);
             // A surface the page shows (a video's own window) may take the
             // activation for a moment as it shows.
-            const int bound = className == QLatin1String("QSNWebViewViewController") ? 0 : qh::test::kCertainMs;
+            const int bound = qh::test::kCertainMs;
             QTRY_VERIFY2_WITH_TIMEOUT(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
                                        QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
                                                                    : QStringLiteral("nothing"),

@@ -46,6 +46,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
+#include <QSettings>
 #include <QTimer>
 #include <QWindow>
 
@@ -1123,6 +1124,16 @@ void TestWalker::fileDialogWritesNothingUnderHome()
     QWidget *arrow = findNamed(QStringLiteral("arrow"));
     QVERIFY(arrow && tap(arrow));
     QVERIFY(waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+    // The walk's own rescue of modal waits would put the dialog away before
+    // this test sees it.
+    m_rescue->stop();
+    const auto rescueAgain = qScopeGuard([this] { m_rescue->start(); });
+    // What Qt keeps of its file dialogs (the folders visited, the history).
+    const auto remembered = [] {
+        QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
+        return kept.value(QStringLiteral("FileDialog/lastVisited"));
+    };
+    QVERIFY(!remembered().isValid());
     // "头像" opens the dialog (no camera here), which holds the tap that
     // opens it until it closes: it is put away from a timer, as the user
     // would.
@@ -1141,6 +1152,8 @@ void TestWalker::fileDialogWritesNothingUnderHome()
     QTRY_VERIFY_WITH_TIMEOUT(seen, qh::test::kCertainMs);
     cancel.stop();
     QVERIFY(activate());
+    // The dialog wrote what it keeps, and not under HOME.
+    QTRY_VERIFY_WITH_TIMEOUT(remembered().isValid(), qh::test::kCertainMs);
     m_failures.clear();
     checkHome();
     QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(QLatin1Char('\n'))));

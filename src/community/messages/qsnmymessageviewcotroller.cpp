@@ -330,9 +330,18 @@ void QSNMyMessageViewCotroller::reloadFirstPage()
     _requestNetworking(1);
 }
 
+void QSNMyMessageViewCotroller::setSending(bool sending)
+{
+    m_sending = sending;
+    if (QPushButton *button = sendButton())
+        button->setEnabled(!m_sending && !m_sendLocked);
+}
+
 void QSNMyMessageViewCotroller::_sendMessager()
 {
-    if (m_sendLocked)
+    // One message per tap: a second tap (or Return) while the message is
+    // on its way would send it again.
+    if (m_sendLocked || m_sending)
         return;
     QPlainTextEdit *input = inputView();
     const QString text = input->toPlainText();
@@ -340,6 +349,7 @@ void QSNMyMessageViewCotroller::_sendMessager()
         qh::ProgressHud::showError(QStringLiteral("请您输入内容"));
         return;
     }
+    setSending(true);
     QPointer<QSNMyMessageViewCotroller> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
@@ -347,6 +357,7 @@ void QSNMyMessageViewCotroller::_sendMessager()
         [self, text](const QVariant &reply) {
             if (!self)
                 return;
+            self->setSending(false);
             self->reloadFirstPage();
             if (QSNReplyEnvelope::errcode(reply) != 0) {
                 // What the user wrote stays to be sent again: the reloaded
@@ -371,7 +382,11 @@ void QSNMyMessageViewCotroller::_sendMessager()
             }
         },
         // The text stays in the input; the user hears why it did not go.
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+        [self](const QString &message) {
+            if (self)
+                self->setSending(false);
+            qh::ProgressHud::showError(message);
+        });
 }
 
 void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const QString &text)

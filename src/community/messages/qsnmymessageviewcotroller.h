@@ -93,6 +93,7 @@ private:
     void _configusePullToRefresh();
     void actionSheet(int buttonIndex);
     void reloadFirstPage();
+    void setSending(bool sending);
     // A load that brought nothing: the rows stay, the user is told.
     void loadFailed(const QString &message);
     // Where the table sits with no keyboard, below the notice while it shows.
@@ -103,6 +104,8 @@ private:
     qint64 m_pageNumber = 0;
     bool m_isLoading = false;
     bool m_sendLocked = false;
+    // A message is on its way: the send button waits for its answer.
+    bool m_sending = false;
     qreal m_keyboardHeight = 0;
     QRectF m_tableViewFrame;
     QSNMyMessageModel *m_model = nullptr;

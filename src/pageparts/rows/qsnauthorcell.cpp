@@ -12,6 +12,8 @@
 #include "platform/views/pictures.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -44,9 +46,20 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
         return;
     button->setCheckable(true);
     const bool wasFollowing = button->isChecked();
+    // One request per tap: while the button's follow (or unfollow) is out,
+    // a tap that asks for it again sends nothing (a reply that fills the
+    // page meanwhile may have put the button back to what the service said
+    // before). The other request, which the user asked for since, goes.
+    const char *const kOut = wasFollowing ? "qsnUnfollowOut" : "qsnFollowOut";
+    if (button->property(kOut).toBool())
+        return;
+    button->setProperty(kOut, true);
+    QPointer<QAbstractButton> sender(button);
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing](bool ok, const QString &failure) {
+    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender, kOut](bool ok, const QString &failure) {
+        if (sender)
+            sender->setProperty(kOut, false);
         if (!ok)
             qh::ProgressHud::showError(failure);
         if (confirmed)
@@ -151,8 +164,17 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
         return;
     if (!record)
         return;
+    // The row shows the author's state until the answer: a second tap
+    // before it would send the same follow (or unfollow) again.
+    static QSet<QString> out;
+    const bool follow = !record->followed();
+    const QString key = (follow ? QStringLiteral("+") : QStringLiteral("-")) + record->uid();
+    if (out.contains(key))
+        return;
+    out.insert(key);
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNFollowRequest::send(!record->followed(), record->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
+    QSNFollowRequest::send(follow, record->uid(), nullptr, [block, key](const QSNFollowRequest::Answer &answer) {
+        out.remove(key);
         if (answer.transportFailed) {
             qCInfo(lcApp) << "follow request failed:" << answer.failure;
             return;

@@ -1,0 +1,379 @@
+// Two quick taps on a button that sends something the user confirms (a
+// message, a comment, a login, a form, a follow): one request goes out per
+// tap the user meant. The second tap comes while the first request is out
+// (the server holds its answer), as a finger that bounces does; afterwards
+// the server's log holds one request.
+
+#include "sweep.h"
+
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "ui/rowkit.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/webview.h"
+#include "support/replywaits.h"
+#include "support/webwaits.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using qh::test::SweepFixture;
+
+namespace {
+
+struct Road
+{
+    QString label;
+    QString route;
+    bool loggedIn = false;
+    // To the page, its form filled in, the server answering well.
+    std::function<void(SweepFixture &)> reach;
+    // Where the user taps twice, in the window; (-1, -1) when it is not
+    // there to be tapped.
+    std::function<QPoint(SweepFixture &)> at;
+    // A further check once every answer has been handled.
+    std::function<void(SweepFixture &)> afterwards = {};
+    // The taps go to a web page, which hears them later: the check after
+    // them waits until it has heard both.
+    bool web = false;
+};
+
+void typeInto(SweepFixture &f, const QString &placeholder, const QString &text)
+{
+    QVERIFY2(f.tapText(placeholder), qPrintable(placeholder));
+    f.type(text);
+}
+
+// The middle of `widget` where it is on top.
+QPoint uncovered(SweepFixture &f, QWidget *widget)
+{
+    if (!widget)
+        return {-1, -1};
+    const QPoint at = f.centreOf(widget);
+    QWidget *hit = f.window()->childAt(at);
+    if (hit != widget && !widget->isAncestorOf(hit)) {
+        qWarning("%s is covered by %s", widget->metaObject()->className(), hit ? hit->metaObject()->className() : "nothing");
+        return {-1, -1};
+    }
+    return at;
+}
+
+std::function<QPoint(SweepFixture &)> button(const QString &title)
+{
+    return [title](SweepFixture &f) {
+        QWidget *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = f.findButton(title)) != nullptr; }, 15000);
+        return uncovered(f, found);
+    };
+}
+
+// A label that takes taps as a button does.
+std::function<QPoint(SweepFixture &)> tappable(const QString &text)
+{
+    return [text](SweepFixture &f) { return uncovered(f, f.waitFor(text, 15000, true)); };
+}
+
+void toPersonalSettings(SweepFixture &f)
+{
+    QWidget *arrow = f.findNamed(QStringLiteral("arrow"));
+    QVERIFY(arrow);
+    QVERIFY(f.tap(arrow));
+    QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+    QVERIFY(f.waitIdle());
+}
+
+const QString kChatText = QStringLiteral("周六上午见");
+
+void chatWritten(SweepFixture &f)
+{
+    qh::test::atMine(f);
+    QTRY_VERIFY_WITH_TIMEOUT(f.findNamed(QStringLiteral("messageButton")), 15000);
+    QVERIFY(f.waitIdle());
+    QVERIFY(f.tap(f.findNamed(QStringLiteral("messageButton"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSMessagerListViewController")));
+    QVERIFY(f.tapText(QStringLiteral("清和晚报"), 15000, true));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
+    QVERIFY(f.waitFor(QStringLiteral("有新闻线索欢迎随时私信我们")));
+    QWidget *input = f.findNamed(QStringLiteral("intputTextView"));
+    QVERIFY(input);
+    QVERIFY(f.tap(input));
+    f.type(kChatText);
+}
+
+// The conversation lists the message once, and shows it.
+void chatShowsOneRow(SweepFixture &f)
+{
+    auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(f.topPage());
+    QVERIFY(chat);
+    int rows = 0;
+    for (const QSNMyMessageResultPtr &message : chat->model()->datas())
+        rows += message && message->text() == kChatText ? 1 : 0;
+    QCOMPARE(rows, 1);
+    QVERIFY(f.waitFor(kChatText, 15000, true));
+}
+
+void article(SweepFixture &f);
+
+void commentWritten(SweepFixture &f)
+{
+    article(f);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(f.tapText(QStringLiteral("写评论")));
+    QWidget *send = nullptr;
+    auto risen = [&] {
+        send = f.findButton(QStringLiteral("发送"));
+        return send && f.window()->rect().contains(QRect(send->mapTo(f.window(), QPoint(0, 0)), send->size()));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(risen(), 15000);
+    f.type(QStringLiteral("说得好"));
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 15000);
+}
+
+void loginFilledIn(SweepFixture &f)
+{
+    qh::test::atLoginPage(f);
+    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
+    typeInto(f, QStringLiteral("请输入密码"), QStringLiteral("123456"));
+}
+
+void registrationFilledIn(SweepFixture &f)
+{
+    qh::test::atLoginPage(f);
+    QVERIFY(f.tap(f.findButton(QStringLiteral("注册"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNRegistViewController")));
+    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13700000000"));
+}
+
+void registrationCodeTyped(SweepFixture &f)
+{
+    registrationFilledIn(f);
+    if (QTest::currentTestFailed())
+        return;
+    qh::test::askForCodeAndWait(f);
+    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
+}
+
+void registrationSecondStep(SweepFixture &f)
+{
+    registrationCodeTyped(f);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(f.tap(f.findButton(QStringLiteral("下一步"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNRequestRegViewController")));
+    QVERIFY(f.waitIdle());
+    typeInto(f, QStringLiteral("昵称（2-20个字符）"), QStringLiteral("newreader"));
+    typeInto(f, QStringLiteral("登录密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef12"));
+}
+
+void passwordResetFilledIn(SweepFixture &f)
+{
+    qh::test::atLoginPage(f);
+    QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
+    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
+    qh::test::askForCodeAndWait(f);
+    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
+    typeInto(f, QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef"));
+    typeInto(f, QStringLiteral("请再次输入密码"), QStringLiteral("abcdef"));
+}
+
+void newPasswordFilledIn(SweepFixture &f)
+{
+    toPersonalSettings(f);
+    QVERIFY(f.tapText(QStringLiteral("修改密码"), 15000, true));
+    QVERIFY(f.waitForPage(QStringLiteral("QSEditPwdViewController")));
+    typeInto(f, QStringLiteral("请输入原密码"), QStringLiteral("123456"));
+    typeInto(f, QStringLiteral("请输入新密码"), QStringLiteral("abcdef"));
+    typeInto(f, QStringLiteral("请再次输入新密码"), QStringLiteral("abcdef"));
+}
+
+void newNumberFilledIn(SweepFixture &f)
+{
+    toPersonalSettings(f);
+    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 15000, true));
+    QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
+    typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
+    qh::test::askForCodeAndWait(f);
+    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
+}
+
+void feedbackWritten(SweepFixture &f)
+{
+    qh::test::atMine(f);
+    QWidget *row = f.scrollTo(QStringLiteral("反馈"), 40, false, true);
+    QVERIFY(row);
+    QVERIFY(f.tap(row));
+    QVERIFY(f.waitForPage(QStringLiteral("QSIdeaViewController")));
+    QWidget *text = f.findNamed(QStringLiteral("textView"));
+    QVERIFY(text);
+    QVERIFY(f.tap(text));
+    f.type(QStringLiteral("字体可以再大一点"));
+}
+
+void authorSpace(SweepFixture &f)
+{
+    qh::test::atHome(f);
+    QVERIFY(f.tapText(QStringLiteral("城市观察员")));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNSpaceViewController")));
+    QVERIFY(f.waitIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(f.inSight(QStringLiteral("城市观察员")), 15000);
+    QVERIFY(f.waitFor(QStringLiteral("+ 关注"), 15000, true));
+}
+
+// The circles' first column, from the "更多" of the "自媒体" header.
+void circleAuthors(SweepFixture &f)
+{
+    qh::test::atHome(f);
+    QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);
+    QVERIFY(header && header->parentWidget());
+    QAbstractButton *more = nullptr;
+    for (QAbstractButton *b : header->parentWidget()->findChildren<QAbstractButton *>()) {
+        if (b->text().contains(QStringLiteral("更多")) && b->isVisible())
+            more = b;
+    }
+    QVERIFY(more);
+    QVERIFY(f.tap(more));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
+    QVERIFY(f.waitFor(QStringLiteral("美食小当家")));
+}
+
+QPoint authorRowFollow(SweepFixture &f)
+{
+    QWidget *name = f.find(QStringLiteral("美食小当家"), true);
+    for (QWidget *w = name; w; w = w->parentWidget()) {
+        if (auto *cell = qobject_cast<QSNAuthorCell *>(w))
+            return uncovered(f, cell->followButton);
+    }
+    return {-1, -1};
+}
+
+// The article of the headline slide, its page loaded.
+void article(SweepFixture &f)
+{
+    qh::test::atHome(f);
+    QWidget *slide = nullptr;
+    auto shown = [&] {
+        for (QWidget *w : f.topPage()->findChildren<QWidget *>()) {
+            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
+                slide = w;
+        }
+        return slide != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+    QVERIFY(f.tap(slide));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNTextContentsViewController")));
+    QVERIFY(f.waitIdle(60000));
+    qh::WebView *web = f.waitForWeb();
+    QVERIFY(web);
+    QVERIFY(qh::test::pageHas(web, QStringLiteral("#follow")));
+    // The page's script object is in: the link asks the app.
+    QTRY_VERIFY_WITH_TIMEOUT(qh::test::evaluate(web, QStringLiteral("!!(window.qsapp && qsapp.follow)"), 2000).toBool(),
+                             qh::test::kCertainMs);
+    // Taps counted where the page hears them.
+    (void)qh::test::evaluate(web, QStringLiteral("window.__qhTaps = 0; document.querySelector('#follow')"
+                                                 ".addEventListener('click', function () { ++window.__qhTaps; }); 1"));
+}
+
+QPoint articleFollow(SweepFixture &f)
+{
+    qh::WebView *web = f.waitForWeb();
+    if (!web)
+        return {-1, -1};
+    const QPoint centre = qh::test::elementCentre(web, QStringLiteral("#follow"));
+    return centre == QPoint(-1, -1) ? centre : web->mapTo(f.window(), centre);
+}
+
+// Both taps reached the page.
+void articleHeardTwoTaps(SweepFixture &f)
+{
+    qh::WebView *web = f.waitForWeb();
+    QVERIFY(web);
+    QTRY_COMPARE_WITH_TIMEOUT(qh::test::evaluate(web, QStringLiteral("window.__qhTaps"), 2000).toInt(), 2,
+                              qh::test::kCertainMs);
+}
+
+QList<Road> roads()
+{
+    return {
+        {QStringLiteral("私信 发送"), QStringLiteral("SingleChat&a=send"), true, chatWritten,
+         button(QStringLiteral("发送")), chatShowsOneRow},
+        {QStringLiteral("评论 发送"), QStringLiteral("Comment&a=post"), true, commentWritten,
+         button(QStringLiteral("发送"))},
+        {QStringLiteral("反馈 提交"), QStringLiteral("Feedback&a=receive"), false, feedbackWritten,
+         button(QStringLiteral("提交"))},
+        {QStringLiteral("登录"), QStringLiteral("/api/home/login"), false, loginFilledIn, button(QStringLiteral("登录"))},
+        {QStringLiteral("注册 获取验证码"), QStringLiteral("/api/home/sms"), false, registrationFilledIn,
+         tappable(QStringLiteral("获取验证码"))},
+        {QStringLiteral("注册 下一步"), QStringLiteral("/api/home/verifiessms"), false, registrationCodeTyped,
+         button(QStringLiteral("下一步"))},
+        {QStringLiteral("完成注册"), QStringLiteral("/api/user/register"), false, registrationSecondStep,
+         button(QStringLiteral("完成注册"))},
+        {QStringLiteral("忘记密码 确定"), QStringLiteral("/api/home/verifypwdsms"), false, passwordResetFilledIn,
+         button(QStringLiteral("确定"))},
+        {QStringLiteral("修改密码 确定"), QStringLiteral("/api/user/modify"), true, newPasswordFilledIn,
+         button(QStringLiteral("确定"))},
+        {QStringLiteral("手机绑定 确定"), QStringLiteral("/api/home/verifymobilesms"), true, newNumberFilledIn,
+         button(QStringLiteral("确定"))},
+        {QStringLiteral("空间 关注"), QStringLiteral("Zone&a=follow"), true, authorSpace,
+         button(QStringLiteral("+ 关注"))},
+        {QStringLiteral("圈子 作者关注"), QStringLiteral("Zone&a=follow"), true, circleAuthors, authorRowFollow},
+        {QStringLiteral("文章 关注"), QStringLiteral("Zone&a=follow"), true, article, articleFollow, articleHeardTwoTaps,
+         true},
+    };
+}
+
+} // namespace
+
+class TestDoubleTaps : public SweepFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneRequestPerMeantTap_data()
+    {
+        QTest::addColumn<int>("road");
+        const QList<Road> all = roads();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::newRow(qPrintable(all.at(i).label)) << i;
+    }
+    void oneRequestPerMeantTap()
+    {
+        QFETCH(int, road);
+        const Road r = roads().at(road);
+        if (r.loggedIn) {
+            QVERIFY(logIn());
+            qh::ProgressHud::dismissAll();
+        }
+        r.reach(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitIdle());
+        const QPoint at = r.at(*this);
+        QVERIFY2(at != QPoint(-1, -1), qPrintable(r.label));
+        const qsizetype before = server().requests(r.route).size();
+
+        // The first request is out and stays out while the second tap comes.
+        server().setFault(r.route, qh::dev::Fault::hold());
+        tapAt(at);
+        tapAt(at);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(r.route).size() > before, qh::test::kCertainMs);
+        const QString name = QString(r.label).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("_"));
+        shot(QStringLiteral("doubletap_") + name);
+        if (r.web) {
+            r.afterwards(*this);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Every answer given and handled: a second request, had the second
+        // tap sent one, is in the log by then.
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QCOMPARE(server().requests(r.route).size(), before + 1);
+        if (r.afterwards && !r.web)
+            r.afterwards(*this);
+    }
+};
+
+QTEST_MAIN(TestDoubleTaps)
+#include "tst_doubletaps.moc"
