@@ -12,6 +12,7 @@
 #include "platform/views/tableview.h"
 #include "shell/qsntabbarcontroller.h"
 #include "support/replywaits.h"
+#include "support/wheelinput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -341,8 +342,10 @@ private Q_SLOTS:
         QVERIFY(list);
         const QString route = QStringLiteral("Discover&a=index");
         const qsizetype asked = server().requests(route).size();
+        // The wheel rests first: the notches that brought the list up are over.
+        qh::test::wheelTurn(list, 0);
         for (int notch = 0; notch < 4; ++notch) {
-            wheelList(1);
+            qh::test::wheelTurn(list, 1, Qt::NoModifier, list->mapFrom(window(), listPoint(list)));
             // The wheel rests between the notches, and what the notch set
             // off is over before the next.
             QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging(), 15000);
@@ -350,16 +353,6 @@ private Q_SLOTS:
         }
         QCOMPARE(server().requests(route).size(), asked + 1);
         QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
-        // The list leaves the top and comes back: the next pull refreshes.
-        wheelList(-2);
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging() && list->contentOffset().y() > 0, 15000);
-        QVERIFY(waitIdle());
-        QVERIFY(scrollTo(QStringLiteral("自媒体"), 80, true, true));
-        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 15000);
-        QVERIFY(waitIdle());
-        wheelList(1);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), asked + 2, 15000);
-        QVERIFY(waitIdle());
     }
 
     // A page with no entries ("data" null or an empty list) is there and

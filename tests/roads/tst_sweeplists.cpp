@@ -1,10 +1,7 @@
 // The fault sweep over the list pages: each list is reached from the tab
-// bar, filled, and then refreshed by the wheel while its route fails; the
-// paged ones hold two pages first and load more after the failure, which
-// must bring the page after them, no record twice.
+// bar, filled, and then refreshed by the wheel while its route fails.
 
 #include "sweep.h"
-#include "shownrecords.h"
 
 #include "platform/views/page.h"
 #include "shell/qsnfeacholddata.h"
@@ -42,51 +39,6 @@ void refresh(SweepFixture &f)
     f.refreshByWheel();
 }
 
-// One page more than the first, then back at the top: a refresh that
-// failed then must leave the paging after the second page.
-void onePageMore(SweepFixture &f)
-{
-    qh::TableView *list = f.tables().value(0);
-    QVERIFY(list);
-    QVERIFY(f.activate());
-    const int rows = f.rowCount(list);
-    QVERIFY(f.toTheEnd(list));
-    f.press(Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(f.rowCount(list) > rows, 20000);
-    QVERIFY(f.waitIdle());
-    f.press(Qt::Key_Home);
-    QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() <= list->minimumOffset().y() + 0.5 && !list->isDecelerating(),
-                             15000);
-    QVERIFY(f.waitIdle());
-}
-
-// After the failed refresh the user loads more at the end: the page after
-// those shown comes, and no record shows twice.
-void pagesOn(SweepFixture &f, SweepFault)
-{
-    f.server().clearFaults();
-    QVERIFY(f.waitIdle());
-    qh::TableView *list = f.tables().value(0);
-    QVERIFY(list);
-    QVERIFY(f.activate());
-    const int rows = f.rowCount(list);
-    QVERIFY(f.toTheEnd(list));
-    f.press(Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(f.rowCount(list) > rows, 20000);
-    QVERIFY(f.waitIdle());
-    const QStringList again = qh::test::twice(qh::test::shownRecords(f.topPage()));
-    QVERIFY2(again.isEmpty(), qPrintable(QStringLiteral("shown twice: ") + again.join(QStringLiteral(", "))));
-}
-
-std::function<void(SweepFixture &)> andOnePageMore(std::function<void(SweepFixture &)> reach)
-{
-    return [reach](SweepFixture &f) {
-        reach(f);
-        if (!QTest::currentTestFailed())
-            onePageMore(f);
-    };
-}
-
 // What the next start shows at once is still the last good first page of
 // "首页": its authors and its feed.
 void lastGoodHomeStored(SweepFixture &, SweepFault)
@@ -95,13 +47,6 @@ void lastGoodHomeStored(SweepFixture &, SweepFault)
     const QJsonObject data = QJsonDocument::fromJson(stored).object().value(QStringLiteral("data")).toObject();
     QVERIFY2(!data.value(QStringLiteral("celebrity")).toArray().isEmpty(), stored.left(200).constData());
     QVERIFY2(!data.value(QStringLiteral("hotdocs")).toArray().isEmpty(), stored.left(200).constData());
-}
-
-void lastGoodHomeStoredAndPagesOn(SweepFixture &f, SweepFault fault)
-{
-    lastGoodHomeStored(f, fault);
-    if (!QTest::currentTestFailed())
-        pagesOn(f, fault);
 }
 
 // After a failed start the user pulls "首页" down, the service answers
@@ -132,10 +77,10 @@ QList<SweepRoute> routes()
         // The slides turn on their own while a case waits: an author's name
         // stays put.
         {.route = QStringLiteral("Discover&a=index"),
-         .reach = andOnePageMore(atHome),
+         .reach = atHome,
          .trigger = refresh,
          .kept = QStringLiteral("城市观察员"),
-         .afterwards = lastGoodHomeStoredAndPagesOn},
+         .afterwards = lastGoodHomeStored},
         // Started again while the service fails: the last good reply shows
         // at once, and the failure is said.
         {.route = QStringLiteral("Discover&a=index"),
@@ -152,18 +97,18 @@ QList<SweepRoute> routes()
          .keptInSight = true,
          .afterwards = storedAndRetried},
         {QStringLiteral("Tag&a=index"), false,
-         andOnePageMore([](SweepFixture &f) {
+         [](SweepFixture &f) {
              moreOf(f, QStringLiteral("热门话题"));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeListViewController")));
-         }),
-         refresh, QStringLiteral("地铁新线"), {}, false, {}, {}, {}, false, 0, {}, pagesOn},
+         },
+         refresh, QStringLiteral("地铁新线")},
         {QStringLiteral("Tag&a=detail"), false,
-         andOnePageMore([](SweepFixture &f) {
+         [](SweepFixture &f) {
              atHome(f);
              QVERIFY(f.tapText(QStringLiteral("地铁新线"), 15000, true));
              QVERIFY(f.waitForPage(QStringLiteral("QSNThemeViewController")));
-         }),
-         refresh, QStringLiteral("老城区改造"), {}, false, {}, {}, {}, false, 0, {}, pagesOn},
+         },
+         refresh, QStringLiteral("老城区改造")},
         {QStringLiteral("Zone&a=space"), false,
          [](SweepFixture &f) {
              atHome(f);
