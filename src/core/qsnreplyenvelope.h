@@ -45,9 +45,8 @@ namespace QSNReplyEnvelope {
 // - Refused: no success ("errcode" not 0, or no dictionary), whatever
 //   "data" holds; the list keeps its rows and the user hears
 //   refusalText();
-// - End: a success whose "data" is null, absent or an empty list: a page
-//   present and empty, the end of the list (an empty list when it answers
-//   page 1);
+// - End: a success whose "data" is null or absent: present and empty, the
+//   end of the list (an empty list when it answers page 1);
 // - Page: a success with "data", for the list to read.
 enum class ListPage { Refused, End, Page };
 [[nodiscard]] ListPage listPage(const QVariant &reply);

@@ -160,6 +160,18 @@ void TRKLoadMore::loadIfContentShort(bool afterRefresh)
         const TRKPaging *paging = TRKPaging::find(list);
         if (!list || !guard->m_actionLoadMoreHandler || !paging || paging->atEnd() || guard->requestOut())
             return;
+        // A refresh's band still going back up is left to end first: the
+        // load would cut it off. The check comes again once it is up.
+        if (TRKRefresh *header = guard->state()->pullRefresh(); header && header->isPullToRefresh()) {
+            if (!guard->m_waitsForBand) {
+                guard->m_waitsForBand = true;
+                QObject::connect(header, &TRKRefresh::refreshEnded, guard, [guard] {
+                    guard->m_waitsForBand = false;
+                    guard->loadIfContentShort();
+                }, Qt::SingleShotConnection);
+            }
+            return;
+        }
         const qreal C = list->contentSize().height();
         const qreal H = list->frame().height();
         // No rows, rows that fill the view, or a page that added nothing

@@ -108,6 +108,7 @@ private:
     // loads nothing; the next drag (or pull by wheel or key) may.
     bool m_motionOutdated = false;
     bool m_fillCheckQueued = false;
+    bool m_waitsForBand = false;
     // The content height when rows that did not fill last asked for more.
     qreal m_autoLoadFrom = -1;
 

@@ -59,6 +59,15 @@ TRKPaging::Request TRKPaging::beginPage(long page)
     return m_out;
 }
 
+TRKPaging::Request TRKPaging::asking(qh::ScrollView *list, long page)
+{
+    TRKPaging *paging = of(list);
+    if (!paging)
+        return {};
+    const Request out = paging->pending();
+    return out.isValid() && out.page == page ? out : paging->beginPage(page);
+}
+
 TRKPaging::Landing TRKPaging::landing(const Request &request) const
 {
     if (!isCurrent(request))

@@ -57,6 +57,10 @@ public:
     // A request for `page` that the list page makes by itself, not through
     // a control (page 1 is a refresh): whatever was out is stale from now on.
     Request beginPage(long page);
+    // The request for `page` of `list` that a page's handler sends: the one
+    // its controls have begun for that page, else one the page begins by
+    // itself (beginPage()). Invalid for a null list.
+    static Request asking(qh::ScrollView *list, long page);
     // The request out now (invalid when none is).
     [[nodiscard]] Request pending() const { return m_out; }
     [[nodiscard]] bool isCurrent(const Request &request) const { return request.isValid() && request.id == m_out.id; }

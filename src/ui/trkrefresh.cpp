@@ -204,6 +204,7 @@ void TRKRefresh::trk_refreshAniamtionAndProperty()
     if (s)
         s->setLoading(true);
     m_isPullToRefresh = true;
+    m_awaitingAnswer = true;
     m_loadView->setProgress(100);
     m_loadView->startLoadAnimation();
     // The insets go in before the handler runs: a handler that answers at
@@ -224,6 +225,7 @@ void TRKRefresh::refreshFinish()
 {
     if (!m_scrollView)
         return;
+    m_awaitingAnswer = false;
     QPointer<TRKRefresh> guard(this);
     QPointer<qh::ScrollView> scrollView = m_scrollView;
     const quint64 run = m_refreshRun;
@@ -244,6 +246,7 @@ void TRKRefresh::refreshFinish()
         if (guard) {
             guard->m_isPullToRefresh = false;
             guard->m_loadView->stopLoadAnimation();
+            Q_EMIT guard->refreshEnded();
         }
     });
 }

@@ -95,6 +95,10 @@ public:
     void refreshFinish();
 
     [[nodiscard]] bool isPullToRefresh() const { return m_isPullToRefresh; }
+    // Whether a refresh has started and not yet been finished: its answer
+    // is still to come. (isPullToRefresh() also holds while the band goes
+    // back up after the answer.)
+    [[nodiscard]] bool isAwaitingAnswer() const { return m_isPullToRefresh && m_awaitingAnswer; }
     void setIsPullToRefresh(bool refreshing) { m_isPullToRefresh = refreshing; }
     [[nodiscard]] PageHandler actionPullHandler() const { return m_actionPullHandler; }
     void setActionPullHandler(PageHandler handler) { m_actionPullHandler = std::move(handler); }
@@ -110,6 +114,10 @@ public:
     // The content-offset notice.
     void trk_scrollViewDidScorll(const QPointF &offset);
 
+Q_SIGNALS:
+    // A refresh is over: its band is back up and the list is idle.
+    void refreshEnded();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -122,6 +130,7 @@ private:
     TRKLoadView *m_loadView = nullptr;
     PageHandler m_actionPullHandler;
     bool m_isPullToRefresh = false;
+    bool m_awaitingAnswer = false;
     qh::EdgeInsets m_oldScrollViewEdgeInsets;
     // Counts refresh starts, so the end of a return animation that a new
     // refresh overtook leaves the new refresh alone.

@@ -51,10 +51,12 @@ void configusePullToRefreshAndLoadMoreWithRefreshActionHandler(qh::ScrollView *s
 
 void refreshFinish(qh::ScrollView *scrollView)
 {
-    // A refresh ended without an answer for the rows leaves the paging
-    // where the rows are.
+    // A page that ends its refresh with the header alone has its answer
+    // in: the list starts again after page 1, not at its end. (Pages that
+    // say how the request went end it before, in
+    // refreshFinishWithIsLoadFinish.)
     if (TRKPaging *paging = TRKPaging::find(scrollView); paging && paging->pending().isRefresh())
-        paging->failedRequest(paging->pending());
+        paging->succeeded(paging->pending(), false);
     if (auto *header = pullRefresh(scrollView); header && header->isPullToRefresh())
         header->refreshFinish();
 }
@@ -116,10 +118,13 @@ void pullToRefreshOperationBlock(qh::ScrollView *scrollView, const std::function
 {
     // Both answers are read before either block runs: the first block
     // usually changes the list, which must not change the second answer.
+    // While the band of a refresh that has had its answer goes back up, a
+    // second answer is a refresh's too (two refreshes overlapped), unless a
+    // load-more is out: that is its answer, which must not empty the list.
     auto *header = pullRefresh(scrollView);
     auto *footer = loadMore(scrollView);
-    const bool refreshing = header && header->isPullToRefresh();
     const bool loadingMore = footer && footer->isLoadMoreing();
+    const bool refreshing = header && (header->isAwaitingAnswer() || (header->isPullToRefresh() && !loadingMore));
     if (refreshing && pullToRefresh)
         pullToRefresh();
     if (loadingMore && loadMoreBlock)

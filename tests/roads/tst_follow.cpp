@@ -231,6 +231,28 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
     }
 
+    // A tap on the tab right after a refresh's answer, while its band still
+    // goes back up, refreshes again: that refresh is over.
+    void tapRightAfterARefreshRefreshesAgain()
+    {
+        const QString route = QStringLiteral("Subscribe&a=index");
+        QVERIFY(logIn());
+        server().setReply(route, followedPage());
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+        QVERIFY(waitIdle());
+        qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(waitIdle());
+        server().reset();
+    }
+
     // After a refresh one End at the end loads the next page; after a
     // refresh that fails the rows and their paging stay: End asks for the
     // page after those shown, and no record shows twice.

@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/screenmetrics.h"
+#include "support/waits.h"
 #include "support/testsupport.h"
 #include "ui/progressview.h"
 #include "ui/trkloadmore.h"
@@ -330,13 +331,24 @@ private Q_SLOTS:
 
     // Rows that do not fill the view ask for the next page by themselves,
     // until a page adds nothing.
+    // Only once the refresh's band is back up: a load then would cut it off.
     void shortListLoadsByItself()
     {
         auto list = makeList(3);
         refreshFinishWithIsLoadFinish(list->table, true, false);
-        QTRY_COMPARE(list->loads, QList<long>{2});
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(pullRefresh(list->table)->isPullToRefresh());
+        QVERIFY(list->loads.isEmpty());
+        settle();
+        QVERIFY(!pullRefresh(list->table)->isPullToRefresh());
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(0, 0, 40, 0));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(list->loads, QList<long>{2});
+        // Page 2 added nothing: not asked again.
         refreshFinishWithIsLoadFinish(list->table, true, false);
-        QCoreApplication::processEvents();
+        QVERIFY(qh::test::nextTurn());
+        settle();
+        QVERIFY(qh::test::nextTurn());
         QCOMPARE(list->loads, QList<long>{2});
     }
 

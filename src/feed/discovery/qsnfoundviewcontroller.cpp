@@ -202,10 +202,7 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
     // Only the answer to the request the list has out counts: an older one
     // that comes late (its records are made away from the main thread, so
     // answers can take long) must not replace what a newer one asked for.
-    TRKPaging *paging = TRKPaging::of(_tableView);
-    TRKPaging::Request asked = paging->pending();
-    if (!asked.isValid() || asked.page != page)
-        asked = paging->beginPage(page);
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNFoundViewController> self(this);
     _model->GETWithRecords(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,

@@ -259,8 +259,9 @@ void QSNHomeViewController::__updateData()
     // A refresh asked since the last data change is still under way: its
     // page 1 is as fresh as a second one would be. (The first appearance
     // after a login sets the page up, which refreshes, and the refresh
-    // coordinator then asks the same of it.)
-    if (header->isPullToRefresh() && _refreshGeneration == QSNUpdateDatas::updateManager()->updateDataCount())
+    // coordinator then asks the same of it.) One whose answer is in, its
+    // band still going back up, is over: a tap then refreshes again.
+    if (header->isAwaitingAnswer() && _refreshGeneration == QSNUpdateDatas::updateManager()->updateDataCount())
         return;
     header->autoRefresh();
 }
@@ -282,10 +283,7 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
         _refreshGeneration = QSNUpdateDatas::updateManager()->updateDataCount();
     const QString token = AppUserInformation::shareUserInformation()->GetToken();
     const QVariantMap parameters{{QStringLiteral("token"), token}, {QStringLiteral("page"), page}};
-    TRKPaging *paging = TRKPaging::of(_tableView);
-    TRKPaging::Request asked = paging->pending();
-    if (!asked.isValid() || asked.page != page)
-        asked = paging->beginPage(page);
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNHomeViewController> self(this);
     // The feed is the session's: an answer to a session that has ended
     // since (a logout, another user) neither lists its rows nor speaks; the

@@ -179,13 +179,7 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
                                  {QStringLiteral("page"), page}};
     // The controls have begun their page already; a new keyword or a tab
     // coming into view asks for page 1 by itself.
-    TRKPaging::Request asked;
-    if (cell) {
-        TRKPaging *paging = TRKPaging::of(cell);
-        asked = paging->pending();
-        if (!asked.isValid() || asked.page != page)
-            asked = paging->beginPage(page);
-    }
+    const TRKPaging::Request asked = TRKPaging::asking(cell, page);
     QPointer<QSNSearchViewController> self(this);
     QPointer<QSNSeachViewCell> table(cell);
     const QString sentKeyword = m_keyword;

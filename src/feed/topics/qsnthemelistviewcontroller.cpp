@@ -206,10 +206,7 @@ void QSNThemeListViewController::__initViewAndData()
 
 void QSNThemeListViewController::__requestNetworkings(qint64 page)
 {
-    TRKPaging *paging = TRKPaging::of(_tableView);
-    TRKPaging::Request asked = paging->pending();
-    if (!asked.isValid() || asked.page != page)
-        asked = paging->beginPage(page);
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNThemeListViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Tag&a=index")), {{QStringLiteral("page"), page}},
