@@ -1,54 +1,17 @@
 // The development server program: serves the sample data on 127.0.0.1 and
 // writes a settings file that points the app at itself.
 #include "devserver.h"
+#include "platform/base/stopsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_signalWriter = -1;
-
-void onStopSignal(int)
-{
-    // Only what is safe in a signal handler: the event loop hears of it.
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalWriter, &byte, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so that everything after it runs as
-// on a normal exit: the server goes, and with it the throw-away key.
-bool quitOnStopSignals(QCoreApplication &app)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    g_signalWriter = pair[0];
-    auto *notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(int(notifier->socket()), &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -56,7 +19,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!quitOnStopSignals(app))
+    if (!qh::quitOnStopSignals(app))
         err << "devserver: cannot watch for SIGTERM and SIGINT; a stopped server leaves its temporary files\n";
 
     QCommandLineParser parser;

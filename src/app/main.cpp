@@ -4,47 +4,13 @@
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
+#include "platform/base/stopsignals.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signalWriter = -1;
-
-void onStopSignal(int)
-{
-    // Only what is safe in a signal handler: the event loop hears of it.
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalWriter, &byte, 1);
-}
-
-// SIGTERM (a desktop session ending) and SIGINT (Ctrl+C in the terminal)
-// end the run as Ctrl+Q does: the event loop ends, and everything after it
-// runs as on a quit, so what the app keeps is stored and the profile freed.
-bool quitOnStopSignals(QCoreApplication &app)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    g_signalWriter = pair[0];
-    auto *notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(int(notifier->socket()), &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
 
 void nameTheApplication()
 {
@@ -101,7 +67,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qh::Logging::kMoreHint);
     qh::installQtTranslations();
     nameTheApplication();
-    if (!quitOnStopSignals(app))
+    if (!qh::quitOnStopSignals(app))
         qCWarning(lcApp) << "cannot watch for SIGTERM and SIGINT; they end the app without storing what it keeps";
 
     AppStart start(options);

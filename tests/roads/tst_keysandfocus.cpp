@@ -506,11 +506,14 @@ private Q_SLOTS:
                 QEXPECT_FAIL("", "a widget of the page is made a window and then put into the page"
                                  " (\"This plugin does not support setParent\"); the app's window loses the activation",
                              Abort);
-            QVERIFY2(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
+            // A surface the page shows (a video's own window) may take the
+            // activation for a moment as it shows.
+            const int bound = className == QLatin1String("QSNWebViewViewController") ? 0 : qh::test::kCertainMs;
+            QTRY_VERIFY2_WITH_TIMEOUT(keysInPage(), qPrintable(QStringLiteral("focus on %1, window %2, focus window %3").arg(
                                        QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
                                                                    : QStringLiteral("nothing"),
                                        window()->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("inactive"),
-                                       QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))));
+                                       QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))), bound);
         }
         shot(QStringLiteral("keys_registry_%1").arg(className));
     }

@@ -136,11 +136,15 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
         QWidget *live = findNamed(QStringLiteral("icon50_zhibo"));
         QVERIFY(live);
+        // The list's reply comes after the page has come in, as on a slow line.
+        server().setFault(QStringLiteral("LVB&a=live"), qh::dev::Fault::hold());
         QVERIFY(tap(live));
         QVERIFY(waitForPage(QStringLiteral("QSLiveListViewController")));
-        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("LVB&a=live")).has_value(), qh::test::kCertainMs);
         const QList<qh::TableView *> lists = tables();
         QVERIFY(!lists.isEmpty());
+        server().setFault(QStringLiteral("LVB&a=live"), qh::dev::Fault());
+        QTRY_VERIFY_WITH_TIMEOUT(lists.first()->cellForRow({0, 0}), qh::test::kCertainMs);
         QVERIFY(tap(lists.first()->cellForRow({0, 0})));
         qh::WebView *web = frontWebView();
         QVERIFY(web);
