@@ -115,7 +115,12 @@ ListPage listPage(const QVariant &reply)
 {
     if (!isContentSuccess(reply))
         return ListPage::Refused;
-    return data(reply).isValid() ? ListPage::Page : ListPage::End;
+    // A page with no entries (an empty list) is as much the end as none at
+    // all: it is read as End, not as a page to read.
+    const QVariant payload = data(reply);
+    if (!payload.isValid() || (payload.typeId() == QMetaType::QVariantList && payload.toList().isEmpty()))
+        return ListPage::End;
+    return ListPage::Page;
 }
 
 QString refusalText(const QVariant &reply)

@@ -4,10 +4,12 @@
 #include "platform/base/theme.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/label.h"
+#include "trkpaging.h"
 #include "trkrefresh.h"
 #include "uimetrics.h"
 
 #include <QLabel>
+#include <QPointer>
 
 TRKRefreshView::TRKRefreshView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
@@ -120,11 +122,68 @@ void TRKLoadMore::contentOffsetNotice(const QPointF &offset)
     const qreal H = m_scrollView->frame().height();
     const qreal C = m_scrollView->contentSize().height();
     if (C < H) {
-        setLoadMoreState(ContentShorterThanView);
+        // A load the short rows asked for by themselves goes on.
+        if (!m_isLoadMoreing)
+            setLoadMoreState(ContentShorterThanView);
         return;
     }
-    if (!state()->loading())
+    // Only a request out holds the footer back: a refresh band still on
+    // its way up does not, so End right after a refresh loads at once.
+    if (!requestOut())
         trk_scrollViewDidScroll(offset);
+}
+
+bool TRKLoadMore::requestOut() const
+{
+    TRKPaging *paging = TRKPaging::find(m_scrollView);
+    if (paging && paging->isBusy()) {
+        const TRKRefresh *header = state()->pullRefresh();
+        paging->dropRefreshEndedBy(header && header->isPullToRefresh());
+    }
+    return m_isLoadMoreing || (paging && paging->isBusy());
+}
+
+void TRKLoadMore::loadIfContentShort(bool afterRefresh)
+{
+    if (afterRefresh)
+        m_autoLoadFrom = -1;
+    // Rows that leave room below them can never be pulled past their end,
+    // so the release rule would never ask for the next page: ask now. It
+    // is decided once control is back in the event loop, when the page has
+    // laid out the rows it just added.
+    if (m_fillCheckQueued)
+        return;
+    m_fillCheckQueued = true;
+    QPointer<TRKLoadMore> guard(this);
+    QMetaObject::invokeMethod(this, [guard] {
+        if (!guard)
+            return;
+        guard->m_fillCheckQueued = false;
+        qh::ScrollView *list = guard->m_scrollView;
+        const TRKPaging *paging = TRKPaging::find(list);
+        if (!list || !guard->m_actionLoadMoreHandler || !paging || paging->atEnd() || guard->requestOut())
+            return;
+        // A refresh's band still going back up is left to end first: the
+        // load would cut it off. The check comes again once it is up.
+        if (TRKRefresh *header = guard->state()->pullRefresh(); header && header->isPullToRefresh()) {
+            if (!guard->m_waitsForBand) {
+                guard->m_waitsForBand = true;
+                QObject::connect(header, &TRKRefresh::refreshEnded, guard, [guard] {
+                    guard->m_waitsForBand = false;
+                    guard->loadIfContentShort();
+                }, Qt::SingleShotConnection);
+            }
+            return;
+        }
+        const qreal C = list->contentSize().height();
+        const qreal H = list->frame().height();
+        // No rows, rows that fill the view, or a page that added nothing
+        // the last time (a list that never grows would ask for ever).
+        if (C <= 0 || C >= H || (guard->m_autoLoadFrom >= 0 && C <= guard->m_autoLoadFrom))
+            return;
+        guard->m_autoLoadFrom = C;
+        guard->setLoadMoreState(Loading);
+    }, Qt::QueuedConnection);
 }
 
 void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
@@ -141,7 +200,7 @@ void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
         return;
     const qreal g = C - H + 40 + 20;
     setLoadMoreState(y <= g ? PullUpToLoad : ReleaseToLoad);
-    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !s->loading() && !m_motionOutdated) {
+    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !requestOut() && !m_motionOutdated) {
         s->setLoading(true);
         setLoadMoreState(Loading);
     }
@@ -177,24 +236,29 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
         trk_setLoadFinishWithNotice(NoticeFinished);
         if (m_scrollView)
             m_scrollViewOldContentSize = m_scrollView->contentSize();
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+            paging->succeeded(paging->pending(), false);
         break;
     case Loading: {
         m_loadView->setNotice(NoticeLoading);
         s->setLoading(true);
         if (m_actionLoadMoreHandler) {
-            bool ok = false;
-            long page = s->pageNumber().toLong(&ok);
-            if (!ok)
-                page = 0;
-            page += 1;
-            m_pageBeforeLoad = s->pageNumber();
-            s->setPageNumber(QString::number(page));
-            m_pageOfLoad = s->pageNumber();
+            // The page after those the rows hold; none while a request is
+            // out or the list is at its end.
+            TRKPaging *paging = TRKPaging::of(m_scrollView);
+            const TRKPaging::Request request = paging->beginLoadMore();
+            if (!request.isValid()) {
+                m_isLoadMoreing = false;
+                m_loadView->setNotice(paging->atEnd() ? NoticeAllLoaded : NoticePullUp);
+                if (!paging->isBusy())
+                    s->setLoading(false);
+                return;
+            }
             setHidden(false);
             m_isLoadMoreing = true;
             // The handler may tear the list down; nothing of this footer is
             // touched after it.
-            m_actionLoadMoreHandler(page > 1 ? page : page + 1);
+            m_actionLoadMoreHandler(request.page);
             return;
         }
         setHidden(false);
@@ -202,14 +266,15 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
         return;
     }
     case LoadFailed:
-        // The failed page is asked for again next time, unless a refresh
-        // has set the number meanwhile.
-        if (!m_pageOfLoad.isNull() && s->pageNumber() == m_pageOfLoad)
-            s->setPageNumber(m_pageBeforeLoad);
-        m_pageOfLoad.clear();
+        // The failed page is asked for again next time: the paging moves
+        // on only with an answer.
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+            paging->failedRequest(paging->pending());
         trk_setLoadFinishWithNotice(NoticeFailed);
         break;
     case AllLoaded:
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+            paging->succeeded(paging->pending(), true);
         trk_setLoadFinishWithNotice(NoticeAllLoaded);
         s->setIsAllDataLoadingCompleted(true);
         break;
@@ -236,4 +301,12 @@ void TRKLoadMore::allDataLoadingCompleted()
 {
     if (m_isLoadMoreing)
         setLoadMoreState(AllLoaded);
+}
+
+void TRKLoadMore::showAllLoaded()
+{
+    if (m_loadMoreState == ContentShorterThanView)
+        return;
+    m_loadMoreState = AllLoaded;
+    m_loadView->setNotice(NoticeAllLoaded);
 }

@@ -66,6 +66,14 @@ public:
     void loadFailure();
     void allDataLoadingCompleted();
 
+    // Asks for the next page by itself when the rows do not fill the view
+    // (checked once the event loop has laid them out). After a refresh the
+    // rows start afresh: a page that added nothing before may ask again.
+    void loadIfContentShort(bool afterRefresh = false);
+    // Shows that the list is all loaded, with no load under way (after a
+    // refresh whose answer held everything); the loading interlock stays.
+    void showAllLoaded();
+
     void setLoadMoreState(unsigned state);
     [[nodiscard]] unsigned loadMoreState() const { return m_loadMoreState; }
     [[nodiscard]] bool isLoadMoreing() const { return m_isLoadMoreing; }
@@ -94,12 +102,15 @@ private:
     unsigned m_loadMoreState = 0;
     bool m_isLoadMoreing = false;
     PageHandler m_actionLoadMoreHandler;
-    // The page number before the running load and the one it set.
-    QString m_pageBeforeLoad;
-    QString m_pageOfLoad;
     qreal m_contentHeight = 0;
     // The content got shorter under the glide or spring under way, so the
     // offset lies past the new end without a pull there: this motion
     // loads nothing; the next drag (or pull by wheel or key) may.
     bool m_motionOutdated = false;
+    bool m_fillCheckQueued = false;
+    bool m_waitsForBand = false;
+    // The content height when rows that did not fill last asked for more.
+    qreal m_autoLoadFrom = -1;
+
+    [[nodiscard]] bool requestOut() const;
 };

@@ -6,6 +6,7 @@
 #include "platform/views/tableview.h"
 #include "platform/widgets/label.h"
 #include "trknotifications.h"
+#include "trkpaging.h"
 #include "trkpulltorefresh.h"
 #include "trkrefreshnotdatasview.h"
 #include "uimetrics.h"
@@ -93,7 +94,6 @@ TRKPullToLoadMore::TRKPullToLoadMore(qh::TableView *tableView)
 {
     if (m_tableView)
         m_tableView->setBackgroundColor(Qt::white);
-    m_isDatasAllLoadFinish = false;
     __configuseDatas();
     __configuseView();
     __configuseNotificationCenter();
@@ -194,7 +194,7 @@ void TRKPullToLoadMore::__configuseNotificationCenter()
     });
     center->addObserver(this, TRKNotification::ResetPageNumber, [this, mine](const qh::Notification &n) {
         if (mine(n))
-            m_pageNumber = 1;
+            setPageNumber(1);
     });
 }
 
@@ -226,7 +226,7 @@ void TRKPullToLoadMore::__loadIfRowsDoNotFill()
     m_fillCheckQueued = true;
     onMainQueue(this, [this] {
         m_fillCheckQueued = false;
-        if (!m_loadsUntilFilled || !m_tableView || !m_actionLoadMoreHandler || m_isDatasAllLoadFinish || m_isLoading
+        if (!m_loadsUntilFilled || !m_tableView || !m_actionLoadMoreHandler || isDatasAllLoadFinish() || m_isLoading
             || headerRefreshing()
             || m_loadMoreState == LoadFailed || m_tableView->tableFooterView() != this)
             return;
@@ -263,7 +263,7 @@ void TRKPullToLoadMore::scrollViewDidScrollContentOffSet(const QPointF &offset)
         return;
     const double C = m_tableView->contentSize().height();
     const double H = m_tableView->frame().height();
-    if (m_isDatasAllLoadFinish || C - H < 0 || m_isLoading)
+    if (isDatasAllLoadFinish() || C - H < 0 || m_isLoading)
         return;
     const long end = long(C - H);
     const long y = long(offset.y());
@@ -314,13 +314,18 @@ void TRKPullToLoadMore::setLoadMoreState(unsigned state)
     case Loading:
         strip->setNoticeLabelText(kLoading);
         m_isLoading = true;
-        if (m_actionLoadMoreHandler) {
-            const unsigned long page = m_pageNumber;
-            m_pageNumber += 1;
-            m_loadingPage = page;
-            // The page counter moves on before the handler runs, so a reply
-            // that arrives synchronously finds it ready for the next load.
-            m_actionLoadMoreHandler(long(page));
+        if (TRKPaging *p = paging(); m_actionLoadMoreHandler && p) {
+            // The page after those the rows hold; none while a request is
+            // out (a refresh) or the list is at its end.
+            p->dropRefreshEndedBy(headerRefreshing());
+            const TRKPaging::Request request = p->beginLoadMore();
+            if (!request.isValid()) {
+                m_isLoading = false;
+                m_loadMoreState = isDatasAllLoadFinish() ? AllLoaded : PullUpToLoad;
+                strip->setNoticeLabelText(isDatasAllLoadFinish() ? kAllLoaded : kPullUp);
+                break;
+            }
+            m_actionLoadMoreHandler(request.page);
         }
         break;
     case LoadFailed:
@@ -337,9 +342,37 @@ void TRKPullToLoadMore::setLoadMoreState(unsigned state)
     }
 }
 
+unsigned long TRKPullToLoadMore::pageNumber() const
+{
+    return m_tableView ? (unsigned long)qMax(0L, paging()->nextPage()) : 2;
+}
+
+void TRKPullToLoadMore::setPageNumber(unsigned long page)
+{
+    if (m_tableView)
+        paging()->setNextPage(long(page));
+}
+
+bool TRKPullToLoadMore::isDatasAllLoadFinish() const
+{
+    const TRKPaging *p = TRKPaging::find(m_tableView);
+    return p && p->atEnd();
+}
+
+TRKPaging *TRKPullToLoadMore::paging() const
+{
+    return TRKPaging::of(m_tableView);
+}
+
 void TRKPullToLoadMore::loadFinisWithisAllLoadFinish(bool isAllLoadFinish)
 {
-    m_isDatasAllLoadFinish = isAllLoadFinish;
+    // The answer to the request out (a refresh's or a load's) is in: the
+    // paging moves on from its page.
+    if (TRKPaging *p = paging()) {
+        if (p->isBusy())
+            p->succeeded(p->pending(), isAllLoadFinish);
+        p->setAtEnd(isAllLoadFinish);
+    }
     if (m_isTRKPullToRefresh) {
         m_preLoadData = 0;
         m_isTRKPullToRefresh = false;
@@ -360,7 +393,10 @@ void TRKPullToLoadMore::loadFinisWithisAllLoadFinish(bool isAllLoadFinish)
 
 void TRKPullToLoadMore::loadMoreFinis()
 {
-    m_isDatasAllLoadFinish = true;
+    if (TRKPaging *p = paging()) {
+        p->failedRequest(p->pending());
+        p->setAtEnd(true);
+    }
     setLoadMoreState(AllLoaded);
 }
 
@@ -368,12 +404,10 @@ void TRKPullToLoadMore::loadfFail()
 {
     if (!m_isLoading)
         return;
-    m_isDatasAllLoadFinish = false;
-    // The failed page is asked for again next time, unless a refresh has
-    // reset the counter meanwhile.
-    if (m_loadingPage > 0 && m_pageNumber == m_loadingPage + 1)
-        m_pageNumber = m_loadingPage;
-    m_loadingPage = 0;
+    // The failed page is asked for again next time: the paging moves on
+    // only with an answer.
+    if (TRKPaging *p = paging(); p && p->pending().kind == TRKPaging::Kind::More)
+        p->failedRequest(p->pending());
     // A failure that comes while the pull is still held waits for the user
     // to let go of the end before the next pull asks again.
     m_retryArmed = false;
@@ -420,7 +454,8 @@ void TRKPullToLoadMore::reloadData()
 
 void TRKPullToLoadMore::__isTRKPullToRefresh(bool refreshing)
 {
+    // The page counter is left alone: it follows the rows, which a refresh
+    // replaces only once its answer is in.
     m_isTRKPullToRefresh = refreshing;
-    m_pageNumber = 2;
     m_autoLoadFrom = -1;
 }

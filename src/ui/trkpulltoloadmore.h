@@ -72,11 +72,13 @@ public:
     void loadIngWith(bool loading) { m_isLoading = loading; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     void setIsLoading(bool loading) { m_isLoading = loading; }
-    [[nodiscard]] unsigned long pageNumber() const { return m_pageNumber; }
-    void setPageNumber(unsigned long page) { m_pageNumber = page; }
+    // The page the next load asks for, kept by the list's TRKPaging: it
+    // moves on with an answer only, never with a refresh that fails.
+    [[nodiscard]] unsigned long pageNumber() const;
+    void setPageNumber(unsigned long page);
     [[nodiscard]] PageHandler actionLoadMoreHandler() const { return m_actionLoadMoreHandler; }
     void setActionLoadMoreHandler(PageHandler handler) { m_actionLoadMoreHandler = std::move(handler); }
-    [[nodiscard]] bool isDatasAllLoadFinish() const { return m_isDatasAllLoadFinish; }
+    [[nodiscard]] bool isDatasAllLoadFinish() const;
     [[nodiscard]] bool isHiddenLoadView() const { return m_isHiddenLoadView; }
     [[nodiscard]] double preSize() const { return m_preSize; }
     [[nodiscard]] double currSize() const { return m_currSize; }
@@ -108,17 +110,15 @@ private:
     void __showNotDatasWitiType(long type);
     void __loadIfRowsDoNotFill();
     [[nodiscard]] bool headerRefreshing() const;
+    [[nodiscard]] class TRKPaging *paging() const;
 
     QPointer<qh::TableView> m_tableView;
-    unsigned long m_loadingPage = 0; // the page of the load under way
     QPointer<TRKLoadMoreView> m_loadMoreView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QWidget *m_extraCellLineView = nullptr;
     PageHandler m_actionLoadMoreHandler;
     unsigned m_loadMoreState = 0;
     bool m_isLoading = false;
-    unsigned long m_pageNumber = 2;
-    bool m_isDatasAllLoadFinish = false;
     bool m_isHiddenLoadView = false;
     double m_preSize = 0;
     double m_currSize = 0;

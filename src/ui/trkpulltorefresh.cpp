@@ -7,6 +7,7 @@
 #include "platform/views/scrollview.h"
 #include "platform/views/tableview.h"
 #include "trknotifications.h"
+#include "trkpaging.h"
 #include "trkrefresh.h"
 #include "trkpulltoloadmore.h"
 #include "uimetrics.h"
@@ -241,6 +242,9 @@ void TRKPullToRefresh::setPullState(long state)
         m_isPullToreFreshed = true;
         if (m_actionPullHandler) {
             QPointer<TRKPullToRefresh> guard(this);
+            // The paging stays where the rows are until the answer is in.
+            if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+                paging->beginRefresh();
             m_actionPullHandler(m_pageNumber);
             if (guard)
                 qh::NotificationCenter::defaultCenter()->post(TRKNotification::PullToRefresh, m_scrollView);
@@ -328,10 +332,20 @@ TRKPullToLoadMore *addLoadMoreWithTableView(qh::ScrollView *scrollView, qh::Tabl
 
 void loadFailed(qh::ScrollView *scrollView)
 {
+    if (TRKPaging *paging = TRKPaging::find(scrollView))
+        paging->failedRequest(paging->pending());
     if (auto *header = pullToRefreshView(scrollView); header && header->refreshing())
         header->refreshFinish();
     if (auto *footer = loadMoreView(scrollView))
         footer->loadfFail();
+}
+
+void loadFinished(qh::ScrollView *scrollView, bool isAllLoadFinish)
+{
+    if (auto *header = pullToRefreshView(scrollView); header && header->refreshing())
+        header->refreshFinish();
+    if (auto *footer = loadMoreView(scrollView))
+        footer->loadFinisWithisAllLoadFinish(isAllLoadFinish);
 }
 
 TRKPullToRefresh *pullToRefreshView(const qh::ScrollView *scrollView)

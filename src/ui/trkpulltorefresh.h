@@ -149,6 +149,9 @@ TRKPullToLoadMore *addLoadMoreWithTableView(qh::ScrollView *scrollView, qh::Tabl
 // A request of the list failed: a refresh under way ends, and a load-more
 // under way shows the failure and asks for the same page the next time.
 void loadFailed(qh::ScrollView *scrollView);
+// A request of the list was answered: a refresh under way ends, and the
+// footer shows whether more can come.
+void loadFinished(qh::ScrollView *scrollView, bool isAllLoadFinish);
 
 [[nodiscard]] TRKPullToRefresh *pullToRefreshView(const qh::ScrollView *scrollView);
 void setPullToRefreshView(qh::ScrollView *scrollView, TRKPullToRefresh *header);

@@ -4,8 +4,10 @@
 #include "platform/views/scrollview.h"
 #include "progressview.h"
 #include "trkloadmore.h"
+#include "trkpaging.h"
 #include "uimetrics.h"
 
+#include <QEvent>
 #include <QtMath>
 
 namespace {
@@ -22,8 +24,33 @@ void TRKRefresh::setInsetsAtOnce(qh::ScrollView *scrollView, const qh::EdgeInset
 
 TRKRefreshState::TRKRefreshState(qh::ScrollView *scrollView)
     : QObject(scrollView)
+    , m_scrollView(scrollView)
 {
     setObjectName(QString::fromLatin1(kStateName));
+}
+
+QString TRKRefreshState::pageNumber() const
+{
+    const TRKPaging *paging = TRKPaging::find(m_scrollView);
+    return paging && paging->hasNextPage() ? QString::number(paging->nextPage() - 1) : QString();
+}
+
+void TRKRefreshState::setPageNumber(const QString &page)
+{
+    if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+        paging->setNextPage(page.toLong() + 1);
+}
+
+bool TRKRefreshState::isAllDataLoadingCompleted() const
+{
+    const TRKPaging *paging = TRKPaging::find(m_scrollView);
+    return paging && paging->atEnd();
+}
+
+void TRKRefreshState::setIsAllDataLoadingCompleted(bool all)
+{
+    if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+        paging->setAtEnd(all);
 }
 
 TRKRefreshState *TRKRefreshState::of(qh::ScrollView *scrollView)
@@ -115,8 +142,23 @@ void TRKRefresh::trk_configuseView()
         // offset is not taken as a notice: a table set up with a top inset
         // already rests below 0 and would start a refresh nobody asked for.
         m_scrollView->observeContentOffset(this, [this](QPointF offset) { trk_scrollViewDidScorll(offset); }, false);
+        // Which input a pull comes from: the scroll view begins a wheel's
+        // pull inside the wheel event's delivery.
+        m_scrollView->installEventFilter(this);
+        connect(m_scrollView, &qh::ScrollView::willBeginDragging, this,
+                [this] { m_pullByWheel = m_wheelEventInDelivery; });
     }
     m_loadView = new TRKLoadView(QRectF(UIMetrics::screenWidth() / 2 - 30, 0, 60, 60), this);
+}
+
+bool TRKRefresh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView && event->type() == QEvent::Wheel && !m_wheelEventInDelivery) {
+        m_wheelEventInDelivery = true;
+        // Cleared once this event (and whatever it passes on) is over.
+        QMetaObject::invokeMethod(this, [this] { m_wheelEventInDelivery = false; }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
@@ -124,6 +166,8 @@ void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
     if (!m_scrollView)
         return;
     const qreal y = offset.y();
+    if (y > 0)
+        m_wheelPullSpent = false; // the list has left its top
     if (y >= 0)
         return;
     const QRectF frame(0, y, m_scrollView->bounds().width(), -y);
@@ -137,12 +181,17 @@ void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
         m_loadView->setProgress(float(qAbs(y)));
     if (m_scrollView->isDragging() || qAbs(y) < kThreshold)
         return;
-    if (!s->loading())
-        trk_refreshAniamtionAndProperty();
+    // Not while a refresh runs or its band goes back up (the way up passes
+    // the threshold), nor for a wheel whose pull has refreshed already.
+    if (s->loading() || m_isPullToRefresh || (m_pullByWheel && m_wheelPullSpent))
+        return;
+    m_wheelPullSpent = m_pullByWheel;
+    trk_refreshAniamtionAndProperty();
 }
 
 void TRKRefresh::autoRefresh()
 {
+    m_wheelPullSpent = false;
     trk_refreshAniamtionAndProperty();
 }
 
@@ -150,11 +199,12 @@ void TRKRefresh::trk_refreshAniamtionAndProperty()
 {
     ++m_refreshRun;
     TRKRefreshState *s = state();
-    if (s) {
+    // The page and the end stay as they are until the answer is in: a
+    // refresh that fails leaves the paging where the rows are.
+    if (s)
         s->setLoading(true);
-        s->setIsAllDataLoadingCompleted(false);
-    }
     m_isPullToRefresh = true;
+    m_awaitingAnswer = true;
     m_loadView->setProgress(100);
     m_loadView->startLoadAnimation();
     // The insets go in before the handler runs: a handler that answers at
@@ -165,8 +215,8 @@ void TRKRefresh::trk_refreshAniamtionAndProperty()
         setInsetsAtOnce(m_scrollView, qh::EdgeInsets(top, 0, 40, 0));
     }
     if (m_actionPullHandler) {
-        if (s)
-            s->setPageNumber(QStringLiteral("1"));
+        if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+            paging->beginRefresh();
         m_actionPullHandler(1);
     }
 }
@@ -175,6 +225,7 @@ void TRKRefresh::refreshFinish()
 {
     if (!m_scrollView)
         return;
+    m_awaitingAnswer = false;
     QPointer<TRKRefresh> guard(this);
     QPointer<qh::ScrollView> scrollView = m_scrollView;
     const quint64 run = m_refreshRun;
@@ -195,6 +246,7 @@ void TRKRefresh::refreshFinish()
         if (guard) {
             guard->m_isPullToRefresh = false;
             guard->m_loadView->stopLoadAnimation();
+            Q_EMIT guard->refreshEnded();
         }
     });
 }

@@ -31,11 +31,14 @@ public:
 
     [[nodiscard]] bool loading() const { return m_loading; }
     void setLoading(bool loading) { m_loading = loading; }
-    // Text holding a decimal integer; empty while never set.
-    [[nodiscard]] QString pageNumber() const { return m_pageNumber; }
-    void setPageNumber(const QString &page) { m_pageNumber = page; }
-    [[nodiscard]] bool isAllDataLoadingCompleted() const { return m_allLoaded; }
-    void setIsAllDataLoadingCompleted(bool all) { m_allLoaded = all; }
+    // The last page the rows hold, as text holding a decimal integer; empty
+    // while never set. Kept by the list's TRKPaging, which both generations
+    // of controls share: a refresh sets it to "1" only once its answer is
+    // in, so a refresh that fails leaves the paging where the rows are.
+    [[nodiscard]] QString pageNumber() const;
+    void setPageNumber(const QString &page);
+    [[nodiscard]] bool isAllDataLoadingCompleted() const;
+    void setIsAllDataLoadingCompleted(bool all);
 
 Q_SIGNALS:
     // The keys "pullRefresh" and "loadMore" changed.
@@ -47,8 +50,7 @@ private:
     QPointer<class TRKRefresh> m_pullRefresh;
     QPointer<TRKLoadMore> m_loadMore;
     bool m_loading = false;
-    QString m_pageNumber;
-    bool m_allLoaded = false;
+    QPointer<qh::ScrollView> m_scrollView;
 };
 
 // The 60 x 60 ring area of the header.
@@ -93,6 +95,10 @@ public:
     void refreshFinish();
 
     [[nodiscard]] bool isPullToRefresh() const { return m_isPullToRefresh; }
+    // Whether a refresh has started and not yet been finished: its answer
+    // is still to come. (isPullToRefresh() also holds while the band goes
+    // back up after the answer.)
+    [[nodiscard]] bool isAwaitingAnswer() const { return m_isPullToRefresh && m_awaitingAnswer; }
     void setIsPullToRefresh(bool refreshing) { m_isPullToRefresh = refreshing; }
     [[nodiscard]] PageHandler actionPullHandler() const { return m_actionPullHandler; }
     void setActionPullHandler(PageHandler handler) { m_actionPullHandler = std::move(handler); }
@@ -108,6 +114,13 @@ public:
     // The content-offset notice.
     void trk_scrollViewDidScorll(const QPointF &offset);
 
+Q_SIGNALS:
+    // A refresh is over: its band is back up and the list is idle.
+    void refreshEnded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void trk_configuseView();
     void trk_refreshAniamtionAndProperty();
@@ -117,10 +130,18 @@ private:
     TRKLoadView *m_loadView = nullptr;
     PageHandler m_actionPullHandler;
     bool m_isPullToRefresh = false;
+    bool m_awaitingAnswer = false;
     qh::EdgeInsets m_oldScrollViewEdgeInsets;
     // Counts refresh starts, so the end of a return animation that a new
     // refresh overtook leaves the new refresh alone.
     quint64 m_refreshRun = 0;
     // Counts return animations, so only the last one ends the refresh.
     quint64 m_finishRun = 0;
+    // The wheel turned notch by notch at the top is one pull, however many
+    // notches (each a pull of the scroll view's own) make it: once it has
+    // refreshed, further notches refresh again only after the list has
+    // left its top, or a refresh came another way (a finger, a call).
+    bool m_wheelEventInDelivery = false;
+    bool m_pullByWheel = false;
+    bool m_wheelPullSpent = false;
 };

@@ -2,7 +2,10 @@
 
 #include "platform/views/scrollview.h"
 #include "trkloadmore.h"
+#include "trkpaging.h"
 #include "trkrefresh.h"
+
+#include <QPointer>
 
 namespace UIScrollViewTRKRefresh {
 
@@ -48,6 +51,12 @@ void configusePullToRefreshAndLoadMoreWithRefreshActionHandler(qh::ScrollView *s
 
 void refreshFinish(qh::ScrollView *scrollView)
 {
+    // A page that ends its refresh with the header alone has its answer
+    // in: the list starts again after page 1, not at its end. (Pages that
+    // say how the request went end it before, in
+    // refreshFinishWithIsLoadFinish.)
+    if (TRKPaging *paging = TRKPaging::find(scrollView); paging && paging->pending().isRefresh())
+        paging->succeeded(paging->pending(), false);
     if (auto *header = pullRefresh(scrollView); header && header->isPullToRefresh())
         header->refreshFinish();
 }
@@ -72,13 +81,36 @@ void allDataLoadingCompleted(qh::ScrollView *scrollView)
 
 void refreshFinishWithIsLoadFinish(qh::ScrollView *scrollView, bool isLoadFinish, bool isAllLoadFinish)
 {
+    // The request out ends here for pages that do not hold on to it: an
+    // answer moves the paging on (a refresh's to page 1), a failure leaves
+    // it where the rows are.
+    bool refreshed = false;
+    if (TRKPaging *paging = TRKPaging::find(scrollView); paging && paging->isBusy()) {
+        refreshed = isLoadFinish && paging->pending().isRefresh();
+        if (isLoadFinish)
+            paging->succeeded(paging->pending(), isAllLoadFinish);
+        else
+            paging->failedRequest(paging->pending());
+    }
     refreshFinish(scrollView);
-    if (isAllLoadFinish)
-        allDataLoadingCompleted(scrollView);
-    else if (isLoadFinish)
-        loadFinish(scrollView);
-    else
-        loadFailure(scrollView);
+    TRKLoadMore *footer = loadMore(scrollView);
+    if (!footer)
+        return;
+    QPointer<TRKLoadMore> guard(footer);
+    if (footer->isLoadMoreing()) {
+        if (isAllLoadFinish)
+            footer->allDataLoadingCompleted();
+        else if (isLoadFinish)
+            footer->loadFinish();
+        else
+            footer->loadFailure();
+    } else if (isLoadFinish && isAllLoadFinish) {
+        // A refresh whose answer holds the whole list: nothing to pull for.
+        footer->showAllLoaded();
+    }
+    // Rows that do not fill the view ask for the next page by themselves.
+    if (guard && isLoadFinish && !isAllLoadFinish)
+        guard->loadIfContentShort(refreshed);
 }
 
 void pullToRefreshOperationBlock(qh::ScrollView *scrollView, const std::function<void()> &pullToRefresh,
@@ -86,10 +118,13 @@ void pullToRefreshOperationBlock(qh::ScrollView *scrollView, const std::function
 {
     // Both answers are read before either block runs: the first block
     // usually changes the list, which must not change the second answer.
+    // While the band of a refresh that has had its answer goes back up, a
+    // second answer is a refresh's too (two refreshes overlapped), unless a
+    // load-more is out: that is its answer, which must not empty the list.
     auto *header = pullRefresh(scrollView);
     auto *footer = loadMore(scrollView);
-    const bool refreshing = header && header->isPullToRefresh();
     const bool loadingMore = footer && footer->isLoadMoreing();
+    const bool refreshing = header && (header->isAwaitingAnswer() || (header->isPullToRefresh() && !loadingMore));
     if (refreshing && pullToRefresh)
         pullToRefresh();
     if (loadingMore && loadMoreBlock)

@@ -11,7 +11,10 @@ class ScrollView;
 }
 
 // How list pages use the newer refresh controls on their table: set-up,
-// which load a reply belongs to, and the finish after every request.
+// and the finish after every request. The paging itself (which page comes
+// next, whether all is loaded, the one request out) is the list's
+// TRKPaging, shared with the older controls; pages moved onto it finish
+// through TRKPaging::loaded() and TRKPaging::failed().
 //
 // The request cycle of a list page:
 //   1. configusePullToRefreshAndLoadMoreWithRefreshActionHandler(table,
@@ -19,9 +22,11 @@ class ScrollView;
 //      block runs at once with 1.
 //   2. A pull past 60 points (or autoRefresh) calls refresh(1); a release
 //      past the end calls loadMore(next page).
-//   3. Success: pullToRefreshOperationBlock(table, clearList, {}), append,
-//      refreshFinishWithIsLoadFinish(table, true, fewerRowsThanAPage).
-//   4. Failure: refreshFinishWithIsLoadFinish(table, false, false).
+//   3. Success: the rows replaced (a refresh) or added, then
+//      refreshFinishWithIsLoadFinish(table, true, allLoaded): the paging
+//      moves on from the page answered.
+//   4. Failure: refreshFinishWithIsLoadFinish(table, false, false): the
+//      rows and the paging stay, a refresh's failure too.
 namespace UIScrollViewTRKRefresh {
 
 using PageHandler = std::function<void(long page)>;

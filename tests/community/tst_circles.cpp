@@ -469,6 +469,53 @@ private Q_SLOTS:
         QCOMPARE(server().requests(QStringLiteral("Zone&a=group")).size(), afterFirst);
     }
 
+    // Columns the pager passes before their replies land keep their rows:
+    // they are there when the column comes back, whether they came while it
+    // was away or after it came back. The keys move the pager as a user's
+    // do: End to the last column, Left and Right a column at a time.
+    void passedColumnsComeBackWithTheirRows()
+    {
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(column(page, 0) && !column(page, 0)->model()->datas.isEmpty(), 10000);
+        QVERIFY(qh::test::listSettled(column(page, 0)->tableView(), m_window));
+        const QString route = QStringLiteral("Zone&a=group");
+        server().setFault(route, qh::dev::Fault::hold());
+        qh::ScrollView *pager = page->circleScrollView()->mainScrollview();
+        const int last = int(page->circleScrollView()->totaiPageNumber()) - 1;
+        QVERIFY(last >= 4);
+        const qreal W = pager->width();
+        auto press = [&](int key, int to) {
+            QTest::keyClick(pager, Qt::Key(key));
+            return QTest::qWaitFor([&] { return qAbs(pager->contentOffset().x() - to * W) < 0.5 && !pager->isDecelerating(); },
+                                   10000);
+        };
+        QVERIFY(press(Qt::Key_End, last));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(press(Qt::Key_Left, last - i));
+        // Every column passed asked for its rows, none answered yet.
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() >= 3, 10000);
+        // Back to a column whose reply is still out, then the replies come.
+        QVERIFY(press(Qt::Key_Right, last - 2));
+        Column *back = column(page, last - 2);
+        QVERIFY(back && back->isRestored());
+        QVERIFY(server().releaseHeld(route) >= 3);
+        server().clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(!back->model()->datas.isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(back->tableView()->numberOfRows(0), int(back->model()->datas.size()), 10000);
+        // A column that was away when its reply came.
+        const qsizetype asked = server().requests(route).size();
+        QVERIFY(press(Qt::Key_Right, last - 1));
+        Column *away = column(page, last - 1);
+        QVERIFY(away && away->isRestored());
+        QVERIFY(!away->model()->datas.isEmpty());
+        QCOMPARE(away->tableView()->numberOfRows(0), int(away->model()->datas.size()));
+        QVERIFY(qh::test::listSettled(away->tableView(), m_window));
+        qh::test::saveScreen(m_window, QStringLiteral("circles_passed_column_back"));
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(server().requests(route).size(), asked);
+    }
+
     // A column that leaves while its refresh band is on its way back up
     // comes back with its rows at the top, not under an empty band.
     void columnLeftDuringARefreshComesBackAtItsTop()

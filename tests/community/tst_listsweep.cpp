@@ -1,8 +1,9 @@
 // Every paged list, reached as a user reaches it (tab bar, buttons, rows,
 // typed keys) and driven with a real mouse wheel against the development
-// server: a refresh at the top, a load-more that fails, its retry, and a
-// refresh answered with something that is not JSON. Each step must end with
-// no spinner left, the rows kept, and a failure said.
+// server: a refresh at the top, a load-more that fails, its retry, a
+// refresh answered with something that is not JSON, and a load-more after
+// it, which goes on from the rows shown. Each step must end with no spinner
+// left, the rows kept, a failure said, and no record listed twice.
 #include "community/circles/qsncircleheaderview.h"
 #include "community/circles/qsncirclemodel.h"
 #include "community/circles/qsncirclescrollcontentviewcontroller.h"
@@ -36,6 +37,7 @@
 #include "support/login.h"
 #include "support/testsupport.h"
 #include "support/wheelinput.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
@@ -57,7 +59,30 @@ struct Shown
 {
     QPointer<qh::TableView> table;
     std::function<int()> rows;
+    // The records listed, each by its document id (else its id or uid).
+    std::function<QStringList()> records;
 };
+
+QStringList keysOf(const QList<QSNDefaultResultPtr> &records)
+{
+    QStringList keys;
+    for (const QSNDefaultResultPtr &r : records) {
+        if (r)
+            keys << (!r->docid().isEmpty() ? r->docid() : !r->id().isEmpty() ? r->id() : r->uid());
+    }
+    return keys;
+}
+
+// The records listed more than once.
+QStringList twice(const QStringList &keys)
+{
+    QStringList again;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys.indexOf(keys.at(i)) != i && !again.contains(keys.at(i)))
+            again << keys.at(i);
+    }
+    return again;
+}
 
 } // namespace
 
@@ -116,6 +141,7 @@ private:
             if (list == QStringLiteral("首页")) {
                 shown.table = home->tableView();
                 shown.rows = [home] { return int(home->model()->hotDatas().size()); };
+                shown.records = [home] { return keysOf(home->model()->hotDatas()); };
                 return shown;
             }
             QWidget *header = home->tableView()->headerViewForSection(1);
@@ -129,6 +155,7 @@ private:
             if (list == QStringLiteral("话题列表")) {
                 shown.table = topics->tableView();
                 shown.rows = [topics] { return int(topics->model()->datas.size()); };
+                shown.records = [topics] { return keysOf(topics->model()->datas); };
                 return shown;
             }
             auto *row = qobject_cast<QSNThemeCell *>(topics->tableView()->cellForRow(qh::IndexPath(0, 0)));
@@ -140,6 +167,7 @@ private:
                 return shown;
             shown.table = topic->tableView();
             shown.rows = [topic] { return int(topic->model()->datas.size()); };
+            shown.records = [topic] { return keysOf(topic->model()->datas); };
             return shown;
         }
         clickTab(1);
@@ -149,6 +177,7 @@ private:
         if (list == QStringLiteral("关注")) {
             shown.table = following->tableView();
             shown.rows = [following] { return following->model() ? int(following->model()->datas.size()) : 0; };
+            shown.records = [following] { return following->model() ? keysOf(following->model()->datas) : QStringList(); };
             return shown;
         }
         if (list == QStringLiteral("搜索")) {
@@ -172,6 +201,7 @@ private:
                 return shown;
             shown.table = articles;
             shown.rows = [search] { return int(search->model()->articles().size()); };
+            shown.records = [search] { return keysOf(search->model()->articles()); };
             return shown;
         }
         clickOn(barButton(QStringLiteral("icon50_adduser")));
@@ -207,6 +237,7 @@ private:
         if (list == QStringLiteral("圈子")) {
             shown.table = column->tableView();
             shown.rows = [column] { return int(column->model()->datas.size()); };
+            shown.records = [column] { return keysOf(column->model()->datas); };
             return shown;
         }
         // "青禾号": the first member of the column, "山野行者".
@@ -217,6 +248,7 @@ private:
             return shown;
         shown.table = space->tableView();
         shown.rows = [space] { return int(space->model()->datas.size()); };
+        shown.records = [space] { return keysOf(space->model()->datas); };
         return shown;
     }
 
@@ -407,6 +439,24 @@ private Q_SLOTS:
         QCOMPARE(table->mapTo(m_window, QPoint(0, 0)), place);
         qh::test::saveScreen(m_window, QStringLiteral("sweep_%1_not_json").arg(list));
         server().setFault(route, qh::dev::Fault());
+
+        // Paging goes on from the rows the failed refresh left: the page
+        // after those loaded, none asked twice, none skipped, no record
+        // listed twice.
+        QCOMPARE(twice(shown.records()), QStringList());
+        const TRKPaging *paging = TRKPaging::find(table);
+        if (!paging || paging->atEnd())
+            return; // the list ends with the pages it holds
+        before = requests();
+        wheel(table, -400);
+        QTRY_VERIFY_WITH_TIMEOUT(requests() > before, 15000);
+        QVERIFY(settled(shown));
+        QCOMPARE(pagesSince(before).value(0), QString::number(sinceRefresh.size() + 2));
+        QCOMPARE(twice(shown.records()), QStringList());
+        // Back at the top, where the next list's road sets out from.
+        wheel(table, 400);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->isDecelerating(), 15000);
+        QVERIFY(settled(shown));
     }
 };
 

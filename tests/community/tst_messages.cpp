@@ -425,8 +425,17 @@ void TestMessages::listShowsConversationsAndOpensTheChat()
 
     // A load-more appends; an empty later page neither ends the list nor
     // shows the empty view.
+    // (A list too short for its view may have asked for page 2 and on by
+    // itself already.)
     page->__requestNetworking(2);
-    QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest("SingleChat&a=msgList")->form.value("page") == "2", 5000);
+    auto askedForPage2 = [this] {
+        for (const auto &request : server().requests("SingleChat&a=msgList")) {
+            if (request.form.value("page") == "2")
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(askedForPage2(), 5000);
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->model()->datas().size(), 4);
     QVERIFY(page->messagesEmptyView()->isHidden());

@@ -5,11 +5,13 @@
 // the add button opens the circles.
 
 #include "roadfixture.h"
+#include "shownrecords.h"
 
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/progresshud.h"
+#include "support/login.h"
 #include "support/replywaits.h"
 
 #include <QApplication>
@@ -226,6 +228,107 @@ private Q_SLOTS:
         QVERIFY(qh::test::repliesHandled());
         QCOMPARE(server().requests(route).size(), ended + 1);
         QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
+        QVERIFY(waitIdle());
+    }
+
+    // A tap on the tab right after a refresh's answer, while its band still
+    // goes back up, refreshes again: that refresh is over.
+    void tapRightAfterARefreshRefreshesAgain()
+    {
+        const QString route = QStringLiteral("Subscribe&a=index");
+        QVERIFY(logIn());
+        server().setReply(route, followedPage());
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+        QVERIFY(waitIdle());
+        qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(waitIdle());
+        server().reset();
+    }
+
+    // After a refresh one End at the end loads the next page; after a
+    // refresh that fails the rows and their paging stay: End asks for the
+    // page after those shown, and no record shows twice.
+    void endLoadsAfterARefreshAndAfterAFailedOne()
+    {
+        const QString route = QStringLiteral("Subscribe&a=index");
+        auto pageAsked = [&](qsizetype at) { return server().requests(route).at(at).form.value(QStringLiteral("page")); };
+        QVERIFY(logIn());
+        QVERIFY(qh::test::followAuthors({QStringLiteral("20001"), QStringLiteral("20002"), QStringLiteral("20003"),
+                                         QStringLiteral("20004")}));
+        qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(waitIdle());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        QVERIFY(activate());
+
+        // A refresh (a tap on the tab in front), then End at the end, once.
+        asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(waitIdle());
+        const int onePage = rowCount(list);
+        QVERIFY(onePage > 0);
+        QVERIFY(toTheEnd(list));
+        asked = server().requests(route).size();
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(pageAsked(asked), QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) > onePage, 20000);
+        QVERIFY(waitIdle());
+        const int twoPages = rowCount(list);
+
+        // The refresh fails.
+        server().setFault(route, qh::dev::Fault::http500());
+        const int told = messagesShown();
+        asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > told, 20000);
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), twoPages);
+        server().clearFaults();
+        qh::ProgressHud::dismissAll();
+
+        QVERIFY(toTheEnd(list));
+        asked = server().requests(route).size();
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(pageAsked(asked), QStringLiteral("3"));
+        QVERIFY(waitIdle());
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(qh::test::twice(qh::test::shownRecords(topPage())), QStringList());
+        shot(QStringLiteral("follow_paged_after_failed_refresh"));
+    }
+
+    // A feed shorter than the screen asks for its next page by itself.
+    void shortFeedLoadsItsNextPageByItself()
+    {
+        const QString route = QStringLiteral("Subscribe&a=index");
+        QVERIFY(logIn());
+        // Three articles: a page, not the end, that leaves room below it.
+        QJsonObject page = QJsonDocument::fromJson(followedPage()).object();
+        const QJsonArray all = page.value(QStringLiteral("data")).toArray();
+        page.insert(QStringLiteral("data"), QJsonArray{all.at(0), all.at(1), all.at(2)});
+        server().setReply(route, QJsonDocument(page).toJson(QJsonDocument::Compact));
+        const qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("关注")));
+        QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
+        QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+        // No wheel, no key: the next page is asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked + 1, 20000);
+        QCOMPARE(server().requests(route).at(asked + 1).form.value(QStringLiteral("page")), QStringLiteral("2"));
+        server().reset();
         QVERIFY(waitIdle());
     }
 

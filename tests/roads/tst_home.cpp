@@ -4,6 +4,7 @@
 // a refused reply and an empty page past the end.
 
 #include "roadfixture.h"
+#include "shownrecords.h"
 
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -11,6 +12,7 @@
 #include "platform/views/tableview.h"
 #include "shell/qsntabbarcontroller.h"
 #include "support/replywaits.h"
+#include "support/wheelinput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -277,17 +279,101 @@ private Q_SLOTS:
         QVERIFY(waitFor(QStringLiteral("地铁新线"), 15000, true));
     }
 
-    // A page whose "data" is null is there and empty: the end of the list,
-    // which End does not ask for again.
+    // After a refresh that fails the rows and their paging stay: End at the
+    // end asks for the page after those shown, and no record shows twice.
+    void failedRefreshPagesOnFromTheRows_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("http 500") << 0;
+        QTest::newRow("refusal") << 1;
+        QTest::newRow("not json") << 2;
+    }
+
+    void failedRefreshPagesOnFromTheRows()
+    {
+        QFETCH(int, fault);
+        atHome();
+        QVERIFY(activate());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const QString route = QStringLiteral("Discover&a=index");
+        auto pageAsked = [&](qsizetype at) { return server().requests(route).at(at).form.value(QStringLiteral("page")); };
+        // Two pages shown.
+        const int onePage = rowCount(list);
+        qsizetype asked = server().requests(route).size();
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) > onePage, 20000);
+        QVERIFY(waitIdle());
+        QCOMPARE(pageAsked(asked), QStringLiteral("2"));
+        const int twoPages = rowCount(list);
+
+        const qh::dev::Fault faults[] = {qh::dev::Fault::http500(), qh::dev::Fault::errorCode(3, QStringLiteral("服务维护中")),
+                                         qh::dev::Fault::notJson()};
+        server().setFault(route, faults[fault]);
+        const int told = messagesShown();
+        asked = server().requests(route).size();
+        // A tap on the tab in front refreshes the page.
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(pageAsked(asked), QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > told, 20000);
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), twoPages);
+
+        server().clearFaults();
+        asked = server().requests(route).size();
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(pageAsked(asked), QStringLiteral("3"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) > twoPages, 20000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("home_paged_after_failed_refresh"));
+        QCOMPARE(qh::test::twice(qh::test::shownRecords(topPage())), QStringList());
+    }
+
+    // The wheel turned notch by notch at the top of the list is one pull:
+    // one refresh, however many notches make it.
+    void wheelNotchesAtTheTopAreOnePull()
+    {
+        atHome();
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const QString route = QStringLiteral("Discover&a=index");
+        const qsizetype asked = server().requests(route).size();
+        // The wheel rests first: the notches that brought the list up are over.
+        qh::test::wheelTurn(list, 0);
+        for (int notch = 0; notch < 4; ++notch) {
+            qh::test::wheelTurn(list, 1, Qt::NoModifier, list->mapFrom(window(), listPoint(list)));
+            // The wheel rests between the notches, and what the notch set
+            // off is over before the next.
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging(), 15000);
+            QVERIFY(waitIdle());
+        }
+        QCOMPARE(server().requests(route).size(), asked + 1);
+        QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
+    }
+
+    // A page with no entries ("data" null or an empty list) is there and
+    // empty: the end of the list, which End does not ask for again.
+    void emptyPagePastTheEndEndsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("data null") << QByteArray("null");
+        QTest::newRow("data []") << QByteArray("[]");
+    }
+
     void emptyPagePastTheEndEndsTheList()
     {
+        QFETCH(QByteArray, data);
         atHome();
         QVERIFY(activate());
         qh::TableView *list = tables().value(0);
         QVERIFY(list);
         const int rows = rowCount(list);
         const QString route = QStringLiteral("Discover&a=index");
-        server().setReply(route, R"({"errcode":0,"errmsg":"成功","data":null})");
+        server().setReply(route, R"({"errcode":0,"errmsg":"成功","data":)" + data + "}");
         const qsizetype asked = server().requests(route).size();
         // The list in front has the keys: End goes to its end, and there
         // asks for the next page.

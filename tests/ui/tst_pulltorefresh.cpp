@@ -279,15 +279,23 @@ private Q_SLOTS:
             l->table->setContentOffset(QPointF(0, 150));
             l->table->setContentOffset(QPointF(0, 190));
             QCOMPARE(l->loads, (QList<long>{2, 3}));
-            QCOMPARE(l->footer->pageNumber(), 4UL);
+            // Page 3 is out: the count moves on with its answer.
+            QCOMPARE(l->footer->pageNumber(), 3UL);
         }
 
+        // The refresh moves the count back only with its answer: one that
+        // fails leaves the paging where the rows are.
         front->header->autoRefresh();
+        QCOMPARE(front->footer->pageNumber(), 3UL);
+        UIScrollViewTRKPullToRefresh::loadFailed(front->table);
+        QCOMPARE(front->footer->pageNumber(), 3UL);
+        front->header->autoRefresh();
+        front->footer->loadFinisWithisAllLoadFinish(false);
         QCOMPARE(front->footer->pageNumber(), 2UL);
-        QCOMPARE(back->footer->pageNumber(), 4UL);
+        QCOMPARE(back->footer->pageNumber(), 3UL);
         front->header->resetPageNumber();
         QCOMPARE(front->footer->pageNumber(), 1UL);
-        QCOMPARE(back->footer->pageNumber(), 4UL);
+        QCOMPARE(back->footer->pageNumber(), 3UL);
         // A notification posted for no list still reaches every list.
         qh::NotificationCenter::defaultCenter()->post(TRKNotification::ResetPageNumber);
         QCOMPARE(back->footer->pageNumber(), 1UL);

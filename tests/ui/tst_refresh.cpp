@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/screenmetrics.h"
+#include "support/waits.h"
 #include "support/testsupport.h"
 #include "ui/progressview.h"
 #include "ui/trkloadmore.h"
@@ -75,7 +76,8 @@ private Q_SLOTS:
     {
         auto list = makeList(30, true, qh::EdgeInsets(64, 0, 0, 0));
         QCOMPARE(list->refreshes, QList<long>{1});
-        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
+        // The page number follows the rows: set once the refresh's answer is in.
+        QVERIFY(pageNumber(list->table).isEmpty());
         QVERIFY(loading(list->table));
         QVERIFY(pullRefresh(list->table)->isPullToRefresh());
         // The header remembered the table's own inset, not the footer's.
@@ -83,6 +85,7 @@ private Q_SLOTS:
         QCOMPARE(list->table->contentOffset().y(), 0.0);
 
         refreshFinishWithIsLoadFinish(list->table, true, false);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
         settle();
         QCOMPARE(list->table->contentInset(), qh::EdgeInsets(0, 0, 40, 0));
         QVERIFY(!loading(list->table));
@@ -199,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(footer(list->table)->isLoadMoreing(), loads);
         if (loads) {
             QCOMPARE(footer(list->table)->notice(), TRKLoadMore::NoticeLoading);
-            QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
+            // Still the rows' page: it moves on with the answer.
+            QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
             qh::test::saveScreen(list->host.get(), QStringLiteral("refresh_footer_loading"));
         }
     }
@@ -241,10 +245,18 @@ private Q_SLOTS:
         if (allLoaded) {
             QCOMPARE(list->loads, QList<long>{2});
             QCOMPARE(footer(list->table)->notice(), TRKLoadMore::NoticeAllLoaded);
-            // A refresh clears it; the next load asks for page 2 again.
+            // A refresh that fails leaves it; one answered clears it, and the
+            // next load asks for page 2 again.
             settle();
             pullRefresh(list->table)->autoRefresh();
-            refreshFinish(list->table);
+            refreshFinishWithIsLoadFinish(list->table, false, false);
+            QVERIFY(isAllDataLoadingCompleted(list->table));
+            settle();
+            pullPastEnd(list->table, 80);
+            QCOMPARE(list->loads, QList<long>{2});
+            settle();
+            pullRefresh(list->table)->autoRefresh();
+            refreshFinishWithIsLoadFinish(list->table, true, false);
             settle();
             pullPastEnd(list->table, 80);
             QCOMPARE(list->loads, (QList<long>{2, 2}));
@@ -255,39 +267,100 @@ private Q_SLOTS:
 
     void pageNumbersWithoutARefresh()
     {
-        // No refresh ran: the first load stores "1" and asks for 2; a failed
-        // load rolls the number back, so the retry asks for 2 again, and a
-        // load that worked moves on ("2", asking for 2, then 3).
+        // No refresh ran: the rows shown are page 1, so the first load asks
+        // for 2; a failed load leaves the number, so the retry asks for 2
+        // again, and a load that worked moves on ("2", then asking for 3).
         auto list = makeList(30, false);
         addPullToRefreshWithActionHandler(list->table, [](long) { });
         auto *l = list.get();
         addLoadMoreWithActionHandler(list->table, [l](long page) { l->loads << page; });
         pullPastEnd(list->table, 80);
-        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
+        QVERIFY(pageNumber(list->table).isEmpty());
         loadFailure(list->table);
-        QCOMPARE(pageNumber(list->table).toLong(), 0L);
+        QVERIFY(pageNumber(list->table).isEmpty());
         settle();
         pullPastEnd(list->table, 80);
-        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
         loadFinish(list->table);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
         settle();
         pullPastEnd(list->table, 80);
-        QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
-        // A refresh during the load wins over the roll-back.
+        QCOMPARE(list->loads, (QList<long>{2, 2, 3}));
+        // A refresh during the load overtakes it: the load's failure leaves
+        // the paging to the refresh, which a failure of its own leaves as
+        // it was, and an answer starts again from page 1.
         pullRefresh(list->table)->autoRefresh();
         loadFailure(list->table);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
+        refreshFinishWithIsLoadFinish(list->table, false, false);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
+        settle();
+        pullRefresh(list->table)->autoRefresh();
+        refreshFinishWithIsLoadFinish(list->table, true, false);
         QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
-        QCOMPARE(list->loads, (QList<long>{2, 2, 2}));
     }
 
-    void refreshReplyHoldingEverythingLeavesFooterAlone()
+    // The road in small: two pages shown, a refresh that fails, and
+    // the next load asks for page 3, not page 2 again.
+    void failedRefreshLeavesThePaging()
+    {
+        auto list = makeList(30);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        pullPastEnd(list->table, 80);
+        settle();
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        QCOMPARE(list->loads, QList<long>{2});
+        list->table->setContentOffset(QPointF(0, 0));
+        pullRefresh(list->table)->autoRefresh();
+        refreshFinishWithIsLoadFinish(list->table, false, false);
+        settle();
+        pullPastEnd(list->table, 80);
+        QCOMPARE(list->loads, (QList<long>{2, 3}));
+    }
+
+    // End right after a refresh, while its band still goes back up, loads.
+    void loadRightAfterARefresh()
+    {
+        auto list = makeList(30);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        QVERIFY(loading(list->table)); // the band is on its way up
+        pullPastEnd(list->table, 80);
+        QCOMPARE(list->loads, QList<long>{2});
+    }
+
+    // Rows that do not fill the view ask for the next page by themselves,
+    // until a page adds nothing.
+    // Only once the refresh's band is back up: a load then would cut it off.
+    void shortListLoadsByItself()
+    {
+        auto list = makeList(3);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(pullRefresh(list->table)->isPullToRefresh());
+        QVERIFY(list->loads.isEmpty());
+        settle();
+        QVERIFY(!pullRefresh(list->table)->isPullToRefresh());
+        QCOMPARE(list->table->contentInset(), qh::EdgeInsets(0, 0, 40, 0));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(list->loads, QList<long>{2});
+        // Page 2 added nothing: not asked again.
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        QVERIFY(qh::test::nextTurn());
+        settle();
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(list->loads, QList<long>{2});
+    }
+
+    void refreshReplyHoldingEverythingEndsTheList()
     {
         auto list = makeList(30);
         refreshFinishWithIsLoadFinish(list->table, true, true);
-        QVERIFY(!isAllDataLoadingCompleted(list->table));
+        QVERIFY(isAllDataLoadingCompleted(list->table));
+        QCOMPARE(footer(list->table)->notice(), TRKLoadMore::NoticeAllLoaded);
         settle();
         pullPastEnd(list->table, 80);
-        QCOMPARE(list->loads, QList<long>{2});
+        QVERIFY(list->loads.isEmpty());
     }
 
     void replyBlocksTellWhichLoad()
@@ -305,10 +378,9 @@ private Q_SLOTS:
         QCOMPARE(refreshRuns, 1);
 
         pullPastEnd(list->table, 80);
-        // An automatic refresh while a load runs: page "1" and both blocks.
+        // An automatic refresh while a load runs: page 1 and both blocks.
         pullRefresh(list->table)->autoRefresh();
         QCOMPARE(list->refreshes, (QList<long>{1, 1}));
-        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
         count();
         QCOMPARE(refreshRuns, 2);
         QCOMPARE(loadRuns, 1);

@@ -31,6 +31,9 @@ public:
     QList<QSharedPointer<QSNCelebrityResult>> categoryDatas;
     QHash<QString, QSNCirclePageResultPtr> datasDict;
     QVariantMap updateDict;
+    // Raised by every refresh of these rows: the answer to an older one is
+    // stale, wherever the rows are shown (or kept) by then.
+    quint64 pullGeneration = 0;
 
     // Appends one record per dictionary; `index` is not read.
     void addResults(const QVariantList &dictionaries, qint64 index);
@@ -46,6 +49,11 @@ public:
     void circlePageResultRemoveObject(qint64 index);
     // Flips the follow flag of the row and removes the row.
     void removeDataWithIndex(qint64 row, qint64 section);
+
+Q_SIGNALS:
+    // A page came in for rows that no column page was showing when it came
+    // (the pager had passed the column); `nextPage` follows it.
+    void pageArrived(qint64 nextPage, bool allLoaded);
 
 private:
     static QString pageKey(qint64 index);

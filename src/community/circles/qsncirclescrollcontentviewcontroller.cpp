@@ -131,7 +131,8 @@ void QSNCircleScrollContentViewController::reload()
 void QSNCircleScrollContentViewController::_resetDatasWithIndex(qint64 index)
 {
     Q_UNUSED(index)
-    m_model = std::make_unique<QSNCircleModel>();
+    QObject::disconnect(m_lateRows);
+    m_model = QSharedPointer<QSNCircleModel>::create();
     m_isNotFollowUser = false;
     m_notFollowPageNumber = 0;
 }
@@ -189,7 +190,21 @@ void QSNCircleScrollContentViewController::restore(const QVariantMap &state)
     _cachePullRefresh();
     m_isAllLoadFinish = state.value(kLoadStatusKey).toBool();
     m_isNotFollowUser = state.value(kIsNotFollowKey).toBool();
-    m_model->datas.append(state.value(kDatasKey).value<QList<QSNDefaultResultPtr>>());
+    // The column's own rows, with whatever came in since it left.
+    if (auto kept = state.value(kDatasKey).value<QSharedPointer<QSNCircleModel>>())
+        m_model = kept;
+    // A page still out when the column left lands in the kept rows, maybe
+    // while the column shows again on this page.
+    QObject::disconnect(m_lateRows);
+    m_lateRows = connect(m_model.data(), &QSNCircleModel::pageArrived, this, [this](qint64 nextPage, bool allLoaded) {
+        if (!m_tableView)
+            return;
+        m_isAllLoadFinish = allLoaded;
+        if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
+            footer->setPageNumber((unsigned long)nextPage);
+        m_tableView->reloadData();
+        loadFinish(m_tableView, m_isAllLoadFinish);
+    });
     if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
         footer->setPageNumber(state.value(kPageNumberKey).toULongLong());
     const QPointF offset = pointFromText(state.value(kOffsetKey).toByteArray());
@@ -210,7 +225,7 @@ void QSNCircleScrollContentViewController::saveOldData()
         pageNumber = footer->pageNumber();
     QVariantMap state;
     state.insert(kLoadStatusKey, m_isAllLoadFinish);
-    state.insert(kDatasKey, QVariant::fromValue(m_model->datas));
+    state.insert(kDatasKey, QVariant::fromValue(m_model));
     state.insert(kPageNumberKey, pageNumber);
     state.insert(kIsNotFollowKey, m_isNotFollowUser);
     state.insert(kOffsetKey, pointText(m_tableView->contentOffset()));
@@ -238,19 +253,46 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
         return;
     }
     const QString cid = categories.at(m_index)->cateid();
+    // The rows this request is for, wherever they are when it is answered:
+    // on screen, or kept for the column after the pager passed it.
+    const QSharedPointer<QSNCircleModel> model = m_model;
     if (isPull)
-        ++m_generation;
-    const quint64 generation = m_generation;
+        ++model->pullGeneration;
+    const quint64 generation = model->pullGeneration;
     const qint64 column = m_index;
+    const QSNCircleStates states = m_datas;
     QPointer<QSNCircleScrollContentViewController> self(this);
     m_requester->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=group")),
         {{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
          {QStringLiteral("page"), QString::number(page)},
          {QStringLiteral("cid"), cid}},
-        [self, generation, column, isPull](const QVariant &reply) {
-            if (!self || self->m_generation != generation || self->m_index != column || !self->m_tableView)
-                return; // rows of another column or of a later refresh are shown now
+        [self, model, generation, column, states, page, isPull](const QVariant &reply) {
+            if (model->pullGeneration != generation)
+                return; // a later refresh of these rows is under way
+            const bool onScreen = self && self->m_model == model && self->m_tableView;
+            if (!onScreen) {
+                // The column left the pager: its kept rows take the page,
+                // and its kept paging moves on with them.
+                if (QSNReplyEnvelope::errcode(reply) != 0)
+                    return;
+                const QVariantList users = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
+                if (users.isEmpty() && column == 0)
+                    return; // the first column always loads afresh
+                if (isPull && !users.isEmpty())
+                    model->datas.clear();
+                model->addResults(users, column);
+                const QString key = stateKey(column);
+                QVariantMap state = states ? states->value(key).toMap() : QVariantMap();
+                const bool allLoaded = users.size() < kPageSize;
+                if (state.value(kDatasKey).value<QSharedPointer<QSNCircleModel>>() == model) {
+                    state.insert(kPageNumberKey, qulonglong(page + 1));
+                    state.insert(kLoadStatusKey, allLoaded);
+                    states->insert(key, state);
+                }
+                Q_EMIT model->pageArrived(page + 1, allLoaded);
+                return;
+            }
             self->m_isAllLoadFinish = false;
             if (QSNReplyEnvelope::errcode(reply) != 0) {
                 qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
@@ -258,18 +300,23 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
                 return;
             }
             const QVariantList users = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
+            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView);
             if (!users.isEmpty()) {
                 if (self->m_index == 0)
                     self->m_isNotFollowUser = false;
                 if (isPull)
                     self->m_model->datas.clear();
-                if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
+                if (footer)
                     footer->setLoadsUntilFilled(true);
                 self->m_model->addResults(users, self->m_index);
                 if (users.size() < kPageSize)
                     self->m_isAllLoadFinish = true;
                 self->endHeaderRefresh();
                 self->loadFinish(self->m_tableView, self->m_isAllLoadFinish);
+                // Also when the column came back while this was out, and its
+                // table began no request of its own.
+                if (footer)
+                    footer->setPageNumber((unsigned long)(page + 1));
                 self->m_tableView->reloadData();
                 return;
             }
@@ -280,9 +327,9 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
             self->m_isNotFollowUser = true;
             self->notFollowRequestWorking();
         },
-        [self, generation](const QString &message) {
+        [self, model, generation](const QString &message) {
             qCInfo(lcApp) << "circle authors not loaded:" << message;
-            if (!self || self->m_generation != generation)
+            if (!self || model->pullGeneration != generation || self->m_model != model || !self->m_tableView)
                 return;
             qh::ProgressHud::showError(message);
             // A failed load-more asks for the same page again on the next scroll.

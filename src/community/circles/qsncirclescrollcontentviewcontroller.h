@@ -53,7 +53,8 @@ public:
     // Rebuilds the page for its column: the saved state of a column other
     // than the first, else page 1 from the service.
     void reload();
-    // Keeps rows, load state, page number and position for the column.
+    // Keeps the column's rows (its model itself, which an answer still out
+    // fills), load state, page number and position.
     void saveOldData();
     void requestNetworkingWithNumber(qint64 page, bool isPull);
     // The next recommendations (pages 1, 3, 5, ...).
@@ -67,7 +68,7 @@ public:
     void didSelectRow(qh::TableView *table, const qh::IndexPath &indexPath) override;
 
     [[nodiscard]] qh::TableView *tableView() const { return m_tableView; }
-    [[nodiscard]] QSNCircleModel *model() const { return m_model.get(); }
+    [[nodiscard]] QSNCircleModel *model() const { return m_model.data(); }
     [[nodiscard]] bool isAllLoadFinish() const { return m_isAllLoadFinish; }
     [[nodiscard]] bool isNotFollowUser() const { return m_isNotFollowUser; }
     [[nodiscard]] double notFollowPageNumber() const { return m_notFollowPageNumber; }
@@ -92,13 +93,18 @@ private:
     QSNCircleStates m_datas;
     std::function<void()> m_reloadDataBlock;
     QPointer<qh::TableView> m_tableView;
-    std::unique_ptr<QSNCircleModel> m_model;
+    // Shared with the column's saved state: rows that come in after the
+    // column left the pager are there when it comes back.
+    QSharedPointer<QSNCircleModel> m_model;
+    // The kept model's late pages reach the page that shows it again.
+    QMetaObject::Connection m_lateRows;
     TRKModel *m_requester = nullptr;
     bool m_isAllLoadFinish = false;
     bool m_isNotFollowUser = false;
     double m_notFollowPageNumber = 0;
     bool m_restored = false;
-    // Raised by every reload and every request that replaces the rows; a
-    // reply of an older generation belongs to rows no longer shown.
+    // Raised by every reload and every request for recommendations; a
+    // recommendation reply of an older generation belongs to rows no
+    // longer shown.
     quint64 m_generation = 0;
 };

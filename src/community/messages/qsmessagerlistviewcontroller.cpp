@@ -11,6 +11,7 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "ui/trknavigationbuttonitem.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
@@ -112,32 +113,43 @@ void QSMessagerListViewController::showEmptyView(bool show)
 
 void QSMessagerListViewController::__requestNetworking(qint64 page)
 {
+    if (!m_tableView)
+        return;
+    const TRKPaging::Request asked = TRKPaging::asking(m_tableView, page);
     QPointer<QSMessagerListViewController> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("msgList")), {{QStringLiteral("page"), QString::number(page)}},
-        [self, page](const QVariant &reply) {
+        [self, asked](const QVariant &reply) {
             if (!self || !self->m_tableView)
                 return;
             qh::TableView *table = self->m_tableView;
+            // An answer a later request overtook says nothing of the list.
+            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+            if (landing == TRKPaging::Landing::Stale)
+                return;
             if (QSNReplyEnvelope::errcode(reply) != 0) {
                 // A refusal is no empty list: the conversations shown (and
-                // the notice, or its absence) stay as they were.
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, false);
+                // the notice, or its absence) stay as they were, and the
+                // same page is asked for again next time.
+                TRKPaging::failed(table, asked, QString());
                 return;
             }
             const QVariant data = QSNReplyEnvelope::data(reply);
             const bool empty = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
-            self->showEmptyView(empty && page == 1);
-            UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                table, [self] { self->m_model->datas().clear(); }, [] {});
+            self->showEmptyView(empty && asked.isRefresh());
+            // A refresh's answer replaces the conversations, and only now.
+            if (landing == TRKPaging::Landing::Replace)
+                self->m_model->datas().clear();
             self->m_model->setResult(data);
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, empty && page == 1);
             table->reloadData();
+            TRKPaging::loaded(table, asked, empty && asked.isRefresh());
         },
-        [self](const QString &message) {
+        [self, asked](const QString &message) {
             if (!self || !self->m_tableView)
                 return;
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+            if (TRKPaging::of(self->m_tableView)->landing(asked) == TRKPaging::Landing::Stale)
+                return;
+            TRKPaging::failed(self->m_tableView, asked, QString());
             // The rows stay; the user hears why nothing new came. Only the
             // page in front speaks.
             if (self->isAppearing())

@@ -25,6 +25,7 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnnavigationbar.h"
 #include "ui/rowkit.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uimetrics.h"
@@ -218,8 +219,12 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, qui
     }
     if (m_lineView)
         m_lineView->show();
-    if (page == 1)
+    if (page == 1) {
+        // The rows start again from page 1, and so does their paging.
         m_model->datas.clear();
+        if (TRKPaging *paging = TRKPaging::find(m_tableView))
+            paging->setNextPage(2);
+    }
 
     if (QSNReplyEnvelope::errcode(reply) > 0) {
         // Only a space still on top closes; a reply that comes late must not

@@ -25,6 +25,7 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnfeacholddata.h"
 #include "ui/rowkit.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefresh.h"
 #include "ui/uimetrics.h"
 #include "ui/uiscrollviewtrkrefresh.h"
@@ -198,43 +199,45 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
 {
     const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)},
                                  {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
-    // Only the answer to the latest request counts: an older one that comes
-    // late (its records are made away from the main thread, so answers can
-    // take long) must not replace what a newer one asked for.
-    const quint64 ticket = ++m_requestsAsked;
+    // Only the answer to the request the list has out counts: an older one
+    // that comes late (its records are made away from the main thread, so
+    // answers can take long) must not replace what a newer one asked for.
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNFoundViewController> self(this);
     _model->GETWithRecords(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Discover&a=index")), parameters,
-        [self, page, ticket](const QVariant &reply, const QByteArray &bytes, QSNFoundModel::Records &records) {
-            if (self && self->_tableView && ticket == self->m_requestsAsked)
-                self->applyReply(reply, bytes, records, page);
+        [self, asked](const QVariant &reply, const QByteArray &bytes, QSNFoundModel::Records &records) {
+            if (self && self->_tableView)
+                self->applyReply(reply, bytes, records, asked);
         },
-        [self, ticket](const QString &message) {
-            if (!self || !self->_tableView || ticket != self->m_requestsAsked)
+        [self, asked](const QString &message) {
+            if (!self || !self->_tableView)
                 return;
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+            TRKPaging::failed(self->_tableView, asked, message);
             self->_tableView->reloadData();
-            qh::ProgressHud::showError(message);
         });
 }
 
 void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray &bytes,
-                                        const QSNFoundModel::Records &records, qint64 page)
+                                        const QSNFoundModel::Records &records, const TRKPaging::Request &asked)
 {
     qh::TableView *table = _tableView;
+    const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+    if (landing == TRKPaging::Landing::Stale)
+        return;
     const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
     const QVariant data = QSNReplyEnvelope::data(reply);
     if (kind == QSNReplyEnvelope::ListPage::Refused
         || (kind == QSNReplyEnvelope::ListPage::Page && data.typeId() != QMetaType::QVariantMap)) {
         // A refused reply, whatever its "data", and one whose "data" is no
         // dictionary bring no lists: the rows shown stay (the stored ones
-        // too, still being read), the refresh ends as a failed one, and the
+        // too, still being read), the paging stays where they are, and the
         // user hears why, as after a failed request; a pull tries again.
         // It is not stored: the next start shows the last content.
-        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
+        TRKPaging::failed(table, asked,
+                          kind == QSNReplyEnvelope::ListPage::Refused ? QSNReplyEnvelope::refusalText(reply)
+                                                                      : QStringLiteral("请求失败"));
         table->reloadData();
-        qh::ProgressHud::showError(kind == QSNReplyEnvelope::ListPage::Refused ? QSNReplyEnvelope::refusalText(reply)
-                                                                                : QStringLiteral("请求失败"));
         return;
     }
     // A page past the end carries no rows: stored, it would leave the next
@@ -245,27 +248,18 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
     if (m_cachedModel)
         delete m_cachedModel;
 
-    bool refreshing = false;
-    UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-        table,
-        [this, &refreshing] {
-            refreshing = true;
-            _model->clearLists();
-        },
-        [] {});
-    // A page-1 reply replaces the lists even when the header has already
-    // finished, so overlapping refreshes never list rows twice.
-    if (!refreshing && page == 1) {
-        refreshing = true;
+    // A refresh's answer replaces the lists, and only now: a refresh that
+    // failed left them as they were.
+    const bool refreshing = landing == TRKPaging::Landing::Replace;
+    if (refreshing)
         _model->clearLists();
-    }
 
-    // A "data" of null is a page present and empty: nothing to append, and
-    // the end of the list.
+    // An end ("data" null, or a page with no entries) has nothing to
+    // append, and is the end of the list.
     _model->appendRecords(records);
     const bool allLoaded = QSNFoundModel::isLastPage(data);
     updateSlideHeader(refreshing);
-    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
+    TRKPaging::loaded(table, asked, allLoaded);
     table->reloadData();
     watchFirstPaint();
 }

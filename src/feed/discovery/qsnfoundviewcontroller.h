@@ -6,6 +6,7 @@
 #include "platform/views/barbutton.h"
 #include "platform/views/tableview.h"
 #include "shell/qsbaseviewcontroller.h"
+#include "ui/trkpaging.h"
 
 #include <QPointer>
 
@@ -81,7 +82,7 @@ private:
     // Reports the first paint of feed rows (see qh::FirstPaint).
     void watchFirstPaint();
     void applyReply(const QVariant &reply, const QByteArray &bytes, const QSNFoundModel::Records &records,
-                    qint64 page);
+                    const TRKPaging::Request &asked);
     void adoptCachedReply();
     void updateSlideHeader(bool refreshing);
     static void pushByClassName(qh::NavigationStack *stack, const QString &className);
@@ -93,8 +94,6 @@ private:
     // The cached reply is read into a model of its own and taken over only
     // while no fresh reply has been applied; a late read is dropped.
     QPointer<QSNFoundModel> m_cachedModel;
-    // Discovery requests sent so far; each answer carries its own number.
-    quint64 m_requestsAsked = 0;
     QPointer<qh::BarButton> m_scanButton;
     QPointer<qh::BarButton> m_liveButton;
 };

@@ -20,6 +20,7 @@
 #include "platform/widgets/progresshud.h"
 #include "pageparts/web/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uimetrics.h"
@@ -258,8 +259,9 @@ void QSNHomeViewController::__updateData()
     // A refresh asked since the last data change is still under way: its
     // page 1 is as fresh as a second one would be. (The first appearance
     // after a login sets the page up, which refreshes, and the refresh
-    // coordinator then asks the same of it.)
-    if (header->isPullToRefresh() && _refreshGeneration == QSNUpdateDatas::updateManager()->updateDataCount())
+    // coordinator then asks the same of it.) One whose answer is in, its
+    // band still going back up, is over: a tap then refreshes again.
+    if (header->isAwaitingAnswer() && _refreshGeneration == QSNUpdateDatas::updateManager()->updateDataCount())
         return;
     header->autoRefresh();
 }
@@ -281,30 +283,34 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
         _refreshGeneration = QSNUpdateDatas::updateManager()->updateDataCount();
     const QString token = AppUserInformation::shareUserInformation()->GetToken();
     const QVariantMap parameters{{QStringLiteral("token"), token}, {QStringLiteral("page"), page}};
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNHomeViewController> self(this);
     // The feed is the session's: an answer to a session that has ended
     // since (a logout, another user) neither lists its rows nor speaks; the
     // controls are set free for the next request.
-    auto answersAnEndedSession = [self, token] {
+    auto answersAnEndedSession = [self, token, asked] {
         if (token == AppUserInformation::shareUserInformation()->GetToken())
             return false;
-        UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, true, false);
+        TRKPaging::failed(self->_tableView, asked, QString());
         return true;
     };
     _model->GETWithReply(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Subscribe&a=index")), parameters,
         [](const QVariant &reply) -> std::any { return QSNHomeModel::resultsFromReply(reply); },
-        [self, page, answersAnEndedSession](const QVariant &reply, const QByteArray &, std::any &prepared) {
+        [self, asked, answersAnEndedSession](const QVariant &reply, const QByteArray &, std::any &prepared) {
             if (!self || !self->_tableView || answersAnEndedSession())
                 return;
             qh::TableView *table = self->_tableView;
+            // An answer a later request overtook says nothing of the list.
+            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+            if (landing == TRKPaging::Landing::Stale)
+                return;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
             if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refused page, whatever its "data", brings nothing: the
-                // rows and the follow count stay, paging goes on, and the
-                // user hears why.
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                // rows and the follow count stay, paging goes on from
+                // them, and the user hears why.
+                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
                 return;
             }
             const QVariantMap object = reply.toMap();
@@ -312,13 +318,8 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
                 self->_model->subnum = object.value(QStringLiteral("subnum")).toLongLong();
                 self->__showNotFollowViewWithHidden(self->_model->subnum > 0);
             }
-            // A page-1 reply replaces the list even when the header has
-            // already finished: two refreshes that overlap (the set-up's and
-            // the refresh coordinator's) must not list the rows twice.
-            bool cleared = false;
-            UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                table, [self, &cleared] { self->_model->clearDatas(); cleared = true; }, [] {});
-            if (!cleared && page == 1)
+            // A refresh's answer replaces the list, and only now.
+            if (landing == TRKPaging::Landing::Replace)
                 self->_model->clearDatas();
             // A "data" of null (or none) is a page present and empty.
             const QVariant data = QSNReplyEnvelope::data(reply);
@@ -326,7 +327,7 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
             // Only an empty page ends the feed; a short one does not. A
             // "data" that is no list adds nothing and ends nothing.
             const bool empty = kind == QSNReplyEnvelope::ListPage::End || (isList && asList(data).isEmpty());
-            if (empty && page == 1)
+            if (empty && asked.isRefresh())
                 self->showEmptyView(true);
             else if (isList && !empty)
                 self->showEmptyView(false);
@@ -335,15 +336,14 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
                 if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
                     self->_model->datas.append(*records);
             }
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, empty);
             table->reloadData();
+            TRKPaging::loaded(table, asked, empty);
         },
-        [self, answersAnEndedSession](const QString &message) {
+        [self, asked, answersAnEndedSession](const QString &message) {
             if (!self || !self->_tableView || answersAnEndedSession())
                 return;
-            // The rows stay as they were, and paging goes on.
-            qh::ProgressHud::showError(message);
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+            // The rows stay as they were, and paging goes on from them.
+            TRKPaging::failed(self->_tableView, asked, message);
         });
 }
 

@@ -17,6 +17,7 @@
 #include "platform/widgets/progresshud.h"
 #include "pageparts/web/qsnwebviewclick.h"
 #include "shell/qsnarticleopener.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
@@ -119,17 +120,15 @@ void QSNSearchViewController::submit(const QString &text)
         m_stale[other] = true;
         m_model->listOfKind(other).clear();
         if (QSNSeachViewCell *table = m_searchTableView->visibleCellForIndex(quint64(other))) {
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
-                footer->setPageNumber(2);
+            TRKPaging::of(table)->reset();
             table->reloadData();
         }
     }
-    // A new search starts its paging afresh: the footer's count would
-    // otherwise go on from the earlier keyword's pages.
-    if (m_aCell) {
-        if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_aCell))
-            footer->setPageNumber(2);
-    }
+    // A new search starts its paging afresh: the count would otherwise go
+    // on from the earlier keyword's pages, and an answer to the earlier
+    // keyword still out is stale.
+    if (m_aCell)
+        TRKPaging::of(m_aCell)->reset();
     requestNetWorkWithPage(1, m_aCell, m_pageIndex);
 }
 
@@ -178,21 +177,25 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
     const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("keyword"), m_keyword},
                                  {QStringLiteral("page"), page}};
+    // The controls have begun their page already; a new keyword or a tab
+    // coming into view asks for page 1 by itself.
+    const TRKPaging::Request asked = TRKPaging::asking(cell, page);
     QPointer<QSNSearchViewController> self(this);
     QPointer<QSNSeachViewCell> table(cell);
     const QString sentKeyword = m_keyword;
     m_model->GET(
         url, parameters,
-        [self, table, page, index, sentKeyword](const QVariant &reply) {
+        [self, table, asked, index, sentKeyword](const QVariant &reply) {
             if (!self)
                 return;
             const QVariantMap object = reply.toMap();
             qCDebug(lcApp).noquote() << "responseObject" << QSNReplyEnvelope::textValue(object.value(QStringLiteral("errcode")));
             qCDebug(lcApp).noquote() << "responseObject" << replyText(reply);
-
-            TRKPullToRefresh *header = table ? UIScrollViewTRKPullToRefresh::pullToRefreshView(table) : nullptr;
-            TRKPullToLoadMore *footer = table ? UIScrollViewTRKPullToRefresh::loadMoreView(table) : nullptr;
-            const bool refreshing = header && header->refreshing();
+            // The table is gone, or a later request overtook this one: the
+            // answer says nothing of what is on screen.
+            if (!table || TRKPaging::of(table)->landing(asked) == TRKPaging::Landing::Stale)
+                return;
+            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
 
             // A late reply for a keyword or a page the reader has left: its
             // rows belong to nothing on screen. The controls are set free so
@@ -201,10 +204,7 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             if (sentKeyword != self->m_keyword || index != self->m_pageIndex) {
                 if (sentKeyword == self->m_keyword && index >= 0 && index <= 1)
                     self->m_stale[index] = true;
-                if (refreshing)
-                    header->refreshFinish();
-                if (footer)
-                    footer->loadFinisWithisAllLoadFinish(false);
+                TRKPaging::failed(table, asked, QString());
                 return;
             }
 
@@ -215,16 +215,11 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             if (QSNReplyEnvelope::listPage(reply) == QSNReplyEnvelope::ListPage::Refused) {
                 if (!knownKind || self->m_listKeyword[index] != sentKeyword)
                     list.clear(); // rows of an earlier keyword answer nothing asked now
-                if (table)
-                    table->reloadData();
-                if (refreshing)
-                    header->refreshFinish();
-                if (footer)
-                    footer->loadfFail();
-                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                table->reloadData();
+                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
                 return;
             }
-            if (refreshing || page == 1) {
+            if (landing == TRKPaging::Landing::Replace) {
                 list.clear();
                 if (knownKind)
                     self->m_listKeyword[index] = sentKeyword;
@@ -242,14 +237,10 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             }
             // The table always redraws from its list, also when the list was
             // just emptied, so no row beyond the list is ever asked for.
-            if (table)
-                table->reloadData();
-            if (refreshing)
-                header->refreshFinish();
-            if (footer)
-                footer->loadFinisWithisAllLoadFinish(allLoaded);
+            table->reloadData();
+            TRKPaging::loaded(table, asked, allLoaded);
             const bool noRecords = !isArray || data.toList().isEmpty();
-            if (page == 1 && noRecords && table) {
+            if (asked.isRefresh() && noRecords) {
                 self->m_notDatasView->setParent(table);
                 self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
                 self->m_notDatasView->show();
@@ -257,19 +248,16 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             }
             qh::ProgressHud::dismiss();
         },
-        [self, table](const QString &message) {
+        [self, table, asked](const QString &message) {
             if (!self)
                 return;
-            qh::ProgressHud::showError(message);
             // The lists stay as they were; the controls are set free so a
             // pull or a scroll can try again.
-            if (!table)
+            if (!table) {
+                qh::ProgressHud::showError(message);
                 return;
-            if (TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(table);
-                header && header->refreshing())
-                header->refreshFinish();
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
-                footer->loadfFail();
+            }
+            TRKPaging::failed(table, asked, message);
         });
 }
 

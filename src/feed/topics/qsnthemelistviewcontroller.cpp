@@ -13,6 +13,7 @@
 #include "platform/widgets/progresshud.h"
 #include "ui/rowkit.h"
 #include "ui/trkpulltoloadmore.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uimetrics.h"
 
@@ -205,43 +206,45 @@ void QSNThemeListViewController::__initViewAndData()
 
 void QSNThemeListViewController::__requestNetworkings(qint64 page)
 {
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNThemeListViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Tag&a=index")), {{QStringLiteral("page"), page}},
-        [self](const QVariant &reply) {
+        [self, asked](const QVariant &reply) {
             if (!self || !self->_tableView)
+                return;
+            qh::TableView *table = self->_tableView;
+            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+            if (landing == TRKPaging::Landing::Stale)
                 return;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
             if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refused reply brings no list: the rows shown stay, the
                 // controls are set free, and the user hears why.
-                UIScrollViewTRKPullToRefresh::loadFailed(self->_tableView);
-                self->_tableView->reloadData();
-                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
+                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
+                table->reloadData();
                 return;
             }
             bool allLoaded = false;
-            TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(self->_tableView);
             const QVariant data = QSNReplyEnvelope::data(reply);
             // A "data" of null is a page present and empty: the end.
             if (data.typeId() == QMetaType::QVariantList || kind == QSNReplyEnvelope::ListPage::End) {
-                if (header && header->refreshing())
+                if (landing == TRKPaging::Landing::Replace)
                     self->_model->datas.clear();
                 const QVariantList rows = data.toList();
                 self->_model->addResults(rows);
                 allLoaded = rows.size() < kPageSize;
             }
-            self->_tableView->reloadData();
-            self->loadFinish(self->_tableView, allLoaded);
+            table->reloadData();
+            TRKPaging::loaded(table, asked, allLoaded);
             qh::ProgressHud::dismiss();
         },
-        [self](const QString &message) {
+        [self, asked](const QString &message) {
             if (!self || !self->_tableView)
                 return;
             // The rows stay; a failed load-more asks for its page again.
-            UIScrollViewTRKPullToRefresh::loadFailed(self->_tableView);
+            TRKPaging::failed(self->_tableView, asked, message);
             self->_tableView->reloadData();
-            qh::ProgressHud::showError(message);
         });
 }
 

@@ -22,6 +22,7 @@
 #include "shell/qsnarticleopener.h"
 #include "shell/qsnnavigationbar.h"
 #include "ui/rowkit.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkstretchyheader.h"
@@ -190,6 +191,12 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
         m_customeNavBarView->isShowActivityIndicatorView(true);
     const QVariantMap parameters{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("id"), m_themeID}};
     qCInfo(lcApp) << "parameters" << parameters;
+    // The pull of the bar and the first load ask for page 1 by
+    // themselves; the footer has begun its page already.
+    TRKPaging *paging = TRKPaging::of(tableView());
+    TRKPaging::Request asked = paging ? paging->pending() : TRKPaging::Request{};
+    if (paging && (!asked.isValid() || asked.page != page || page == 1))
+        asked = paging->beginPage(page);
     QPointer<QSNThemeViewController> self(this);
     auto finishBar = [self] {
         if (self && self->m_customeNavBarView)
@@ -197,18 +204,21 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
     };
     m_model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Tag&a=detail")), parameters,
-        [self, page, finishBar](const QVariant &reply) {
+        [self, page, asked, finishBar](const QVariant &reply) {
             if (!self || !self->tableView())
                 return;
             qh::TableView *table = self->tableView();
+            // An answer a later request overtook says nothing of the list.
+            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+            if (landing == TRKPaging::Landing::Stale)
+                return;
             self->m_isRefreshing = false;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
             if (kind == QSNReplyEnvelope::ListPage::Refused) {
                 // A refused reply brings no list and no topic: what shows
                 // stays, the controls are set free, and the user hears why.
-                UIScrollViewTRKPullToRefresh::loadFailed(table);
+                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
                 finishBar();
-                qh::ProgressHud::showError(QSNReplyEnvelope::refusalText(reply));
                 return;
             }
             bool allLoaded = false;
@@ -219,7 +229,7 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             // empty: the end.
             const bool readable = kind == QSNReplyEnvelope::ListPage::End || payload.typeId() == QMetaType::QVariantMap;
             if (list.typeId() == QMetaType::QVariantList || (readable && TRKModel::isNull(list))) {
-                if (page == 1)
+                if (landing == TRKPaging::Landing::Replace)
                     self->m_model->datas.clear();
                 const QVariantList rows = list.toList();
                 if (rows.isEmpty() && page == 1) {
@@ -246,20 +256,24 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
                 });
             }
             table->reloadData();
-            self->loadFinish(table, allLoaded);
+            TRKPaging::loaded(table, asked, allLoaded);
             finishBar();
             qh::ProgressHud::dismiss();
         },
-        [self, finishBar](const QString &message) {
+        [self, asked, finishBar](const QString &message) {
             if (!self)
+                return;
+            qh::TableView *table = self->tableView();
+            if (table && TRKPaging::of(table)->landing(asked) == TRKPaging::Landing::Stale)
                 return;
             // A failed request ends as a reply does, so the next pull can
             // ask again and the spinner stops.
             self->m_isRefreshing = false;
-            if (qh::TableView *table = self->tableView())
-                UIScrollViewTRKPullToRefresh::loadFailed(table);
             finishBar();
-            qh::ProgressHud::showError(message);
+            if (table)
+                TRKPaging::failed(table, asked, message);
+            else
+                qh::ProgressHud::showError(message);
         });
 }
 

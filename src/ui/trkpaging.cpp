@@ -1,0 +1,147 @@
+#include "trkpaging.h"
+
+#include "platform/views/scrollview.h"
+#include "platform/widgets/progresshud.h"
+#include "trkpulltoloadmore.h"
+#include "trkpulltorefresh.h"
+#include "uiscrollviewtrkrefresh.h"
+
+#include <QPointer>
+
+namespace {
+const char *const kPagingName = "qh_trkPaging";
+} // namespace
+
+TRKPaging::TRKPaging(qh::ScrollView *list)
+    : QObject(list)
+{
+    setObjectName(QString::fromLatin1(kPagingName));
+}
+
+TRKPaging *TRKPaging::of(qh::ScrollView *list)
+{
+    if (!list)
+        return nullptr;
+    if (auto *paging = find(list))
+        return paging;
+    return new TRKPaging(list);
+}
+
+TRKPaging *TRKPaging::find(const qh::ScrollView *list)
+{
+    return list ? list->findChild<TRKPaging *>(QString::fromLatin1(kPagingName), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+TRKPaging::Request TRKPaging::beginRefresh(bool byControl)
+{
+    m_out = Request{++m_lastId, 1, Kind::Refresh, byControl};
+    Q_EMIT changed();
+    return m_out;
+}
+
+TRKPaging::Request TRKPaging::beginLoadMore()
+{
+    if (m_out.isValid() || m_atEnd)
+        return {};
+    // Page 1 belongs to a refresh: rows shown before any answer (a stored
+    // reply) are page 1 too.
+    m_out = Request{++m_lastId, qMax(1L, m_next), Kind::More, true};
+    Q_EMIT changed();
+    return m_out;
+}
+
+TRKPaging::Request TRKPaging::beginPage(long page)
+{
+    if (page <= 1)
+        return beginRefresh(false);
+    m_out = Request{++m_lastId, page, Kind::More};
+    Q_EMIT changed();
+    return m_out;
+}
+
+TRKPaging::Request TRKPaging::asking(qh::ScrollView *list, long page)
+{
+    TRKPaging *paging = of(list);
+    if (!paging)
+        return {};
+    const Request out = paging->pending();
+    return out.isValid() && out.page == page ? out : paging->beginPage(page);
+}
+
+TRKPaging::Landing TRKPaging::landing(const Request &request) const
+{
+    if (!isCurrent(request))
+        return Landing::Stale;
+    return request.isRefresh() ? Landing::Replace : Landing::Append;
+}
+
+void TRKPaging::succeeded(const Request &request, bool atEnd)
+{
+    if (!isCurrent(request))
+        return;
+    m_next = request.page + 1;
+    m_nextSet = true;
+    m_atEnd = atEnd;
+    m_out = {};
+    Q_EMIT changed();
+}
+
+void TRKPaging::failedRequest(const Request &request)
+{
+    if (!isCurrent(request))
+        return;
+    m_out = {};
+    Q_EMIT changed();
+}
+
+void TRKPaging::dropRefreshEndedBy(bool controlStillRefreshing)
+{
+    if (m_out.isRefresh() && m_out.byControl && !controlStillRefreshing)
+        failedRequest(m_out);
+}
+
+void TRKPaging::reset()
+{
+    m_next = 2;
+    m_nextSet = false;
+    m_atEnd = false;
+    m_out = {};
+    Q_EMIT changed();
+}
+
+void TRKPaging::setNextPage(long page)
+{
+    m_next = page;
+    m_nextSet = true;
+}
+
+void TRKPaging::loaded(qh::ScrollView *list, const Request &request, bool atEnd)
+{
+    TRKPaging *paging = find(list);
+    if (!paging || !paging->isCurrent(request))
+        return;
+    QPointer<TRKPaging> guard(paging);
+    // The controls end the request with the answer (see
+    // refreshFinishWithIsLoadFinish and loadFinisWithisAllLoadFinish).
+    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(list, true, atEnd);
+    if (guard)
+        UIScrollViewTRKPullToRefresh::loadFinished(list, atEnd);
+    // A list without controls.
+    if (guard)
+        guard->succeeded(request, atEnd);
+}
+
+void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QString &why)
+{
+    TRKPaging *paging = find(list);
+    if (!paging || !paging->isCurrent(request))
+        return;
+    QPointer<TRKPaging> guard(paging);
+    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(list, false, false);
+    if (guard)
+        UIScrollViewTRKPullToRefresh::loadFailed(list);
+    if (guard)
+        guard->failedRequest(request);
+    if (!why.isEmpty())
+        qh::ProgressHud::showError(why);
+}

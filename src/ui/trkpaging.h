@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace qh {
+class ScrollView;
+}
+
+// The paging of one list, the one record both generations of refresh and
+// load-more controls keep it in: the page its next load-more asks for,
+// whether its rows hold the whole list, and the one request out for it.
+//
+// A refresh asks for page 1 but changes nothing until its answer lands: a
+// refresh that fails leaves the rows, the next page and the end where they
+// were, so the next load-more goes on from where the list really is. A
+// load-more asks for the page after those held, never while a request is
+// out or at the end. A refresh overtakes a load-more still out: that
+// answer is stale when it comes, and so is the answer to a refresh that a
+// later one overtook.
+//
+// The request cycle of a list page:
+//   1. The controls begin every request (beginRefresh(), beginLoadMore())
+//      and hand the page to the page's handler, which keeps pending().
+//      A page that asks by itself (a new keyword) begins it (beginPage()).
+//   2. On the answer, landing(request): Stale drops it; Replace empties the
+//      rows first; Append adds to them.
+//   3. loaded(list, request, atEnd) after the rows changed, or
+//      failed(list, request, why) on a failure or a refusal: the rows stay
+//      and the user hears why.
+class TRKPaging : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { None, Refresh, More };
+    struct Request
+    {
+        quint64 id = 0;
+        long page = 0;
+        Kind kind = Kind::None;
+        // Begun by a refresh or load-more control (not by the page itself).
+        bool byControl = false;
+        [[nodiscard]] bool isValid() const { return id != 0; }
+        [[nodiscard]] bool isRefresh() const { return kind == Kind::Refresh; }
+    };
+    enum class Landing { Stale, Replace, Append };
+
+    // The paging of `list`, made on first use (null for a null list).
+    static TRKPaging *of(qh::ScrollView *list);
+    // The paging if one exists, else null; reading never makes one.
+    static TRKPaging *find(const qh::ScrollView *list);
+
+    // Page 1; whatever was out before is stale from now on.
+    Request beginRefresh(bool byControl = true);
+    // The next page, or an invalid request while one is out or at the end.
+    Request beginLoadMore();
+    // A request for `page` that the list page makes by itself, not through
+    // a control (page 1 is a refresh): whatever was out is stale from now on.
+    Request beginPage(long page);
+    // The request for `page` of `list` that a page's handler sends: the one
+    // its controls have begun for that page, else one the page begins by
+    // itself (beginPage()). Invalid for a null list.
+    static Request asking(qh::ScrollView *list, long page);
+    // The request out now (invalid when none is).
+    [[nodiscard]] Request pending() const { return m_out; }
+    [[nodiscard]] bool isCurrent(const Request &request) const { return request.isValid() && request.id == m_out.id; }
+    [[nodiscard]] Landing landing(const Request &request) const;
+
+    // The answer to `request` is in the rows: the next page follows it.
+    void succeeded(const Request &request, bool atEnd);
+    // The answer to `request` brought nothing: everything stays.
+    void failedRequest(const Request &request);
+    // A new query (another keyword): nothing held, nothing out.
+    void reset();
+
+    [[nodiscard]] long nextPage() const { return m_next; }
+    // Older controls set it by hand (a column put back from its saved state).
+    void setNextPage(long page);
+    // Whether the next page was ever set (the newer controls read "" before).
+    [[nodiscard]] bool hasNextPage() const { return m_nextSet; }
+    [[nodiscard]] bool atEnd() const { return m_atEnd; }
+    void setAtEnd(bool atEnd) { m_atEnd = atEnd; }
+    [[nodiscard]] bool isBusy() const { return m_out.isValid(); }
+    // A refresh its control has ended without an answer for the rows (an
+    // older page that finishes the header alone) holds nothing back: it
+    // ends here, as a failure, so the next load can go.
+    void dropRefreshEndedBy(bool controlStillRefreshing);
+
+    // What a page calls once an answer to `request` has landed in its rows
+    // (or was an end): the request ends, and the controls of either
+    // generation on `list` finish their refresh or load-more and show
+    // whether more can come. Nothing for a stale request.
+    static void loaded(qh::ScrollView *list, const Request &request, bool atEnd);
+    // ... and once the request failed or was refused: the rows stay, the
+    // controls are set free, the same page is asked for again next time,
+    // and the user hears `why` (nothing when it is empty). Nothing for a
+    // stale request.
+    static void failed(qh::ScrollView *list, const Request &request, const QString &why);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    explicit TRKPaging(qh::ScrollView *list);
+
+    long m_next = 2;
+    bool m_nextSet = false;
+    bool m_atEnd = false;
+    Request m_out;
+    quint64 m_lastId = 0;
+};
