@@ -941,8 +941,16 @@ private:
         QDirIterator it(g_home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         QStringList written;
-        while (it.hasNext() && written.size() < 12)
-            written << it.next().mid(g_home.size());
+        while (it.hasNext() && written.size() < 12) {
+            const QString path = it.next().mid(g_home.size());
+            // The sound server's client keeps its cookie there on its own
+            // when a page plays or reads aloud, as the README says; what
+            // else lands in .config is still seen.
+            if (path == QLatin1String("/.config") || path == QLatin1String("/.config/pulse")
+                || path.startsWith(QLatin1String("/.config/pulse/")))
+                continue;
+            written << path;
+        }
         if (!written.isEmpty()) {
             fail(QStringLiteral("written under HOME: %1").arg(written.join(QStringLiteral(", "))));
             // Reported once.
