@@ -20,6 +20,7 @@
 #include "median.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
+#include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
 #include "platform/base/userdefaults.h"
 #include "platform/views/tabbar.h"
@@ -96,10 +97,13 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
     return app.exec();
 }
 
-int childBareWithWebEngine(int argc, char **argv)
+int childBareWithWebEngine(int argc, char **argv, const QString &profile)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The engine keeps its storage in a throw-away profile, as the app's
+    // child does, and nothing under HOME.
+    qh::Profile::setRoot(profile);
     // What the app pays when its first web page loads the engine.
     if (!qh::WebView::engineAvailable())
         return 1;
@@ -247,8 +251,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--child-app") == 0)
         return childApp(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc >= 2 && std::strcmp(argv[1], "--child-bare-webengine") == 0)
-        return childBareWithWebEngine(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--child-bare-webengine") == 0)
+        return childBareWithWebEngine(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
@@ -257,7 +261,7 @@ int main(int argc, char **argv)
     // The app last: its times are the benchmark's own.
     children() = {
         {"bare", QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {}, {}, {}},
-        {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine")}, {}, {}},
+        {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}},
         {"app", self, {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(port)}, {}, {}},
     };
     benchmark::Initialize(&argc, argv);
