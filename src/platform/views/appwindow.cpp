@@ -97,19 +97,9 @@ void AppWindow::focusFrontPageIfLost()
         return; // another window (a dialog, a menu) has the keys
     if (focused && !focused->isVisible())
         focused = nullptr;
-    // The page in front, where a presented page on its way out no longer
-    // counts: the page coming in from under it has the keys.
-    Page *front = m_root;
-    for (int guard = 0; front && guard < 64; ++guard) {
-        if (Page *presented = front->presentedPage(); presented && (presented->isAppearing() || presented->presentedPage()))
-            front = presented;
-        else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
-            front = tabs->selectedPage();
-        else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
-            front = stack->topPage();
-        else
-            break;
-    }
+    // A presented page on its way out no longer counts: the page coming in
+    // from under it has the keys.
+    Page *front = keyPage();
     const bool frontShows = front && front->isAppearing() && front->isVisible();
     if (focused && frontShows && front->holds(focused))
         return;
@@ -296,11 +286,12 @@ Page *AppWindow::topMostPage() const
     return topMostPageOf(m_root);
 }
 
-Page *AppWindow::topMostPageOf(Page *page)
+Page *AppWindow::topMostPageOf(Page *page, const Page *except, bool keysOnly)
 {
     Page *p = page;
     for (int guard = 0; p && guard < 64; ++guard) {
-        if (Page *presented = p->presentedPage()) {
+        if (Page *presented = p->presentedPage(); presented && presented != except
+            && (!keysOnly || presented->isAppearing() || presented->presentedPage())) {
             p = presented;
         } else if (auto *tabs = qobject_cast<TabContainer *>(p); tabs && tabs->selectedPage()) {
             p = tabs->selectedPage();

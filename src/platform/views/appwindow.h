@@ -39,7 +39,14 @@ public:
     // The page in front: follows presented pages, the selected tab and the
     // top of navigation stacks from the root page.
     [[nodiscard]] Page *topMostPage() const;
-    [[nodiscard]] static Page *topMostPageOf(Page *page);
+    // From `page` on; a presented page `except` is passed over (one that is
+    // going), and with `keysOnly` so is a presented page on its way out
+    // (neither appearing nor presenting one of its own).
+    [[nodiscard]] static Page *topMostPageOf(Page *page, const Page *except = nullptr, bool keysOnly = false);
+    // The page that has the keys: the page in front, where a presented page
+    // on its way out (or `leaving`) no longer counts, so the page coming in
+    // from under it has them.
+    [[nodiscard]] Page *keyPage(const Page *leaving = nullptr) const { return topMostPageOf(m_root, leaving, true); }
 
     // Follows ScreenMetrics unless a test sizes it itself.
     void followScreenMetrics(bool follow);

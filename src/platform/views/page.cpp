@@ -35,20 +35,7 @@ Page *coveredRoot(Page *presenter)
 // has them from the start of its slide).
 Page *keyPageOf(const AppWindow *window, const Page *leaving = nullptr)
 {
-    Page *front = window ? window->rootPage() : nullptr;
-    for (int guard = 0; front && guard < 64; ++guard) {
-        // A presented page on its way out has no page of its own over it.
-        if (Page *presented = front->presentedPage();
-            presented && presented != leaving && (presented->isAppearing() || presented->presentedPage()))
-            front = presented;
-        else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
-            front = tabs->selectedPage();
-        else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
-            front = stack->topPage();
-        else
-            break;
-    }
-    return front;
+    return window ? window->keyPage(leaving) : nullptr;
 }
 
 // Pages of one chain must not both drive a modal animation at once.
@@ -83,17 +70,7 @@ Page::~Page()
     if (Page *shown = m_presented.data(); shown && shown->m_presenter == this) {
         shown->m_presenter = nullptr;
         AppWindow *window = shown->appWindow();
-        Page *front = window && window->isVisible() ? window->rootPage() : nullptr;
-        for (int guard = 0; front && guard < 64; ++guard) {
-            if (Page *presented = front->presentedPage(); presented && presented != shown)
-                front = presented;
-            else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
-                front = tabs->selectedPage();
-            else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
-                front = stack->topPage();
-            else
-                break;
-        }
+        Page *front = window && window->isVisible() ? AppWindow::topMostPageOf(window->rootPage(), shown) : nullptr;
         if (front && front != this && front != shown && !front->m_presented && !isAncestorOf(front)) {
             front->m_presented = shown;
             shown->m_presenter = front;

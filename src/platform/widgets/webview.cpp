@@ -5,9 +5,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/views/appwindow.h"
-#include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
-#include "platform/views/tabcontainer.h"
 #include "platform/widgets/label.h"
 
 #include "platform/widgets/spinnerpainter.h"
@@ -294,18 +292,8 @@ void WebView::takeFocusFromContainer()
         Page *own = nullptr;
         for (QWidget *up = parentWidget(); up && !own; up = up->parentWidget())
             own = qobject_cast<Page *>(up);
-        // The page in front; a presented page on its way out no longer counts.
-        Page *front = appWindow->rootPage();
-        for (int guard = 0; front && guard < 64; ++guard) {
-            if (Page *shown = front->presentedPage(); shown && (shown->isAppearing() || shown->presentedPage()))
-                front = shown;
-            else if (auto *tabs = qobject_cast<TabContainer *>(front); tabs && tabs->selectedPage())
-                front = tabs->selectedPage();
-            else if (auto *stack = qobject_cast<NavigationStack *>(front); stack && stack->topPage())
-                front = stack->topPage();
-            else
-                break;
-        }
+        // A presented page on its way out no longer counts.
+        Page *front = appWindow->keyPage();
         if (own && front && own != front && !front->isAncestorOf(own))
             return;
     }
