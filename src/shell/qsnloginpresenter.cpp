@@ -2,7 +2,9 @@
 
 #include "platform/base/logging.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/navigationstack.h"
 #include "platform/views/pageregistry.h"
+#include "platform/views/tabcontainer.h"
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 
@@ -28,6 +30,14 @@ QObject *QSNLoginPresenter::presentLogin(QObject *fromPage, std::function<void()
     if (!presenter) {
         qCWarning(lcApp) << "no page to show the login page from";
         return nullptr;
+    }
+    // A page held inside another (a column of a scrolling page) shows
+    // nothing over the window itself: the page that holds it does, or the
+    // login would lie where neither back, Esc nor the keys reach it.
+    while (qh::Page *holder = presenter->parentPage()) {
+        if (qobject_cast<qh::NavigationStack *>(holder) || qobject_cast<qh::TabContainer *>(holder))
+            break;
+        presenter = holder;
     }
     // A page shows one modal page at a time: go over whatever it shows.
     while (presenter->presentedPage())
