@@ -347,6 +347,47 @@ inline void askForCodeAndWait(SweepFixture &f)
     QVERIFY(f.waitIdle());
 }
 
+// The personal settings, from the arrow on the user card of "我的".
+inline void toPersonalSettings(SweepFixture &f)
+{
+    QWidget *arrow = f.findNamed(QStringLiteral("arrow"));
+    QVERIFY(arrow);
+    QVERIFY(f.tap(arrow));
+    QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
+    QVERIFY(f.waitIdle());
+}
+
+// Taps the field that shows `placeholder` and types `text` into it.
+inline void typeInto(SweepFixture &f, const QString &placeholder, const QString &text)
+{
+    QVERIFY2(f.tapText(placeholder), qPrintable(placeholder));
+    f.type(text);
+}
+
+// "忘记密码" on the login page, every field filled in.
+inline void passwordResetFilledIn(SweepFixture &f)
+{
+    atLoginPage(f);
+    QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
+    QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
+    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
+    askForCodeAndWait(f);
+    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
+    typeInto(f, QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef"));
+    typeInto(f, QStringLiteral("请再次输入密码"), QStringLiteral("abcdef"));
+}
+
+// "手机绑定" in the personal settings, a number bound to nobody and its code.
+inline void newNumberFilledIn(SweepFixture &f)
+{
+    toPersonalSettings(f);
+    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 15000, true));
+    QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
+    typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
+    askForCodeAndWait(f);
+    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
+}
+
 // One sweep program: every route of its table against every fault kind,
 // in one run of the app.
 class SweepTest : public SweepFixture

@@ -18,6 +18,10 @@
 #include <QTest>
 
 using qh::test::SweepFixture;
+using qh::test::toPersonalSettings;
+using qh::test::typeInto;
+using qh::test::passwordResetFilledIn;
+using qh::test::newNumberFilledIn;
 
 namespace {
 
@@ -37,12 +41,6 @@ struct Road
     // them waits until it has heard both.
     bool web = false;
 };
-
-void typeInto(SweepFixture &f, const QString &placeholder, const QString &text)
-{
-    QVERIFY2(f.tapText(placeholder), qPrintable(placeholder));
-    f.type(text);
-}
 
 // The middle of `widget` where it is on top.
 QPoint uncovered(SweepFixture &f, QWidget *widget)
@@ -71,15 +69,6 @@ std::function<QPoint(SweepFixture &)> button(const QString &title)
 std::function<QPoint(SweepFixture &)> tappable(const QString &text)
 {
     return [text](SweepFixture &f) { return uncovered(f, f.waitFor(text, 15000, true)); };
-}
-
-void toPersonalSettings(SweepFixture &f)
-{
-    QWidget *arrow = f.findNamed(QStringLiteral("arrow"));
-    QVERIFY(arrow);
-    QVERIFY(f.tap(arrow));
-    QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
-    QVERIFY(f.waitIdle());
 }
 
 const QString kChatText = QStringLiteral("周六上午见");
@@ -166,18 +155,6 @@ void registrationSecondStep(SweepFixture &f)
     typeInto(f, QStringLiteral("登录密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef12"));
 }
 
-void passwordResetFilledIn(SweepFixture &f)
-{
-    qh::test::atLoginPage(f);
-    QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
-    QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
-    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
-    qh::test::askForCodeAndWait(f);
-    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
-    typeInto(f, QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef"));
-    typeInto(f, QStringLiteral("请再次输入密码"), QStringLiteral("abcdef"));
-}
-
 void newPasswordFilledIn(SweepFixture &f)
 {
     toPersonalSettings(f);
@@ -186,16 +163,6 @@ void newPasswordFilledIn(SweepFixture &f)
     typeInto(f, QStringLiteral("请输入原密码"), QStringLiteral("123456"));
     typeInto(f, QStringLiteral("请输入新密码"), QStringLiteral("abcdef"));
     typeInto(f, QStringLiteral("请再次输入新密码"), QStringLiteral("abcdef"));
-}
-
-void newNumberFilledIn(SweepFixture &f)
-{
-    toPersonalSettings(f);
-    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 15000, true));
-    QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
-    typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
-    qh::test::askForCodeAndWait(f);
-    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
 }
 
 void feedbackWritten(SweepFixture &f)

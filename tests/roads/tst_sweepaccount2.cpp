@@ -13,24 +13,13 @@ using qh::test::atHome;
 using qh::test::atLoginPage;
 using qh::test::SweepFault;
 using qh::test::SweepFixture;
+using qh::test::toPersonalSettings;
+using qh::test::typeInto;
+using qh::test::passwordResetFilledIn;
+using qh::test::newNumberFilledIn;
 using qh::test::SweepRoute;
 
 namespace {
-
-void toPersonalSettings(SweepFixture &f)
-{
-    QWidget *arrow = f.findNamed(QStringLiteral("arrow"));
-    QVERIFY(arrow);
-    QVERIFY(f.tap(arrow));
-    QVERIFY(f.waitForPage(QStringLiteral("QSPersonalSettingsViewController")));
-    QVERIFY(f.waitIdle());
-}
-
-void typeInto(SweepFixture &f, const QString &placeholder, const QString &text)
-{
-    QVERIFY2(f.tapText(placeholder), qPrintable(placeholder));
-    f.type(text);
-}
 
 // The scanner from "首页", fed a login code as a picture (no camera here),
 // up to the confirmation page. Each case scans a code of its own: the
@@ -64,30 +53,6 @@ void registrationSecondStep(SweepFixture &f)
     QVERIFY(f.waitIdle());
     typeInto(f, QStringLiteral("昵称（2-20个字符）"), QStringLiteral("newreader"));
     typeInto(f, QStringLiteral("登录密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef12"));
-}
-
-// "忘记密码" on the login page, every field filled in.
-void passwordResetFilledIn(SweepFixture &f)
-{
-    atLoginPage(f);
-    QVERIFY(f.tap(f.findButton(QStringLiteral("忘记密码"))));
-    QVERIFY(f.waitForPage(QStringLiteral("QSForgetPasswordViewController")));
-    typeInto(f, QStringLiteral("请输入手机号码"), QStringLiteral("13800000000"));
-    qh::test::askForCodeAndWait(f);
-    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
-    typeInto(f, QStringLiteral("密码（6-16个字符，区分大小写）"), QStringLiteral("abcdef"));
-    typeInto(f, QStringLiteral("请再次输入密码"), QStringLiteral("abcdef"));
-}
-
-// "手机绑定" in the personal settings, a number bound to nobody and its code.
-void newNumberFilledIn(SweepFixture &f)
-{
-    toPersonalSettings(f);
-    QVERIFY(f.tapText(QStringLiteral("手机绑定"), 15000, true));
-    QVERIFY(f.waitForPage(QStringLiteral("QSRelatedViewController")));
-    typeInto(f, QStringLiteral("请输入新手机号码"), QStringLiteral("13900000009"));
-    qh::test::askForCodeAndWait(f);
-    typeInto(f, QStringLiteral("请输入验证码"), QStringLiteral("123456"));
 }
 
 void tapButton(SweepFixture &f, const QString &title)
