@@ -242,6 +242,43 @@ private Q_SLOTS:
         QCOMPARE(dismissed, 1);
     }
 
+    // A page asked to present while the page it presents slides away (a
+    // login asked for again as the last one leaves) ends that slide and
+    // presents the new page; it is not dropped.
+    void presentingWhileTheLastOneLeaves()
+    {
+        QStringList journal;
+        AppWindow window;
+        auto *a = new JournalPage(QStringLiteral("A"), &journal);
+        window.setRootPage(new NavigationStack(a));
+        window.makeKeyAndVisible();
+
+        QPointer<NavigationStack> first(new NavigationStack(new JournalPage(QStringLiteral("M"), &journal)));
+        a->presentPage(first, true);
+        Clock::instance()->advance(400);
+        QCOMPARE(a->presentedPage(), first.data());
+
+        int dismissed = 0;
+        first->topPage()->dismissPage(true, [&] { ++dismissed; });
+        Clock::instance()->advance(100);
+        QCOMPARE(dismissed, 0);
+        QCOMPARE(a->presentedPage(), first.data());
+
+        journal.clear();
+        auto *second = new NavigationStack(new JournalPage(QStringLiteral("N"), &journal));
+        int presented = 0;
+        a->presentPage(second, true, [&] { ++presented; });
+        QCOMPARE(dismissed, 1);
+        QCOMPARE(a->presentedPage(), second);
+        QVERIFY(first.isNull() || !first->isVisible());
+        Clock::instance()->advance(400);
+        QCOMPARE(presented, 1);
+        QCOMPARE(window.topMostPage(), second->topPage());
+        QCOMPARE(second->geometry(), window.rect());
+        QVERIFY(journal.contains(QStringLiteral("N:didAppear")));
+        QTRY_VERIFY(first.isNull());
+    }
+
     void barItemsFollowTheTopPage()
     {
         AppWindow window;

@@ -194,6 +194,11 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
 {
     if (!page || page == this)
         return;
+    // The page this one presents is sliding away: it is gone before the
+    // new one comes in (a login asked for while the last one leaves), or
+    // the new one would be dropped with nothing said.
+    if (m_presented && m_presented->m_dismissing && m_presented->m_dismissSlide)
+        m_presented->m_dismissSlide->finish();
     if (m_presented) {
         qCWarning(lcUi) << className() << "already presents" << m_presented->className()
                         << "- not presenting" << page->className();
@@ -311,7 +316,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
     };
     if (animated && target->parentWidget()) {
         const QRect area = presentationArea(target->parentWidget());
-        FrameAnimator::animate(target, kPresentMs, [targetGuard, area](qreal t) {
+        target->m_dismissSlide = FrameAnimator::animate(target, kPresentMs, [targetGuard, area](qreal t) {
             if (targetGuard)
                 targetGuard->setContainerGeometry(area.translated(0, qRound(area.height() * t)));
         }, done);

@@ -12,6 +12,7 @@ class NavigationStack;
 class TabContainer;
 class TabItem;
 class AppWindow;
+class FrameAnimator;
 
 // One screen of the app. A page builds its views lazily: viewDidLoad() runs
 // once, on the first show or the first call of view(). Its containers (the
@@ -81,7 +82,8 @@ public:
 
     // Modal presentation: `page` covers the whole window until it is
     // dismissed. A page that already presents one refuses a second (logged,
-    // completion not called). The presented page is owned by the window
+    // completion not called); one still sliding away is ended at once and
+    // the new page comes in. The presented page is owned by the window
     // while it shows, and deleted after its dismissal.
     void presentPage(Page *page, bool animated, std::function<void()> completion = {});
     // Dismisses what this page presents or, when it presents nothing, this
@@ -196,6 +198,8 @@ private:
     bool m_keepAlive = false;
     bool m_released = false;
     bool m_dismissing = false;
+    // The slide of a dismissal in progress, so that it can be ended at once.
+    QPointer<FrameAnimator> m_dismissSlide;
     bool m_animatedAppearance = false;
     AppearState m_appearState = AppearState::Disappeared;
     StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;
