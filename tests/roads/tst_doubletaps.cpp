@@ -11,6 +11,7 @@
 #include "ui/rowkit.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/webview.h"
+#include "support/listwaits.h"
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 
@@ -202,7 +203,13 @@ void circleAuthors(SweepFixture &f)
     QVERIFY(more);
     QVERIFY(f.tap(more));
     QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
-    QVERIFY(f.waitFor(QStringLiteral("美食小当家")));
+    QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
+    QVERIFY(name);
+    // The column at rest, its band back up: both taps fall on one row.
+    qh::TableView *list = nullptr;
+    for (QWidget *w = name; w && !list; w = w->parentWidget())
+        list = qobject_cast<qh::TableView *>(w);
+    QVERIFY(list && qh::test::listSettled(list, f.window()));
 }
 
 QPoint authorRowFollow(SweepFixture &f)
