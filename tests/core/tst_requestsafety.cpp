@@ -10,6 +10,7 @@
 #include "platform/base/appconfig.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -168,7 +169,7 @@ private Q_SLOTS:
                                             .arg(status)
                                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(target))));
         auto out = post(url, {{QStringLiteral("token"), QStringLiteral("secret-session-token")}});
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
         if (sameOrigin) {
             QCOMPARE(out->error.code, 0);
             QCOMPARE(service.seen().size(), 2);
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QSNNetworkRequest::setTimeoutInterval(transferTimeoutMs);
         auto out = post(url);
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
         QCOMPARE(out->error.code, code);
         QCOMPARE(QSNNetworkRequest::handleError(out->error), text);
     }
@@ -245,7 +246,7 @@ private Q_SLOTS:
         const QString offline = QStringLiteral("哎哟 ~ 你的网络有问题,\n请查看网络设置");
         auto byName = post(QStringLiteral("http://news.qinghe-test.invalid/friends.php?m=Discover&a=index"));
         auto byAddress = post(QStringLiteral("http://192.0.2.10/friends.php?m=Discover&a=index"));
-        QTRY_VERIFY_WITH_TIMEOUT(byName->done && byAddress->done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(byName->done && byAddress->done, qh::test::kCertainMs);
         QCOMPARE(byName->error.code, QSNErrorCode::NotConnectedToInternet);
         QCOMPARE(QSNNetworkRequest::handleError(byName->error), offline);
         QCOMPARE(byAddress->error.code, QSNErrorCode::NotConnectedToInternet);
@@ -365,7 +366,7 @@ private Q_SLOTS:
         QNetworkRequest request(QUrl(QStringLiteral("https://%1:%2/").arg(host).arg(server.serverPort())));
         request.setSslConfiguration(policy.sslConfiguration());
         QNetworkReply *reply = nam.get(request);
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), qh::test::kCertainMs);
         QCOMPARE(reply->error() == QNetworkReply::NoError, connects);
         if (connects)
             QCOMPARE(reply->readAll(), QByteArray("ok"));
@@ -427,7 +428,7 @@ private Q_SLOTS:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         QSNURLProtocol protocol(request, "POST", "page=2&platform=iOS", &client);
         protocol.startLoading();
-        QTRY_VERIFY_WITH_TIMEOUT(client.finished, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.finished, qh::test::kCertainMs);
         QCOMPARE(client.status, 200);
         const auto seen = server.server().lastRequest(QStringLiteral("Discover&a=index"));
         QVERIFY(seen.has_value());
@@ -453,7 +454,7 @@ private Q_SLOTS:
                 out->done = true;
                 out->error = e;
             });
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
         const auto seen = server.server().lastRequest(QStringLiteral("Feedback&a=receive"));
         QVERIFY(seen.has_value());
         // The same texts a form post sends.
