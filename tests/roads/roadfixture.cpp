@@ -338,12 +338,15 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towards
         // and a widget not yet whole gets another notch.
         (void)QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); },
                               i == 0 ? 5000 : 150);
-        if (widget && whole(widget))
+        if (widget && whole(widget)) {
+            restWheel();
             return widget;
+        }
         if (tables().isEmpty())
             return nullptr;
         wheelList(towardsTop ? 1 : -1);
     }
+    restWheel();
     return nullptr;
 }
 
@@ -554,6 +557,20 @@ void RoadFixture::wheelList(int notches)
     const QPoint local = list->mapFrom(window(), listPoint(list));
     QWheelEvent event(local, list->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(list, &event);
+    QCoreApplication::processEvents();
+}
+
+void RoadFixture::restWheel()
+{
+    const QList<TableView *> lists = tables();
+    if (lists.isEmpty())
+        return;
+    TableView *list = lists.first();
+    const QPoint local = list->mapFrom(window(), listPoint(list));
+    QWheelEvent event(local, list->mapToGlobal(local), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollEnd, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::sendEvent(list, &event);
     QCoreApplication::processEvents();
