@@ -336,7 +336,11 @@ private Q_SLOTS:
         // tap sent one, is in the log by then.
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-        QCOMPARE(server().requests(r.route).size(), before + 1);
+        const QList<qh::dev::RecordedRequest> sent = server().requests(r.route);
+        QStringList bodies;
+        for (const qh::dev::RecordedRequest &request : sent)
+            bodies << QString::fromUtf8(request.body);
+        QVERIFY2(sent.size() == before + 1, qPrintable(bodies.join(QStringLiteral(" | "))));
         if (r.afterwards && !r.web)
             r.afterwards(*this);
     }

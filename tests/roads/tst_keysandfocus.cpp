@@ -573,6 +573,37 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_circles_after_follow"));
     }
 
+    // Logged out, a follow in a column of the circles asks for the login:
+    // it shows in front, over the circles, takes the typing, and Esc closes
+    // it; the circles then have the keys again.
+    void loginFromACircleColumnShowsInFrontAndTakesTheKeys()
+    {
+        QSNCircleViewController *circles = openCircles();
+        QVERIFY(circles);
+        QSNCircleScrollContentViewController *first = circles->circleScrollView()->visibleCellForIndex(0);
+        QVERIFY(first && first->tableView());
+        QVERIFY(qh::test::listSettled(first->tableView(), window()));
+        auto *cell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
+        QVERIFY(cell && cell->followButton);
+        QVERIFY(tap(cell->followButton));
+        QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        auto *number = qobject_cast<QLineEdit *>(find(QStringLiteral("请输入手机号码")));
+        QVERIFY(number && number->isVisible());
+        typeAtWindow("138");
+        QTRY_COMPARE(number->text(), QStringLiteral("138"));
+        shot(QStringLiteral("keys_login_from_circle_column"));
+        press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(topClass(), QStringLiteral("QSNCircleViewController"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
+        QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
+        qh::ScrollView *pager = circles->circleScrollView()->mainScrollview();
+        QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
+        press(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
+        QCOMPARE(pager->contentOffset().x(), pager->width());
+    }
+
     // A follow in an article leads through the login page; the article in
     // front afterwards takes Page Down without a click.
     void articleAfterAFollowsLoginTakesTheKeys()

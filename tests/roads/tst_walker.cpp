@@ -71,6 +71,10 @@ QString g_home;
 struct Trail
 {
     quint32 seed = 0;
+    // The seeds walked before in this run: the app as they left it is where
+    // this walk began, so a replay walks them first.
+    QList<quint32> before;
+    int total = 0;
     std::deque<QString> steps;
     int count = 0;
     void add(const QString &step)
@@ -81,9 +85,15 @@ struct Trail
     }
     QString text() const
     {
-        QString out = QStringLiteral("walk seed %1, step %2; replay with QH_WALK_SEEDS=%1 QH_WALK_STEPS=%2:\n")
+        QStringList seeds;
+        for (quint32 walked : before)
+            seeds << QString::number(walked);
+        seeds << QString::number(seed);
+        QString out = QStringLiteral("walk seed %1, step %2 of %3; replay with QH_WALK_SEEDS=%4 QH_WALK_STEPS=%3:\n")
                           .arg(seed)
-                          .arg(count);
+                          .arg(count)
+                          .arg(total)
+                          .arg(seeds.join(QLatin1Char(',')));
         for (const QString &step : steps)
             out += QStringLiteral("  ") + step + QLatin1Char('\n');
         return out;
@@ -151,6 +161,21 @@ bool mayRefuse(const QWidget *widget)
     if (auto *line = qobject_cast<const QLineEdit *>(widget))
         return line->validator() || !line->inputMask().isEmpty() || line->text().size() >= line->maxLength()
             || line->echoMode() == QLineEdit::NoEcho;
+    return false;
+}
+
+// A field the page has closed to typing: read-only, off, or taking no keys
+// (the chat, when a reply says the other side blocks the user).
+bool closedToTyping(const QWidget *widget)
+{
+    if (!widget->isEnabled() || widget->focusPolicy() == Qt::NoFocus)
+        return true;
+    if (auto *line = qobject_cast<const QLineEdit *>(widget))
+        return line->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return plain->isReadOnly();
+    if (auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return rich->isReadOnly();
     return false;
 }
 
@@ -484,9 +509,11 @@ private:
         const int key = keys[pick(int(std::size(keys)))];
         QWidget *focus = window()->focusWidget();
         g_trail.add(QStringLiteral("key %1 to %2 on %3").arg(keyName(key), describe(focus), topClass()));
-        // Return in a filled field beside a send button sends.
-        if ((key == Qt::Key_Return) && isTextField(focus) && !fieldText(focus).trimmed().isEmpty()
-            && qobject_cast<QSNMyMessageViewCotroller *>(topPage()))
+        // Return in a filled field beside a send button sends, unless the
+        // button is off (a message still out, a chat closed by a block).
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        if ((key == Qt::Key_Return) && isTextField(focus) && !fieldText(focus).trimmed().isEmpty() && chat
+            && chat->sendButton()->isEnabled())
             expect(QStringLiteral("send by Return"), {QStringLiteral("SingleChat&a=send")});
         rememberAlertAnswer();
         press(key);
@@ -521,7 +548,9 @@ private:
                 if (field != target && now.count(QLatin1Char(c)) > was.count(QLatin1Char(c)))
                     fail(QStringLiteral("\"%1\" typed into %2 changed %3 (\"%4\" -> \"%5\")")
                              .arg(QString(QLatin1Char(c)), describe(target), describe(field), was, now));
-                if (field == target && target->isVisible() && !refuses && !now.contains(QLatin1Char(c)))
+                // A reply may close the field meanwhile and say so in it.
+                if (field == target && target->isVisible() && !refuses && !closedToTyping(target)
+                    && !now.contains(QLatin1Char(c)))
                     fail(QStringLiteral("\"%1\" typed into %2 is not in it (\"%3\" -> \"%4\")")
                              .arg(QString(QLatin1Char(c)), describe(target), was, now));
             }
@@ -1202,8 +1231,13 @@ void TestWalker::walk()
     m_held.clear();
     m_pagesSeen.clear();
     m_rowMemory.clear();
+    // The seeds walked before this one in this run.
+    static QList<quint32> walked;
     g_trail = Trail{};
     g_trail.seed = seed;
+    g_trail.before = walked;
+    g_trail.total = total;
+    walked << seed;
     m_baseLoopLevel = QThread::currentThread()->loopLevel();
     qh::Clock::instance()->setManual(true);
     const auto realClock = qScopeGuard([this] {
