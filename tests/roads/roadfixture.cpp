@@ -338,15 +338,12 @@ QWidget *RoadFixture::scrollTo(const QString &text, int maxNotches, bool towards
         // and a widget not yet whole gets another notch.
         (void)QTest::qWaitFor([&] { return (widget = find(text, exact)) != nullptr && whole(widget); },
                               i == 0 ? 5000 : 150);
-        if (widget && whole(widget)) {
-            restWheel();
+        if (widget && whole(widget))
             return widget;
-        }
         if (tables().isEmpty())
             return nullptr;
         wheelList(towardsTop ? 1 : -1);
     }
-    restWheel();
     return nullptr;
 }
 
