@@ -268,12 +268,17 @@ void TestDiscovery::pagesToTheEnd()
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(server().requests(kRoute).size(), 4);
 
-    // The empty page past the end is not stored over the last page with
-    // rows: the next start without the service still has something to show.
+    // What is stored for the next start is the first page, with its
+    // headlines: neither a later page (shown first, its rows would come
+    // again when the list pages on from page 1) nor the empty page past
+    // the end.
     const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
     QVERIFY(stored);
-    const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
-    QCOMPARE(hot.size(), 5);
+    const QVariantMap data = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap();
+    const QVariantList hot = data.value("hotdocs").toList();
+    QCOMPARE(hot.size(), 10);
+    QCOMPARE(hot.first().toMap().value("docid").toString(), ids.first());
+    QCOMPARE(data.value("toutu").toList().size(), 3);
 }
 
 void TestDiscovery::refreshWithoutDataEndsTheRefresh_data()
@@ -478,7 +483,7 @@ void TestDiscovery::retapRefreshesFromPageOne()
 }
 
 // Only the answer to the latest request counts: a refresh answered after a
-// later load-more request was sent is dropped (not shown, not stored).
+// later load-more request was sent is dropped (not shown).
 void TestDiscovery::olderReplyArrivingLastIsIgnored()
 {
     QSNFoundViewController *page = open();
@@ -505,11 +510,12 @@ void TestDiscovery::olderReplyArrivingLastIsIgnored()
     QCOMPARE(docids(page->model()->hotDatas()), both);
     QCOMPARE(page->tableView()->numberOfRows(2), 20);
 
+    // The first page stays stored: page 2 is no start's first page.
     const std::optional<QByteArray> stored = qh::test::storedData(QSNFeachOldData::kFollowDatasKey);
     QVERIFY(stored);
     const QVariantList hot = QJsonDocument::fromJson(*stored).toVariant().toMap().value("data").toMap().value("hotdocs").toList();
     QCOMPARE(hot.size(), 10);
-    QCOMPARE(hot.first().toMap().value("docid").toString(), both.at(10));
+    QCOMPARE(hot.first().toMap().value("docid").toString(), first.first());
 }
 
 // The page is closed while its reply is still being read and made into

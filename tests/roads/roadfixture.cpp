@@ -559,6 +559,20 @@ void RoadFixture::wheelList(int notches)
     QCoreApplication::processEvents();
 }
 
+void RoadFixture::restWheel()
+{
+    const QList<TableView *> lists = tables();
+    if (lists.isEmpty())
+        return;
+    TableView *list = lists.first();
+    const QPoint local = list->mapFrom(window(), listPoint(list));
+    QWheelEvent event(local, list->mapToGlobal(local), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollEnd, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(list, &event);
+    QCoreApplication::processEvents();
+}
+
 void RoadFixture::key(int key, Qt::KeyboardModifiers modifiers)
 {
     QWidget *focus = QApplication::focusWidget();

@@ -121,6 +121,11 @@ public:
     // Wheel notches over the first list of the page in front, where the
     // pointer is over the list itself.
     void wheelList(int notches);
+    // The wheel over that list comes to rest: the turn under way ends (a
+    // pull past an edge is let go), so the next notch is a turn of its own,
+    // as it is for a user whose hand has been elsewhere meanwhile. Without
+    // it the list waits a moment of no notches to tell, and a test is faster.
+    void restWheel();
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The window as a window manager hands it over, active, so that keys
     // sent through the window system go where the focus is; false when it

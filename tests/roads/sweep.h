@@ -209,12 +209,15 @@ public:
         return false;
     }
 
-    // Pulls the list in front down with the wheel: a refresh.
+    // Pulls the list in front down with the wheel and lets go: a refresh.
+    // The pull is a turn of its own, begun with the wheel at rest.
     void refreshByWheel()
     {
         QVERIFY(!tables().isEmpty());
+        restWheel();
         wheelList(8);
         wheelList(3);
+        restWheel();
     }
 
     void runCase(const SweepRoute &road, SweepFault fault)

@@ -6,6 +6,7 @@
 #include "roadfixture.h"
 #include "shownrecords.h"
 
+#include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
@@ -13,9 +14,13 @@
 #include "shell/qsntabbarcontroller.h"
 #include "support/replywaits.h"
 #include "support/wheelinput.h"
+#include "ui/trkpaging.h"
+#include "ui/trkrefresh.h"
+#include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -331,6 +336,114 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         shot(QStringLiteral("home_paged_after_failed_refresh"));
         QCOMPARE(qh::test::twice(qh::test::shownRecords(topPage())), QStringList());
+    }
+
+    // End at the end while the band of a refresh that has its answer still
+    // goes back up: the next page is asked for at once, once, and its rows
+    // come below the fresh first page; the band going up asks for nothing
+    // more. The band is held up by the clock standing still.
+    void endWhileTheBandGoesUpLoadsOnce()
+    {
+        atHome();
+        QVERIFY(activate());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const QString route = QStringLiteral("Discover&a=index");
+        auto pagesAsked = [&](qsizetype from) {
+            QStringList pages;
+            const auto all = server().requests(route);
+            for (qsizetype i = from; i < all.size(); ++i)
+                pages << all.at(i).form.value(QStringLiteral("page"));
+            return pages;
+        };
+        QVERIFY(toTheEnd(list));
+        const int onePage = rowCount(list);
+
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+        clock->setManual(true);
+        const qsizetype asked = server().requests(route).size();
+        // A tap on the tab in front refreshes; its answer comes, the band
+        // stays out.
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        TRKRefresh *band = UIScrollViewTRKRefresh::pullRefresh(list);
+        QVERIFY(band);
+        QVERIFY(band->isPullToRefresh());
+        QVERIFY(!band->isAwaitingAnswer());
+        QCOMPARE(rowCount(list), onePage);
+
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked + 1, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(band->isPullToRefresh());
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) > onePage, 20000);
+        shot(QStringLiteral("home_end_during_band"));
+
+        // The band goes up; then a tap on the tab sends the next request.
+        for (int i = 0; i < 100 && band->isPullToRefresh(); ++i)
+            clock->advance(50);
+        QVERIFY(!band->isPullToRefresh());
+        clock->setManual(false);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(pagesAsked(asked).size() >= 3, 20000);
+        QCOMPARE(pagesAsked(asked), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
+        QVERIFY(waitIdle());
+    }
+
+    // The answer to End's load-more, held by the service until the band of
+    // the refresh before it shows and let go while it still shows, lands
+    // below the fresh first page: those rows stay, the next page's come
+    // after them, nothing twice, and the band going up changes nothing.
+    void loadMoreAnswerDuringTheBandKeepsTheRows()
+    {
+        atHome();
+        QVERIFY(activate());
+        qh::TableView *list = tables().value(0);
+        QVERIFY(list);
+        const QString route = QStringLiteral("Discover&a=index");
+        QVERIFY(toTheEnd(list));
+
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([this, clock] {
+            server().clearFaults();
+            clock->setManual(false);
+        });
+        clock->setManual(true);
+        qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        TRKRefresh *band = UIScrollViewTRKRefresh::pullRefresh(list);
+        QVERIFY(band && band->isPullToRefresh() && !band->isAwaitingAnswer());
+        const QStringList firstPage = qh::test::shownRecords(topPage());
+        QVERIFY(!firstPage.isEmpty());
+
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(toTheEnd(list));
+        asked = server().requests(route).size();
+        press(Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QCOMPARE(server().requests(route).at(asked).form.value(QStringLiteral("page")), QStringLiteral("2"));
+        QVERIFY(band->isPullToRefresh());
+        QCOMPARE(server().releaseHeld(route), 1);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(band->isPullToRefresh());
+        const QStringList twoPages = qh::test::shownRecords(topPage());
+        QVERIFY(twoPages.size() > firstPage.size());
+        QCOMPARE(twoPages.mid(0, firstPage.size()), firstPage);
+        QCOMPARE(qh::test::twice(twoPages), QStringList());
+        shot(QStringLiteral("home_load_more_during_band"));
+
+        for (int i = 0; i < 100 && band->isPullToRefresh(); ++i)
+            clock->advance(50);
+        QVERIFY(!band->isPullToRefresh());
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(qh::test::shownRecords(topPage()), twoPages);
     }
 
     // The wheel turned notch by notch at the top of the list is one pull:

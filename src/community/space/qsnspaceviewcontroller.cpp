@@ -174,6 +174,12 @@ void QSNSpaceViewController::viewWillDisappear(bool animated)
 
 void QSNSpaceViewController::__requestNetworking(qint64 page)
 {
+    // The list's paging knows the request: a refresh (page 1) overtakes a
+    // load-more still out, whose answer is then dropped, and a load-more
+    // goes only for the page after the rows, never while a request is out.
+    const TRKPaging::Request request = TRKPaging::asking(m_tableView, page);
+    if (!request.isValid())
+        return;
     m_isRefreshing = true;
     if (m_customeNavBarView)
         m_customeNavBarView->isShowActivityIndicatorView(true);
@@ -184,26 +190,33 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
         {{QStringLiteral("uid"), m_uid},
          {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
          {QStringLiteral("page"), page}},
-        [self, page, asked](const QVariant &reply) {
+        [self, request, asked](const QVariant &reply) {
             if (self)
-                self->handleReply(reply, page, asked);
+                self->handleReply(reply, request, asked);
         },
-        [self](const QString &message) {
-            qh::ProgressHud::showError(message);
-            if (!self)
+        [self, request](const QString &message) {
+            if (!self || !self->m_tableView) {
+                qh::ProgressHud::showError(message);
                 return;
-            // Nothing is in flight any more: a later pull may ask again.
+            }
+            TRKPaging *paging = TRKPaging::of(self->m_tableView);
+            if (paging->landing(request) == TRKPaging::Landing::Stale)
+                return; // a later request is out and owns the spinner
+            // The rows and the page after them stay; a later pull asks again.
             self->m_isRefreshing = false;
             if (self->m_customeNavBarView)
                 self->m_customeNavBarView->isShowActivityIndicatorView(false);
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView))
-                footer->loadfFail();
+            TRKPaging::failed(self->m_tableView, request, message);
             Q_EMIT self->replyHandled();
         });
 }
 
-void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, quint64 asked)
+void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging::Request &request, quint64 asked)
 {
+    qh::TableView *table = m_tableView;
+    const TRKPaging::Landing landing = TRKPaging::of(table)->landing(request);
+    if (landing == TRKPaging::Landing::Stale)
+        return; // a later request is out and owns the spinner
     m_isRefreshing = false;
     if (!m_hasShareButton && m_customeNavBarView) {
         QPointer<QSNSpaceViewController> self(this);
@@ -219,14 +232,10 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, qui
     }
     if (m_lineView)
         m_lineView->show();
-    if (page == 1) {
-        // The rows start again from page 1, and so does their paging.
-        m_model->datas.clear();
-        if (TRKPaging *paging = TRKPaging::find(m_tableView))
-            paging->setNextPage(2);
-    }
 
     if (QSNReplyEnvelope::errcode(reply) > 0) {
+        // The request ends with the rows as they were; the space closes.
+        TRKPaging::failed(table, request, QString());
         // Only a space still on top closes; a reply that comes late must not
         // pop whatever page the reader went on to.
         qh::NavigationStack *stack = navigationStack();
@@ -235,20 +244,27 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, qui
         qh::ProgressHud::showError(QStringLiteral("青禾号不存在"));
     } else {
         qh::ProgressHud::dismiss();
+        // A refresh's answer replaces the rows, and only now: a refresh
+        // that failed left them, and the page after them, as they were.
+        if (landing == TRKPaging::Landing::Replace)
+            m_model->datas.clear();
         const QVariant data = QSNReplyEnvelope::data(reply);
         const QVariantMap object = data.toMap();
         const bool hasElements = (data.typeId() == QMetaType::QVariantMap && !object.isEmpty())
                                  || (data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty());
         if (!hasElements) {
-            pullToRefreshNotDatasWithTableView(m_tableView);
+            pullToRefreshNotDatasWithTableView(table);
             m_model->docnum.clear();
+            // A page with nothing is the end of the list.
+            TRKPaging::loaded(table, request, true);
+            table->reloadData();
         } else {
             bool allLoaded = false;
             const QVariant docs = object.value(QStringLiteral("docs"));
-            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView);
+            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
             if (docs.typeId() == QMetaType::QVariantList) {
                 const QVariantList list = docs.toList();
-                if (list.isEmpty() && page == 1 && footer)
+                if (list.isEmpty() && request.isRefresh() && footer)
                     footer->loadMoreNotMoreDatas();
                 if (list.size() < kPageSize)
                     allLoaded = true;
@@ -269,8 +285,8 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, qint64 page, qui
                     m_customeNavBarView->setTitle(m_model->nickname);
                 setTitle(m_model->nickname);
             }
-            loadFinish(m_tableView, allLoaded);
-            m_tableView->reloadData();
+            TRKPaging::loaded(table, request, allLoaded);
+            table->reloadData();
         }
     }
     if (m_customeNavBarView)

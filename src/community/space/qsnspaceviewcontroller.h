@@ -4,6 +4,7 @@
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnnavigationbar.h"
 #include "platform/views/tableview.h"
+#include "ui/trkpaging.h"
 
 #include <QPointer>
 
@@ -75,7 +76,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void handleReply(const QVariant &reply, qint64 page, quint64 asked);
+    void handleReply(const QVariant &reply, const TRKPaging::Request &request, quint64 asked);
     void __followWithIndexPath(const qh::IndexPath &indexPath);
 
     QString m_uid;

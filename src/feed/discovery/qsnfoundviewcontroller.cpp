@@ -240,9 +240,14 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
         table->reloadData();
         return;
     }
-    // A page past the end carries no rows: stored, it would leave the next
-    // start without the service an empty page.
-    if (!records.toutu.isEmpty() || !records.celebrity.isEmpty() || !records.hot.isEmpty() || !records.hotcate.isEmpty())
+    // What the next start shows before its first answer is the first page
+    // as it last came: a later page holds no headlines nor authors, and a
+    // page past the end no rows at all; stored, either would leave a start
+    // without the service with only that.
+    const bool refreshing = landing == TRKPaging::Landing::Replace;
+    if (refreshing
+        && (!records.toutu.isEmpty() || !records.celebrity.isEmpty() || !records.hot.isEmpty()
+            || !records.hotcate.isEmpty()))
         QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
     // A fresh reply wins over a cached one still being read.
     if (m_cachedModel)
@@ -250,7 +255,6 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
 
     // A refresh's answer replaces the lists, and only now: a refresh that
     // failed left them as they were.
-    const bool refreshing = landing == TRKPaging::Landing::Replace;
     if (refreshing)
         _model->clearLists();
 

@@ -1,0 +1,174 @@
+// An author's space reached from "首页" pages its articles as the other
+// lists do: a refresh that fails keeps the rows and the page after them,
+// and End while a refresh is out asks for nothing, so no page is skipped
+// and none comes twice.
+
+#include "roadfixture.h"
+#include "shownrecords.h"
+
+#include "community/space/qsnspacemodel.h"
+#include "community/space/qsnspaceviewcontroller.h"
+#include "platform/views/tableview.h"
+#include "platform/widgets/progresshud.h"
+#include "support/replywaits.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestSpaceListRoads : public qh::test::RoadTest
+{
+    Q_OBJECT
+
+    const QString kAuthor = QStringLiteral("城市观察员");
+    const QString kRoute = QStringLiteral("Zone&a=space");
+
+    // Page `page` of the author's 25 articles, ten to a page.
+    static QByteArray spacePage(int page)
+    {
+        QJsonArray docs;
+        for (int i = (page - 1) * 10; i < qMin(25, page * 10); ++i)
+            docs.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
+                                    {QStringLiteral("imgstyle"), 0},
+                                    {QStringLiteral("docid"), QString::number(5001 + i)},
+                                    {QStringLiteral("title"), QStringLiteral("观察笔记 %1").arg(i + 1)},
+                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
+                                    {QStringLiteral("uid"), QStringLiteral("20002")},
+                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
+                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
+        const QJsonObject author{{QStringLiteral("uid"), QStringLiteral("20002")},
+                                 {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
+                                 {QStringLiteral("profile"), QStringLiteral("关注城市生活的点点滴滴")},
+                                 {QStringLiteral("docnum"), 25}};
+        const QJsonObject data{{QStringLiteral("author"), author}, {QStringLiteral("docs"), docs}, {QStringLiteral("docnum"), 25}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
+                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
+                                         {QStringLiteral("data"), data}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    QString pageAsked(qsizetype at) { return server().requests(kRoute).at(at).form.value(QStringLiteral("page")); }
+
+    // The space shows its records (the article rows), each by its id.
+    QStringList shown()
+    {
+        auto *space = qobject_cast<QSNSpaceViewController *>(topPage());
+        return space && space->model() ? qh::test::recordKeys(space->model()->datas) : QStringList();
+    }
+
+    // The space from the author row of "首页", its first page in.
+    QSNSpaceViewController *openSpace()
+    {
+        server().setReply(kRoute, spacePage(1));
+        if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController"))
+            || !tapText(kAuthor) || !waitForPage(QStringLiteral("QSNSpaceViewController")))
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return shown().size() == 10; }, 20000) || !qh::test::repliesHandled() || !waitIdle())
+            return nullptr;
+        return qobject_cast<QSNSpaceViewController *>(topPage());
+    }
+
+    // End at the end of the list; true once the space asked for `page`.
+    bool endAsks(qh::TableView *list, const QString &page)
+    {
+        const qsizetype asked = server().requests(kRoute).size();
+        if (!toTheEnd(list))
+            return false;
+        if (server().requests(kRoute).size() == asked)
+            press(Qt::Key_End);
+        return QTest::qWaitFor([&] { return server().requests(kRoute).size() > asked; }, 20000)
+            && pageAsked(asked) == page;
+    }
+
+    // At the top, the wheel pulls the list down and lets go: a refresh.
+    bool refreshByWheel(qh::TableView *list)
+    {
+        press(Qt::Key_Home);
+        if (!QTest::qWaitFor([list] { return list->contentOffset().y() <= list->minimumOffset().y() + 0.5
+                                             && !list->isDecelerating(); }, 15000))
+            return false;
+        const qsizetype asked = server().requests(kRoute).size();
+        restWheel();
+        wheelList(8);
+        wheelList(3);
+        restWheel();
+        return QTest::qWaitFor([&] { return server().requests(kRoute).size() > asked; }, 20000)
+            && pageAsked(asked) == QStringLiteral("1");
+    }
+
+private Q_SLOTS:
+    // Two pages shown; the wheel's refresh fails: the rows stay, and End
+    // asks for the third page, no record twice.
+    void failedRefreshPagesOnFromTheRows()
+    {
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        qh::TableView *list = space->tableView();
+        QVERIFY(activate());
+        server().setReply(kRoute, spacePage(2));
+        QVERIFY(endAsks(list, QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 20, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+
+        server().setFault(kRoute, qh::dev::Fault::http500());
+        const int told = messagesShown();
+        QVERIFY(refreshByWheel(list));
+        QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > told, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(shown().size(), 20);
+        shot(QStringLiteral("space_failed_refresh"));
+
+        server().clearFaults();
+        qh::ProgressHud::dismissAll();
+        server().setReply(kRoute, spacePage(3));
+        QVERIFY(endAsks(list, QStringLiteral("3")));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 25, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(qh::test::twice(shown()), QStringList());
+        shot(QStringLiteral("space_paged_after_failed_refresh"));
+    }
+
+    // End while the wheel's refresh is still out asks for nothing: once the
+    // refresh's answer is in, the list goes on from its first page, page 2
+    // next, no page skipped.
+    void endWhileARefreshIsOutAsksNothing()
+    {
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        qh::TableView *list = space->tableView();
+        QVERIFY(activate());
+        server().setReply(kRoute, spacePage(2));
+        QVERIFY(endAsks(list, QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 20, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+
+        server().setReply(kRoute, spacePage(1));
+        server().setFault(kRoute, qh::dev::Fault::hold());
+        const qsizetype refreshed = server().requests(kRoute).size();
+        QVERIFY(refreshByWheel(list));
+        QVERIFY(toTheEnd(list));
+        press(Qt::Key_End);
+        // The refresh's answer; whatever End sent is answered with it.
+        QVERIFY(server().releaseHeld(kRoute) >= 1);
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(server().requests(kRoute).size(), refreshed + 1);
+        QCOMPARE(shown().size(), 10);
+
+        server().setReply(kRoute, spacePage(2));
+        QVERIFY(endAsks(list, QStringLiteral("2")));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 20, 20000);
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(qh::test::twice(shown()), QStringList());
+        shot(QStringLiteral("space_paged_after_refresh"));
+    }
+};
+
+QTEST_MAIN(TestSpaceListRoads)
+#include "tst_spacelist.moc"
