@@ -11,6 +11,7 @@
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/progresshud.h"
 #include "support/waits.h"
 
 #include <QApplication>
@@ -23,12 +24,14 @@ using namespace qh;
 
 namespace {
 
-// A page of `fields` text fields one under the other, or a list when it has none.
+// A page of `fields` text fields one under the other, or a list when it
+// has none (or when asked for one beside them, as a chat has).
 class FormPage : public Page
 {
 public:
-    explicit FormPage(const QString &name, int fields = 0)
+    explicit FormPage(const QString &name, int fields = 0, bool withList = false)
         : m_fields(fields)
+        , m_withList(withList)
     {
         setTitle(name);
     }
@@ -39,7 +42,7 @@ protected:
     void viewDidLoad() override
     {
         Page::viewDidLoad();
-        if (!m_fields) {
+        if (!m_fields || m_withList) {
             list = new ScrollView(this);
             list->setGeometry(0, 0, 300, 400);
             list->setContentSize(QSizeF(300, 2000));
@@ -55,6 +58,7 @@ protected:
 
 private:
     int m_fields = 0;
+    bool m_withList = false;
 };
 
 // A page filled by one button, counting its taps.
@@ -313,6 +317,119 @@ private Q_SLOTS:
         QCOMPARE(m_window->topMostPage(), root);
         QVERIFY(qh::test::nextTurn());
         QCOMPARE(m_window->focusWidget(), root->fields.at(0));
+    }
+
+    // A page pushed onto a stack while a page lower in it presents one (a
+    // link followed behind an open login, a reply) goes in beneath that
+    // modal page, which a user still sees: the keys stay in front, and
+    // back in the modal page gives them to the page it uncovers there.
+    void aModalStaysInFrontOfAPagePushedUnderIt()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        auto *modal = new NavigationStack(login);
+        root->presentPage(modal, false);
+        auto *reset = new FormPage(QStringLiteral("找回密码"), 1);
+        modal->pushPage(reset, false);
+        QCOMPARE(m_window->focusWidget(), reset->fields.at(0));
+
+        auto *article = new FormPage(QStringLiteral("文章"));
+        stack->pushPage(article, false);
+        QCOMPARE(stack->topPage(), article);
+        QCOMPARE(m_window->focusWidget(), reset->fields.at(0));
+
+        // Back from the reset page: the login it uncovers has the keys
+        // from the start of the slide, under a message that shows meanwhile.
+        modal->popPage(true);
+        QVERIFY(modal->isTransitioning());
+        ProgressHud::showError(QStringLiteral("请先安装微信!"), m_window.get());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        QCOMPARE(m_window->topMostPage(), login);
+        type(m_window.get(), QStringLiteral("13800"));
+        QCOMPARE(login->fields.at(0)->text(), QStringLiteral("13800"));
+        QCOMPARE(reset->fields.at(0)->text(), QString());
+        Clock::instance()->advance(400);
+        QVERIFY(!modal->isTransitioning());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+
+        // The login closed, the page pushed beneath it is in front.
+        root->dismissPage(true);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        Clock::instance()->advance(400);
+        QVERIFY(!root->presentedPage());
+        QCOMPARE(m_window->topMostPage(), article);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        ProgressHud::dismiss(m_window.get());
+    }
+
+    // A page closes its field to typing (a reply says the other side
+    // blocks the user): the keys go to its list, never back into the
+    // closed field, whether the field was the one it names, or the one it
+    // had when it was covered.
+    void aFieldClosedToTypingGivesTheKeysToTheList_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::addRow("closed in front, as it slides in") << false;
+        QTest::addRow("closed while covered") << true;
+    }
+    void aFieldClosedToTypingGivesTheKeysToTheList()
+    {
+        QFETCH(bool, covered);
+        auto *root = new FormPage(QStringLiteral("私信"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *chat = new FormPage(QStringLiteral("聊天"), 1, true);
+        chat->loadViewIfNeeded();
+        chat->setFocusOnAppear(chat->fields.at(0));
+        stack->pushPage(chat, true);
+        QCOMPARE(m_window->focusWidget(), chat->fields.at(0));
+        if (covered) {
+            Clock::instance()->advance(400);
+            stack->pushPage(new FormPage(QStringLiteral("资料")), false);
+            QVERIFY(!holds(chat, m_window.get()));
+        }
+        QLineEdit *field = chat->fields.at(0);
+        const bool hadKeys = field->hasFocus();
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        if (hadKeys) {
+            field->clearFocus();
+            Page::focusFrontPage(chat);
+            QCOMPARE(m_window->focusWidget(), chat->list);
+        }
+        if (covered) {
+            stack->popPage(true);
+            QVERIFY(stack->isTransitioning());
+            QCOMPARE(m_window->focusWidget(), chat->list);
+        }
+        Clock::instance()->advance(400);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), chat->list);
+    }
+
+    // The keys the page beneath a login had (a tap on it as the login slid
+    // in) go when a page is pushed over it there (the tap opened an
+    // author's space): the login in front takes them, not nothing.
+    void keysLostUnderAModalGoToIt()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        root->presentPage(new NavigationStack(login), true);
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        root->list->setFocus();
+        auto *space = new FormPage(QStringLiteral("空间"));
+        stack->pushPage(space, true);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        QCOMPARE(m_window->topMostPage(), login);
+        Clock::instance()->advance(400);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
     }
 
     // Keys that land in a page behind the one in front (a page sliding
