@@ -255,6 +255,38 @@ private Q_SLOTS:
         QCOMPARE(root->taps, 2);
     }
 
+    // A login leaving while another comes in over the same pages (a tap
+    // as the first slid away asked for it again): the pages it covers take
+    // no taps until the second has come in, however the slides overlap.
+    void aPageALoginSlidesOverTakesNoTapsWhileTheSlidesOverlap()
+    {
+        m_window = std::make_unique<AppWindow>();
+        auto *root = new ButtonPage(QStringLiteral("发现"));
+        auto *stack = new NavigationStack(root);
+        m_window->setRootPage(stack);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        root->presentPage(new FormPage(QStringLiteral("登录"), 2), false);
+        root->dismissPage(true);
+        auto *space = new ButtonPage(QStringLiteral("空间"));
+        stack->pushPage(space, false);
+        Clock::instance()->advance(200);
+        auto *second = new FormPage(QStringLiteral("登录"), 2);
+        space->presentPage(second, true);
+        // The first has gone; the second is on its way in.
+        Clock::instance()->advance(120);
+        QVERIFY(!root->presentedPage());
+        const QPoint above(20, 100);
+        QVERIFY(second->mapTo(m_window.get(), QPoint(0, 0)).y() > above.y());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, above);
+        QCOMPARE(space->taps, 0);
+        Clock::instance()->advance(400);
+        QCOMPARE(m_window->topMostPage(), second);
+        second->dismissPage(false);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, above);
+        QCOMPARE(space->taps, 1);
+    }
+
     // What a page presents once its stack let it go (a reply after a
     // pop, a tap as it left) is presented by the page in front: it never
     // covers the window with its presenter gone.

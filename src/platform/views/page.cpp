@@ -259,12 +259,16 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
     QPointer<Page> self(this);
     QPointer<Page> shown(page);
     QPointer<Page> coveredGuard(covered);
+    // Each slide ends only the appearance it began: another that overlaps
+    // it (this page dismissed as it comes in, a modal page leaving these
+    // pages as this one covers them) ends its own.
     auto done = [self, shown, coveredGuard, area, completion = std::move(completion)](bool) {
         if (shown) {
             shown->setContainerGeometry(area);
-            shown->endAppearance();
+            if (shown->m_appearState == AppearState::WillAppear)
+                shown->endAppearance();
         }
-        if (coveredGuard)
+        if (coveredGuard && coveredGuard->m_appearState == AppearState::WillDisappear)
             coveredGuard->endAppearance();
         if (completion && self)
             completion();
@@ -320,7 +324,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
         }
         if (presenterGuard && presenterGuard->m_presented == targetGuard)
             presenterGuard->m_presented = nullptr;
-        if (coveredGuard)
+        if (coveredGuard && coveredGuard->m_appearState == AppearState::WillAppear)
             coveredGuard->endAppearance();
         if (targetGuard)
             Page::releaseLater(targetGuard);
