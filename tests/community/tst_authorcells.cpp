@@ -163,7 +163,8 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "notjson" << "请求失败";
         // A code that is a list is no success, as for every other reply.
         QTest::newRow("code a list") << "listcode" << "关注失败";
-        QTest::newRow("server error") << "500" << "";
+        // The transport's own words: the user hears the follow did not go.
+        QTest::newRow("server error") << "500" << "错误:\n请求失败：服务器内部错误 (500)";
     }
 
     void failedRequests()
@@ -184,15 +185,9 @@ private Q_SLOTS:
         qh::ProgressHud::clearHistory();
         row->cell->_cancelFollow();
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 5000);
-        if (shown.isEmpty()) {
-            // A transport failure is only written to the log.
-            QVERIFY(qh::test::repliesHandled());
-            QVERIFY(qh::ProgressHud::history().isEmpty());
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::history().isEmpty(), 5000);
-            QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error);
-            QCOMPARE(qh::ProgressHud::lastMessage(), shown);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::history().isEmpty(), 5000);
+        QCOMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Error);
+        QCOMPARE(qh::ProgressHud::lastMessage(), shown);
         QCOMPARE(row->blockRuns, 0);
         QCOMPARE(row->cell->followButton->imageName(), QStringLiteral("btn130_add"));
     }

@@ -523,9 +523,11 @@ private:
         const int key = keys[pick(int(std::size(keys)))];
         QWidget *focus = window()->focusWidget();
         g_trail.add(QStringLiteral("key %1 to %2 on %3").arg(keyName(key), describe(focus), topClass()));
-        // Return in a filled field beside a send button sends.
-        if ((key == Qt::Key_Return) && isTextField(focus) && !fieldText(focus).trimmed().isEmpty()
-            && qobject_cast<QSNMyMessageViewCotroller *>(topPage()))
+        // Return in a filled field beside a send button sends, unless the
+        // button is off (a message still out, a chat closed by a block).
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        if ((key == Qt::Key_Return) && isTextField(focus) && !fieldText(focus).trimmed().isEmpty() && chat
+            && chat->sendButton()->isEnabled())
             expect(QStringLiteral("send by Return"), {QStringLiteral("SingleChat&a=send")});
         rememberAlertAnswer();
         press(key);

@@ -176,7 +176,10 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     QSNFollowRequest::send(follow, record->uid(), nullptr, [block, key](const QSNFollowRequest::Answer &answer) {
         out.remove(key);
         if (answer.transportFailed) {
+            // The row still shows the state before the tap; the user hears
+            // that the follow (or the unfollow they confirmed) did not go.
             qCInfo(lcApp) << "follow request failed:" << answer.failure;
+            qh::ProgressHud::showError(answer.failure);
             return;
         }
         if (!QSNReplyEnvelope::isDictionary(answer.reply)) {
