@@ -6,6 +6,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
@@ -285,6 +286,40 @@ private Q_SLOTS:
         second->dismissPage(false);
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, above);
         QCOMPARE(space->taps, 1);
+    }
+
+    // Back, like every key, is the page's that has the keys: pressed as a
+    // login slides away, it goes back from the page coming in, not a
+    // second time from the login (whose cancel has run already).
+    void backAsALoginLeavesGoesBackFromThePageComingIn()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *article = new FormPage(QStringLiteral("文章"));
+        stack->pushPage(article, false);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        auto *modal = new NavigationStack(login);
+        int cancels = 0;
+        auto *cancel = new BarButton(QStringLiteral("取消"));
+        QObject::connect(cancel, &QAbstractButton::clicked, login, [login, &cancels] {
+            ++cancels;
+            login->dismissPage(true);
+        });
+        login->loadViewIfNeeded();
+        login->setLeftBarItem(cancel);
+        article->presentPage(modal, false);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(cancels, 1);
+        QVERIFY(stack->isTransitioning());
+        QCOMPARE(stack->topPage(), root);
+        QCOMPARE(m_window->focusWidget(), root->list);
+        Clock::instance()->advance(400);
+        QVERIFY(!article->presentedPage() || !article->isVisible());
+        QCOMPARE(m_window->focusWidget(), root->list);
     }
 
     // What a page presents once its stack let it go (a reply after a
