@@ -472,7 +472,10 @@ private Q_SLOTS:
     // Columns the pager passes before their replies land keep their rows:
     // they are there when the column comes back, whether they came while it
     // was away or after it came back. The keys move the pager as a user's
-    // do: End to the last column, Left and Right a column at a time.
+    // do: End to the last column, Left and Right a column at a time. At rest
+    // on column k the pager holds k and k + 1, so four Lefts from the last
+    // put the two columns right of the pair away, each with its reply out,
+    // however many columns the quick run of End built on its way.
     void passedColumnsComeBackWithTheirRows()
     {
         QSNCircleViewController *page = openCircles();
@@ -485,26 +488,33 @@ private Q_SLOTS:
         const int last = int(page->circleScrollView()->totaiPageNumber()) - 1;
         QVERIFY(last >= 4);
         const qreal W = pager->width();
+        // The slide has ended only when the pager rests on the column: a
+        // last frame short of it still holds the column before.
         auto press = [&](int key, int to) {
             QTest::keyClick(pager, Qt::Key(key));
-            return QTest::qWaitFor([&] { return qAbs(pager->contentOffset().x() - to * W) < 0.5 && !pager->isDecelerating(); },
+            return QTest::qWaitFor([&] { return qAbs(pager->contentOffset().x() - to * W) < 1e-6 && !pager->isDecelerating(); },
                                    10000);
         };
         QVERIFY(press(Qt::Key_End, last));
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= 4; ++i)
             QVERIFY(press(Qt::Key_Left, last - i));
-        // Every column passed asked for its rows, none answered yet.
+        // Every column passed asked for its rows, none answered yet; the two
+        // right of the pair in hand are away.
         QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() >= 3, 10000);
+        QVERIFY(!column(page, last - 2) && !column(page, last - 1));
         // Back to a column whose reply is still out, then the replies come.
-        QVERIFY(press(Qt::Key_Right, last - 2));
+        QVERIFY(press(Qt::Key_Right, last - 3));
         Column *back = column(page, last - 2);
         QVERIFY(back && back->isRestored());
+        QVERIFY(!column(page, last - 1));
         QVERIFY(server().releaseHeld(route) >= 3);
         server().clearFaults();
         QTRY_VERIFY_WITH_TIMEOUT(!back->model()->datas.isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(back->tableView()->numberOfRows(0), int(back->model()->datas.size()), 10000);
+        QVERIFY(qh::test::repliesHandled());
         // A column that was away when its reply came.
         const qsizetype asked = server().requests(route).size();
+        QVERIFY(press(Qt::Key_Right, last - 2));
         QVERIFY(press(Qt::Key_Right, last - 1));
         Column *away = column(page, last - 1);
         QVERIFY(away && away->isRestored());

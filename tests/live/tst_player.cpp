@@ -536,10 +536,12 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     QCOMPARE(video->geometry(), QRect(0, 0, 375, 200));
     QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, 15000);
     QCOMPARE(video->currentView().size(), QSize(375, 200));
-    // The sample's red mark sits in the middle of the picture: ahead.
+    // The sample's red mark sits in the middle of the picture: ahead. Its
+    // background drifts through the colours with time and passes red with
+    // little green, but never with little blue as well: the mark's own red.
     const auto ahead = [video] {
         const QColor seen = centre(video->currentView());
-        return seen.red() > 200 && seen.green() < 60;
+        return seen.red() > 200 && seen.green() < 60 && seen.blue() < 60;
     };
     QTRY_VERIFY_WITH_TIMEOUT(ahead(), 5000);
     qh::test::saveScreen(m_window, QStringLiteral("life_page"));

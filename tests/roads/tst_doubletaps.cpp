@@ -11,6 +11,7 @@
 #include "ui/rowkit.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/webview.h"
+#include "support/listwaits.h"
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 
@@ -202,7 +203,13 @@ void circleAuthors(SweepFixture &f)
     QVERIFY(more);
     QVERIFY(f.tap(more));
     QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
-    QVERIFY(f.waitFor(QStringLiteral("美食小当家")));
+    QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
+    QVERIFY(name);
+    // The column at rest, its band back up: both taps fall on one row.
+    qh::TableView *list = nullptr;
+    for (QWidget *w = name; w && !list; w = w->parentWidget())
+        list = qobject_cast<qh::TableView *>(w);
+    QVERIFY(list && qh::test::listSettled(list, f.window()));
 }
 
 QPoint authorRowFollow(SweepFixture &f)
@@ -336,7 +343,11 @@ private Q_SLOTS:
         // tap sent one, is in the log by then.
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-        QCOMPARE(server().requests(r.route).size(), before + 1);
+        const QList<qh::dev::RecordedRequest> sent = server().requests(r.route);
+        QStringList bodies;
+        for (const qh::dev::RecordedRequest &request : sent)
+            bodies << QString::fromUtf8(request.body);
+        QVERIFY2(sent.size() == before + 1, qPrintable(bodies.join(QStringLiteral(" | "))));
         if (r.afterwards && !r.web)
             r.afterwards(*this);
     }

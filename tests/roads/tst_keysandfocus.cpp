@@ -352,11 +352,16 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_circles_chosen_%1").arg(fromMenu ? QStringLiteral("menu") : QStringLiteral("strip")));
 
         QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
+        QWidget *keysWith = QApplication::focusWidget();
+        const QString keysAt = keysWith ? QString::fromLatin1(keysWith->metaObject()->className()) + QLatin1Char('#')
+                                              + keysWith->objectName()
+                                        : QStringLiteral("nothing");
         if (key)
             press(key);
         else
             wheelAt(pager->mapTo(window(), pager->rect().center()), -2, Qt::Horizontal);
-        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), qh::test::kCertainMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!rested.isEmpty(), qPrintable(QStringLiteral("the keys were with ") + keysAt),
+                                  qh::test::kCertainMs);
         QCOMPARE(pager->contentOffset().x(), column * w);
         QCOMPARE(markedTitles(strip), QList<int>{column});
         QCOMPARE(strip->previousPage, quint64(column));
