@@ -6,11 +6,13 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/barbutton.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "platform/widgets/progresshud.h"
 #include "support/waits.h"
 
 #include <QApplication>
@@ -23,12 +25,14 @@ using namespace qh;
 
 namespace {
 
-// A page of `fields` text fields one under the other, or a list when it has none.
+// A page of `fields` text fields one under the other, or a list when it
+// has none (or when asked for one beside them, as a chat has).
 class FormPage : public Page
 {
 public:
-    explicit FormPage(const QString &name, int fields = 0)
+    explicit FormPage(const QString &name, int fields = 0, bool withList = false)
         : m_fields(fields)
+        , m_withList(withList)
     {
         setTitle(name);
     }
@@ -39,7 +43,7 @@ protected:
     void viewDidLoad() override
     {
         Page::viewDidLoad();
-        if (!m_fields) {
+        if (!m_fields || m_withList) {
             list = new ScrollView(this);
             list->setGeometry(0, 0, 300, 400);
             list->setContentSize(QSizeF(300, 2000));
@@ -55,6 +59,7 @@ protected:
 
 private:
     int m_fields = 0;
+    bool m_withList = false;
 };
 
 // A page filled by one button, counting its taps.
@@ -251,6 +256,72 @@ private Q_SLOTS:
         QCOMPARE(root->taps, 2);
     }
 
+    // A login leaving while another comes in over the same pages (a tap
+    // as the first slid away asked for it again): the pages it covers take
+    // no taps until the second has come in, however the slides overlap.
+    void aPageALoginSlidesOverTakesNoTapsWhileTheSlidesOverlap()
+    {
+        m_window = std::make_unique<AppWindow>();
+        auto *root = new ButtonPage(QStringLiteral("发现"));
+        auto *stack = new NavigationStack(root);
+        m_window->setRootPage(stack);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        root->presentPage(new FormPage(QStringLiteral("登录"), 2), false);
+        root->dismissPage(true);
+        auto *space = new ButtonPage(QStringLiteral("空间"));
+        stack->pushPage(space, false);
+        Clock::instance()->advance(200);
+        auto *second = new FormPage(QStringLiteral("登录"), 2);
+        space->presentPage(second, true);
+        // The first has gone; the second is on its way in.
+        Clock::instance()->advance(120);
+        QVERIFY(!root->presentedPage());
+        const QPoint above(20, 100);
+        QVERIFY(second->mapTo(m_window.get(), QPoint(0, 0)).y() > above.y());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, above);
+        QCOMPARE(space->taps, 0);
+        Clock::instance()->advance(400);
+        QCOMPARE(m_window->topMostPage(), second);
+        second->dismissPage(false);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, above);
+        QCOMPARE(space->taps, 1);
+    }
+
+    // Back, like every key, is the page's that has the keys: pressed as a
+    // login slides away, it goes back from the page coming in, not a
+    // second time from the login (whose cancel has run already).
+    void backAsALoginLeavesGoesBackFromThePageComingIn()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *article = new FormPage(QStringLiteral("文章"));
+        stack->pushPage(article, false);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        auto *modal = new NavigationStack(login);
+        int cancels = 0;
+        auto *cancel = new BarButton(QStringLiteral("取消"));
+        QObject::connect(cancel, &QAbstractButton::clicked, login, [login, &cancels] {
+            ++cancels;
+            login->dismissPage(true);
+        });
+        login->loadViewIfNeeded();
+        login->setLeftBarItem(cancel);
+        article->presentPage(modal, false);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(cancels, 1);
+        QVERIFY(stack->isTransitioning());
+        QCOMPARE(stack->topPage(), root);
+        QCOMPARE(m_window->focusWidget(), root->list);
+        Clock::instance()->advance(400);
+        QVERIFY(!article->presentedPage() || !article->isVisible());
+        QCOMPARE(m_window->focusWidget(), root->list);
+    }
+
     // What a page presents once its stack let it go (a reply after a
     // pop, a tap as it left) is presented by the page in front: it never
     // covers the window with its presenter gone.
@@ -313,6 +384,119 @@ private Q_SLOTS:
         QCOMPARE(m_window->topMostPage(), root);
         QVERIFY(qh::test::nextTurn());
         QCOMPARE(m_window->focusWidget(), root->fields.at(0));
+    }
+
+    // A page pushed onto a stack while a page lower in it presents one (a
+    // link followed behind an open login, a reply) goes in beneath that
+    // modal page, which a user still sees: the keys stay in front, and
+    // back in the modal page gives them to the page it uncovers there.
+    void aModalStaysInFrontOfAPagePushedUnderIt()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        auto *modal = new NavigationStack(login);
+        root->presentPage(modal, false);
+        auto *reset = new FormPage(QStringLiteral("找回密码"), 1);
+        modal->pushPage(reset, false);
+        QCOMPARE(m_window->focusWidget(), reset->fields.at(0));
+
+        auto *article = new FormPage(QStringLiteral("文章"));
+        stack->pushPage(article, false);
+        QCOMPARE(stack->topPage(), article);
+        QCOMPARE(m_window->focusWidget(), reset->fields.at(0));
+
+        // Back from the reset page: the login it uncovers has the keys
+        // from the start of the slide, under a message that shows meanwhile.
+        modal->popPage(true);
+        QVERIFY(modal->isTransitioning());
+        ProgressHud::showError(QStringLiteral("请先安装微信!"), m_window.get());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        QCOMPARE(m_window->topMostPage(), login);
+        type(m_window.get(), QStringLiteral("13800"));
+        QCOMPARE(login->fields.at(0)->text(), QStringLiteral("13800"));
+        QCOMPARE(reset->fields.at(0)->text(), QString());
+        Clock::instance()->advance(400);
+        QVERIFY(!modal->isTransitioning());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+
+        // The login closed, the page pushed beneath it is in front.
+        root->dismissPage(true);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        Clock::instance()->advance(400);
+        QVERIFY(!root->presentedPage());
+        QCOMPARE(m_window->topMostPage(), article);
+        QCOMPARE(m_window->focusWidget(), article->list);
+        ProgressHud::dismiss(m_window.get());
+    }
+
+    // A page closes its field to typing (a reply says the other side
+    // blocks the user): the keys go to its list, never back into the
+    // closed field, whether the field was the one it names, or the one it
+    // had when it was covered.
+    void aFieldClosedToTypingGivesTheKeysToTheList_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::addRow("closed in front, as it slides in") << false;
+        QTest::addRow("closed while covered") << true;
+    }
+    void aFieldClosedToTypingGivesTheKeysToTheList()
+    {
+        QFETCH(bool, covered);
+        auto *root = new FormPage(QStringLiteral("私信"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *chat = new FormPage(QStringLiteral("聊天"), 1, true);
+        chat->loadViewIfNeeded();
+        chat->setFocusOnAppear(chat->fields.at(0));
+        stack->pushPage(chat, true);
+        QCOMPARE(m_window->focusWidget(), chat->fields.at(0));
+        if (covered) {
+            Clock::instance()->advance(400);
+            stack->pushPage(new FormPage(QStringLiteral("资料")), false);
+            QVERIFY(!holds(chat, m_window.get()));
+        }
+        QLineEdit *field = chat->fields.at(0);
+        const bool hadKeys = field->hasFocus();
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        if (hadKeys) {
+            field->clearFocus();
+            Page::focusFrontPage(chat);
+            QCOMPARE(m_window->focusWidget(), chat->list);
+        }
+        if (covered) {
+            stack->popPage(true);
+            QVERIFY(stack->isTransitioning());
+            QCOMPARE(m_window->focusWidget(), chat->list);
+        }
+        Clock::instance()->advance(400);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), chat->list);
+    }
+
+    // The keys the page beneath a login had (a tap on it as the login slid
+    // in) go when a page is pushed over it there (the tap opened an
+    // author's space): the login in front takes them, not nothing.
+    void keysLostUnderAModalGoToIt()
+    {
+        auto *root = new FormPage(QStringLiteral("发现"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *login = new FormPage(QStringLiteral("登录"), 2);
+        root->presentPage(new NavigationStack(login), true);
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        root->list->setFocus();
+        auto *space = new FormPage(QStringLiteral("空间"));
+        stack->pushPage(space, true);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
+        QCOMPARE(m_window->topMostPage(), login);
+        Clock::instance()->advance(400);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), login->fields.at(0));
     }
 
     // Keys that land in a page behind the one in front (a page sliding

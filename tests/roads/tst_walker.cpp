@@ -319,6 +319,20 @@ private:
         return true;
     }
 
+    // What shows in front of a stack: its top page, unless a page lower in
+    // it presents one (a page pushed under an open login by a link or a
+    // reply goes in beneath the login, which a user still sees).
+    static qh::Page *modalOver(qh::NavigationStack *stack)
+    {
+        const QList<qh::Page *> held = stack->pages();
+        for (auto it = held.crbegin(); it != held.crend(); ++it) {
+            qh::Page *shown = (*it)->presentedPage();
+            if (shown && (shown->isAppearing() || shown->presentedPage()))
+                return shown;
+        }
+        return stack->topPage();
+    }
+
     // The page the keys belong to: the page in front, or, while that one
     // is being dismissed, the page coming in from under it.
     qh::Page *keysPage() const
@@ -331,7 +345,7 @@ private:
             else if (auto *tabs = qobject_cast<qh::TabContainer *>(front); tabs && tabs->selectedPage())
                 front = tabs->selectedPage();
             else if (auto *stack = qobject_cast<qh::NavigationStack *>(front); stack && stack->topPage())
-                front = stack->topPage();
+                front = modalOver(stack);
             else
                 break;
         }

@@ -301,7 +301,7 @@ void QSNMyMessageViewCotroller::isShieldindUser()
     });
     if (m_model->hisblock() == 1) {
         QPlainTextEdit *input = inputView();
-        input->clearFocus();
+        const bool hadKeys = input->hasFocus();
         setInputText(input, kHisBlockNotice, kPlaceholderColor);
         input->setReadOnly(true);
         input->setFocusPolicy(Qt::NoFocus);
@@ -309,6 +309,11 @@ void QSNMyMessageViewCotroller::isShieldindUser()
         // The notice is not a message: nothing may be sent from here on.
         m_sendLocked = true;
         sendButton()->setEnabled(false);
+        // The keys go on to the conversation, which still scrolls.
+        if (hadKeys) {
+            input->clearFocus();
+            qh::Page::focusFrontPage(this);
+        }
     }
 }
 

@@ -288,15 +288,32 @@ Page *AppWindow::topMostPage() const
 
 Page *AppWindow::topMostPageOf(Page *page, const Page *except, bool keysOnly)
 {
+    const auto shownOver = [except, keysOnly](const Page *under) -> Page * {
+        Page *presented = under->presentedPage();
+        if (presented && presented != except
+            && (!keysOnly || presented->isAppearing() || presented->presentedPage()))
+            return presented;
+        return nullptr;
+    };
     Page *p = page;
     for (int guard = 0; p && guard < 64; ++guard) {
-        if (Page *presented = p->presentedPage(); presented && presented != except
-            && (!keysOnly || presented->isAppearing() || presented->presentedPage())) {
+        if (Page *presented = shownOver(p)) {
             p = presented;
         } else if (auto *tabs = qobject_cast<TabContainer *>(p); tabs && tabs->selectedPage()) {
             p = tabs->selectedPage();
         } else if (auto *stack = qobject_cast<NavigationStack *>(p); stack && stack->topPage()) {
-            p = stack->topPage();
+            // A page pushed onto the stack while a page lower down presents
+            // one (a link followed, a reply) goes in under that modal page,
+            // which stays in front.
+            Page *next = stack->topPage();
+            const QList<Page *> held = stack->pages();
+            for (auto it = held.crbegin(); it != held.crend(); ++it) {
+                if (Page *presented = shownOver(*it)) {
+                    next = presented;
+                    break;
+                }
+            }
+            p = next;
         } else {
             break;
         }

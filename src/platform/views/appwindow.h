@@ -37,7 +37,8 @@ public:
     void insertBackView(QWidget *view);
 
     // The page in front: follows presented pages, the selected tab and the
-    // top of navigation stacks from the root page.
+    // top of navigation stacks from the root page. A page presented from
+    // within a stack stays in front of pages pushed over its presenter.
     [[nodiscard]] Page *topMostPage() const;
     // From `page` on; a presented page `except` is passed over (one that is
     // going), and with `keysOnly` so is a presented page on its way out

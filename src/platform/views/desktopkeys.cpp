@@ -236,7 +236,9 @@ bool DesktopKeys::back(QWidget *window)
 
 bool DesktopKeys::goBack(AppWindow *window)
 {
-    Page *top = window ? window->topMostPage() : nullptr;
+    // The page that has the keys: a modal page already on its way out has
+    // been left (its cancel has run); back goes on from the page beneath.
+    Page *top = window ? window->keyPage() : nullptr;
     if (!top)
         return false;
     NavigationStack *stack = top->navigationStack();

@@ -54,8 +54,9 @@ public:
     // screen in the active window and the focus is in no text input.
     static void returnClicks(QAbstractButton *button, QWidget *field = nullptr);
 
-    // The back key's action on `window`'s front page; false when that page
-    // has nothing to go back to.
+    // The back key's action on the page of `window` that has the keys (the
+    // page in front, or the one coming in from under a leaving modal page);
+    // false when that page has nothing to go back to.
     static bool goBack(AppWindow *window);
 
     // What Ctrl+Q does (by default QCoreApplication::quit; tests replace it).

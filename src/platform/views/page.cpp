@@ -38,6 +38,19 @@ Page *keyPageOf(const AppWindow *window, const Page *leaving = nullptr)
     return window ? window->keyPage(leaving) : nullptr;
 }
 
+// Whether `widget` can have the keys now: shown, on, and taking them
+// (itself or through the widget it hands them to). A field a page closed
+// to typing (no focus, as a chat the other side blocks) is passed over.
+bool takesKeys(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+        return false;
+    const QWidget *taker = widget;
+    while (taker->focusProxy())
+        taker = taker->focusProxy();
+    return taker->focusPolicy() != Qt::NoFocus;
+}
+
 // Pages of one chain must not both drive a modal animation at once.
 QRect presentationArea(QWidget *host)
 {
@@ -246,12 +259,16 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
     QPointer<Page> self(this);
     QPointer<Page> shown(page);
     QPointer<Page> coveredGuard(covered);
+    // Each slide ends only the appearance it began: another that overlaps
+    // it (this page dismissed as it comes in, a modal page leaving these
+    // pages as this one covers them) ends its own.
     auto done = [self, shown, coveredGuard, area, completion = std::move(completion)](bool) {
         if (shown) {
             shown->setContainerGeometry(area);
-            shown->endAppearance();
+            if (shown->m_appearState == AppearState::WillAppear)
+                shown->endAppearance();
         }
-        if (coveredGuard)
+        if (coveredGuard && coveredGuard->m_appearState == AppearState::WillDisappear)
             coveredGuard->endAppearance();
         if (completion && self)
             completion();
@@ -307,7 +324,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
         }
         if (presenterGuard && presenterGuard->m_presented == targetGuard)
             presenterGuard->m_presented = nullptr;
-        if (coveredGuard)
+        if (coveredGuard && coveredGuard->m_appearState == AppearState::WillAppear)
             coveredGuard->endAppearance();
         if (targetGuard)
             Page::releaseLater(targetGuard);
@@ -511,7 +528,7 @@ QWidget *Page::firstTextField() const
 void Page::takeFocus()
 {
     QWidget *target = nullptr;
-    if (m_lastFocus && holds(m_lastFocus) && m_lastFocus->isVisible() && m_lastFocus->isEnabled())
+    if (m_lastFocus && holds(m_lastFocus) && takesKeys(m_lastFocus))
         target = m_lastFocus;
     // Taken as the page starts to come in front; where the user moves it
     // from there (a second field during the slide) is theirs.
@@ -521,10 +538,9 @@ void Page::takeFocus()
     // focused inside it got there by chance: a focused widget that hides
     // hands the focus on to the next one that takes Tab.
     if (QWidget *focused = window()->focusWidget(); !target && focused && focused != this && isAncestorOf(focused)
-        && focused->isVisible() && (DesktopKeys::isTextInput(focused) || focused == m_focusTaken))
+        && takesKeys(focused) && (DesktopKeys::isTextInput(focused) || focused == m_focusTaken))
         target = focused;
-    if (!target && m_focusOnAppear && holds(m_focusOnAppear) && m_focusOnAppear->isVisible()
-        && m_focusOnAppear->isEnabled())
+    if (!target && m_focusOnAppear && holds(m_focusOnAppear) && takesKeys(m_focusOnAppear))
         target = m_focusOnAppear;
     if (!target)
         target = firstTextField();
