@@ -10,8 +10,9 @@
 #          or the seeds themselves, as a list and ranges: "7,12,300-340"
 #   STEPS  steps per seed (default 300)
 #
-# A failed walk prints its seed and its last steps; the same walk again is
-# `scripts/walk.sh SEED-SEED STEPS` with the steps it printed.
+# A failed walk prints its seed, its last steps and the seeds to walk again
+# (those before it in the run too, whose state it began from):
+# `scripts/walk.sh 1,2,7,11 300`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -216,6 +216,8 @@ private:
     int m_baseLoopLevel = 0;
     QStringList m_failures;
     std::optional<Expectation> m_expect;
+    qsizetype m_alertRequestsBefore = 0;
+    int m_alertMessagesBefore = 0;
     QSet<QString> m_pagesSeen;
     QSet<QString> m_held;
     QStringList m_plan; // sub-steps of a longer road (log in, log out)
@@ -497,6 +499,10 @@ private:
         if (m_alertObject) {
             m_alertBefore = qh::AlertView::Record{m_alertObject->title(), m_alertObject->message(),
                                                   m_alertObject->buttonTitles(), m_alertObject->cancelButtonIndex()};
+            // Counted before the answer: the request it sends may be out
+            // before the step that answered it returns.
+            m_alertRequestsBefore = requestCount({});
+            m_alertMessagesBefore = messagesShown();
         }
     }
     void checkAlertAnswer()
@@ -509,8 +515,13 @@ private:
             return;
         const QString said = last.title + last.message;
         for (const QString &word : {QStringLiteral("关注"), QStringLiteral("删除"), QStringLiteral("屏蔽"), QStringLiteral("拉黑")}) {
-            if (said.contains(word))
-                return expect(QStringLiteral("\"%1\" answered \"%2\"").arg(said, last.buttons.value(last.answer)));
+            if (said.contains(word)) {
+                if (m_expect)
+                    return;
+                m_expect = Expectation{QStringLiteral("\"%1\" answered \"%2\"").arg(said, last.buttons.value(last.answer)),
+                                       {}, m_step, m_alertRequestsBefore, m_alertMessagesBefore};
+                return;
+            }
         }
     }
 
@@ -807,7 +818,21 @@ private:
             fail(QStringLiteral("the window does not answer: an event posted %1 turns ago is not delivered").arg(turns));
     }
 
+    // The app puts keys that went astray back on its next turn (the focus
+    // watcher runs queued), before any key the user presses can arrive: a
+    // keyboard still wrong once that turn is taken is a fault.
     void checkFocus()
+    {
+        QString fault = focusFault();
+        if (!fault.isEmpty()) {
+            QCoreApplication::sendPostedEvents();
+            fault = focusFault();
+        }
+        if (!fault.isEmpty())
+            fail(fault);
+    }
+
+    QString focusFault()
     {
         qh::AppWindow *w = window();
         if (QApplication::activeWindow() != w) {
@@ -815,39 +840,37 @@ private:
             w->activateWindow();
             QCoreApplication::processEvents();
             if (QApplication::activeWindow() != w)
-                return;
+                return {};
         }
         QWidget *focus = QApplication::focusWidget();
         if (qh::AlertView *alert = frontAlert()) {
             if (!focus || !alert->widget()->isAncestorOf(focus))
-                fail(QStringLiteral("an alert (\"%1\") is open but the keyboard is with %2")
-                         .arg(alert->title() + alert->message(), describe(focus)));
-            return;
+                return QStringLiteral("an alert (\"%1\") is open but the keyboard is with %2")
+                    .arg(alert->title() + alert->message(), describe(focus));
+            return {};
         }
         qh::Page *page = keysPage();
         if (!page)
-            return;
+            return {};
         if (pageHolds(page, focus))
-            return;
+            return {};
         // A sheet or panel in front of the pages (the share panel, the
         // comment sheet) has them.
         if (QWidget *layer = qh::DesktopKeys::frontLayerOf(w); layer && focus && layer->isAncestorOf(focus))
-            return;
+            return {};
         if (overPages(focus))
-            return;
+            return {};
         for (qh::DimmedOverlay *overlay : overlays()) {
             if (focus && (overlay == focus || overlay->isAncestorOf(focus)))
-                return;
+                return {};
         }
         // A waiting overlay takes the keys by design, so that Esc leaves it.
         for (QWidget *p = focus; p; p = p->parentWidget()) {
             if (qobject_cast<qh::ProgressHud *>(p) && p->isVisible())
-                return;
+                return {};
         }
-        if (!focus) {
-            fail(QStringLiteral("nothing has the keyboard while %1 is in front").arg(page->className()));
-            return;
-        }
+        if (!focus)
+            return QStringLiteral("nothing has the keyboard while %1 is in front").arg(page->className());
         QString owner = QStringLiteral("no page");
         for (QWidget *p = focus; p; p = p->parentWidget()) {
             if (auto *holder = qobject_cast<qh::Page *>(p)) {
@@ -855,8 +878,8 @@ private:
                 break;
             }
         }
-        fail(QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front (front layer: %4)")
-                 .arg(describe(focus), owner, page->className(), describe(qh::DesktopKeys::frontLayerOf(w))));
+        return QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front (front layer: %4)")
+            .arg(describe(focus), owner, page->className(), describe(qh::DesktopKeys::frontLayerOf(w)));
     }
 
     void checkAlerts()
@@ -881,7 +904,12 @@ private:
             }
             if (QWidget *panel = overlay->findChild<QWidget *>(QStringLiteral("qhAlertPanel"))) {
                 QWidget *hit = w->childAt(centreOf(panel));
-                if (hit && !inOverlay(hit))
+                // A progress message shown after the alert lies on top of it
+                // until it goes, as the last shown layer does.
+                bool message = false;
+                for (QWidget *p = hit; p && !message; p = p->parentWidget())
+                    message = qobject_cast<qh::ProgressHud *>(p) != nullptr;
+                if (hit && !inOverlay(hit) && !message)
                     fail(QStringLiteral("%1 covers the alert \"%2\"").arg(describe(hit), name));
             }
         }
