@@ -145,6 +145,28 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
         return {};
     }
 
+    // The follow button of the first row in the circles' first column, the
+    // column at rest.
+    QAbstractButton *firstColumnFollow(QSNCircleViewController *circles)
+    {
+        QSNCircleScrollContentViewController *first = circles->circleScrollView()->visibleCellForIndex(0);
+        if (!first || !first->tableView() || !qh::test::listSettled(first->tableView(), window()))
+            return nullptr;
+        auto *cell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
+        return cell ? cell->followButton : nullptr;
+    }
+    // Right turns the circles' pager one column on.
+    void rightTurnsThePager(QSNCircleViewController *circles)
+    {
+        QSNCircleScrollView *slides = circles->circleScrollView();
+        qh::ScrollView *pager = slides->mainScrollview();
+        QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
+        press(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
+        QCOMPARE(pager->contentOffset().x(), pager->width());
+        QCOMPARE(markedTitles(slides->slideTitleView()), QList<int>{1});
+    }
+
     // The titles the strip marks as the one shown, by index.
     static QList<int> markedTitles(QSNCircleHeaderView *strip)
     {
@@ -556,25 +578,19 @@ private Q_SLOTS:
         QVERIFY(logIn());
         QSNCircleViewController *circles = openCircles();
         QVERIFY(circles);
-        QSNCircleScrollContentViewController *first = circles->circleScrollView()->visibleCellForIndex(0);
-        QVERIFY(first && first->tableView());
-        QVERIFY(qh::test::listSettled(first->tableView(), window()));
-        auto *cell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
-        QVERIFY(cell && cell->followButton);
-        QPointer<QSNCircleScrollContentViewController> old(first);
-        QVERIFY(tap(cell->followButton));
+        QAbstractButton *follow = firstColumnFollow(circles);
+        QVERIFY(follow);
+        QPointer<QSNCircleScrollContentViewController> old(circles->circleScrollView()->visibleCellForIndex(0));
+        QVERIFY(tap(follow));
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 15000);
         QVERIFY(waitIdle());
         QSNCircleScrollView *slides = circles->circleScrollView();
         QTRY_VERIFY_WITH_TIMEOUT(slides->visibleCellForIndex(0), 15000);
         QVERIFY(qh::test::listSettled(slides->visibleCellForIndex(0)->tableView(), window()));
-        qh::ScrollView *pager = slides->mainScrollview();
-        QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
-        press(Qt::Key_Right);
-        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
-        QCOMPARE(pager->contentOffset().x(), pager->width());
-        QCOMPARE(markedTitles(slides->slideTitleView()), QList<int>{1});
+        rightTurnsThePager(circles);
+        if (QTest::currentTestFailed())
+            return;
         shot(QStringLiteral("keys_circles_after_follow"));
     }
 
@@ -585,12 +601,9 @@ private Q_SLOTS:
     {
         QSNCircleViewController *circles = openCircles();
         QVERIFY(circles);
-        QSNCircleScrollContentViewController *first = circles->circleScrollView()->visibleCellForIndex(0);
-        QVERIFY(first && first->tableView());
-        QVERIFY(qh::test::listSettled(first->tableView(), window()));
-        auto *cell = qobject_cast<QSNAuthorCell *>(first->tableView()->cellForRow({0, 0}));
-        QVERIFY(cell && cell->followButton);
-        QVERIFY(tap(cell->followButton));
+        QAbstractButton *follow = firstColumnFollow(circles);
+        QVERIFY(follow);
+        QVERIFY(tap(follow));
         QVERIFY(waitForPage(QStringLiteral("QSLoginaViewController")));
         QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
         auto *number = qobject_cast<QLineEdit *>(find(QStringLiteral("请输入手机号码")));
@@ -602,11 +615,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(topClass(), QStringLiteral("QSNCircleViewController"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
         QVERIFY(!server().lastRequest(QStringLiteral("Zone&a=follow")).has_value());
-        qh::ScrollView *pager = circles->circleScrollView()->mainScrollview();
-        QSignalSpy rested(pager, &qh::ScrollView::didEndScrollingAnimation);
-        press(Qt::Key_Right);
-        QTRY_VERIFY_WITH_TIMEOUT(!rested.isEmpty(), 10000);
-        QCOMPARE(pager->contentOffset().x(), pager->width());
+        rightTurnsThePager(circles);
     }
 
     // A follow in an article leads through the login page; the article in

@@ -97,20 +97,26 @@ class TestSpaceListRoads : public qh::test::RoadTest
             && pageAsked(asked) == QStringLiteral("1");
     }
 
+    // The space with its first two pages shown, its list returned.
+    qh::TableView *twoPagesShown()
+    {
+        QSNSpaceViewController *space = openSpace();
+        if (!space || !activate())
+            return nullptr;
+        qh::TableView *list = space->tableView();
+        server().setReply(kRoute, spacePage(2));
+        if (!endAsks(list, QStringLiteral("2")) || !QTest::qWaitFor([this] { return shown().size() == 20; }, 20000))
+            return nullptr;
+        return qh::test::repliesHandled() && waitIdle() ? list : nullptr;
+    }
+
 private Q_SLOTS:
     // Two pages shown; the wheel's refresh fails: the rows stay, and End
     // asks for the third page, no record twice.
     void failedRefreshPagesOnFromTheRows()
     {
-        QSNSpaceViewController *space = openSpace();
-        QVERIFY(space);
-        qh::TableView *list = space->tableView();
-        QVERIFY(activate());
-        server().setReply(kRoute, spacePage(2));
-        QVERIFY(endAsks(list, QStringLiteral("2")));
-        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 20, 20000);
-        QVERIFY(qh::test::repliesHandled());
-        QVERIFY(waitIdle());
+        qh::TableView *list = twoPagesShown();
+        QVERIFY2(list, qPrintable(QStringLiteral("%1 rows shown").arg(shown().size())));
 
         server().setFault(kRoute, qh::dev::Fault::http500());
         const int told = messagesShown();
@@ -137,15 +143,8 @@ private Q_SLOTS:
     // next, no page skipped.
     void endWhileARefreshIsOutAsksNothing()
     {
-        QSNSpaceViewController *space = openSpace();
-        QVERIFY(space);
-        qh::TableView *list = space->tableView();
-        QVERIFY(activate());
-        server().setReply(kRoute, spacePage(2));
-        QVERIFY(endAsks(list, QStringLiteral("2")));
-        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 20, 20000);
-        QVERIFY(qh::test::repliesHandled());
-        QVERIFY(waitIdle());
+        qh::TableView *list = twoPagesShown();
+        QVERIFY2(list, qPrintable(QStringLiteral("%1 rows shown").arg(shown().size())));
 
         server().setReply(kRoute, spacePage(1));
         server().setFault(kRoute, qh::dev::Fault::hold());
