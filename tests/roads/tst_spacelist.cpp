@@ -8,6 +8,7 @@
 
 #include "community/space/qsnspacemodel.h"
 #include "community/space/qsnspaceviewcontroller.h"
+#include "ui/trkpaging.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/progresshud.h"
 #include "support/replywaits.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestSpaceListRoads : public qh::test::RoadTest
@@ -70,12 +72,20 @@ class TestSpaceListRoads : public qh::test::RoadTest
     }
 
     // End at the end of the list; true once the space asked for `page`.
+    // The answer waits on the server until then: rows landing while the
+    // list is still on its way down would move the end, and the way on to
+    // it would ask for the page after.
     bool endAsks(qh::TableView *list, const QString &page)
     {
         const qsizetype asked = server().requests(kRoute).size();
+        server().setFault(kRoute, qh::dev::Fault::hold());
+        const auto answer = qScopeGuard([this] { server().clearFaults(); });
         if (!toTheEnd(list))
             return false;
-        if (server().requests(kRoute).size() == asked)
+        // Reaching the end may have asked already (its request perhaps not
+        // yet at the server): End then would ask for nothing more.
+        const TRKPaging *paging = TRKPaging::find(list);
+        if (server().requests(kRoute).size() == asked && !(paging && paging->pending().isValid()))
             press(Qt::Key_End);
         return QTest::qWaitFor([&] { return server().requests(kRoute).size() > asked; }, 20000)
             && pageAsked(asked) == page;
