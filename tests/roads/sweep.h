@@ -315,6 +315,24 @@ inline void atHome(SweepFixture &f)
     QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
 }
 
+// The article of 首页's headline slide, opened by a tap and loaded.
+inline void atHeadlineArticle(SweepFixture &f)
+{
+    atHome(f);
+    QWidget *slide = nullptr;
+    auto shown = [&] {
+        for (QWidget *w : f.topPage()->findChildren<QWidget *>()) {
+            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
+                slide = w;
+        }
+        return slide != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+    QVERIFY(f.tap(slide));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNTextContentsViewController")));
+    QVERIFY(f.waitIdle(60000));
+}
+
 // "我的" from the tab bar.
 inline void atMine(SweepFixture &f)
 {

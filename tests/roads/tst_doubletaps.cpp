@@ -225,19 +225,9 @@ QPoint authorRowFollow(SweepFixture &f)
 // The article of the headline slide, its page loaded.
 void article(SweepFixture &f)
 {
-    qh::test::atHome(f);
-    QWidget *slide = nullptr;
-    auto shown = [&] {
-        for (QWidget *w : f.topPage()->findChildren<QWidget *>()) {
-            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
-                slide = w;
-        }
-        return slide != nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
-    QVERIFY(f.tap(slide));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNTextContentsViewController")));
-    QVERIFY(f.waitIdle(60000));
+    qh::test::atHeadlineArticle(f);
+    if (QTest::currentTestFailed())
+        return;
     qh::WebView *web = f.waitForWeb();
     QVERIFY(web);
     QVERIFY(qh::test::pageHas(web, QStringLiteral("#follow")));

@@ -8,7 +8,6 @@
 
 #include <QAbstractButton>
 
-using qh::test::atHome;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
@@ -24,19 +23,9 @@ const QString kCommentPage = QStringLiteral("QSNCommentListViewController");
 // bar answers.
 void article(SweepFixture &f)
 {
-    atHome(f);
-    QWidget *slide = nullptr;
-    auto shown = [&] {
-        for (QWidget *w : f.topPage()->findChildren<QWidget *>()) {
-            if (QLatin1String(w->metaObject()->className()) == QLatin1String("QSNADSlideView") && w->isVisible())
-                slide = w;
-        }
-        return slide != nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
-    QVERIFY(f.tap(slide));
-    QVERIFY(f.waitForPage(kArticlePage));
-    QVERIFY(f.waitIdle(60000));
+    qh::test::atHeadlineArticle(f);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(f.waitFor(QStringLiteral("写评论")));
 }
 
