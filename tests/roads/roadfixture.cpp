@@ -790,6 +790,23 @@ QStringList RoadFixture::busy() const
     if (ProgressHud::isVisibleNow(w) && (hud == ProgressHud::Kind::Spinner || hud == ProgressHud::Kind::Progress))
         found << QStringLiteral("overlay \"%1\"").arg(ProgressHud::forWindow(w)->text());
     for (QWidget *widget : w->findChildren<QWidget *>()) {
+        // A refresh header is judged by its list: in the last frames of the
+        // band's way up it is under a pixel high, and so hidden, while the
+        // list is not yet at rest.
+        if (auto *newer = qobject_cast<TRKRefresh *>(widget)) {
+            // Until its band has gone back up: the list has answered and
+            // told its footer (which ends "loading") a moment before.
+            if (newer->isPullToRefresh() && visibleInWindow(newer->scrollView()))
+                found << QStringLiteral("refresh header");
+            continue;
+        }
+        if (auto *header = qobject_cast<TRKPullToRefresh *>(widget)) {
+            // Its ring spins on until the band has gone back up.
+            if ((header->refreshing() || header->progressView()->isAnimating())
+                && visibleInWindow(header->scrollView()))
+                found << QStringLiteral("refresh header");
+            continue;
+        }
         if (!visibleInWindow(widget))
             continue;
         if (auto *spinner = qobject_cast<ActivityIndicatorView *>(widget); spinner && spinner->isAnimating()) {
@@ -797,12 +814,6 @@ QStringList RoadFixture::busy() const
                          spinner->parentWidget() ? spinner->parentWidget()->metaObject()->className() : "window"));
         } else if (auto *reset = qobject_cast<QSResetView *>(widget); reset && reset->isLoading()) {
             found << QStringLiteral("loading picture");
-        } else if (auto *header = qobject_cast<TRKPullToRefresh *>(widget); header && header->refreshing()) {
-            found << QStringLiteral("refresh header");
-        } else if (auto *newer = qobject_cast<TRKRefresh *>(widget); newer && newer->isPullToRefresh()) {
-            // Until its band has gone back up: the list has answered and
-            // told its footer (which ends "loading") a moment before.
-            found << QStringLiteral("refresh header");
         } else if (auto *footer = qobject_cast<TRKPullToLoadMore *>(widget); footer && footer->isLoading()) {
             found << QStringLiteral("load-more footer");
         } else if (auto *view = qobject_cast<ScrollView *>(widget); view && UIScrollViewTRKRefresh::loading(view)) {
