@@ -34,6 +34,7 @@
 #include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -414,13 +415,28 @@ void RoadFixture::tapAt(QPoint windowPos)
     QCoreApplication::processEvents();
 }
 
-bool RoadFixture::tap(QWidget *widget)
+bool RoadFixture::tap(QWidget *target)
 {
+    QPointer<QWidget> widget(target);
+    const QString text = widget ? shownText(widget) : QString();
+    // A user waits for a message to go and then looks again: a reply that
+    // landed meanwhile may have rebuilt the rows, and the label found
+    // before then shows another row now (the "我的" menu grows a row when
+    // the badge configuration comes).
+    waitForMessageToGo();
+    if (!text.isEmpty() && (!widget || shownText(widget) != text || !visibleInWindow(widget))) {
+        widget = nullptr;
+        for (QWidget *shown : findAll(text, true)) {
+            if (visibleInWindow(shown)) {
+                widget = shown;
+                break;
+            }
+        }
+    }
     if (!widget || !visibleInWindow(widget)) {
-        qWarning("road: nothing to tap (%s)", widget ? qPrintable(shownText(widget)) : "null");
+        qWarning("road: nothing to tap (%s)", text.isEmpty() ? "null" : qPrintable(text));
         return false;
     }
-    waitForMessageToGo();
     const QPoint at = centreOf(widget);
     QWidget *hit = window()->childAt(at);
     if (hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget)) {
