@@ -96,7 +96,7 @@ inline QPoint linkCentre(WebView *view, const QString &hrefPart)
 }
 
 // Waits until the page `view` has loaded holds an element `selector`.
-[[nodiscard]] inline bool pageHas(WebView *view, const QString &selector, int timeoutMs = 20000)
+[[nodiscard]] inline bool pageHas(WebView *view, const QString &selector, int timeoutMs = kCertainMs)
 {
     const QString script = QStringLiteral("!!document.querySelector(%1)").arg(scriptString(selector));
     return QTest::qWaitFor([&] { return !view->isLoading() && evaluate(view, script, 2000).toBool(); }, timeoutMs);
