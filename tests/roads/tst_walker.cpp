@@ -819,14 +819,24 @@ private:
     }
 
     // The app puts keys that went astray back on its next turn (the focus
-    // watcher runs queued), before any key the user presses can arrive: a
-    // keyboard still wrong once that turn is taken is a fault.
+    // watcher runs queued; a key pressed before it runs goes where it puts
+    // them): a keyboard still wrong once that turn is taken is a fault.
+    // The turn taken here may itself deliver a reply or a web engine task
+    // that moves the keys again; the app then has the turn after that one.
+    // A turn in which the keys did not move settles it.
     void checkFocus()
     {
+        static constexpr int kMaxTurns = 8;
         QString fault = focusFault();
-        if (!fault.isEmpty()) {
+        for (int turn = 0; !fault.isEmpty() && turn < kMaxTurns; ++turn) {
+            int moves = 0;
+            const QMetaObject::Connection counting =
+                connect(qApp, &QApplication::focusChanged, this, [&moves] { ++moves; });
             QCoreApplication::sendPostedEvents();
+            disconnect(counting);
             fault = focusFault();
+            if (moves == 0)
+                break;
         }
         if (!fault.isEmpty())
             fail(fault);
