@@ -544,6 +544,79 @@ private Q_SLOTS:
         delete message;
     }
 
+    // Something moves the keys into the page a push is covering (a reply
+    // that arrived, the web engine), and the user's key comes in that same
+    // turn, before the focus watcher's own turn: it reaches the page coming
+    // in, not the covered page's field.
+    void aKeyInTheTurnTheKeysWentAstrayReachesThePageInFront()
+    {
+        auto *root = new FormPage(QStringLiteral("登录"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *regist = new FormPage(QStringLiteral("注册"), 1);
+        stack->pushPage(regist, true);
+        QVERIFY(stack->isTransitioning());
+        QCOMPARE(m_window->focusWidget(), regist->fields.at(0));
+
+        QLineEdit *behind = root->fields.at(0);
+        QVERIFY(behind->isVisible());
+        behind->setFocus();
+        QCOMPARE(m_window->focusWidget(), behind);
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_A);
+        QCOMPARE(behind->text(), QString());
+        QCOMPARE(regist->fields.at(0)->text(), QStringLiteral("a"));
+        QCOMPARE(m_window->focusWidget(), regist->fields.at(0));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), regist->fields.at(0));
+    }
+
+    // A panel that had the keys starts to slide away (a share target was
+    // picked): the page in front has them from that moment, also when the
+    // pick showed a message over everything; Esc passes the panel by. Shown
+    // again before its slide ended, it is in front again.
+    void keysInALayerOnItsWayOutGoToThePageInFront_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::addRow("nothing over it") << false;
+        QTest::addRow("a message over it") << true;
+    }
+    void keysInALayerOnItsWayOutGoToThePageInFront()
+    {
+        QFETCH(bool, message);
+        auto *root = new FormPage(QStringLiteral("设置"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *panel = new QWidget(m_window.get());
+        panel->setFocusPolicy(Qt::StrongFocus);
+        panel->setGeometry(m_window->rect());
+        int closes = 0;
+        DesktopKeys::addLayer(panel, [&closes] { ++closes; });
+        panel->show();
+        panel->setFocus();
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), panel);
+        QCOMPARE(DesktopKeys::frontLayerOf(m_window.get()), panel);
+
+        if (message)
+            ProgressHud::showSuccess(QStringLiteral("复制链接成功!"), m_window.get());
+        DesktopKeys::setLeaving(panel, true);
+        QVERIFY(panel->isVisible());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), root->list);
+        if (!message) {
+            QCOMPARE(DesktopKeys::frontLayerOf(m_window.get()), nullptr);
+            QTest::keyClick(m_window->focusWidget(), Qt::Key_Escape);
+            QCOMPARE(closes, 0);
+        }
+
+        DesktopKeys::setLeaving(panel, false);
+        QCOMPARE(DesktopKeys::frontLayerOf(m_window.get()), panel);
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+        ProgressHud::dismissAll();
+        delete panel;
+    }
+
     // The focused view goes (a reply rebuilt it, a layer that had the keys
     // closed): the page in front has them back without a click, unless a
     // layer lies in front.

@@ -130,6 +130,7 @@ struct Expectation
     int step = 0;
     qsizetype requestsBefore = 0;
     int messagesBefore = 0;
+    int waitsLeftBefore = 0;
 };
 
 bool isTextField(const QWidget *widget)
@@ -214,6 +215,8 @@ private:
     QRandomGenerator m_rng;
     int m_step = 0;
     int m_baseLoopLevel = 0;
+    // Waits the user left (Esc or back on a progress overlay's spinner).
+    int m_waitsLeft = 0;
     QStringList m_failures;
     std::optional<Expectation> m_expect;
     qsizetype m_alertRequestsBefore = 0;
@@ -409,7 +412,7 @@ private:
     {
         if (m_expect)
             return;
-        m_expect = Expectation{what, routes, m_step, requestCount(routes), messagesShown()};
+        m_expect = Expectation{what, routes, m_step, requestCount(routes), messagesShown(), m_waitsLeft};
     }
     qsizetype requestCount(const QStringList &routes) const
     {
@@ -425,8 +428,10 @@ private:
     {
         if (!m_expect)
             return true;
+        // The user may also leave the wait the action showed (Esc, back)
+        // before its request went out: then nothing is sent, as asked.
         return requestCount(m_expect->routes) > m_expect->requestsBefore || messagesShown() > m_expect->messagesBefore
-            || topClass() == QLatin1String("QSLoginaViewController");
+            || m_waitsLeft > m_expect->waitsLeftBefore || topClass() == QLatin1String("QSLoginaViewController");
     }
 
     // What a tap on `widget` asks of the service, when it confirms an action.
@@ -819,14 +824,24 @@ private:
     }
 
     // The app puts keys that went astray back on its next turn (the focus
-    // watcher runs queued), before any key the user presses can arrive: a
-    // keyboard still wrong once that turn is taken is a fault.
+    // watcher runs queued; a key pressed before it runs goes where it puts
+    // them): a keyboard still wrong once that turn is taken is a fault.
+    // The turn taken here may itself deliver a reply or a web engine task
+    // that moves the keys again; the app then has the turn after that one.
+    // A turn in which the keys did not move settles it.
     void checkFocus()
     {
+        static constexpr int kMaxTurns = 8;
         QString fault = focusFault();
-        if (!fault.isEmpty()) {
+        for (int turn = 0; !fault.isEmpty() && turn < kMaxTurns; ++turn) {
+            int moves = 0;
+            const QMetaObject::Connection counting =
+                connect(qApp, &QApplication::focusChanged, this, [&moves] { ++moves; });
             QCoreApplication::sendPostedEvents();
+            disconnect(counting);
             fault = focusFault();
+            if (moves == 0)
+                break;
         }
         if (!fault.isEmpty())
             fail(fault);
@@ -1281,6 +1296,9 @@ void TestWalker::walk()
     g_trail.total = total;
     walked << seed;
     m_baseLoopLevel = QThread::currentThread()->loopLevel();
+    const QMetaObject::Connection countingLeftWaits = connect(qh::ProgressHud::forWindow(window()),
+                                                              &qh::ProgressHud::left, this, [this] { ++m_waitsLeft; });
+    const auto stopCounting = qScopeGuard([countingLeftWaits] { QObject::disconnect(countingLeftWaits); });
     qh::Clock::instance()->setManual(true);
     const auto realClock = qScopeGuard([this] {
         m_stepRunning = false;

@@ -290,6 +290,7 @@ void QSNShareView::postSNSWithTitle(const QString &title, const QString &subTitl
         setParent(target);
     target->installEventFilter(this);
     layoutForHost();
+    qh::DesktopKeys::setLeaving(this, false);
     show();
     raise();
     Q_EMIT shown();
@@ -308,6 +309,9 @@ void QSNShareView::dimss()
     if (m_hiding || !isShown())
         return;
     m_hiding = true;
+    // Sliding away, the panel is no longer in front: Esc and the keys are
+    // the page's again.
+    qh::DesktopKeys::setLeaving(this, true);
     const QRect away(0, height(), width(), kSheetHeight);
     QPointer<QSNShareView> self(this);
     qh::Animate::geometry(m_shareMenuView, away, qh::Animate::Options(kHideDurationMs), [self](bool) {

@@ -84,6 +84,16 @@ void AppWindow::checkFocusLater()
     }, Qt::QueuedConnection);
 }
 
+bool AppWindow::settleFocusNow()
+{
+    if (!m_focusCheckPending)
+        return false;
+    // The queued check still comes, and finds nothing left to do.
+    m_focusCheckPending = false;
+    focusFrontPageIfLost();
+    return true;
+}
+
 void AppWindow::focusFrontPageIfLost()
 {
     if (!isVisible() || !isActiveWindow())
@@ -96,6 +106,11 @@ void AppWindow::focusFrontPageIfLost()
     if (focused && focused->window() != this)
         return; // another window (a dialog, a menu) has the keys
     if (focused && !focused->isVisible())
+        focused = nullptr;
+    // Keys in a layer on its way out (a panel sliding away) are the page's
+    // in front, whatever shows over it meanwhile (a message).
+    const bool leftByLayer = focused && DesktopKeys::isLeaving(focused);
+    if (leftByLayer)
         focused = nullptr;
     // A presented page on its way out no longer counts: the page coming in
     // from under it has the keys.
@@ -114,20 +129,22 @@ void AppWindow::focusFrontPageIfLost()
             });
         }
         // Keys that went nowhere meanwhile go to the layer until then.
-        if (!focused) {
+        if (!focused && !(leftByLayer && frontShows)) {
             layer->setFocus(Qt::OtherFocusReason);
             return;
         }
         // Keys that went into a page behind the one in front (a page
         // sliding away, a web page that took them as it loaded) are the
         // front page's; anything else beside the layer keeps them.
-        Page *holder = nullptr;
-        for (QWidget *w = focused; w && !holder; w = w->parentWidget())
-            holder = qobject_cast<Page *>(w);
-        const bool inPageBehind = holder && !(layer == focused || layer->isAncestorOf(focused))
-            && !(front && (holder == front || front->isAncestorOf(holder) || holder->isAncestorOf(front)));
-        if (!inPageBehind || !frontShows)
-            return;
+        if (focused) {
+            Page *holder = nullptr;
+            for (QWidget *w = focused; w && !holder; w = w->parentWidget())
+                holder = qobject_cast<Page *>(w);
+            const bool inPageBehind = holder && !(layer == focused || layer->isAncestorOf(focused))
+                && !(front && (holder == front || front->isAncestorOf(holder) || holder->isAncestorOf(front)));
+            if (!inPageBehind || !frontShows)
+                return;
+        }
     }
     if (!frontShows)
         return;

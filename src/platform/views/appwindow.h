@@ -62,9 +62,12 @@ protected:
 
 private:
     friend class Page;
+    friend class DesktopKeys;
     static void watchFocus();
     void checkFocusLater();
     void focusFrontPageIfLost();
+    // Runs a focus check still waiting for its turn now; false when none waits.
+    bool settleFocusNow();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void layoutRoot();
     void applyScreenSize();

@@ -69,6 +69,35 @@ void DesktopKeys::setQuitAction(std::function<void()> quit)
     instance()->m_quit = std::move(quit);
 }
 
+void DesktopKeys::setLeaving(QWidget *layer, bool leaving)
+{
+    DesktopKeys *self = instance();
+    for (Layer &entry : self->m_layers) {
+        if (entry.widget != layer || entry.leaving == leaving)
+            continue;
+        entry.leaving = leaving;
+        // Back while it still shows: in front again, as the last shown.
+        if (!leaving && layer->isVisible())
+            entry.shownAt = ++self->m_showCount;
+        // Keys it has are the page's in front from now on.
+        QWidget *focused = QApplication::focusWidget();
+        if (leaving && focused && (focused == layer || layer->isAncestorOf(focused))) {
+            if (auto *window = qobject_cast<AppWindow *>(layer->window()))
+                window->checkFocusLater();
+        }
+        return;
+    }
+}
+
+bool DesktopKeys::isLeaving(const QWidget *widget)
+{
+    for (const Layer &entry : std::as_const(instance()->m_layers)) {
+        if (entry.leaving && entry.widget && widget && (entry.widget == widget || entry.widget->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
+}
+
 bool DesktopKeys::isTextInput(const QWidget *widget)
 {
     // Editable line and text edits, spin boxes and a web page's focused
@@ -87,7 +116,7 @@ QWidget *DesktopKeys::frontLayer(const QWidget *window) const
     quint64 latest = 0;
     for (const Layer &entry : m_layers) {
         QWidget *w = entry.widget;
-        if (w && w->isVisible() && w->window() == window && entry.shownAt >= latest) {
+        if (w && w->isVisible() && !entry.leaving && w->window() == window && entry.shownAt >= latest) {
             front = w;
             latest = entry.shownAt;
         }
@@ -107,13 +136,21 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         for (Layer &entry : m_layers) {
             if (entry.widget == watched) {
                 entry.shownAt = ++m_showCount;
+                entry.leaving = false;
                 break;
             }
         }
         break;
     case QEvent::KeyPress:
-        if (event->spontaneous() && watched->isWidgetType())
-            return handleKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease:
+        if (event->spontaneous() && watched->isWidgetType()) {
+            auto *receiver = static_cast<QWidget *>(watched);
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (redirectToSettledFocus(receiver, key))
+                return true;
+            if (event->type() == QEvent::KeyPress)
+                return handleKey(receiver, key);
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -135,6 +172,23 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool DesktopKeys::redirectToSettledFocus(QWidget *receiver, QKeyEvent *event)
+{
+    // Keys that went astray in this same turn (a reply or the web engine
+    // moved them into a page behind) are put back on the window's next
+    // turn; a key the user pressed meanwhile is delivered first. It goes
+    // where they are put back, never to the page behind.
+    auto *window = qobject_cast<AppWindow *>(receiver->window());
+    if (!window || !window->settleFocusNow())
+        return false;
+    QWidget *now = QApplication::focusWidget();
+    if (!now || now == receiver || now->window() != window)
+        return false;
+    // Delivered as the window system would have, filters and all.
+    QCoreApplication::instance()->notify(now, event);
+    return true;
 }
 
 bool DesktopKeys::handleKey(QWidget *receiver, QKeyEvent *event)

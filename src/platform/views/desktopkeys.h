@@ -46,6 +46,14 @@ public:
     // The back keys on `layer` in front run its `close` as Esc does (a wait
     // the user may leave), where they would otherwise do nothing.
     static void setBackCloses(QWidget *layer, bool closes);
+    // `layer` is on its way out (a panel sliding away), or back again (shown
+    // anew before its slide ended). A layer on its way out is in front of
+    // nothing: Esc and the back keys pass it by, and the keys it has go to
+    // the page in front, as they do from a modal page sliding away. Showing
+    // it again brings it back too.
+    static void setLeaving(QWidget *layer, bool leaving);
+    // Whether `widget` lies in a layer on its way out.
+    [[nodiscard]] static bool isLeaving(const QWidget *widget);
     // The front-most visible layer of `window`, if any.
     [[nodiscard]] static QWidget *frontLayerOf(const QWidget *window);
 
@@ -72,6 +80,7 @@ private:
     DesktopKeys() = default;
     static DesktopKeys *instance();
     bool handleKey(QWidget *receiver, QKeyEvent *event);
+    bool redirectToSettledFocus(QWidget *receiver, QKeyEvent *event);
     bool escape(QWidget *window);
     bool acceptFront(QWidget *window);
     bool back(QWidget *window);
@@ -85,6 +94,7 @@ private:
         std::function<void()> accept;
         quint64 shownAt = 0;
         bool backCloses = false;
+        bool leaving = false;
     };
     struct ReturnButton
     {
