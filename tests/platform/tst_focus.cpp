@@ -221,6 +221,30 @@ private Q_SLOTS:
         QCOMPARE(m_window->focusWidget(), named->fields.at(2));
     }
 
+    // A page that came in front before anything in it could take the keys
+    // (its list comes with a reply) holds them itself; the first key goes
+    // to the list that came meanwhile, which keeps them.
+    void aKeyOnAPageWithoutContentGoesToTheContentThatCame()
+    {
+        auto *root = new FormPage(QStringLiteral("根"), 1);
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *later = new Page;
+        later->setTitle(QStringLiteral("圈子"));
+        stack->pushPage(later, false);
+        QCOMPARE(m_window->focusWidget(), later);
+        auto *list = new ScrollView(later);
+        list->setGeometry(0, 0, 300, 400);
+        list->setContentSize(QSizeF(300, 2000));
+        list->show();
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_End);
+        QCOMPARE(m_window->focusWidget(), list);
+        QCOMPARE(list->contentOffset().y(), list->maximumOffset().y());
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Home);
+        QCOMPARE(list->contentOffset().y(), list->minimumOffset().y());
+        QCOMPARE(root->fields.at(0)->text(), QString());
+    }
+
     // A page sliding out takes no taps (what it would open comes after it
     // has gone): pushed over, the covered page's strip still in sight is
     // dead; popped, a tap on the leaving page reaches the page beneath.

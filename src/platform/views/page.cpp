@@ -9,6 +9,7 @@
 #include "platform/views/tabcontainer.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QMetaMethod>
 #include <QPalette>
@@ -550,6 +551,26 @@ void Page::takeFocus()
         target = this;
     m_focusTaken = target;
     target->setFocus(Qt::OtherFocusReason);
+}
+
+void Page::keyPressEvent(QKeyEvent *event)
+{
+    // The page took the keys itself when nothing in it could (its list
+    // comes with a reply, after the page came in front). What can take
+    // them now has them from here on, this key first.
+    if (!m_passingKey && hasFocus()) {
+        takeFocus();
+        QWidget *taker = window()->focusWidget();
+        if (taker && taker != this && isAncestorOf(taker)) {
+            m_passingKey = true;
+            // Handed up from there as any key is: done here either way.
+            QCoreApplication::sendEvent(taker, event);
+            m_passingKey = false;
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Page::setContainerGeometry(const QRect &rect)

@@ -163,6 +163,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class AppWindow;
@@ -197,6 +198,7 @@ private:
     bool m_hidesBottomBar = false;
     bool m_keepAlive = false;
     bool m_released = false;
+    bool m_passingKey = false;
     bool m_dismissing = false;
     // The slide of a dismissal in progress, so that it can be ended at once.
     QPointer<FrameAnimator> m_dismissSlide;
