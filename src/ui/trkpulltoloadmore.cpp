@@ -142,11 +142,17 @@ void TRKPullToLoadMore::__configuseView()
     setGeometry(QRectF(0, y, w, kHeight).toRect());
     loadView()->hide();
     if (m_tableView) {
+        m_contentHeight = m_tableView->contentSize().height();
         m_tableView->observeContentSize(this, [this](QSizeF size) {
+            if (size.height() < m_contentHeight && m_tableView && m_tableView->isDecelerating())
+                m_motionOutdated = true;
+            m_contentHeight = size.height();
             if (!headerRefreshing())
                 tableViewContentSize(size.height());
         }, false);
         m_tableView->observeContentOffset(this, [this](QPointF offset) {
+            if (m_tableView && !m_tableView->isDecelerating())
+                m_motionOutdated = false;
             if (headerRefreshing())
                 return;
             fill(this, Qt::white);
@@ -269,6 +275,10 @@ void TRKPullToLoadMore::scrollViewDidScrollContentOffSet(const QPointF &offset)
     const long y = long(offset.y());
     const double previousY = m_lastOffsetY;
     m_lastOffsetY = offset.y();
+    // The rows got fewer under the glide or bounce under way (a refresh's
+    // answer came): where it comes to rest is no end the user went to.
+    if (m_motionOutdated)
+        return;
     if (m_loadMoreState == LoadFailed) {
         // The plain rule fires both ways, so a failed page would be asked
         // for again on every bounce back from the end while the service

@@ -132,4 +132,8 @@ private:
     // (not while the pull that failed is still held or springing back).
     bool m_retryArmed = false;
     double m_lastOffsetY = 0;
+    // The content got shorter under the glide or bounce under way: this
+    // motion loads nothing; the next drag (or pull by wheel or key) may.
+    bool m_motionOutdated = false;
+    double m_contentHeight = 0;
 };

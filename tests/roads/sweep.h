@@ -234,11 +234,14 @@ public:
         road.reach(*this);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitIdle());
         if (!road.kept.isEmpty())
             QVERIFY2(waitFor(road.kept), qPrintable(road.kept));
         if (!road.typed.isEmpty())
             QVERIFY2(QTest::qWaitFor([&] { return findField(road.typed) != nullptr; }, 15000), qPrintable(road.typed));
+        // Once what the page shows is in: the answer that brought it may
+        // still be settling (a refresh band on its way back up takes no
+        // pull), and the user's action meets the page at rest.
+        QVERIFY(waitIdle());
         const QString page = road.leavesTo.value(int(fault), road.stayOn.isEmpty() ? topClass() : road.stayOn);
         const Told before = toldSoFar();
         const qsizetype requestsBefore = server().requests(road.route).size();

@@ -9,6 +9,7 @@
 #include "community/space/qsnspacemodel.h"
 #include "community/space/qsnspaceviewcontroller.h"
 #include "ui/trkpaging.h"
+#include "platform/base/clock.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/progresshud.h"
 #include "support/replywaits.h"
@@ -148,8 +149,10 @@ private Q_SLOTS:
         shot(QStringLiteral("space_paged_after_failed_refresh"));
     }
 
-    // End while the wheel's refresh is still out asks for nothing: once the
-    // refresh's answer is in, the list goes on from its first page, page 2
+    // End while the wheel's refresh is still out asks for nothing, and
+    // neither does the bounce End set off once the refresh's answer has
+    // made the list shorter under it: the clock holds that bounce until
+    // the answer is in. Then the list goes on from its first page, page 2
     // next, no page skipped.
     void endWhileARefreshIsOutAsksNothing()
     {
@@ -161,14 +164,26 @@ private Q_SLOTS:
         const qsizetype refreshed = server().requests(kRoute).size();
         QVERIFY(refreshByWheel(list));
         QVERIFY(toTheEnd(list));
+
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+        clock->setManual(true);
         press(Qt::Key_End);
+        QVERIFY(list->isDecelerating());
         // The refresh's answer; whatever End sent is answered with it.
         QVERIFY(server().releaseHeld(kRoute) >= 1);
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled());
-        QVERIFY(waitIdle());
+        QCOMPARE(shown().size(), 10);
+        for (int i = 0; i < 400 && list->isDecelerating(); ++i)
+            clock->advance(16);
+        QVERIFY(!list->isDecelerating());
+        clock->setManual(false);
+        // A page the bounce asked for is in the log once this holds.
+        QVERIFY(qh::test::repliesHandled());
         QCOMPARE(server().requests(kRoute).size(), refreshed + 1);
         QCOMPARE(shown().size(), 10);
+        QVERIFY(waitIdle());
 
         server().setReply(kRoute, spacePage(2));
         QVERIFY(endAsks(list, QStringLiteral("2")));

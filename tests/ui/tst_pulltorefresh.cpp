@@ -360,6 +360,27 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
+    // The rows get fewer under a bounce at the end (a refresh's answer
+    // lands): the bounce coming to rest at the new end loads nothing. The
+    // next pull there does.
+    void bounceTheRowsShrankUnderLoadsNothing()
+    {
+        auto list = makeList(30);
+        list->table->pullAndRelease(Qt::BottomEdge);
+        QVERIFY(list->table->isDecelerating());
+        QVERIFY(list->loads.isEmpty());
+        list->source.rows = 15;
+        list->table->reloadData();
+        settle();
+        QVERIFY(!list->table->isDecelerating());
+        QCOMPARE(list->table->contentOffset().y(), list->table->maximumOffset().y());
+        QVERIFY(list->loads.isEmpty());
+
+        list->table->pullAndRelease(Qt::BottomEdge);
+        settle();
+        QCOMPARE(list->loads, QList<long>{2});
+    }
+
     void wheelRefreshesAndLoadsMore()
     {
         auto list = makeList(15);
