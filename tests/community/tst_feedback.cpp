@@ -13,11 +13,15 @@
 #include "platform/widgets/progresshud.h"
 #include "shell/qsnavigationcontroller.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 using qh::ProgressHud;
 
@@ -96,12 +100,18 @@ private Q_SLOTS:
         QCOMPARE(form->textViewPlaceHolder->placeholderText(), QStringLiteral("请文明发言"));
         qh::test::saveScreen(m_window, QStringLiteral("feedback_form"));
 
-        // Return closes the keyboard and enters no line break.
+        // Return ends the editing (the field lets the keys go, as the
+        // phone's keyboard closes) and enters no line break. The window
+        // then gives the keys back to the form's one field at once.
         form->textView->setFocus();
         QTest::keyClicks(form->textView, QStringLiteral("ab"));
+        QSignalSpy focusMoves(qApp, &QApplication::focusChanged);
         QTest::keyClick(form->textView, Qt::Key_Return);
         QCOMPARE(form->textView->toPlainText(), QStringLiteral("ab"));
-        QVERIFY(!form->textView->hasFocus());
+        const bool letGo = std::any_of(focusMoves.cbegin(), focusMoves.cend(), [form](const QList<QVariant> &move) {
+            return move.at(0).value<QWidget *>() == form->textView;
+        });
+        QVERIFY(letGo);
 
         // Leaving takes the button off the bar.
         m_stack->popViewControllerAnimated(false);
