@@ -556,12 +556,17 @@ void Page::takeFocus()
 void Page::keyPressEvent(QKeyEvent *event)
 {
     // The page took the keys itself when nothing in it could (its list
-    // comes with a reply, after the page came in front). What can take
-    // them now has them from here on, this key first.
+    // comes with a reply, after the page came in front). The list or pager
+    // that can take them now has them from here on, this key first. Never
+    // a field: letters typed after a click beside one stay out of it.
     if (!m_passingKey && hasFocus()) {
-        takeFocus();
-        QWidget *taker = window()->focusWidget();
-        if (taker && taker != this && isAncestorOf(taker)) {
+        QWidget *taker = firstContent();
+        if (taker) {
+            m_focusTaken = taker;
+            taker->setFocus(Qt::OtherFocusReason);
+            // Through its focus proxy, where it has one.
+            if (QWidget *focused = window()->focusWidget(); focused && isAncestorOf(focused))
+                taker = focused;
             m_passingKey = true;
             // Handed up from there as any key is: done here either way.
             QCoreApplication::sendEvent(taker, event);
