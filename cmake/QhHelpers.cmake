@@ -69,7 +69,9 @@ function(qh_use_pch target)
       target_include_directories(qh_pch SYSTEM PRIVATE
         $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
-    set_target_properties(qh_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Nothing to moc: without it the owner does not compile an empty file
+    # against the header it makes.
+    set_target_properties(qh_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
     target_precompile_headers(qh_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_pch.h)
   endif()
   target_precompile_headers(${target} REUSE_FROM qh_pch)
@@ -95,7 +97,7 @@ function(qh_test_code target)
     # The macros of the modules every test program links, and no other.
     target_link_libraries(qh_test_pch PRIVATE Qt6::Test Qt6::Widgets Qt6::Network)
     target_include_directories(qh_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
-    set_target_properties(qh_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(qh_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
     target_compile_options(qh_test_pch PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
     if(QH_SANITIZE)
       target_compile_options(qh_test_pch PRIVATE -fno-sanitize=undefined,float-cast-overflow)
@@ -134,6 +136,12 @@ function(qh_add_tests area)
     add_executable(${target} ${test_src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
     qh_test_code(${target})
+    # The moc output of a test is nearly always included by the test file
+    # itself, which leaves the target's mocs_compilation.cpp empty; loading
+    # the precompiled header costs more than the few headers that file
+    # parses in the rare test with a header of its own.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${area}/${name} COMMAND ${target})
     set_tests_properties(${area}/${name} PROPERTIES
       ENVIRONMENT "${QH_TEST_ENV}"
