@@ -69,9 +69,7 @@ function(qh_use_pch target)
       target_include_directories(qh_pch SYSTEM PRIVATE
         $<TARGET_PROPERTY:Qt6::${qt},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
-    # Nothing to moc: without it the owner does not compile an empty file
-    # against the header it makes.
-    set_target_properties(qh_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    set_target_properties(qh_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_precompile_headers(qh_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/qh_pch.h)
   endif()
   target_precompile_headers(${target} REUSE_FROM qh_pch)
@@ -97,7 +95,7 @@ function(qh_test_code target)
     # The macros of the modules every test program links, and no other.
     target_link_libraries(qh_test_pch PRIVATE Qt6::Test Qt6::Widgets Qt6::Network)
     target_include_directories(qh_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
-    set_target_properties(qh_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+    set_target_properties(qh_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(qh_test_pch PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
     if(QH_SANITIZE)
       target_compile_options(qh_test_pch PRIVATE -fno-sanitize=undefined,float-cast-overflow)
