@@ -3,9 +3,12 @@
 # (the current source folder by default), leaving out the EXCLUDE subfolders
 # of the current source folder (they build libraries of their own). New files
 # are picked up at the next build without touching this file. A library with
-# no sources yet is not made.
+# no sources yet is not made. The files are compiled in batches (see
+# qh_unity); NO_UNITY names files, relative to the current source folder,
+# that are compiled alone because their file-local names clash with another
+# file's.
 function(qh_add_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;LIBS;RESOURCES;NO_UNITY" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -29,6 +32,22 @@ function(qh_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   qh_use_pch(${target})
+  qh_unity(${target})
+  foreach(file IN LISTS ARG_NO_UNITY)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# A library's files are compiled QH_UNITY_BATCH at a time, each batch one
+# translation unit: the precompiled header is loaded, and the Qt templates the
+# files share are instantiated and instrumented, once per batch instead of once
+# per file. A small batch keeps a one-file change from recompiling much.
+# Names in anonymous namespaces and static functions are shared by the files
+# of a batch, so they must differ between the files of one library.
+function(qh_unity target)
+  if(QH_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QH_UNITY_BATCH})
+  endif()
 endfunction()
 
 # The Qt headers nearly every file includes, compiled once for the whole
@@ -115,6 +134,12 @@ function(qh_add_tests area)
     add_executable(${target} ${test_src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
     qh_test_code(${target})
+    # The moc output of a test is nearly always included by the test file
+    # itself, which leaves the target's mocs_compilation.cpp empty; loading
+    # the precompiled header costs more than the few headers that file
+    # parses in the rare test with a header of its own.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${area}/${name} COMMAND ${target})
     set_tests_properties(${area}/${name} PROPERTIES
       ENVIRONMENT "${QH_TEST_ENV}"

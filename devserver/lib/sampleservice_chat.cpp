@@ -11,7 +11,7 @@ namespace qh::dev {
 
 namespace {
 
-const QString kLoginFirst = QStringLiteral("请先登录");
+const QString kChatLoginFirst = QStringLiteral("请先登录");
 
 } // namespace
 
@@ -47,7 +47,7 @@ Reply SampleService::chatSend(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonValue::Null, kLoginFirst, kNeedLogin);
+        return content(QJsonValue::Null, kChatLoginFirst, kNeedLogin);
     const QString to = param(request, QStringLiteral("touid"));
     const QString text = param(request, QStringLiteral("text"));
     const QString resendId = param(request, QStringLiteral("id"));
@@ -94,7 +94,7 @@ Reply SampleService::chatMessages(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonValue::Null, kLoginFirst, kNeedLogin);
+        return content(QJsonValue::Null, kChatLoginFirst, kNeedLogin);
     const QString other = param(request, QStringLiteral("touid"));
     if (other.isEmpty())
         return content(QJsonValue::Null, QStringLiteral("参数错误"), 1);
@@ -135,7 +135,7 @@ Reply SampleService::chatConversations(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonArray(), kLoginFirst, kNeedLogin);
+        return content(QJsonArray(), kChatLoginFirst, kNeedLogin);
 
     struct Conversation {
         const Message *last = nullptr;
@@ -179,7 +179,7 @@ Reply SampleService::block(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonValue::Null, kLoginFirst, kNeedLogin);
+        return content(QJsonValue::Null, kChatLoginFirst, kNeedLogin);
     const QString other = param(request, QStringLiteral("touid"));
     const QString flag = param(request, QStringLiteral("isblock"));
     if (other.isEmpty() || (flag != QLatin1String("1") && flag != QLatin1String("0")))
@@ -199,7 +199,7 @@ Reply SampleService::blockList(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonArray(), kLoginFirst, kNeedLogin);
+        return content(QJsonArray(), kChatLoginFirst, kNeedLogin);
     QStringList blocked = m_blocks.value(user->uid).values();
     std::sort(blocked.begin(), blocked.end());
     QJsonArray rows;

@@ -14,7 +14,7 @@ namespace qh::dev {
 
 namespace {
 
-const QString kLoginFirst = QStringLiteral("请先登录");
+const QString kLiveLoginFirst = QStringLiteral("请先登录");
 constexpr int kLivePageSize = 10;
 constexpr int kTitleLimit = 20;
 
@@ -74,7 +74,7 @@ Reply SampleService::liveCreate(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonValue::Null, kLoginFirst, kNeedLogin);
+        return content(QJsonValue::Null, kLiveLoginFirst, kNeedLogin);
     const QString title = param(request, QStringLiteral("title")).trimmed();
     if (title.isEmpty())
         return content(QJsonValue::Null, QStringLiteral("请输入一个标题"), 1);
@@ -114,7 +114,7 @@ Reply SampleService::liveStop(const RecordedRequest &request)
 {
     const User *user = userFor(request);
     if (!user)
-        return content(QJsonValue::Null, kLoginFirst, kNeedLogin);
+        return content(QJsonValue::Null, kLiveLoginFirst, kNeedLogin);
     const QString channelid = param(request, QStringLiteral("channelid"));
     for (LiveChannel &channel : m_liveChannels) {
         if (channel.record.value(QStringLiteral("relateid")).toString() != channelid)

@@ -33,7 +33,7 @@ const QStringList &dataChangeMarks()
     return marks;
 }
 
-const QByteArray kFormContentType("application/x-www-form-urlencoded");
+const QByteArray kFormBodyType("application/x-www-form-urlencoded");
 
 } // namespace
 
@@ -144,7 +144,7 @@ void QSNNetworkRequest::sendForm(const QString &url, const QVariantMap &paramete
     const QVariantMap merged = mergedParameters(parameters);
     needUpdateURLWithURL(url, merged);
     m_operation = QSNHttp::send(
-        QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(merged), kFormContentType, context,
+        QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(merged), kFormBodyType, context,
         [this, success, failure](QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error) {
             finish(reply, bytes, error, success, failure);
         });

@@ -15,7 +15,7 @@
 #include <QKeyEvent>
 
 namespace {
-QPointer<QSNAdvertiseViewController> &sharedPage()
+QPointer<QSNAdvertiseViewController> &sharedController()
 {
     static QPointer<QSNAdvertiseViewController> page;
     return page;
@@ -26,7 +26,7 @@ constexpr double kReplyWait = 4;
 
 QSNAdvertiseViewController *QSNAdvertiseViewController::initAdvertise()
 {
-    QPointer<QSNAdvertiseViewController> &page = sharedPage();
+    QPointer<QSNAdvertiseViewController> &page = sharedController();
     if (!page)
         page = new QSNAdvertiseViewController;
     return page;
@@ -34,7 +34,7 @@ QSNAdvertiseViewController *QSNAdvertiseViewController::initAdvertise()
 
 void QSNAdvertiseViewController::releaseShared()
 {
-    sharedPage().clear();
+    sharedController().clear();
 }
 
 QSNAdvertiseViewController::QSNAdvertiseViewController()

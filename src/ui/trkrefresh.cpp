@@ -11,7 +11,7 @@
 #include <QtMath>
 
 namespace {
-const char *const kStateName = "qh_trkRefreshState";
+const char *const kRefreshStateName = "qh_trkRefreshState";
 } // namespace
 
 void TRKRefresh::setInsetsAtOnce(qh::ScrollView *scrollView, const qh::EdgeInsets &insets)
@@ -26,7 +26,7 @@ TRKRefreshState::TRKRefreshState(qh::ScrollView *scrollView)
     : QObject(scrollView)
     , m_scrollView(scrollView)
 {
-    setObjectName(QString::fromLatin1(kStateName));
+    setObjectName(QString::fromLatin1(kRefreshStateName));
 }
 
 QString TRKRefreshState::pageNumber() const
@@ -64,7 +64,7 @@ TRKRefreshState *TRKRefreshState::of(qh::ScrollView *scrollView)
 
 TRKRefreshState *TRKRefreshState::find(const qh::ScrollView *scrollView)
 {
-    return scrollView ? scrollView->findChild<TRKRefreshState *>(QString::fromLatin1(kStateName), Qt::FindDirectChildrenOnly)
+    return scrollView ? scrollView->findChild<TRKRefreshState *>(QString::fromLatin1(kRefreshStateName), Qt::FindDirectChildrenOnly)
                       : nullptr;
 }
 

@@ -16,16 +16,16 @@
 namespace {
 
 // The class-level slots: one Done block, page and manager for the process.
-struct Slots
+struct KeyboardSlots
 {
     YKeyboard::Callback done;
     QPointer<QObject> page;
     YKeyboard *manager = nullptr;
 };
 
-Slots &slots()
+KeyboardSlots &keyboardSlots()
 {
-    static Slots s;
+    static KeyboardSlots s;
     return s;
 }
 
@@ -138,7 +138,7 @@ void setView(QWidget *input, QWidget *accessory)
 
 YKeyboard *YKeyboard::keyboardManagerWithViewController(QObject *page, Callback done)
 {
-    Slots &s = slots();
+    KeyboardSlots &s = keyboardSlots();
     s.done = std::move(done);
     s.page = page;
     // The replaced manager goes at once, so it hears no later editing.
@@ -150,7 +150,7 @@ YKeyboard *YKeyboard::keyboardManagerWithViewController(QObject *page, Callback 
 
 YKeyboard *YKeyboard::current()
 {
-    return slots().manager;
+    return keyboardSlots().manager;
 }
 
 YKeyboard::YKeyboard()
@@ -162,8 +162,8 @@ YKeyboard::YKeyboard()
 
 YKeyboard::~YKeyboard()
 {
-    if (slots().manager == this)
-        slots().manager = nullptr;
+    if (keyboardSlots().manager == this)
+        keyboardSlots().manager = nullptr;
     delete m_toolbar;
 }
 
@@ -179,7 +179,7 @@ bool YKeyboard::isTextInput(const QWidget *w)
 
 QWidget *YKeyboard::rootView() const
 {
-    QObject *page = slots().page;
+    QObject *page = keyboardSlots().page;
     if (!page)
         return nullptr;
     if (auto *p = qobject_cast<qh::Page *>(page))
@@ -317,8 +317,8 @@ void YKeyboard::selectDoneTextInput()
 {
     if (m_currentResPonseTextView)
         m_currentResPonseTextView->clearFocus();
-    if (slots().done) {
-        const Callback done = slots().done;
+    if (keyboardSlots().done) {
+        const Callback done = keyboardSlots().done;
         done();
     }
 }

@@ -11,7 +11,7 @@
 namespace qh {
 
 namespace {
-const char *const kBarItemOwner = "qhBarItemOwner";
+const char *const kItemOwnerProperty = "qhBarItemOwner";
 constexpr int kSideMargin = 8;
 
 // Gives a borrowed item back to the page that owns it.
@@ -20,7 +20,7 @@ void returnItem(QWidget *item, QWidget *bar)
     if (!item || item->parentWidget() != bar)
         return;
     item->hide();
-    auto *owner = qobject_cast<QWidget *>(item->property(kBarItemOwner).value<QObject *>());
+    auto *owner = qobject_cast<QWidget *>(item->property(kItemOwnerProperty).value<QObject *>());
     item->setParent(owner);
 }
 } // namespace

@@ -16,7 +16,7 @@
 namespace qh {
 
 namespace {
-QPointer<AlertView> g_last;
+QPointer<AlertView> g_lastAlert;
 AlertView::Record g_lastRecord;
 int g_shownCount = 0;
 QList<QPointer<AlertView>> g_visible;
@@ -306,7 +306,7 @@ void AlertView::show(QWidget *window)
     m_overlay->show();
     static_cast<DimmedOverlay *>(m_overlay.data())->relayout();
     m_overlay->raise();
-    g_last = this;
+    g_lastAlert = this;
     g_lastRecord = Record{m_title, m_message, m_buttons, m_cancelIndex, -1, m_tag};
     ++g_shownCount;
     g_visible << QPointer<AlertView>(this);
@@ -356,7 +356,7 @@ void AlertView::finish(int index)
     m_answered = true;
     m_visible = false;
     g_visible.removeAll(QPointer<AlertView>(this));
-    if (g_last == this)
+    if (g_lastAlert == this)
         g_lastRecord.answer = index;
     if (m_overlay) {
         m_overlay->hide();
@@ -390,7 +390,7 @@ AlertView *AlertView::show(const QString &title, const QString &message, const Q
 
 AlertView *AlertView::lastShown()
 {
-    return g_last.data();
+    return g_lastAlert.data();
 }
 
 QList<AlertView *> AlertView::visibleAlerts()
