@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace qh;
 
@@ -576,8 +577,9 @@ private Q_SLOTS:
         QVERIFY(qh::test::nextTurn());
         QCOMPARE(m_window->focusWidget(), list);
         const auto press = [this, key, list] {
+            // As the keyboard sends it: to the window, for whatever has the focus.
             if (key)
-                QTest::keyClick(m_window->focusWidget() ? m_window->focusWidget() : m_window.get(), Qt::Key(key));
+                QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
             else
                 qh::test::wheelTurnAt(m_window.get(), list->mapTo(m_window.get(), list->rect().center()), -3);
             // Whatever the list does, it has done it once its slide is over.

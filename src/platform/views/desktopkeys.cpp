@@ -162,6 +162,15 @@ QWidget *DesktopKeys::keyLayer(const QWidget *window) const
     return key;
 }
 
+bool DesktopKeys::anyKeyLayerShows() const
+{
+    for (const Layer &entry : m_layers) {
+        if (entry.widget && !entry.leavesKeys && !entry.leaving && entry.widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
 QWidget *DesktopKeys::keyTargetIn(QWidget *layer)
 {
     if (!layer)
@@ -221,10 +230,13 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (watched->isWidgetType()) {
+        // Keys the app passes on itself may reach objects half torn down
+        // (see above); they are looked at only while a layer holds the keys,
+        // to keep what it lets pass from its parents behind it.
+        if ((event->spontaneous() || m_redirecting || anyKeyLayerShows()) && watched->isWidgetType()) {
             auto *receiver = static_cast<QWidget *>(watched);
             auto *key = static_cast<QKeyEvent *>(event);
-            if (event->spontaneous()) {
+            if (event->spontaneous() && !m_redirecting) {
                 if (redirectToSettledFocus(receiver, key))
                     return true;
                 if (event->type() == QEvent::KeyPress && handleKey(receiver, key))
@@ -234,7 +246,7 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Wheel:
-        if (watched->isWidgetType())
+        if (anyKeyLayerShows() && watched->isWidgetType())
             return keptFromBehind(static_cast<QWidget *>(watched), event);
         break;
     case QEvent::MouseButtonPress:
@@ -279,8 +291,11 @@ bool DesktopKeys::keptFromBehind(QWidget *receiver, QEvent *event)
     }
     event->accept();
     if (event->type() != QEvent::Wheel && !receiver->isAncestorOf(layer)) {
-        if (QWidget *target = keyTargetIn(layer))
+        if (QWidget *target = keyTargetIn(layer)) {
+            const bool was = std::exchange(m_redirecting, true);
             QCoreApplication::sendEvent(target, event);
+            m_redirecting = was;
+        }
         event->accept();
     }
     return true;

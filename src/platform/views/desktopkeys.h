@@ -102,6 +102,7 @@ private:
     [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
     [[nodiscard]] QWidget *keyLayer(const QWidget *window) const;
     bool keptFromBehind(QWidget *receiver, QEvent *event);
+    [[nodiscard]] bool anyKeyLayerShows() const;
     static void checkFocusOf(QWidget *layer);
 
     struct Layer
@@ -123,6 +124,7 @@ private:
     QList<Layer> m_layers;
     QList<ReturnButton> m_returnButtons;
     quint64 m_showCount = 0;
+    bool m_redirecting = false;
     std::function<void()> m_quit;
 };
 
