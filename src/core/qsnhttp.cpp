@@ -140,7 +140,13 @@ QHttpMultiPart *formMultipart(const QVariantMap &parameters)
 
 QNetworkAccessManager *manager()
 {
-    static QNetworkAccessManager *nam = new QNetworkAccessManager;
+    // A child of the application object, so that it goes, and joins its
+    // network thread, when the application does. Left over, that thread
+    // went on with the connections of requests still out while exit() tore
+    // down the libraries it uses, and read what was already freed.
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
 

@@ -617,8 +617,8 @@ private Q_SLOTS:
             const bool sent = (weChat ? qh::WeChatApi::sentRequests().size() : orders().size()) != before;
             made += sent ? 1 : 0;
             const QString disagreement =
-                weChat ? weChatDisagreement(link, sent ? std::optional(qh::WeChatApi::sentRequests().last()) : std::nullopt)
-                       : alipayDisagreement(link, sent ? std::optional(orders().last()) : std::nullopt);
+                weChat ? weChatDisagreement(link, sent ? std::optional(qh::WeChatApi::sentRequests().constLast()) : std::nullopt)
+                       : alipayDisagreement(link, sent ? std::optional(orders().constLast()) : std::nullopt);
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         }
         qInfo("%d of %d links made an order", made, kLinks);

@@ -707,10 +707,16 @@ void TestMessages::oneMessagePerSend()
     server().setFault("SingleChat&a=send", Fault());
     QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
     QCOMPARE(requestCount("SingleChat&a=send"), 1);
+    QCOMPARE(server().lastRequest("SingleChat&a=send")->form.value("text"), QString("see you"));
     int rows = 0;
-    for (const auto &r : page->model()->datas())
+    QStringList shown;
+    for (const auto &r : page->model()->datas()) {
         rows += r->text() == QLatin1String("see you") ? 1 : 0;
-    QCOMPARE(rows, 1);
+        shown << r->text();
+    }
+    QVERIFY2(rows == 1, qPrintable(QStringLiteral("rows: [%1], chatList requests: %2")
+                                       .arg(shown.join(QLatin1Char('|')))
+                                       .arg(requestCount("SingleChat&a=chatList"))));
     // Nothing of the Return presses went into the input.
     QVERIFY(!input->toPlainText().contains(QLatin1Char('\n')));
     QVERIFY(page->sendButton()->isEnabled());

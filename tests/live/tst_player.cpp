@@ -17,6 +17,7 @@
 #include "platform/views/scrollview.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -480,7 +481,7 @@ void TestPlayer::playerReportsAMissingFile()
     QTRY_VERIFY_WITH_TIMEOUT(player.error() != QMediaPlayer::NoError
                                  || (player.mediaStatus() != QMediaPlayer::NoMedia
                                      && player.mediaStatus() != QMediaPlayer::LoadingMedia),
-                             30000);
+                             qh::test::kCertainMs);
     QVERIFY(!player.hasVideo());
     QCOMPARE(player.duration(), 0);
     QCOMPARE(frames, 0);
@@ -534,7 +535,7 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     m_stack->pushPage(page, false);
     PanoramaVideoView *video = page->videoView();
     QCOMPARE(video->geometry(), QRect(0, 0, 375, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, qh::test::kCertainMs);
     QCOMPARE(video->currentView().size(), QSize(375, 200));
     // The sample's red mark sits in the middle of the picture: ahead. Its
     // background drifts through the colours with time and passes red with
@@ -549,7 +550,7 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     video->turn(120, 10);
     QVERIFY(!ahead());
     const int shown = video->framesShown();
-    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > shown, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > shown, qh::test::kCertainMs);
     QVERIFY(!ahead());
     qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
 
@@ -574,8 +575,11 @@ void TestPlayer::lifeVideoStartsAgainOncePerEnd()
         backToStart += ms < 500 && last > player->duration() / 2;
         last = ms;
     });
-    // Through the end once and well into the next round.
-    QVERIFY2(QTest::qWaitFor([&] { return ends >= 1 && backToStart >= 1 && player->position() > 1500; }, 40000),
+    // Through the end once and well into the next round: playback runs on
+    // the wall clock, and a loaded machine decodes a few seconds of it in a
+    // minute or more.
+    QVERIFY2(QTest::qWaitFor([&] { return ends >= 1 && backToStart >= 1 && player->position() > 1500; },
+                             qh::test::kCertainMs),
              qPrintable(QStringLiteral("ends %1, back to the start %2, at %3 ms")
                             .arg(ends).arg(backToStart).arg(player->position())));
     // The end handling does not chase itself: the video got well into its

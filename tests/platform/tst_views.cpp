@@ -279,6 +279,45 @@ private Q_SLOTS:
         QTRY_VERIFY(first.isNull());
     }
 
+    // The page that presented a login is let go during the login's slide
+    // away, and hands the login to the page in front. Once the slide ends,
+    // the page in front must be free to present again (a follow asking for
+    // the login), also before the login is deleted a turn later; a page
+    // kept alive here holds that moment open.
+    void presenterGoneDuringTheSlideAway()
+    {
+        QStringList journal;
+        AppWindow window;
+        auto *a = new JournalPage(QStringLiteral("A"), &journal);
+        auto *stack = new NavigationStack(a);
+        window.setRootPage(stack);
+        window.makeKeyAndVisible();
+        QPointer<JournalPage> b(new JournalPage(QStringLiteral("B"), &journal));
+        stack->pushPage(b, false);
+
+        auto *login = new NavigationStack(new JournalPage(QStringLiteral("L"), &journal));
+        login->setKeepAlive(true);
+        b->presentPage(login, true);
+        Clock::instance()->advance(400);
+        QCOMPARE(b->presentedPage(), login);
+
+        b->dismissPage(true);
+        Clock::instance()->advance(100);
+        stack->popPage(false);
+        delete b.data();
+        QCOMPARE(a->presentedPage(), login);
+        Clock::instance()->advance(400);
+        QVERIFY(!login->isVisible());
+        QVERIFY(!a->presentedPage());
+
+        auto *again = new NavigationStack(new JournalPage(QStringLiteral("N"), &journal));
+        a->presentPage(again, true);
+        QCOMPARE(a->presentedPage(), again);
+        Clock::instance()->advance(400);
+        QCOMPARE(window.topMostPage(), again->topPage());
+        delete login;
+    }
+
     void barItemsFollowTheTopPage()
     {
         AppWindow window;

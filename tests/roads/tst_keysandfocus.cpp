@@ -105,7 +105,7 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
             return nullptr;
         auto *circles = qobject_cast<QSNCircleViewController *>(topPage());
         // The pages come with the categories' reply.
-        const bool built = circles && QTest::qWaitFor([circles] { return circles->circleScrollView(); }, 15000);
+        const bool built = circles && QTest::qWaitFor([circles] { return circles->circleScrollView(); }, qh::test::kCertainMs);
         return built && waitIdle() ? circles : nullptr;
     }
     // Every slide stands still where it starts while the clock is held:
@@ -727,18 +727,8 @@ private Q_SLOTS:
     // Esc closes the circles' open chip menu first, then goes back.
     void escClosesTheChipMenuBeforeGoingBack()
     {
-        QVERIFY(tapTab(QStringLiteral("首页")));
-        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
-        QWidget *header = scrollTo(QStringLiteral("自媒体"), 80, true, true);
-        QVERIFY(header && header->parentWidget());
-        QAbstractButton *more = nullptr;
-        for (QAbstractButton *button : header->parentWidget()->findChildren<QAbstractButton *>()) {
-            if (button->text().contains(QStringLiteral("更多")) && button->isVisible())
-                more = button;
-        }
-        QVERIFY(tap(more));
-        QVERIFY(waitForPage(QStringLiteral("QSNCircleViewController")));
-        QVERIFY(waitIdle());
+        // The menu button comes with the categories' reply.
+        QVERIFY(openCircles());
         QWidget *menuButton = findNamed(QStringLiteral("QSNCircleMenuButton"));
         QVERIFY(menuButton);
         QVERIFY(tap(menuButton));

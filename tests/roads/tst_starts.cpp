@@ -11,12 +11,14 @@
 #include "roadfixture.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnhttp.h"
 #include "platform/base/profile.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/views/pageregistry.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/imageloader.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
@@ -31,12 +33,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +76,79 @@ QString plantKilledWritersCopy(const QString &profile)
     return path;
 }
 
+
+// Where a sanitizer's report begins in a run's output (its "==PID=="
+// banner, or the line that names the sanitizer), or -1 for none.
+qsizetype sanitizerReportAt(const QByteArray &output)
+{
+    static const QRegularExpression first(
+        QStringLiteral("^(==\\d+==\\s*(ERROR|WARNING)|.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|"
+                       "ThreadSanitizer)|.*: runtime error: )"),
+        QRegularExpression::MultilineOption);
+    const QString text = QString::fromLocal8Bit(output);
+    const QRegularExpressionMatch match = first.match(text);
+    if (!match.hasMatch())
+        return -1;
+    // Back to the start of its line, counted in bytes.
+    return QString(text.left(match.capturedStart())).toLocal8Bit().size();
+}
+
+// Writes all of `text` to the test's error output under a heading: a
+// test's own message is cut after a few hundred characters.
+void showWhole(const char *heading, const QByteArray &text)
+{
+    std::fprintf(stderr, "---- %s (%lld bytes) ----\n", heading, static_cast<long long>(text.size()));
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fprintf(stderr, "\n---- end of %s ----\n", heading);
+    std::fflush(stderr);
+}
+
+// The child run of requestLayerEndsWithTheApplication.
+constexpr char kRequestsAtQuitArgument[] = "--child-requests-at-quit";
+
+// Names of the threads of this process.
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+    return names;
+}
+
+// An application that ends while the request layer and the image loader
+// each wait for a server that took their request and never answers (a
+// start ended by a signal while its first requests are out), then says
+// which threads outlived it. A network thread left running here goes on
+// handling its connections while exit() tears down the libraries under it.
+int requestsAtQuit(int argc, char **argv)
+{
+    {
+        QApplication app(argc, argv);
+        QTcpServer silent;
+        if (!silent.listen(QHostAddress::LocalHost))
+            return 2;
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+        QSNHttp::send(QSNHttp::Method::Post, QUrl(base + QStringLiteral("msg.php")), "a=1",
+                      "application/x-www-form-urlencoded", nullptr, {});
+        qh::ImageLoader::shared()->load(QUrl(base + QStringLiteral("picture.png")), nullptr, {});
+        // Both requests are out: the server has their connections.
+        QList<QTcpSocket *> taken;
+        while (taken.size() < 2 && silent.waitForNewConnection(60000)) {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                taken << socket;
+        }
+        if (taken.size() < 2)
+            return 3;
+        std::printf("requests out\n");
+    }
+    std::printf("threads after the application: %s\n", qPrintable(threadNames().join(QLatin1Char(','))));
+    std::fflush(stdout);
+    return 0;
+}
 
 QStringList everythingUnder(const QString &folder)
 {
@@ -364,10 +441,23 @@ private Q_SLOTS:
         QVERIFY(::kill(pid_t(run->process->processId()), signal) == 0);
         QVERIFY(run->process->waitForFinished(120000));
         run->said += run->process->readAllStandardError();
-        QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
-                 run->said.constData());
+        // A sanitizer's report may come from a thread while the program
+        // still ends with 0, and it runs far past what a test message
+        // holds: the whole of it is shown, from its first line.
+        const qsizetype report = sanitizerReportAt(run->said);
+        if (report >= 0) {
+            showWhole("the run's output", run->said);
+            QFAIL(qPrintable(QStringLiteral("a sanitizer reported a fault, from byte %1 of the output shown above: %2")
+                                 .arg(report)
+                                 .arg(QString::fromLocal8Bit(run->said.mid(report, 300)))));
+        }
+        if (run->process->exitStatus() != QProcess::NormalExit || run->process->exitCode() != 0) {
+            showWhole("the run's output", run->said);
+            QFAIL(qPrintable(QStringLiteral("the run did not end with 0 (status %1, code %2)")
+                                 .arg(int(run->process->exitStatus()))
+                                 .arg(run->process->exitCode())));
+        }
         QVERIFY2(!QFile::exists(lock), "the profile is still locked");
-        QVERIFY2(!run->said.contains("Sanitizer"), run->said.constData());
     }
 
     // --help and --version answer as a Qt program does, without a display;
@@ -455,6 +545,27 @@ private Q_SLOTS:
         QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
     }
 
+    // The network threads of the request layer and the image loader end
+    // with the application object, also with requests out: left running,
+    // one read a freed library global while exit() ran (a sanitizer's
+    // report from a network thread after SIGINT on the welcome page).
+    void requestLayerEndsWithTheApplication()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRequestsAtQuitArgument)});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray said = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("requests out\n"), said.constData());
+        const QRegularExpression after(QStringLiteral("threads after the application: (.*)\n"));
+        const QRegularExpressionMatch threads = after.match(QString::fromLocal8Bit(said));
+        QVERIFY2(threads.hasMatch(), said.constData());
+        // Thread names are cut to 15 bytes: "QNetworkAccessM".
+        QVERIFY2(!threads.captured(1).contains(QStringLiteral("QNetworkAccess")), qPrintable(threads.captured(1)));
+        QVERIFY2(sanitizerReportAt(said) < 0, said.constData());
+    }
+
     // The pages made by class name are registered by the start's wiring,
     // and nothing registers one before it.
     void pagesAreRegisteredByTheStart()
@@ -472,6 +583,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], kRequestsAtQuitArgument) == 0)
+        return requestsAtQuit(argc, argv);
     g_registeredBeforeMain = qh::PageRegistry::instance().names();
     QApplication app(argc, argv);
     TestStarts test;

@@ -28,6 +28,7 @@
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
 #include "shell/qsntabbarcontroller.h"
+#include "support/lastwords.h"
 #include "support/replywaits.h"
 #include "support/waits.h"
 
@@ -36,6 +37,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -55,8 +57,6 @@
 #include <functional>
 #include <optional>
 
-extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
-
 namespace {
 
 using qh::test::RoadFixture;
@@ -66,8 +66,10 @@ using qh::test::RoadFixture;
 // reads it. Nothing may be written there; the profile holds everything.
 QString g_home;
 
-// The steps behind the walk in progress, for a report at any end
-// (a failed check, a sanitizer's report).
+// The steps behind the walk in progress, for a report at any end (a
+// failed check, the watchdog, a crash, a sanitizer's report). Each step
+// shows when it began, counted from the start of the walk: the gaps say
+// how long each step took.
 struct Trail
 {
     quint32 seed = 0;
@@ -77,11 +79,41 @@ struct Trail
     int total = 0;
     std::deque<QString> steps;
     int count = 0;
+    QElapsedTimer clock;
+    qint64 stepBegan = 0;
+    // The slowest step so far and how long it took.
+    int slowest = 0;
+    qint64 slowestMs = -1;
+
+    void begin(quint32 walkSeed, const QList<quint32> &walkedBefore, int stepCount)
+    {
+        *this = Trail{};
+        seed = walkSeed;
+        before = walkedBefore;
+        total = stepCount;
+        clock.start();
+        keep();
+    }
+    void beginStep(int step)
+    {
+        count = step;
+        stepBegan = clock.elapsed();
+        keep();
+    }
+    void endStep()
+    {
+        const qint64 took = clock.elapsed() - stepBegan;
+        if (took > slowestMs) {
+            slowestMs = took;
+            slowest = count;
+        }
+    }
     void add(const QString &step)
     {
-        steps.push_back(QStringLiteral("%1: %2").arg(count, 4).arg(step));
+        steps.push_back(QStringLiteral("%1 [%2 s]: %3").arg(count, 4).arg(clock.elapsed() / 1000.0, 6, 'f', 1).arg(step));
         if (steps.size() > 24)
             steps.pop_front();
+        keep();
     }
     QString text() const
     {
@@ -89,23 +121,21 @@ struct Trail
         for (quint32 walked : before)
             seeds << QString::number(walked);
         seeds << QString::number(seed);
-        QString out = QStringLiteral("walk seed %1, step %2 of %3; replay with QH_WALK_SEEDS=%4 QH_WALK_STEPS=%3:\n")
+        QString out = QStringLiteral("walk seed %1, step %2 of %3; replay with QH_WALK_SEEDS=%4 QH_WALK_STEPS=%3\n")
                           .arg(seed)
                           .arg(count)
                           .arg(total)
                           .arg(seeds.join(QLatin1Char(',')));
+        out += QStringLiteral("  step %1 began at %2 s of the walk\n").arg(count).arg(stepBegan / 1000.0, 0, 'f', 1);
         for (const QString &step : steps)
             out += QStringLiteral("  ") + step + QLatin1Char('\n');
         return out;
     }
+    // What the walk says if it ends before it can report (the watchdog,
+    // a crash, a sanitizer).
+    void keep() const { qh::test::lastwords::setText(text().toUtf8()); }
 };
 Trail g_trail;
-
-void printTrailOnDeath()
-{
-    const QByteArray text = g_trail.text().toUtf8();
-    std::fputs(text.constData(), stderr);
-}
 
 // Routes the app asks as the walk goes, and a few it asks only on a tap;
 // a fault falls on one of them.
@@ -1201,8 +1231,7 @@ void TestWalker::initTestCase()
     QVERIFY(prepare());
     QVERIFY(launch());
     QVERIFY(activate());
-    if (__sanitizer_set_death_callback)
-        __sanitizer_set_death_callback(&printTrailOnDeath);
+    qh::test::lastwords::install();
     m_watch = new InputWatch(this);
     qApp->installEventFilter(m_watch);
     m_rescue = new QTimer(this);
@@ -1313,11 +1342,10 @@ void TestWalker::walk()
     m_rowMemory.clear();
     // The seeds walked before this one in this run.
     static QList<quint32> walked;
-    g_trail = Trail{};
-    g_trail.seed = seed;
-    g_trail.before = walked;
-    g_trail.total = total;
+    g_trail.begin(seed, walked, total);
     walked << seed;
+    qh::test::lastwords::armBeforeWatchdog();
+    const auto disarm = qScopeGuard([] { qh::test::lastwords::disarm(); });
     m_baseLoopLevel = QThread::currentThread()->loopLevel();
     const QMetaObject::Connection countingLeftWaits = connect(qh::ProgressHud::forWindow(window()),
                                                               &qh::ProgressHud::left, this, [this] { ++m_waitsLeft; });
@@ -1330,11 +1358,12 @@ void TestWalker::walk()
     });
 
     for (m_step = 1; m_step <= total; ++m_step) {
-        g_trail.count = m_step;
+        g_trail.beginStep(m_step);
         m_stepRunning = true;
         step();
         m_stepRunning = false;
         checkAll();
+        g_trail.endStep();
         if (!m_failures.isEmpty())
             break;
     }
@@ -1346,6 +1375,8 @@ void TestWalker::walk()
     QStringList pages = m_pagesSeen.values();
     pages.sort();
     qInfo("seed %u reached %lld pages: %s", seed, qlonglong(pages.size()), qPrintable(pages.join(QLatin1Char(' '))));
+    qInfo("seed %u: %d steps in %.1f s, the slowest step %d (%lld ms)", seed, qMin(m_step, total),
+          g_trail.clock.elapsed() / 1000.0, g_trail.slowest, qlonglong(g_trail.slowestMs));
     if (!m_failures.isEmpty()) {
         shot(QStringLiteral("walker_seed_%1").arg(seed));
         QFAIL(qPrintable(m_failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + g_trail.text()));

@@ -213,6 +213,9 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
     // the new one would be dropped with nothing said.
     if (m_presented && m_presented->m_dismissing && m_presented->m_dismissSlide)
         m_presented->m_dismissSlide->finish();
+    // A page kept alive after its dismissal is no longer this one's.
+    if (m_presented && m_presented->m_presenter != this)
+        m_presented = nullptr;
     if (m_presented) {
         qCWarning(lcUi) << className() << "already presents" << m_presented->className()
                         << "- not presenting" << page->className();
@@ -317,6 +320,10 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
     QPointer<Page> targetGuard(target);
     QPointer<Page> coveredGuard(covered);
     auto done = [presenterGuard, targetGuard, coveredGuard, completion = std::move(completion)](bool) {
+        // The page that presents the target now: the presenter may have
+        // gone during the slide and handed the target to the page in front.
+        if (targetGuard && targetGuard->m_presenter && targetGuard->m_presenter->m_presented == targetGuard)
+            targetGuard->m_presenter->m_presented = nullptr;
         if (targetGuard) {
             targetGuard->hide();
             targetGuard->endAppearance();

@@ -6,6 +6,7 @@
 #include "platform/base/securefile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -118,10 +119,29 @@ void ImageLoader::readOffThread(const QUrl &url, const QString &key, const QStri
     });
 }
 
-ImageLoader::ImageLoader()
+ImageLoader::ImageLoader() = default;
+
+QNetworkAccessManager *ImageLoader::network()
 {
-    m_ownNam = new QNetworkAccessManager(this);
-    m_nam = m_ownNam;
+    if (m_nam)
+        return m_nam;
+    // The loader lives for the whole process, its manager as long as the
+    // application object: it goes with it and joins its network thread,
+    // which otherwise ran on with open downloads while exit() tore down the
+    // libraries it uses.
+    if (!m_ownNam) {
+        QCoreApplication *app = QCoreApplication::instance();
+        m_ownNam = new QNetworkAccessManager(app);
+        // Downloads still out are the loader's children: they end before
+        // the manager they came from (the application's children go after
+        // its destroyed()).
+        if (app) {
+            connect(app, &QObject::destroyed, this, [this] {
+                qDeleteAll(findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly));
+            });
+        }
+    }
+    return m_ownNam;
 }
 
 ImageLoader *ImageLoader::shared()
@@ -138,7 +158,7 @@ ImageLoader *ImageLoader::shared()
 
 void ImageLoader::setNetworkAccessManager(QNetworkAccessManager *manager)
 {
-    m_nam = manager ? manager : m_ownNam;
+    m_nam = manager;
 }
 
 QString ImageLoader::keyFor(const QUrl &url)
@@ -255,7 +275,7 @@ QNetworkReply *ImageLoader::startGet(const QUrl &url, qint64 maxBytes, int deadl
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
     ++m_downloads;
-    QNetworkReply *reply = m_nam->get(request);
+    QNetworkReply *reply = network()->get(request);
     reply->setParent(this);
     reply->setProperty("qhMaxBytes", maxBytes);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {

@@ -134,8 +134,10 @@ private:
     [[nodiscard]] static QImage decode(const QByteArray &bytes, QString *error);
     [[nodiscard]] static QString keyFor(const QUrl &url);
 
-    QNetworkAccessManager *m_nam = nullptr;
-    QNetworkAccessManager *m_ownNam = nullptr;
+    // The manager downloads go through: one a test set, else the loader's own.
+    [[nodiscard]] QNetworkAccessManager *network();
+    QPointer<QNetworkAccessManager> m_nam;
+    QPointer<QNetworkAccessManager> m_ownNam;
     // Bounded by the pictures' bytes, least recently used first out.
     QCache<QString, QImage> m_memory{48ll * 1024 * 1024};
     QHash<QString, QList<Waiter>> m_waiting;
