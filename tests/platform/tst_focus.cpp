@@ -14,12 +14,14 @@
 #include "platform/views/scrollview.h"
 #include "platform/widgets/progresshud.h"
 #include "support/waits.h"
+#include "support/wheelinput.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace qh;
 
@@ -536,12 +538,100 @@ private Q_SLOTS:
         auto *message = new QWidget(m_window.get());
         message->setGeometry(100, 300, 175, 60);
         DesktopKeys::addLayer(message);
+        DesktopKeys::setLeavesKeys(message, true);
         message->show();
         root->fields.at(0)->setFocus();
         QVERIFY(qh::test::nextTurn());
         QVERIFY(qh::test::nextTurn());
         QCOMPARE(m_window->focusWidget(), list->list);
         delete message;
+    }
+
+    // A layer in front (a share panel: nothing in it takes keys) has the
+    // keys from the moment it shows: the keys that move a list and the
+    // wheel turned over it reach nothing behind it, also when it lies
+    // inside the list's own view (a page whose view is its list); Esc
+    // still closes it, and then the same input moves the list again.
+    void aLayerInFrontHasTheKeysAndTheWheel_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a turn of the wheel
+        QTest::addColumn<bool>("inList");
+        const QList<QPair<const char *, int>> inputs{{"Down", Qt::Key_Down},
+                                                     {"PageDown", Qt::Key_PageDown},
+                                                     {"Space", Qt::Key_Space},
+                                                     {"End", Qt::Key_End},
+                                                     {"wheel", 0}};
+        for (const auto &[name, key] : inputs) {
+            QTest::addRow("%s, layer over the window", name) << key << false;
+            QTest::addRow("%s, layer inside the list", name) << key << true;
+        }
+    }
+    void aLayerInFrontHasTheKeysAndTheWheel()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, inList);
+        auto *root = new FormPage(QStringLiteral("列表"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        ScrollView *list = root->list;
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), list);
+        const auto press = [this, key, list] {
+            // As the keyboard sends it: to the window, for whatever has the focus.
+            if (key)
+                QTest::keyClick(m_window->windowHandle(), Qt::Key(key));
+            else
+                qh::test::wheelTurnAt(m_window.get(), list->mapTo(m_window.get(), list->rect().center()), -3);
+            // Whatever the list does, it has done it once its slide is over.
+            Clock::instance()->advance(2000);
+        };
+
+        QPointer<QWidget> layer = new QWidget(inList ? static_cast<QWidget *>(list) : m_window.get());
+        layer->setGeometry(layer->parentWidget()->rect());
+        int closes = 0;
+        DesktopKeys::addLayer(layer, [&closes, layer] {
+            ++closes;
+            layer->hide();
+        });
+        layer->show();
+        layer->raise();
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(holds(layer, m_window.get()));
+        const QPointF before = list->contentOffset();
+        press();
+        QCOMPARE(list->contentOffset(), before);
+        QVERIFY(holds(layer, m_window.get()));
+
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), list);
+        press();
+        QVERIFY(list->contentOffset() != before);
+        delete layer;
+    }
+
+    // A layer inside a page (a menu the page opened) has the keys only
+    // while its page is in front: the page pushed over it has them.
+    void aLayerInACoveredPageLeavesTheKeysToThePageInFront()
+    {
+        auto *root = new FormPage(QStringLiteral("圈子"));
+        NavigationStack *stack = stackWindow(root);
+        QVERIFY(stack);
+        auto *menu = new QWidget(root);
+        menu->setGeometry(root->rect());
+        DesktopKeys::addLayer(menu, [menu] { menu->hide(); });
+        menu->show();
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(holds(menu, m_window.get()));
+
+        auto *next = new FormPage(QStringLiteral("分类"), 1);
+        stack->pushPage(next, true);
+        QVERIFY(menu->isVisible());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), next->fields.at(0));
+        type(m_window.get(), QStringLiteral("ab"));
+        QCOMPARE(next->fields.at(0)->text(), QStringLiteral("ab"));
     }
 
     // Something moves the keys into the page a push is covering (a reply

@@ -30,6 +30,11 @@
 #include "support/webwaits.h"
 #include "core/qsndefaultresult.h"
 #include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/share/qsnshareview.h"
+#include "feed/topics/qsnthemeviewcontroller.h"
+#include "shell/qsnnavigationbar.h"
+#include "platform/views/barbutton.h"
+#include "platform/views/gridview.h"
 #include "ui/rowkit.h"
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/gallery/qsalbumcontroller.h"
@@ -537,6 +542,56 @@ private Q_SLOTS:
                                        QGuiApplication::focusWindow() ? QString::fromLatin1(QGuiApplication::focusWindow()->metaObject()->className()) + QGuiApplication::focusWindow()->objectName() : QStringLiteral("none"))), bound);
         }
         shot(QStringLiteral("keys_registry_%1").arg(className));
+    }
+
+    // The share panel opened from a topic's share button has the keys:
+    // Down, Page Down, Space, End and the wheel (over the panel, and on the
+    // list itself) move nothing behind it. Esc closes it, and then the same
+    // Page Down moves the topic's list.
+    void theSharePanelHasTheKeysAndTheWheel()
+    {
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+        QWidget *tile = waitFor(QStringLiteral("地铁新线"), 15000, true);
+        QVERIFY(tile);
+        QVERIFY(tap(tile));
+        QVERIFY(inFront(QStringLiteral("QSNThemeViewController")));
+        QVERIFY(waitIdle());
+        auto *topic = qobject_cast<QSNThemeViewController *>(topPage());
+        QVERIFY(topic && topic->customeNavBarView() && topic->customeNavBarView()->rightButton());
+        qh::TableView *list = topic->tableView();
+        QVERIFY(list);
+        QVERIFY(qh::test::listSettled(list, window()));
+        QVERIFY(list->maximumOffset().y() > list->contentOffset().y() + 1);
+
+        QSNShareView *panel = QSNShareView::shareManager();
+        QVERIFY(tap(topic->customeNavBarView()->rightButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isShown(), 10000);
+        QCOMPARE(panel->window(), static_cast<QWidget *>(window()));
+        const QPointF before = list->contentOffset();
+        const QPoint overList = listPoint(list);
+        for (int key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_End}) {
+            press(key);
+            QCOMPARE(list->contentOffset(), before);
+        }
+        wheelAt(overList, -3);
+        wheelOver(panel->collectionView(), -3);
+        wheelList(-3);
+        restWheel();
+        // Drawn after all of it: the panel shows over a list that stayed.
+        shot(QStringLiteral("keys_share_panel_over_topic"));
+        QCOMPARE(list->contentOffset(), before);
+        QVERIFY(panel->isShown());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus == panel || panel->isAncestorOf(focus)),
+                 focus ? focus->metaObject()->className() : "nothing");
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isShown(), 10000);
+        QVERIFY(qh::test::nextTurn());
+        press(Qt::Key_PageDown);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() > before.y(), 10000);
     }
 
     // After a page replaces another, the page in front has the keys

@@ -897,11 +897,16 @@ private:
         qh::Page *page = keysPage();
         if (!page)
             return {};
+        // A sheet or panel in front (the share panel, the comment sheet, a
+        // menu the page in front opened) has them, however still the page
+        // behind it keeps: keys there would move what the layer covers.
+        if (QWidget *layer = layerInFront(page)) {
+            if (focus && (focus == layer || layer->isAncestorOf(focus)))
+                return {};
+            return QStringLiteral("%1 is in front of %2 but the keyboard is with %3")
+                .arg(describe(layer), page->className(), describe(focus));
+        }
         if (pageHolds(page, focus))
-            return {};
-        // A sheet or panel in front of the pages (the share panel, the
-        // comment sheet) has them.
-        if (QWidget *layer = qh::DesktopKeys::frontLayerOf(w); layer && focus && layer->isAncestorOf(focus))
             return {};
         if (overPages(focus))
             return {};
@@ -925,6 +930,24 @@ private:
         }
         return QStringLiteral("the keyboard is with %1 (in %2) while %3 is in front (front layer: %4)")
             .arg(describe(focus), owner, page->className(), describe(qh::DesktopKeys::frontLayerOf(w)));
+    }
+
+    // The layer shown last over the window (see DesktopKeys), where it is in
+    // front of the page that has the keys: not a message, which only waits
+    // out its time and leaves the keys where they are, and not a menu of a
+    // page that another page now covers.
+    QWidget *layerInFront(qh::Page *page) const
+    {
+        QWidget *layer = qh::DesktopKeys::frontLayerOf(window());
+        if (!layer || !layer->isVisible())
+            return nullptr;
+        if (auto *hud = qobject_cast<qh::ProgressHud *>(layer); hud && !hud->isWaiting())
+            return nullptr;
+        for (QWidget *p = layer->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *holder = qobject_cast<qh::Page *>(p))
+                return holder == page || holder->isAncestorOf(page) ? layer : nullptr;
+        }
+        return layer;
     }
 
     void checkAlerts()

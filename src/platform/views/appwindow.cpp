@@ -50,7 +50,9 @@ bool composesWebPagesWithOpenGL()
 // the focus of one of our active windows ends up on nothing, on something
 // no longer shown or outside the page in front, and no layer lies in
 // front, the page in front takes it back once the turn that moved it is
-// over (a page handing the focus on clears it first).
+// over (a page handing the focus on clears it first). A layer in front
+// that holds the keys (see DesktopKeys::keyLayerOf) takes them the same
+// way, from the page it opened over too.
 void AppWindow::watchFocus()
 {
     static bool watching = false;
@@ -112,6 +114,16 @@ void AppWindow::focusFrontPageIfLost()
     const bool leftByLayer = focused && DesktopKeys::isLeaving(focused);
     if (leftByLayer)
         focused = nullptr;
+    // A layer in front that holds the keys has them, wherever they went
+    // (they stayed in the page as it opened, a page behind it took them).
+    if (QWidget *layer = DesktopKeys::keyLayerOf(this)) {
+        watchLayer(layer);
+        if (!focused || !(focused == layer || layer->isAncestorOf(focused))) {
+            if (QWidget *target = DesktopKeys::keyTargetIn(layer))
+                target->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
     // A presented page on its way out no longer counts: the page coming in
     // from under it has the keys.
     Page *front = keyPage();
@@ -120,14 +132,7 @@ void AppWindow::focusFrontPageIfLost()
         return;
     if (QWidget *layer = DesktopKeys::frontLayerOf(this)) {
         // The keys are the layer's business; once it goes, the page's.
-        if (!m_watchedLayers.contains(layer)) {
-            m_watchedLayers.append(layer);
-            layer->installEventFilter(this);
-            connect(layer, &QObject::destroyed, this, [this](QObject *gone) {
-                m_watchedLayers.removeAll(gone);
-                checkFocusLater();
-            });
-        }
+        watchLayer(layer);
         // Keys that went nowhere meanwhile go to the layer until then.
         if (!focused && !(leftByLayer && frontShows)) {
             layer->setFocus(Qt::OtherFocusReason);
@@ -149,6 +154,19 @@ void AppWindow::focusFrontPageIfLost()
     if (!frontShows)
         return;
     front->takeFocus();
+}
+
+void AppWindow::watchLayer(QWidget *layer)
+{
+    // Its going hands the keys back to the page in front.
+    if (m_watchedLayers.contains(layer))
+        return;
+    m_watchedLayers.append(layer);
+    layer->installEventFilter(this);
+    connect(layer, &QObject::destroyed, this, [this](QObject *gone) {
+        m_watchedLayers.removeAll(gone);
+        checkFocusLater();
+    });
 }
 
 bool AppWindow::eventFilter(QObject *watched, QEvent *event)

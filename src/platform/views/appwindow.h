@@ -66,6 +66,7 @@ private:
     static void watchFocus();
     void checkFocusLater();
     void focusFrontPageIfLost();
+    void watchLayer(QWidget *layer);
     // Runs a focus check still waiting for its turn now; false when none waits.
     bool settleFocusNow();
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -11,6 +11,13 @@
 
 namespace qh {
 
+namespace {
+bool inside(const QWidget *layer, const QWidget *w)
+{
+    return layer && w && (w == layer || layer->isAncestorOf(w));
+}
+} // namespace
+
 DesktopKeys *DesktopKeys::instance()
 {
     static DesktopKeys *keys = new DesktopKeys;
@@ -76,9 +83,12 @@ void DesktopKeys::setLeaving(QWidget *layer, bool leaving)
         if (entry.widget != layer || entry.leaving == leaving)
             continue;
         entry.leaving = leaving;
-        // Back while it still shows: in front again, as the last shown.
-        if (!leaving && layer->isVisible())
+        // Back while it still shows: in front again, as the last shown,
+        // and the keys are its own again.
+        if (!leaving && layer->isVisible()) {
             entry.shownAt = ++self->m_showCount;
+            checkFocusOf(layer);
+        }
         // Keys it has are the page's in front from now on.
         QWidget *focused = QApplication::focusWidget();
         if (leaving && focused && (focused == layer || layer->isAncestorOf(focused))) {
@@ -103,6 +113,81 @@ bool DesktopKeys::isTextInput(const QWidget *widget)
     // Editable line and text edits, spin boxes and a web page's focused
     // form field all ask for input methods; read-only ones do not.
     return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void DesktopKeys::setLeavesKeys(QWidget *layer, bool leaves)
+{
+    for (Layer &entry : instance()->m_layers) {
+        if (entry.widget == layer && entry.leavesKeys != leaves) {
+            entry.leavesKeys = leaves;
+            checkFocusOf(layer);
+        }
+    }
+}
+
+void DesktopKeys::checkFocusOf(QWidget *layer)
+{
+    if (auto *window = qobject_cast<AppWindow *>(layer->window()))
+        window->checkFocusLater();
+}
+
+QWidget *DesktopKeys::keyLayerOf(const QWidget *window)
+{
+    return instance()->keyLayer(window);
+}
+
+QWidget *DesktopKeys::keyLayer(const QWidget *window) const
+{
+    if (!window)
+        return nullptr;
+    // A layer inside a page (a menu it opened) is behind once another page
+    // is in front of that one.
+    auto *appWindow = qobject_cast<const AppWindow *>(window);
+    const Page *front = appWindow ? appWindow->keyPage() : nullptr;
+    QWidget *key = nullptr;
+    quint64 latest = 0;
+    for (const Layer &entry : m_layers) {
+        QWidget *w = entry.widget;
+        if (!w || entry.leavesKeys || entry.leaving || !w->isVisible() || w->window() != window
+            || entry.shownAt < latest)
+            continue;
+        const Page *holder = nullptr;
+        for (const QWidget *p = w->parentWidget(); p && !holder; p = p->parentWidget())
+            holder = qobject_cast<const Page *>(p);
+        if (holder && !(front && (holder == front || holder->isAncestorOf(front))))
+            continue;
+        key = w;
+        latest = entry.shownAt;
+    }
+    return key;
+}
+
+bool DesktopKeys::anyKeyLayerShows() const
+{
+    for (const Layer &entry : m_layers) {
+        if (entry.widget && !entry.leavesKeys && !entry.leaving && entry.widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QWidget *DesktopKeys::keyTargetIn(QWidget *layer)
+{
+    if (!layer)
+        return nullptr;
+    const auto takes = [layer](QWidget *w) {
+        return w && w != layer && layer->isAncestorOf(w) && w->isVisible() && w->isEnabled();
+    };
+    if (QWidget *last = layer->focusWidget(); takes(last))
+        return last;
+    if (layer->focusPolicy() == Qt::NoFocus) {
+        QWidget *w = layer->nextInFocusChain();
+        for (int guard = 0; w && w != layer && guard < 1000; ++guard, w = w->nextInFocusChain()) {
+            if (takes(w) && (w->focusPolicy() & Qt::TabFocus))
+                return w;
+        }
+    }
+    return layer;
 }
 
 QWidget *DesktopKeys::frontLayerOf(const QWidget *window)
@@ -137,20 +222,32 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
             if (entry.widget == watched) {
                 entry.shownAt = ++m_showCount;
                 entry.leaving = false;
+                // In front now: the keys are its own.
+                checkFocusOf(entry.widget);
                 break;
             }
         }
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (event->spontaneous() && watched->isWidgetType()) {
+        // Keys the app passes on itself may reach objects half torn down
+        // (see above); they are looked at only while a layer holds the keys,
+        // to keep what it lets pass from its parents behind it.
+        if ((event->spontaneous() || m_redirecting || anyKeyLayerShows()) && watched->isWidgetType()) {
             auto *receiver = static_cast<QWidget *>(watched);
             auto *key = static_cast<QKeyEvent *>(event);
-            if (redirectToSettledFocus(receiver, key))
-                return true;
-            if (event->type() == QEvent::KeyPress)
-                return handleKey(receiver, key);
+            if (event->spontaneous() && !m_redirecting) {
+                if (redirectToSettledFocus(receiver, key))
+                    return true;
+                if (event->type() == QEvent::KeyPress && handleKey(receiver, key))
+                    return true;
+            }
+            return keptFromBehind(receiver, event);
         }
+        break;
+    case QEvent::Wheel:
+        if (anyKeyLayerShows() && watched->isWidgetType())
+            return keptFromBehind(static_cast<QWidget *>(watched), event);
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -172,6 +269,36 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool DesktopKeys::keptFromBehind(QWidget *receiver, QEvent *event)
+{
+    // Keys and the wheel meant for what lies behind the layer that has the
+    // keys never get there: keys go to the layer, the wheel goes nowhere.
+    // What the layer itself lets pass travels on to its parents, which lie
+    // behind it too, and ends there.
+    QWidget *layer = keyLayer(receiver->window());
+    if (!layer)
+        return false;
+    if (inside(layer, receiver)) {
+        // Tab on the layer itself would walk out of it into the page.
+        if (receiver == layer && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return true;
+        }
+        return false;
+    }
+    event->accept();
+    if (event->type() != QEvent::Wheel && !receiver->isAncestorOf(layer)) {
+        if (QWidget *target = keyTargetIn(layer)) {
+            const bool was = std::exchange(m_redirecting, true);
+            QCoreApplication::sendEvent(target, event);
+            m_redirecting = was;
+        }
+        event->accept();
+    }
+    return true;
 }
 
 bool DesktopKeys::redirectToSettledFocus(QWidget *receiver, QKeyEvent *event)

@@ -28,7 +28,8 @@ class AppWindow;
 // bar shows one, else a pop of its navigation stack or the dismissal of the
 // modal page. A tab's root page has no back, and nothing goes back while a
 // modal layer (an alert, the progress overlay) covers the window: back
-// closes the layer where the layer says so (see setBackCloses).
+// closes the layer where the layer says so (see setBackCloses). A layer in
+// front has the keys and the wheel: nothing behind it moves (setLeavesKeys).
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,19 @@ public:
     [[nodiscard]] static bool isLeaving(const QWidget *widget);
     // The front-most visible layer of `window`, if any.
     [[nodiscard]] static QWidget *frontLayerOf(const QWidget *window);
+
+    // While a layer is the front-most of its window that holds the keys, it
+    // has them: its own control that takes keys (or the layer itself) gets
+    // the focus, and keys and the wheel meant for anything behind it reach
+    // nothing there (keys go to the layer). A layer inside a page holds them
+    // only while that page is in front. `leaves` marks a layer that leaves
+    // the keys where they are (a message that only waits out its time).
+    static void setLeavesKeys(QWidget *layer, bool leaves);
+    // The layer of `window` that has the keys now, if any.
+    [[nodiscard]] static QWidget *keyLayerOf(const QWidget *window);
+    // What in `layer` takes the keys: the control in it that had them last
+    // or the first that takes them, else the layer itself.
+    [[nodiscard]] static QWidget *keyTargetIn(QWidget *layer);
 
     // Return (or Enter) clicks `button` when it can be clicked: while the
     // focus is in `field` when one is given, else while the button is on
@@ -86,6 +100,10 @@ private:
     bool back(QWidget *window);
     bool pressReturn(QWidget *window);
     [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
+    [[nodiscard]] QWidget *keyLayer(const QWidget *window) const;
+    bool keptFromBehind(QWidget *receiver, QEvent *event);
+    [[nodiscard]] bool anyKeyLayerShows() const;
+    static void checkFocusOf(QWidget *layer);
 
     struct Layer
     {
@@ -95,6 +113,7 @@ private:
         quint64 shownAt = 0;
         bool backCloses = false;
         bool leaving = false;
+        bool leavesKeys = false;
     };
     struct ReturnButton
     {
@@ -105,6 +124,7 @@ private:
     QList<Layer> m_layers;
     QList<ReturnButton> m_returnButtons;
     quint64 m_showCount = 0;
+    bool m_redirecting = false;
     std::function<void()> m_quit;
 };
 

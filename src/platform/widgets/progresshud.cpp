@@ -257,6 +257,7 @@ void ProgressHud::present(Kind kind, const QString &text, double progress)
         setGeometry(parentWidget()->rect());
     // A message leaves the keys where they were (typing on is not lost);
     // a wait keeps them from the page beneath.
+    DesktopKeys::setLeavesKeys(this, !wait);
     OverlayHost::setModal(this, wait);
     QWidget::show();
     raise();
