@@ -547,6 +547,39 @@ private Q_SLOTS:
         delete message;
     }
 
+    // A message that only waits out its time leaves the keys to the page
+    // in front: keys that went nowhere while it shows (a tap on the tab
+    // bar), or that came to it, go to the page, not to the message, where
+    // End and the arrows would move nothing until it went.
+    void aMessageLeavesKeysThatWentNowhereToThePage_data()
+    {
+        QTest::addColumn<bool>("inMessage");
+        QTest::newRow("nowhere") << false;
+        QTest::newRow("in the message") << true;
+    }
+    void aMessageLeavesKeysThatWentNowhereToThePage()
+    {
+        QFETCH(bool, inMessage);
+        auto *root = new FormPage(QStringLiteral("列表"));
+        QVERIFY(stackWindow(root));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(m_window->focusWidget(), root->list);
+        auto *message = new QWidget(m_window.get());
+        message->setFocusPolicy(Qt::StrongFocus);
+        message->setGeometry(100, 300, 175, 60);
+        DesktopKeys::addLayer(message);
+        DesktopKeys::setLeavesKeys(message, true);
+        message->show();
+        if (inMessage)
+            message->setFocus();
+        else
+            root->list->clearFocus();
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(QApplication::focusWidget(), root->list);
+        delete message;
+    }
+
     // A layer in front (a share panel: nothing in it takes keys) has the
     // keys from the moment it shows: the keys that move a list and the
     // wheel turned over it reach nothing behind it, also when it lies

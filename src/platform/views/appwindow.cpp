@@ -114,6 +114,11 @@ void AppWindow::focusFrontPageIfLost()
     const bool leftByLayer = focused && DesktopKeys::isLeaving(focused);
     if (leftByLayer)
         focused = nullptr;
+    // Nor does a message that only waits out its time: it leaves the keys
+    // to the page, and keys it came to have go back there.
+    const bool leftByMessage = focused && DesktopKeys::leavesKeys(focused);
+    if (leftByMessage)
+        focused = nullptr;
     // A layer in front that holds the keys has them, wherever they went
     // (they stayed in the page as it opened, a page behind it took them).
     if (QWidget *layer = DesktopKeys::keyLayerOf(this)) {
@@ -133,8 +138,9 @@ void AppWindow::focusFrontPageIfLost()
     if (QWidget *layer = DesktopKeys::frontLayerOf(this)) {
         // The keys are the layer's business; once it goes, the page's.
         watchLayer(layer);
-        // Keys that went nowhere meanwhile go to the layer until then.
-        if (!focused && !(leftByLayer && frontShows)) {
+        // Keys that went nowhere meanwhile go to the layer until then; a
+        // message leaves them to the page in front.
+        if (!focused && !((leftByLayer || DesktopKeys::leavesKeys(layer)) && frontShows)) {
             layer->setFocus(Qt::OtherFocusReason);
             return;
         }

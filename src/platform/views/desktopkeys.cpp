@@ -125,6 +125,15 @@ void DesktopKeys::setLeavesKeys(QWidget *layer, bool leaves)
     }
 }
 
+bool DesktopKeys::leavesKeys(const QWidget *widget)
+{
+    for (const Layer &entry : instance()->m_layers) {
+        if (entry.leavesKeys && inside(entry.widget, widget))
+            return true;
+    }
+    return false;
+}
+
 void DesktopKeys::checkFocusOf(QWidget *layer)
 {
     if (auto *window = qobject_cast<AppWindow *>(layer->window()))

@@ -65,6 +65,8 @@ public:
     // only while that page is in front. `leaves` marks a layer that leaves
     // the keys where they are (a message that only waits out its time).
     static void setLeavesKeys(QWidget *layer, bool leaves);
+    // Whether `widget` lies in a layer that leaves the keys where they are.
+    [[nodiscard]] static bool leavesKeys(const QWidget *widget);
     // The layer of `window` that has the keys now, if any.
     [[nodiscard]] static QWidget *keyLayerOf(const QWidget *window);
     // What in `layer` takes the keys: the control in it that had them last
