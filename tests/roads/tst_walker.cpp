@@ -934,14 +934,17 @@ private:
 
     // The layer shown last over the window (see DesktopKeys), where it is in
     // front of the page that has the keys: not a message, which only waits
-    // out its time and leaves the keys where they are, and not a menu of a
-    // page that another page now covers.
+    // out its time and leaves the keys where they are (with the layer it
+    // came over, if one holds them), and not a menu of a page that another
+    // page now covers.
     QWidget *layerInFront(qh::Page *page) const
     {
         QWidget *layer = qh::DesktopKeys::frontLayerOf(window());
         if (!layer || !layer->isVisible())
             return nullptr;
         if (auto *hud = qobject_cast<qh::ProgressHud *>(layer); hud && !hud->isWaiting())
+            layer = qh::DesktopKeys::keyLayerOf(window());
+        if (!layer)
             return nullptr;
         for (QWidget *p = layer->parentWidget(); p; p = p->parentWidget()) {
             if (auto *holder = qobject_cast<qh::Page *>(p))
