@@ -213,9 +213,6 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
     // the new one would be dropped with nothing said.
     if (m_presented && m_presented->m_dismissing && m_presented->m_dismissSlide)
         m_presented->m_dismissSlide->finish();
-    // A page kept alive after its dismissal is no longer this one's.
-    if (m_presented && m_presented->m_presenter != this)
-        m_presented = nullptr;
     if (m_presented) {
         qCWarning(lcUi) << className() << "already presents" << m_presented->className()
                         << "- not presenting" << page->className();
