@@ -579,6 +579,9 @@ void TestNewspaper::epaperPageAndSheet()
     QCOMPARE(top<QSLightApplicationViewController>()->url(), fill(QStringLiteral("{{base}}/ipaper/content_2002.html")));
     QVERIFY(epaper->webView()->url().path().endsWith(QLatin1String("/ipaper")));
 
+    // Shared from the e-paper in front: the panel comes with the page's answer.
+    m_stack->popPage(false);
+    QCOMPARE(m_stack->topPage(), epaper);
     epaper->showMoreContent();
     QTRY_VERIFY(QSNShareView::shareManager()->isShown());
     QCOMPARE(QSNShareView::shareManager()->shareTitle(), QStringLiteral("青禾晨报"));

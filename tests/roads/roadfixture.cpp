@@ -3,6 +3,7 @@
 #include "app/wiring/appstart.h"
 #include "core/appuserinformation.h"
 #include "core/trkcache.h"
+#include "pageparts/share/qsnshareview.h"
 #include "platform/base/clock.h"
 #include "platform/base/keychain.h"
 #include "platform/base/profile.h"
@@ -158,6 +159,10 @@ void RoadFixture::endRun()
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
+    // The share panel goes with the pages popped under it below, at once:
+    // a user closes it before leaving them.
+    if (QSNShareView *panel = QSNShareView::shareManager(); panel->isShown())
+        panel->hide();
     if (AppWindow *w = m_start->delegate()->window()) {
         w->setRootPage(nullptr);
         delete w;

@@ -4,7 +4,13 @@
 
 #include "roadfixture.h"
 
+#include "pageparts/share/qsnshareview.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/views/tabbar.h"
 #include "platform/widgets/webview.h"
+#include "shell/qsntabbarcontroller.h"
+#include "support/waits.h"
 
 #include <QTest>
 
@@ -51,6 +57,43 @@ private Q_SLOTS:
         shot(QStringLiteral("paper_app_link"));
         QVERIFY(tapBack());
         QVERIFY(waitForPage(QStringLiteral("QSNNewspaperController")));
+    }
+
+    // The share button asks the web page what it shows, and the panel
+    // comes with the answer. A user who went to another tab meanwhile gets
+    // no panel over the page in front there (it would take the keys typed
+    // into a login sliding in); back on the paper, a share opens it.
+    void shareAnsweredAfterLeavingOpensNothing()
+    {
+        atPaper();
+        qh::WebView *web = waitForWeb();
+        QVERIFY(web);
+        QWidget *share = topPage()->rightBarItem();
+        QVERIFY(share);
+        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), qh::test::kCertainMs);
+        QSNShareView *panel = QSNShareView::shareManager();
+        QVERIFY(!panel->isShown());
+        const QStringList titles = QSNTabBarController::titles();
+        qh::TabBar *bar = tabs()->tabBar();
+        const QPoint following = bar->mapTo(static_cast<QWidget *>(window()), bar->itemRect(int(titles.indexOf(QStringLiteral("关注")))).center());
+        // Both taps in one turn: the page cannot answer in between.
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreOf(share));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, following);
+        QCOMPARE(topClass(), QStringLiteral("QSNHomeViewController"));
+        // The page answers in the order it was asked.
+        bool answered = false;
+        web->evaluateScript(QStringLiteral("1"), [&answered](const QVariant &) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, qh::test::kCertainMs);
+        QVERIFY(qh::test::nextTurn());
+        shot(QStringLiteral("paper_share_after_leaving"));
+        QVERIFY(!panel->isShown());
+
+        QVERIFY(tapTab(QStringLiteral("报纸")));
+        QVERIFY(waitForPage(QStringLiteral("QSNNewspaperController")));
+        QVERIFY(tap(share));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isShown(), qh::test::kCertainMs);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isShown(), qh::test::kCertainMs);
     }
 };
 

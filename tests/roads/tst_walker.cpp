@@ -240,6 +240,10 @@ public:
     // Input that reached a widget behind an open alert, while a step ran.
     QStringList m_behindAlert;
     bool m_stepRunning = false;
+    // Where a typed key went, widget by widget, while a step types.
+    QStringList m_keyPath;
+    QPointer<QWidget> m_keyLast;
+    bool m_tracingKeys = false;
 
 private:
     QRandomGenerator m_rng;
@@ -266,6 +270,16 @@ private:
     }
 
     // --- Where things are ------------------------------------------------
+
+    // The page in front, and the layer over it (a panel, a sheet, a
+    // message) when one shows: what a step in the trail acted on.
+    QString where() const
+    {
+        QString at = topClass();
+        if (QWidget *layer = qh::DesktopKeys::frontLayerOf(window()))
+            at += QStringLiteral(" under %1").arg(QString::fromLatin1(layer->metaObject()->className()));
+        return at;
+    }
 
     bool shownInWindow(QWidget *widget) const
     {
@@ -508,7 +522,7 @@ private:
             const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
             at = QPoint(r.left() + pick(r.width()), r.top() + pick(r.height()));
         }
-        g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(topClass()));
+        g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where()));
         rememberAlertAnswer();
         expectFromTap(widget);
         clickAt(at);
@@ -517,7 +531,7 @@ private:
     void stepTapAnywhere()
     {
         const QPoint at(pick(window()->width()), pick(window()->height()));
-        g_trail.add(QStringLiteral("tap at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(topClass()));
+        g_trail.add(QStringLiteral("tap at (%1, %2) on %3").arg(at.x()).arg(at.y()).arg(where()));
         rememberAlertAnswer();
         clickAt(at);
         checkAlertAnswer();
@@ -568,7 +582,7 @@ private:
                                    Qt::Key_PageDown};
         const int key = keys[pick(int(std::size(keys)))];
         QWidget *focus = window()->focusWidget();
-        g_trail.add(QStringLiteral("key %1 to %2 on %3").arg(keyName(key), describe(focus), topClass()));
+        g_trail.add(QStringLiteral("key %1 to %2 on %3").arg(keyName(key), describe(focus), where()));
         // Return in a filled field beside a send button sends, unless the
         // button is off (a message still out, a chat closed by a block).
         auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
@@ -587,7 +601,8 @@ private:
         static const char *words[] = {"a", "qx", "13800", "zoe", "7", "hello", "00"};
         const QByteArray word = words[pick(int(std::size(words)))];
         QWidget *focus = window()->focusWidget();
-        g_trail.add(QStringLiteral("type \"%1\" into %2 on %3").arg(QString::fromLatin1(word), describe(focus), topClass()));
+        g_trail.add(QStringLiteral("type \"%1\" into %2 on %3").arg(QString::fromLatin1(word), describe(focus), where()));
+        QList<qh::AlertView *> alertsBeforeLastKey = qh::AlertView::visibleAlerts();
         for (char c : word) {
             // Keys sent to the window go to its focus widget.
             QPointer<QWidget> target = window()->focusWidget();
@@ -597,7 +612,23 @@ private:
                     before.append({field, fieldText(field)});
             }
             const bool refuses = !target || mayRefuse(target);
+            // Alerts shown since the key before this one was sent: one that
+            // came as the app answered it takes this key.
+            const QList<qh::AlertView *> alertsBefore = std::exchange(alertsBeforeLastKey, qh::AlertView::visibleAlerts());
+            m_keyPath.clear();
+            m_keyLast = nullptr;
+            m_tracingKeys = true;
             QTest::keyClick(window()->windowHandle(), c);
+            m_tracingKeys = false;
+            const QString went = m_keyPath.join(QLatin1String(" -> "));
+            // Such an alert has the keys from then on, as it should.
+            bool toNewAlert = false;
+            for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+                QWidget *shown = alert->widget();
+                if (!alertsBefore.contains(alert) && shown && m_keyLast
+                    && (shown == m_keyLast || shown->isAncestorOf(m_keyLast)))
+                    toNewAlert = true;
+            }
             QCoreApplication::processEvents();
             for (const auto &[field, was] : std::as_const(before)) {
                 if (!field)
@@ -609,10 +640,10 @@ private:
                     fail(QStringLiteral("\"%1\" typed into %2 changed %3 (\"%4\" -> \"%5\")")
                              .arg(QString(QLatin1Char(c)), describe(target), describe(field), was, now));
                 // A reply may close the field meanwhile and say so in it.
-                if (field == target && target->isVisible() && !refuses && !closedToTyping(target)
+                if (field == target && target->isVisible() && !refuses && !closedToTyping(target) && !toNewAlert
                     && !now.contains(QLatin1Char(c)))
-                    fail(QStringLiteral("\"%1\" typed into %2 is not in it (\"%3\" -> \"%4\")")
-                             .arg(QString(QLatin1Char(c)), describe(target), was, now));
+                    fail(QStringLiteral("\"%1\" typed into %2 is not in it (\"%3\" -> \"%4\"); the key went to %5")
+                             .arg(QString(QLatin1Char(c)), describe(target), was, now, went));
             }
         }
     }
@@ -627,7 +658,7 @@ private:
                         .arg(sideways ? QStringLiteral("sideways") : QStringLiteral("down/up"))
                         .arg(at.x())
                         .arg(at.y())
-                        .arg(topClass()));
+                        .arg(where()));
         wheelAt(at, notches, sideways ? Qt::Horizontal : Qt::Vertical);
     }
 
@@ -635,18 +666,18 @@ private:
     {
         const int how = pick(4);
         if (how == 0) {
-            g_trail.add(QStringLiteral("swipe back on %1").arg(topClass()));
+            g_trail.add(QStringLiteral("swipe back on %1").arg(where()));
             swipeBack();
         } else if (how == 1) {
-            g_trail.add(QStringLiteral("mouse back button on %1").arg(topClass()));
+            g_trail.add(QStringLiteral("mouse back button on %1").arg(where()));
             clickAt(QPoint(window()->width() / 2, window()->height() / 2), Qt::BackButton);
         } else if (QWidget *back = backButton()) {
-            g_trail.add(QStringLiteral("back button %1 on %2").arg(describe(back), topClass()));
+            g_trail.add(QStringLiteral("back button %1 on %2").arg(describe(back), where()));
             rememberAlertAnswer();
             clickAt(centreOf(back));
             checkAlertAnswer();
         } else {
-            g_trail.add(QStringLiteral("Alt+Left on %1").arg(topClass()));
+            g_trail.add(QStringLiteral("Alt+Left on %1").arg(where()));
             press(Qt::Key_Left, Qt::AltModifier);
         }
     }
@@ -658,7 +689,7 @@ private:
         if (!bar || !shownInWindow(bar) || titles.isEmpty())
             return stepKey();
         const int index = pick(int(titles.size()));
-        g_trail.add(QStringLiteral("tab \"%1\" on %2").arg(titles.at(index), topClass()));
+        g_trail.add(QStringLiteral("tab \"%1\" on %2").arg(titles.at(index), where()));
         rememberAlertAnswer();
         clickAt(bar->mapTo(window(), bar->itemRect(index).center()));
         checkAlertAnswer();
@@ -734,7 +765,7 @@ private:
     {
         static const int amounts[] = {16, 50, 100, 150, 300, 300, 500, 1000, 2500, 5000};
         const int ms = amounts[pick(int(std::size(amounts)))];
-        g_trail.add(QStringLiteral("clock +%1 ms on %2").arg(ms).arg(topClass()));
+        g_trail.add(QStringLiteral("clock +%1 ms on %2").arg(ms).arg(where()));
         qh::Clock::instance()->advance(ms);
         QCoreApplication::processEvents();
     }
@@ -762,7 +793,7 @@ private:
         const QString next = m_plan.takeFirst();
         const QString arg = next.section(QLatin1Char(' '), 1);
         if (next == QLatin1String("clock")) {
-            g_trail.add(QStringLiteral("(road) clock +400 ms on %1").arg(topClass()));
+            g_trail.add(QStringLiteral("(road) clock +400 ms on %1").arg(where()));
             qh::Clock::instance()->advance(400);
             QCoreApplication::processEvents();
             return;
@@ -775,7 +806,7 @@ private:
                 m_plan.clear();
                 return;
             }
-            g_trail.add(QStringLiteral("(road) tab \"%1\" on %2").arg(arg, topClass()));
+            g_trail.add(QStringLiteral("(road) tab \"%1\" on %2").arg(arg, where()));
             clickAt(bar->mapTo(window(), bar->itemRect(index).center()));
             return;
         }
@@ -794,11 +825,11 @@ private:
         else
             target = findButton(arg) ? findButton(arg) : find(arg, true);
         if (!target) {
-            g_trail.add(QStringLiteral("(road) \"%1\" does not show on %2: road given up").arg(arg, topClass()));
+            g_trail.add(QStringLiteral("(road) \"%1\" does not show on %2: road given up").arg(arg, where()));
             m_plan.clear();
             return;
         }
-        g_trail.add(QStringLiteral("(road) tap %1 on %2").arg(describe(target), topClass()));
+        g_trail.add(QStringLiteral("(road) tap %1 on %2").arg(describe(target), where()));
         rememberAlertAnswer();
         clickAt(centreOf(target));
         checkAlertAnswer();
@@ -1181,6 +1212,10 @@ protected:
             return false;
         }
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (m_walker->m_tracingKeys && event->type() == QEvent::KeyPress && widget) {
+            m_walker->m_keyPath << describe(widget);
+            m_walker->m_keyLast = widget;
+        }
         if (!m_walker->m_stepRunning || !widget || !widget->window() || widget->isWindow())
             return false;
         const QList<qh::AlertView *> alerts = qh::AlertView::visibleAlerts();

@@ -198,7 +198,8 @@ void QSNScanLoginViewController::_showShare()
     auto title = std::make_shared<QString>();
     _webView->evaluateScript(QStringLiteral("document.title"), [title](const QVariant &value) { *title = value.toString(); });
     _webView->evaluateScript(QStringLiteral("location.href"), [self, title](const QVariant &href) {
-        if (!self)
+        // Gone on before the page answered: the panel would open over another.
+        if (!self || !self->isFrontPage())
             return;
         const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
         if (shareHandler())

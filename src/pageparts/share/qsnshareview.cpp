@@ -8,6 +8,7 @@
 #include "platform/kits/analytics.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/views/gridview.h"
+#include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/animations.h"
 #include "platform/widgets/label.h"
@@ -294,6 +295,14 @@ void QSNShareView::postSNSWithTitle(const QString &title, const QString &subTitl
     show();
     raise();
     Q_EMIT shown();
+}
+
+void QSNShareView::postSNSForPage(const qh::Page *page, const QString &title, const QString &subTitle,
+                                  const QImage &image, const QString &urlResource, int theme)
+{
+    if (!page || !page->isFrontPage())
+        return;
+    postSNSWithTitle(title, subTitle, image, urlResource, theme, page->window());
 }
 
 QSNShareView::~QSNShareView()

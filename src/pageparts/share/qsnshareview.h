@@ -8,6 +8,7 @@
 
 namespace qh {
 class GridView;
+class Page;
 } // namespace qh
 
 class QSNShareMenuGrid;
@@ -54,6 +55,11 @@ public:
     // empty subtitle lets the share operation compose the text.
     void postSNSWithTitle(const QString &title, const QString &subTitle, const QImage &image,
                           const QString &urlResource, int theme, QWidget *host = nullptr);
+    // The same over `page`'s window, for fields that came with an answer
+    // (what the page's web view says it shows): when `page` is no longer
+    // the page in front by then, the user has gone on and nothing shows.
+    void postSNSForPage(const qh::Page *page, const QString &title, const QString &subTitle, const QImage &image,
+                        const QString &urlResource, int theme);
 
     // Slides the sheet down (0.2 s) and takes the panel off screen; the
     // action of "取消" and of a tap on the dimmed area.

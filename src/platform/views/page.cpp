@@ -474,6 +474,12 @@ bool Page::isDropped() const
     return p->m_released && !p->parentWidget();
 }
 
+bool Page::isFrontPage() const
+{
+    const Page *front = keyPageOf(appWindow());
+    return front && !isDropped() && (front == this || isAncestorOf(front) || front->isAncestorOf(this));
+}
+
 bool Page::isInFront() const
 {
     const AppWindow *window = appWindow();

@@ -79,6 +79,11 @@ public:
     // The page this one presents modally, if any.
     [[nodiscard]] Page *presentedPage() const { return m_presented; }
     [[nodiscard]] AppWindow *appWindow() const;
+    // Whether the page in front of its window (the one with the keys,
+    // coming in or shown) is this page, one inside it or the page it lies
+    // in. What a page opens when an answer comes (a panel it asked its web
+    // page for) opens only while this holds: the user may have gone on.
+    [[nodiscard]] bool isFrontPage() const;
 
     // Modal presentation: `page` covers the whole window until it is
     // dismissed. A page that already presents one refuses a second (logged,

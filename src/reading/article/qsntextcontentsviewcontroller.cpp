@@ -488,8 +488,8 @@ void QSNTextContentsViewController::__showShareButtonClickEvent()
     _webView->evaluateScript(QStringLiteral("location.href"), [self, picture](const QVariant &href) {
         if (!self)
             return;
-        QSNShareView::shareManager()->postSNSWithTitle(self->_model->title(), self->_model->summary(), picture,
-                                                       href.toString(), QSNShareView::ThemeArticle, self->window());
+        QSNShareView::shareManager()->postSNSForPage(self, self->_model->title(), self->_model->summary(), picture,
+                                                     href.toString(), QSNShareView::ThemeArticle);
     });
 }
 

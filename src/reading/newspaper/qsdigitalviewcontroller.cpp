@@ -150,9 +150,9 @@ void QSDigitalViewController::showMoreContent()
         const QString link = href.toString();
         const QString text = link + QStringLiteral(" (分享自@青禾晨报 手机客户端") + NewspaperSupport::appDownloadLink()
                              + QStringLiteral(" )");
-        QSNShareView::shareManager()->postSNSWithTitle(QStringLiteral("青禾晨报"), text,
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs")), link,
-                                                       QSNShareView::ThemeWeb, self->window());
+        QSNShareView::shareManager()->postSNSForPage(self, QStringLiteral("青禾晨报"), text,
+                                                     qh::Pictures::image(QStringLiteral("logo250_qs")), link,
+                                                     QSNShareView::ThemeWeb);
     });
 }
 

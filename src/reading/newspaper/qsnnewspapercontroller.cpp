@@ -155,8 +155,8 @@ void QSNNewspaperController::__showShare()
         if (!self)
             return;
         const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
-        QSNShareView::shareManager()->postSNSWithTitle(shareTitle, QStringLiteral("分享自 @青禾晨报 手机客户端"),
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
-                                                       href.toString(), QSNShareView::ThemeWeb, self->window());
+        QSNShareView::shareManager()->postSNSForPage(self, shareTitle, QStringLiteral("分享自 @青禾晨报 手机客户端"),
+                                                     qh::Pictures::image(QStringLiteral("logo250_qs.png")),
+                                                     href.toString(), QSNShareView::ThemeWeb);
     });
 }

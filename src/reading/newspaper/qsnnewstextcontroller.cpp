@@ -98,8 +98,8 @@ void QSNNewsTextController::__showShare()
             return;
         if (self->m_title.isEmpty())
             self->m_title = QStringLiteral("青禾晨报");
-        QSNShareView::shareManager()->postSNSWithTitle(self->m_title, QStringLiteral("分享自 @青禾晨报 手机客户端"),
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
-                                                       href.toString(), QSNShareView::ThemeWeb, self->window());
+        QSNShareView::shareManager()->postSNSForPage(self, self->m_title, QStringLiteral("分享自 @青禾晨报 手机客户端"),
+                                                     qh::Pictures::image(QStringLiteral("logo250_qs.png")),
+                                                     href.toString(), QSNShareView::ThemeWeb);
     });
 }

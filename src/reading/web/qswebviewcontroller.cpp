@@ -99,8 +99,8 @@ void QSWebViewController::_showShare()
         if (!self)
             return;
         const QString shareTitle = title->isEmpty() ? QStringLiteral("青禾晨报") : *title;
-        QSNShareView::shareManager()->postSNSWithTitle(shareTitle, QStringLiteral("分享自青禾自媒体"),
-                                                       qh::Pictures::image(QStringLiteral("logo250_qs.png")),
-                                                       href.toString(), QSNShareView::ThemeWeb, self->window());
+        QSNShareView::shareManager()->postSNSForPage(self, shareTitle, QStringLiteral("分享自青禾自媒体"),
+                                                     qh::Pictures::image(QStringLiteral("logo250_qs.png")),
+                                                     href.toString(), QSNShareView::ThemeWeb);
     });
 }
