@@ -371,8 +371,8 @@ private Q_SLOTS:
         stack()->pushPage(new qh::Page, false);
         stack()->popPage(false);
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=follow")).has_value(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->followBtn->text(), QStringLiteral("已关注"), 5000);
-        QVERIFY(space->model()->isFollowed());
+        QTRY_VERIFY_WITH_TIMEOUT(space->model()->isFollowed(), 5000);
+        QCOMPARE(view->followBtn->text(), QStringLiteral("已关注"));
         stack()->pushPage(new qh::Page, false);
         stack()->popPage(false);
         QCoreApplication::processEvents(); // the header's queued fill

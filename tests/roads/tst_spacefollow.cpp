@@ -109,6 +109,41 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QVERIFY(headerShows(after));
     }
+
+    // A reply of the space asked for before the tap arrives while the
+    // follow is still out: the header keeps the follow the user asked for,
+    // and a second tap asks about an unfollow rather than doing nothing.
+    void followStillOutOutlivesAnOlderReply()
+    {
+        QVERIFY(logIn());
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        QVERIFY(headerShows(kFollow));
+        const QString follow = QStringLiteral("Zone&a=follow");
+        server().setFault(kRoute, qh::dev::Fault::hold());
+        server().setFault(follow, qh::dev::Fault::hold());
+        QVERIFY(pullToRefresh(space));
+        QVERIFY(tapText(kFollow, 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(follow).size(), 1, 15000);
+        QVERIFY(headerShows(kFollowing));
+
+        QSignalSpy filled(space->header(), &QSNExpandHeader::contentFilled);
+        QCOMPARE(server().releaseHeld(kRoute), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("space_follow_out_after_older_reply"));
+        QVERIFY2(headerShows(kFollowing), "the older reply put the button back");
+        QVERIFY(tapText(kFollowing, 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+        QVERIFY(tap(findButton(QStringLiteral("取消"))));
+
+        QCOMPARE(server().releaseHeld(follow), 1);
+        server().setFault(follow, qh::dev::Fault());
+        QTRY_VERIFY_WITH_TIMEOUT(space->model()->isFollowed(), 15000);
+        QVERIFY(waitIdle());
+        QVERIFY(headerShows(kFollowing));
+        QCOMPARE(server().requests(follow).size(), 1);
+    }
 };
 
 QTEST_MAIN(TestSpaceFollowRoads)

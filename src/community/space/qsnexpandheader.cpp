@@ -187,7 +187,7 @@ void QSNSpaceHeaderView::setModel(QSNSpaceModel *model)
     } else {
         peopleLabel->hide();
     }
-    followBtn->setChecked(model->isFollowed());
+    QSNgzRequest::showFollowState(followBtn, model->isFollowed());
     titleFollowButton(followBtn);
     layoutViews();
 }
@@ -440,7 +440,7 @@ void QSNSpaceHeadCell::setModel(QSNSpaceModel *model)
     m_uid = model->uid;
     summaryLabel->setText(qh::cappedText(model->profile));
     summaryLabel->setMaximumHeight(RowText::lineHeight(12.5) * 2 + 2);
-    GZBtn->setChecked(model->isFollowed());
+    QSNgzRequest::showFollowState(GZBtn, model->isFollowed());
     GZBtn->setHidden(!model->hasFollowed());
 }
 

@@ -40,6 +40,19 @@ void sendLoggedOnly(bool follow, const QString &uid,
 
 namespace QSNgzRequest {
 
+namespace {
+// What the user's latest request on a button asks for, while one is out.
+constexpr char kFollowAsked[] = "qsnFollowAsked";
+} // namespace
+
+void showFollowState(QAbstractButton *button, bool following)
+{
+    if (!button)
+        return;
+    const QVariant asked = button->property(kFollowAsked);
+    button->setChecked(asked.isValid() ? asked.toBool() : following);
+}
+
 void setGZRequest(QAbstractButton *button, const QString &uid, const std::function<void(bool following)> &confirmed)
 {
     if (!button)
@@ -54,12 +67,16 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
     if (button->property(kOut).toBool())
         return;
     button->setProperty(kOut, true);
+    button->setProperty(kFollowAsked, !wasFollowing);
     QPointer<QAbstractButton> sender(button);
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
     sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender, kOut](bool ok, const QString &failure) {
-        if (sender)
+        if (sender) {
             sender->setProperty(kOut, false);
+            if (!sender->property("qsnFollowOut").toBool() && !sender->property("qsnUnfollowOut").toBool())
+                sender->setProperty(kFollowAsked, QVariant());
+        }
         if (!ok)
             qh::ProgressHud::showError(failure);
         if (confirmed)

@@ -25,6 +25,10 @@ namespace QSNgzRequest {
 // (true: following), or the state before the tap when the request failed.
 void setGZRequest(QAbstractButton *button, const QString &uid,
                   const std::function<void(bool following)> &confirmed = {});
+// Shows `following` (a page's record of the author) on such a button; while
+// the user's request on it is out, the button keeps what the user asked
+// for: a record asked for before it tells the state from before.
+void showFollowState(QAbstractButton *button, bool following);
 // A follow request with the same handling; the button stays as it is.
 // Nothing in the app calls it.
 void setMessageRequest(QAbstractButton *button, const QString &uid);
