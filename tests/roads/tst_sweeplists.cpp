@@ -68,6 +68,10 @@ void loadsAtTheEnd(SweepFixture &f, const QString &route, int page)
     const int rows = f.rowCount(list);
     const qsizetype asked = f.server().requests(route).size();
     QVERIFY(f.toTheEnd(list));
+    // Coming to the end, the list may have asked by itself: that request is
+    // answered first, or End would ask for the page after it too once the
+    // answer is in (the server's log lags behind the app on a loaded machine).
+    QVERIFY(qh::test::repliesHandled());
     if (f.server().requests(route).size() == asked)
         f.press(Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(f.server().requests(route).size() > asked, 20000);
