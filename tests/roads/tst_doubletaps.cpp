@@ -341,6 +341,33 @@ private Q_SLOTS:
         if (r.afterwards && !r.web)
             r.afterwards(*this);
     }
+
+    // The article's follow tapped again once the first tap's request has
+    // reached the server (the web engine no longer folds the two): still
+    // one request.
+    void articleFollowTappedAgainWhileOutSendsOnce()
+    {
+        QVERIFY(logIn());
+        qh::ProgressHud::dismissAll();
+        article(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitIdle());
+        const QString route = QStringLiteral("Zone&a=follow");
+        const QPoint at = articleFollow(*this);
+        QVERIFY(at != QPoint(-1, -1));
+        const qsizetype before = server().requests(route).size();
+        server().setFault(route, qh::dev::Fault::hold());
+        tapAt(at);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        tapAt(at);
+        articleHeardTwoTaps(*this);
+        if (QTest::currentTestFailed())
+            return;
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QCOMPARE(server().requests(route).size(), before + 1);
+    }
 };
 
 QTEST_MAIN(TestDoubleTaps)

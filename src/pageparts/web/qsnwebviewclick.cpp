@@ -69,6 +69,14 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
     QPointer<QSNWebViewClick> self(this);
 
     auto continuation = [self, isFollow, uid, tokenAtCall, success, failure]() {
+        // A second tap on the page's follow while the first one's request
+        // is out asks for the same again: one request goes (the web engine
+        // folds quick taps into one only while the first has not reached us).
+        static QSet<QString> out;
+        const QString key = (isFollow ? QStringLiteral("+") : QStringLiteral("-")) + uid;
+        if (out.contains(key))
+            return;
+        out.insert(key);
         // A login happened in between: the article page still shows the
         // logged-out state, so it is opened again for the new session, and
         // told that a follow of its author is on its way.
@@ -86,7 +94,8 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // just replaced above, or one the user left meanwhile); the user
         // asked for it and is told how it went. Callers' blocks hold their
         // pages weakly.
-        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
+        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh, key](const QSNFollowRequest::Answer &answer) {
+            out.remove(key);
             if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data()))
                 waiting->__followAnswered(answer.taken());
             if (answer.transportFailed || !answer.reply.isValid()) {
