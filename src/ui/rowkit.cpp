@@ -198,6 +198,9 @@ void RowImageButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QString title = text();
+    // Off, as while its request is out, it shows faded.
+    if (!isEnabled())
+        p.setOpacity(0.4);
     if (!m_image.isNull()) {
         const QSizeF natural = m_image.deviceIndependentSize();
         QSizeF size = m_imageSize.isEmpty() ? natural.scaled(QSizeF(this->size()), Qt::KeepAspectRatio) : m_imageSize;

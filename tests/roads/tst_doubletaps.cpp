@@ -212,14 +212,20 @@ void circleAuthors(SweepFixture &f)
     QVERIFY(list && qh::test::listSettled(list, f.window()));
 }
 
-QPoint authorRowFollow(SweepFixture &f)
+QSNAuthorCell *authorRow(SweepFixture &f)
 {
     QWidget *name = f.find(QStringLiteral("美食小当家"), true);
     for (QWidget *w = name; w; w = w->parentWidget()) {
         if (auto *cell = qobject_cast<QSNAuthorCell *>(w))
-            return uncovered(f, cell->followButton);
+            return cell;
     }
-    return {-1, -1};
+    return nullptr;
+}
+
+QPoint authorRowFollow(SweepFixture &f)
+{
+    QSNAuthorCell *cell = authorRow(f);
+    return cell ? uncovered(f, cell->followButton) : QPoint(-1, -1);
 }
 
 // The article of the headline slide, its page loaded.
@@ -366,6 +372,60 @@ private Q_SLOTS:
             return;
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QCOMPARE(server().requests(route).size(), before + 1);
+    }
+
+    // An author row's follow button is off while its request is out (the
+    // row shows the author's state until the answer, and a tap on it would
+    // do nothing), and on again once the answer came, whatever it was.
+    void authorRowFollowIsOffUntilItsAnswer_data()
+    {
+        QTest::addColumn<qh::dev::Fault>("answer");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("taken") << qh::dev::Fault() << QStringLiteral("btn130_add_on");
+        QTest::newRow("refused") << qh::dev::Fault::errorCode(1, QStringLiteral("关注失败"))
+                                 << QStringLiteral("btn130_add");
+        QTest::newRow("failed") << qh::dev::Fault::http500() << QStringLiteral("btn130_add");
+    }
+    void authorRowFollowIsOffUntilItsAnswer()
+    {
+        QFETCH(qh::dev::Fault, answer);
+        QFETCH(QString, picture);
+        QVERIFY(logIn());
+        qh::ProgressHud::dismissAll();
+        circleAuthors(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitIdle());
+        const QString route = QStringLiteral("Zone&a=follow");
+        const QPoint at = authorRowFollow(*this);
+        QVERIFY(at != QPoint(-1, -1));
+        const qsizetype before = server().requests(route).size();
+        qh::ProgressHud::clearHistory();
+
+        const bool taken = answer.kind == qh::dev::FaultKind::None;
+        // The server answers a request as it comes: a held one is answered
+        // as the route's own, so only the taken follow is held.
+        server().setFault(route, taken ? qh::dev::Fault::hold() : answer);
+        tapAt(at);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        QSNAuthorCell *row = authorRow(*this);
+        QVERIFY(row);
+        if (taken) {
+            QVERIFY2(!row->followButton->isEnabled(), "the button takes taps while its follow is out");
+            QCOMPARE(row->followButton->imageName(), QStringLiteral("btn130_add"));
+            shot(QStringLiteral("doubletap_author_row_follow_out"));
+        }
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QTRY_VERIFY_WITH_TIMEOUT((row = authorRow(*this)) && row->followButton->isEnabled(), qh::test::kCertainMs);
+        QCOMPARE(row->followButton->imageName(), picture);
+        if (!taken) {
+            bool said = false;
+            for (const qh::ProgressHud::Entry &entry : qh::ProgressHud::history())
+                said = said || entry.kind == qh::ProgressHud::Kind::Error;
+            QVERIFY2(said, "a follow that did not happen was not said");
+        }
         QCOMPARE(server().requests(route).size(), before + 1);
     }
 };

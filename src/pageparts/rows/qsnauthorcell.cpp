@@ -36,6 +36,29 @@ void sendLoggedOnly(bool follow, const QString &uid,
     });
 }
 
+// The follow or unfollow requests of author rows still out, as "+uid" and
+// "-uid", and the rows alive to show them.
+QSet<QString> &rowRequestsOut()
+{
+    static QSet<QString> out;
+    return out;
+}
+QSet<QSNAuthorCell *> &liveRows()
+{
+    static QSet<QSNAuthorCell *> rows;
+    return rows;
+}
+bool rowRequestOutFor(const QString &uid)
+{
+    const QSet<QString> &out = rowRequestsOut();
+    return out.contains(QLatin1Char('+') + uid) || out.contains(QLatin1Char('-') + uid);
+}
+void showRowRequestsOut()
+{
+    for (QSNAuthorCell *row : std::as_const(liveRows()))
+        row->showRequestOut();
+}
+
 } // namespace
 
 namespace QSNgzRequest {
@@ -110,9 +133,18 @@ QSNAuthorCell::QSNAuthorCell(const QString &reuseIdentifier, QWidget *parent)
     setSeparatorLeftInset(13);
     resize(int(UIMetrics::screenWidth()), int(kHeight));
     awakeFromNib();
+    liveRows().insert(this);
 }
 
-QSNAuthorCell::~QSNAuthorCell() = default;
+QSNAuthorCell::~QSNAuthorCell()
+{
+    liveRows().remove(this);
+}
+
+void QSNAuthorCell::showRequestOut()
+{
+    followButton->setEnabled(!m_result || !rowRequestOutFor(m_result->uid()));
+}
 
 void QSNAuthorCell::awakeFromNib()
 {
@@ -137,6 +169,7 @@ void QSNAuthorCell::setCell(const QSNDefaultResultPtr &result)
     descLabel->setText(result->profile());
     followButton->setText(QString());
     followButton->setImageName(result->followed() ? QStringLiteral("btn130_add_on") : QStringLiteral("btn130_add"));
+    showRequestOut();
 }
 
 void QSNAuthorCell::__followClickEvents(QAbstractButton *sender)
@@ -181,17 +214,20 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
         return;
     if (!record)
         return;
-    // The row shows the author's state until the answer: a second tap
-    // before it would send the same follow (or unfollow) again.
-    static QSet<QString> out;
+    // The row shows the author's state until the answer; meanwhile its
+    // button is off, and a tap that still comes (an alert answered late)
+    // sends the same follow (or unfollow) no second time.
+    QSet<QString> &out = rowRequestsOut();
     const bool follow = !record->followed();
     const QString key = (follow ? QStringLiteral("+") : QStringLiteral("-")) + record->uid();
     if (out.contains(key))
         return;
     out.insert(key);
+    showRowRequestsOut();
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
     QSNFollowRequest::send(follow, record->uid(), nullptr, [block, key](const QSNFollowRequest::Answer &answer) {
-        out.remove(key);
+        rowRequestsOut().remove(key);
+        showRowRequestsOut();
         if (answer.transportFailed) {
             // The row still shows the state before the tap; the user hears
             // that the follow (or the unfollow they confirmed) did not go.

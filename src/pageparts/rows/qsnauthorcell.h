@@ -36,8 +36,9 @@ void setMessageRequest(QAbstractButton *button, const QString &uid);
 
 // The author row of the search and circle pages: avatar, nickname, profile
 // and a follow button whose request the cell sends itself behind the login
-// gate, asking before an unfollow. After a successful request it runs the
-// page's block; the page updates the record and reloads.
+// gate, asking before an unfollow. The button is off until the answer. After
+// a successful request it runs the page's block; the page updates the record
+// and reloads.
 class QSNAuthorCell : public qh::TableViewCell, public qh::AlertViewDelegate
 {
     Q_OBJECT
@@ -69,6 +70,9 @@ public:
     // through the login.
     static void sendFollow(const QSNDefaultResultPtr &record, const std::function<void()> &block, QObject *page);
     void cancelFollow(QObject *sender) { Q_UNUSED(sender) }
+    // Turns the follow button off while a follow or unfollow of the row's
+    // author is out, from this row or another showing the same author.
+    void showRequestOut();
 
 protected:
     void awakeFromNib();
