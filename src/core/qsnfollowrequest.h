@@ -33,7 +33,11 @@ struct Answer
 };
 
 // Follows (`follow`) or unfollows `uid`. `done` hears the answer on the
-// main thread, unless `context` (when given) is gone by then.
-void send(bool follow, const QString &uid, QObject *context, std::function<void(const Answer &answer)> done);
+// main thread, unless `context` (when given) is gone by then. `ended`, when
+// given, runs once the request is no longer out: just before `done`, or
+// when it ends without an answer (the user left the wait it was sent
+// under, or `context` went).
+void send(bool follow, const QString &uid, QObject *context, std::function<void(const Answer &answer)> done,
+          std::function<void()> ended = {});
 
 } // namespace QSNFollowRequest

@@ -8,6 +8,7 @@
 
 #include "community/messages/qsnmymessageviewcotroller.h"
 #include "pageparts/rows/qsnauthorcell.h"
+#include "pageparts/rows/qsntableviewcell.h"
 #include "ui/rowkit.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/webview.h"
@@ -427,6 +428,46 @@ private Q_SLOTS:
             QVERIFY2(said, "a follow that did not happen was not said");
         }
         QCOMPARE(server().requests(route).size(), before + 1);
+    }
+
+    // A follow whose wait the user left (Esc) ended without an answer: the
+    // next tap on the same follow sends it again, and is answered.
+    void followWhoseWaitWasLeftGoesAgain()
+    {
+        QVERIFY(logIn());
+        qh::ProgressHud::dismissAll();
+        qh::test::atHome(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(scrollTo(QStringLiteral("本地科技企业发布新一代智能家居平台")));
+        QVERIFY(waitIdle());
+        // A row of 首页 whose author is not followed yet, in sight.
+        RowImageButton *follow = nullptr;
+        for (auto *row : topPage()->findChildren<QSNTableViewCell *>()) {
+            RowImageButton *button = row->followButton();
+            if (!follow && button && button->isVisible() && uncovered(*this, button) != QPoint(-1, -1))
+                follow = button;
+        }
+        QVERIFY(follow);
+        const QPoint at = centreOf(follow);
+        const QString route = QStringLiteral("Zone&a=follow");
+        const qsizetype before = server().requests(route).size();
+
+        server().setFault(route, qh::dev::Fault::hold());
+        tapAt(at);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
+        press(Qt::Key_Escape);
+        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+
+        qh::ProgressHud::clearHistory();
+        tapAt(at);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 2, qh::test::kCertainMs);
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Success, qh::test::kCertainMs);
+        shot(QStringLiteral("doubletap_follow_after_left_wait"));
     }
 };
 

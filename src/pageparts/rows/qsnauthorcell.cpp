@@ -19,7 +19,8 @@ namespace {
 
 // `done` hears whether the service took the request, and when it did not,
 // what to tell the user.
-void sendLoggedOnly(bool follow, const QString &uid,
+// `ended` runs once the request is no longer out, answered or not.
+void sendLoggedOnly(bool follow, const QString &uid, const std::function<void()> &ended,
                     const std::function<void(bool ok, const QString &failure)> &done = {})
 {
     QSNFollowRequest::send(follow, uid, nullptr, [follow, done](const QSNFollowRequest::Answer &answer) {
@@ -33,20 +34,21 @@ void sendLoggedOnly(bool follow, const QString &uid,
             done(false, answer.failure);
         else
             done(false, QSNReplyEnvelope::errmsgOr(answer.reply, QStringLiteral("请求失败")).trimmed());
-    });
+    }, ended);
 }
 
 // The follow or unfollow requests of author rows still out, as "+uid" and
 // "-uid", and the rows alive to show them.
 QSet<QString> &rowRequestsOut()
 {
-    static QSet<QString> out;
-    return out;
+    // Never destroyed: a request still out at exit ends after the statics.
+    static auto *out = new QSet<QString>;
+    return *out;
 }
 QSet<QSNAuthorCell *> &liveRows()
 {
-    static QSet<QSNAuthorCell *> rows;
-    return rows;
+    static auto *rows = new QSet<QSNAuthorCell *>;
+    return *rows;
 }
 bool rowRequestOutFor(const QString &uid)
 {
@@ -92,14 +94,16 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
     button->setProperty(kOut, true);
     button->setProperty(kFollowAsked, !wasFollowing);
     QPointer<QAbstractButton> sender(button);
+    const auto ended = [sender, kOut] {
+        if (!sender)
+            return;
+        sender->setProperty(kOut, false);
+        if (!sender->property("qsnFollowOut").toBool() && !sender->property("qsnUnfollowOut").toBool())
+            sender->setProperty(kFollowAsked, QVariant());
+    };
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(!wasFollowing, uid, [confirmed, wasFollowing, sender, kOut](bool ok, const QString &failure) {
-        if (sender) {
-            sender->setProperty(kOut, false);
-            if (!sender->property("qsnFollowOut").toBool() && !sender->property("qsnUnfollowOut").toBool())
-                sender->setProperty(kFollowAsked, QVariant());
-        }
+    sendLoggedOnly(!wasFollowing, uid, ended, [confirmed, wasFollowing](bool ok, const QString &failure) {
         if (!ok)
             qh::ProgressHud::showError(failure);
         if (confirmed)
@@ -111,7 +115,7 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
 void setMessageRequest(QAbstractButton *button, const QString &uid)
 {
     Q_UNUSED(button)
-    sendLoggedOnly(true, uid);
+    sendLoggedOnly(true, uid, {});
 }
 
 } // namespace QSNgzRequest
@@ -225,9 +229,7 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     out.insert(key);
     showRowRequestsOut();
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNFollowRequest::send(follow, record->uid(), nullptr, [block, key](const QSNFollowRequest::Answer &answer) {
-        rowRequestsOut().remove(key);
-        showRowRequestsOut();
+    QSNFollowRequest::send(follow, record->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
         if (answer.transportFailed) {
             // The row still shows the state before the tap; the user hears
             // that the follow (or the unfollow they confirmed) did not go.
@@ -249,6 +251,10 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
         } else {
             qh::ProgressHud::showError(errmsg);
         }
+    }, [key] {
+        // Answered or not (the user may have left a wait it went under).
+        rowRequestsOut().remove(key);
+        showRowRequestsOut();
     });
 }
 

@@ -72,11 +72,12 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // A second tap on the page's follow while the first one's request
         // is out asks for the same again: one request goes (the web engine
         // folds quick taps into one only while the first has not reached us).
-        static QSet<QString> out;
-        const QString key = (isFollow ? QStringLiteral("+") : QStringLiteral("-")) + uid;
-        if (out.contains(key))
-            return;
-        out.insert(key);
+        const QString key = (isFollow ? QLatin1Char('+') : QLatin1Char('-')) + uid;
+        if (self) {
+            if (self->m_followsOut.contains(key))
+                return;
+            self->m_followsOut.insert(key);
+        }
         // A login happened in between: the article page still shows the
         // logged-out state, so it is opened again for the new session, and
         // told that a follow of its author is on its way.
@@ -94,8 +95,7 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // just replaced above, or one the user left meanwhile); the user
         // asked for it and is told how it went. Callers' blocks hold their
         // pages weakly.
-        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh, key](const QSNFollowRequest::Answer &answer) {
-            out.remove(key);
+        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
             if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data()))
                 waiting->__followAnswered(answer.taken());
             if (answer.transportFailed || !answer.reply.isValid()) {
@@ -114,6 +114,9 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
             qh::ProgressHud::showError(message);
             if (failure)
                 failure(QString());
+        }, [self, key] {
+            if (self)
+                self->m_followsOut.remove(key);
         });
     };
     session->isLoginWithloninSuccessBlock(continuation, [] {});

@@ -4,6 +4,7 @@
 #include "pageparts/web/qsnwebcommand.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -116,4 +117,6 @@ private:
     QPointer<qh::Page> _viewController;
     QPointer<QSNDefaultResult> _model;
     QPointer<qh::WebView> _webview;
+    // This page's follows ("+uid") and unfollows ("-uid") still out.
+    QSet<QString> m_followsOut;
 };
