@@ -300,6 +300,25 @@ class TestDoubleTaps : public SweepFixture
 {
     Q_OBJECT
 
+    // Logged in, at the page `reach` leads to and settled there: where its
+    // follow is, found by `where`.
+    QPoint loggedInAtFollow(void (*reach)(SweepFixture &), QPoint (*where)(SweepFixture &))
+    {
+        if (!logIn()) {
+            QTest::qFail("no login", __FILE__, __LINE__);
+            return {-1, -1};
+        }
+        qh::ProgressHud::dismissAll();
+        reach(*this);
+        if (QTest::currentTestFailed())
+            return {-1, -1};
+        if (!waitIdle()) {
+            QTest::qFail("the page did not settle", __FILE__, __LINE__);
+            return {-1, -1};
+        }
+        return where(*this);
+    }
+
 private Q_SLOTS:
     void oneRequestPerMeantTap_data()
     {
@@ -354,15 +373,11 @@ private Q_SLOTS:
     // one request.
     void articleFollowTappedAgainWhileOutSendsOnce()
     {
-        QVERIFY(logIn());
-        qh::ProgressHud::dismissAll();
-        article(*this);
+        const QPoint at = loggedInAtFollow(article, articleFollow);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitIdle());
-        const QString route = QStringLiteral("Zone&a=follow");
-        const QPoint at = articleFollow(*this);
         QVERIFY(at != QPoint(-1, -1));
+        const QString route = QStringLiteral("Zone&a=follow");
         const qsizetype before = server().requests(route).size();
         server().setFault(route, qh::dev::Fault::hold());
         tapAt(at);
@@ -392,15 +407,11 @@ private Q_SLOTS:
     {
         QFETCH(qh::dev::Fault, answer);
         QFETCH(QString, picture);
-        QVERIFY(logIn());
-        qh::ProgressHud::dismissAll();
-        circleAuthors(*this);
+        const QPoint at = loggedInAtFollow(circleAuthors, authorRowFollow);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitIdle());
-        const QString route = QStringLiteral("Zone&a=follow");
-        const QPoint at = authorRowFollow(*this);
         QVERIFY(at != QPoint(-1, -1));
+        const QString route = QStringLiteral("Zone&a=follow");
         const qsizetype before = server().requests(route).size();
         qh::ProgressHud::clearHistory();
 
