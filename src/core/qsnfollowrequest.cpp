@@ -41,6 +41,11 @@ private:
 
 } // namespace
 
+QString requestKey(bool follow, const QString &uid)
+{
+    return (follow ? QLatin1Char('+') : QLatin1Char('-')) + uid;
+}
+
 void send(bool follow, const QString &uid, QObject *context, std::function<void(const Answer &answer)> done,
           std::function<void()> ended)
 {

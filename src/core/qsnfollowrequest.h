@@ -40,4 +40,8 @@ struct Answer
 void send(bool follow, const QString &uid, QObject *context, std::function<void(const Answer &answer)> done,
           std::function<void()> ended = {});
 
+// How callers that keep track of their requests name one: "+uid" for a
+// follow of `uid`, "-uid" for an unfollow.
+[[nodiscard]] QString requestKey(bool follow, const QString &uid);
+
 } // namespace QSNFollowRequest

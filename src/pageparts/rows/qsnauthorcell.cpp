@@ -37,8 +37,8 @@ void sendLoggedOnly(bool follow, const QString &uid, const std::function<void()>
     }, ended);
 }
 
-// The follow or unfollow requests of author rows still out, as "+uid" and
-// "-uid", and the rows alive to show them.
+// The follow or unfollow requests of author rows still out, by their
+// request keys, and the rows alive to show them.
 QSet<QString> &rowRequestsOut()
 {
     // Never destroyed: a request still out at exit ends after the statics.
@@ -53,7 +53,7 @@ QSet<QSNAuthorCell *> &liveRows()
 bool rowRequestOutFor(const QString &uid)
 {
     const QSet<QString> &out = rowRequestsOut();
-    return out.contains(QLatin1Char('+') + uid) || out.contains(QLatin1Char('-') + uid);
+    return out.contains(QSNFollowRequest::requestKey(true, uid)) || out.contains(QSNFollowRequest::requestKey(false, uid));
 }
 void showRowRequestsOut()
 {
@@ -223,7 +223,7 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     // sends the same follow (or unfollow) no second time.
     QSet<QString> &out = rowRequestsOut();
     const bool follow = !record->followed();
-    const QString key = (follow ? QStringLiteral("+") : QStringLiteral("-")) + record->uid();
+    const QString key = QSNFollowRequest::requestKey(follow, record->uid());
     if (out.contains(key))
         return;
     out.insert(key);

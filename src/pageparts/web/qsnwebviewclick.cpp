@@ -72,7 +72,7 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // A second tap on the page's follow while the first one's request
         // is out asks for the same again: one request goes (the web engine
         // folds quick taps into one only while the first has not reached us).
-        const QString key = (isFollow ? QLatin1Char('+') : QLatin1Char('-')) + uid;
+        const QString key = QSNFollowRequest::requestKey(isFollow, uid);
         if (self) {
             if (self->m_followsOut.contains(key))
                 return;
