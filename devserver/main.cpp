@@ -19,8 +19,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!qh::quitOnStopSignals(app))
-        err << "devserver: cannot watch for SIGTERM and SIGINT; a stopped server leaves its temporary files\n";
+    // Every signal whose default would end the server ends it through the
+    // event loop instead, so that its settings folder, secrets and all,
+    // goes with it: a closed terminal (SIGHUP), Ctrl+\\ (SIGQUIT), a reader
+    // of its output that went away (SIGPIPE) as well as SIGTERM and SIGINT.
+    if (!qh::quitOnStopSignals(app, {SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                                     SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT}))
+        err << "devserver: cannot watch for the signals that end it; a stopped server leaves its temporary files\n";
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Development server of the news client (loopback only)."));

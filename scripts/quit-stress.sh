@@ -31,7 +31,11 @@
 # At the end: how many starts failed, how many showed the welcome pages
 # (their first-start mark was not read), how many needed a stack, and the
 # times to the first painted rows (median and longest).
-set -uo pipefail
+# It stops at its first failure of its own (a folder it cannot make, a file
+# it cannot write) and writes only in its work folder (and in
+# QH_STRESS_PROFILE when given); a start that fails is counted, not a
+# failure of the script.
+set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
@@ -46,7 +50,9 @@ stack_after=${QH_STACK_AFTER:-60}
 kill_after=${QH_KILL_AFTER:-180}
 command -v gdb >/dev/null || echo "gdb is missing: starts that hang get no stack" >&2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qinghe-quit-stress-XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/qinghe-quit-stress-XXXXXX") \
+  || { echo "cannot make a work folder in ${TMPDIR:-/tmp}" >&2; exit 1; }
+[ -n "$work" ] && [ -d "$work" ] || { echo "no work folder to write in" >&2; exit 1; }
 server_pid=
 busy=()
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; [ ${#busy[@]} -gt 0 ] && kill "${busy[@]}" 2>/dev/null; wait 2>/dev/null' EXIT
@@ -59,7 +65,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -s "$work/settings.ini" ] || { echo "the development server did not start" >&2; exit 1; }
-base=$(sed -n 's/^content=//p' "$work/settings.ini" | head -n 1)
+base=$(sed -n 's/^content=//p' "$work/settings.ini" | head -n 1 || true)
 base=${base%/}
 
 # The user-defaults store (format 1: magic, then a QDataStream QVariantMap)
@@ -95,6 +101,10 @@ stack_of() {
 }
 
 one_start() {
+  # Each start runs in a shell of its own (xargs): it stops at its first
+  # failure too, and never writes outside the work folder it was given.
+  set -euo pipefail
+  [ -n "$work" ] && [ -d "$work" ] || { echo "no work folder to write in" >&2; return 1; }
   local i=$1 dir="$work/run-$1"
   local profile=${QH_STRESS_PROFILE:-$dir/profile}
   mkdir -p "$dir"
@@ -116,19 +126,19 @@ one_start() {
     fi
     if [ "$waited" -ge "$kill_after" ]; then
       stack_of "$pid" "$dir/stack-${waited}s.txt"
-      kill -ABRT "$pid" 2>/dev/null
+      kill -ABRT "$pid" 2>/dev/null || true
       sleep 10
-      kill -KILL "$pid" 2>/dev/null
+      kill -KILL "$pid" 2>/dev/null || true
       break
     fi
   done
-  wait "$pid"
-  local rc=$?
+  local rc=0
+  wait "$pid" || rc=$?
   local ms
-  ms=$(sed -n 's/^qinghe: first rows painted after \([0-9]*\) ms$/\1/p' "$dir/out.log" | head -n 1)
-  [ -n "$ms" ] && echo "$ms" >>"$work/times"
-  grep -q "first screen: QSNWelcomeViewController" "$dir/out.log" && echo "$i" >>"$work/welcome"
-  [ -n "$stacked" ] && echo "$i" >>"$work/stacked"
+  ms=$(sed -n 's/^qinghe: first rows painted after \([0-9]*\) ms$/\1/p' "$dir/out.log" | head -n 1 || true)
+  if [ -n "$ms" ]; then echo "$ms" >>"$work/times"; fi
+  if grep -q "first screen: QSNWelcomeViewController" "$dir/out.log"; then echo "$i" >>"$work/welcome"; fi
+  if [ -n "$stacked" ]; then echo "$i" >>"$work/stacked"; fi
   if [ "$rc" -eq 0 ] && [ -n "$ms" ] && [ -z "$stacked" ] \
      && ! grep -qE "ThreadSanitizer|AddressSanitizer|runtime error" "$dir/out.log"; then
     rm -rf "$dir"

@@ -9,6 +9,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/profilewrites.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -128,8 +129,13 @@ bool TRKCacheDisk::setData(const QByteArray &data, const QString &key)
         // sweep, in any process, that found the key's old entry expired
         // does not delete it meanwhile (nor once its member is there).
         TRKCacheFile::Prepared file = TRKCacheFile::prepare(trk_filePathWithKey(key), data);
-        if (!TRKCacheFile::commit(file))
+        if (!TRKCacheFile::commit(file)) {
             qCWarning(lcCache) << "disk cache write failed for a key of" << key.size() << "characters";
+            // The user hears of a folder that takes nothing (a full disk),
+            // not of one write that failed for a passing reason.
+            if (const int error = qh::Profile::writeError(_cacheDiskPath))
+                qh::ProfileWrites::report(_cacheDiskPath, error);
+        }
         addTimeoutListForKey(key);
     });
     return true;

@@ -573,12 +573,17 @@ private Q_SLOTS:
     }
 
     // Stopped by a signal, the program leaves nothing behind in the temp
-    // folder: neither its settings nor the throw-away private key.
+    // folder: neither its settings nor the throw-away private key. Also a
+    // closed terminal, Ctrl+\ and a reader of its output that went away.
     void programStoppedBySignalCleansUp_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGQUIT") << int(SIGQUIT);
+        QTest::newRow("SIGPIPE") << int(SIGPIPE);
+        QTest::newRow("SIGUSR1") << int(SIGUSR1);
     }
     void programStoppedBySignalCleansUp()
     {

@@ -5,6 +5,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/profilewrites.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
@@ -17,9 +18,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QStorageInfo>
+#include <QTimer>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 AppStart::AppStart(qh::LaunchOptions options)
     : m_options(std::move(options))
@@ -67,6 +73,13 @@ bool AppStart::prepare()
         m_exitCode = 4;
         return false;
     }
+    case qh::IncomingChannel::Start::Stopped:
+        // Ctrl+C while waiting for the app that holds the profile: nothing
+        // was started, and nothing is left to do.
+        std::fprintf(stderr, "qinghe: stopped while waiting for the qinghe that uses this profile (%s).\n",
+                     qPrintable(profile));
+        m_exitCode = 0;
+        return false;
     case qh::IncomingChannel::Start::HandedOver:
         qCInfo(lcApp) << "handed over to the running app";
         m_exitCode = 0;
@@ -146,22 +159,73 @@ QSAppDelegate *AppStart::launch()
         });
     }
 
-    // A session that cannot be stored stays for this run; the user hears
-    // at once that the next start will not know it.
-    auto told = std::make_shared<QPointer<qh::AlertView>>();
+    // What the profile cannot keep is told once a run. A session that
+    // cannot be stored stays for this run; the user hears at once that the
+    // next start will not know it. Anything else (the first-start mark and
+    // the settings of a nearly full profile, caches once the disk fills
+    // mid-run) is told as a profile that takes nothing more.
+    struct Told
+    {
+        QPointer<qh::AlertView> session;
+        bool profile = false;
+    };
+    auto told = std::make_shared<Told>();
+    const auto tellProfile = [told](const QString &path, int error) {
+        if (std::exchange(told->profile, true))
+            return;
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString why = qh::Profile::describeWriteError(error);
+        qCWarning(lcApp).noquote() << "told the user that the profile takes nothing more:" << folder << why;
+        // After the turn that failed: a write made while the first page
+        // is still being put up has no window to show over yet.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [folder, why] {
+                qh::AlertView::show(QStringLiteral("提示"),
+                                    QStringLiteral("无法保存数据到 %1（%2）。在腾出空间之前，设置和缓存都不会保留。")
+                                        .arg(folder, why),
+                                    QStringLiteral("知道了"), {}, {}, qh::AppWindow::keyWindow());
+            },
+            Qt::QueuedConnection);
+    };
     QObject::connect(qh::UserDefaults::standard(), &qh::UserDefaults::notStored, delegate,
-                     [told](const QString &key, int error) {
-                         if (key != AppUserInformation::kUserInformationKey || !told->isNull())
+                     [told, tellProfile](const QString &key, int error) {
+                         const QString path = qh::UserDefaults::standard()->path();
+                         if (key != AppUserInformation::kUserInformationKey) {
+                             tellProfile(path, error);
                              return;
-                         const QString folder = QFileInfo(qh::UserDefaults::standard()->path()).absolutePath();
+                         }
+                         // Said in the session's own words, which name the folder and the cause.
+                         told->profile = true;
+                         if (!told->session.isNull())
+                             return;
+                         const QString folder = QFileInfo(path).absolutePath();
                          const QString why = qh::Profile::describeWriteError(error);
                          const QString message = qh::UserDefaults::standard()->contains(key)
                              ? QStringLiteral("登录信息无法保存到 %1（%2），本次仍保持登录，下次启动需要重新登录。")
                              : QStringLiteral("退出登录无法保存到 %1（%2），下次启动时仍是登录状态。");
-                         *told = qh::AlertView::show(QStringLiteral("提示"), message.arg(folder, why),
-                                                     QStringLiteral("知道了"), {}, {},
-                                                     qh::AppWindow::keyWindow());
+                         told->session = qh::AlertView::show(QStringLiteral("提示"), message.arg(folder, why),
+                                                             QStringLiteral("知道了"), {}, {},
+                                                             qh::AppWindow::keyWindow());
                      });
+    QObject::connect(qh::ProfileWrites::instance(), &qh::ProfileWrites::failed, delegate, tellProfile);
+    // Most of what fills the disk mid-run is written where no failure
+    // reaches the app (the web engine's storage and caches): the disk's
+    // free room is looked at now and then, until the user was told.
+    auto *roomWatch = new QTimer(delegate);
+    roomWatch->setInterval(std::chrono::seconds(5));
+    const auto lookAtRoom = [told, tellProfile, roomWatch] {
+        if (told->profile) {
+            roomWatch->stop();
+            return;
+        }
+        constexpr qint64 kNoRoom = 1024 * 1024;
+        const QStorageInfo disk(qh::Profile::dataDir());
+        if (disk.isValid() && disk.isReady() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNoRoom)
+            tellProfile(qh::Profile::userDefaultsFile(), ENOSPC);
+    };
+    QObject::connect(roomWatch, &QTimer::timeout, delegate, lookAtRoom);
+    roomWatch->start();
 
     const QVariantMap launchOptions = phone->launchOptionsFor(m_options.urls, m_options.notifications);
     phone->launch(launchOptions, m_options.urls);

@@ -145,9 +145,23 @@ int Profile::writeError(const QString &folder)
 
 void Profile::keepLibraryCachesIn(const QString &dir)
 {
+    // The GL driver's shader cache writes its index through a shared
+    // memory map of a sparse file: once the disk is full, the next store
+    // into it is a SIGBUS that kills the app at a paint, wherever the
+    // folder lies. Nothing else can make that write fail softly, so the
+    // driver keeps no cache; Qt's own program cache beside it writes plain
+    // files and stays.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    qputenv("MESA_GLSL_CACHE_DISABLE", "true");
     if (dir.isEmpty())
         return;
-    const QString caches = QDir(dir).absolutePath() + QStringLiteral("/caches/system");
+    const QString root = QDir(dir).absolutePath();
+    const QString caches = root + QStringLiteral("/caches/system");
+    // Made before a library looks for it: some give up on a missing folder
+    // (and say so) rather than make it. Each level is owner-only, as the
+    // profile's own folders are.
+    for (const QString &folder : {root, root + QStringLiteral("/caches"), caches})
+        ensureDir(folder);
     qputenv("XDG_CACHE_HOME", QFile::encodeName(caches));
 }
 

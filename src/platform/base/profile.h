@@ -39,8 +39,10 @@ public:
     [[nodiscard]] static QString describeWriteError(int error);
 
     // Before the application object: the caches libraries keep for the
-    // process (Qt's shader cache, fontconfig's, the GL driver's) go into
-    // `dir`'s caches folder instead of HOME's. Nothing for an empty `dir`.
+    // process (Qt's shader cache, fontconfig's) go into `dir`'s caches
+    // folder instead of HOME's (nothing moves for an empty `dir`). The GL
+    // driver's shader cache, which a full disk turns into a SIGBUS, is off
+    // in every case.
     static void keepLibraryCachesIn(const QString &dir);
 };
 

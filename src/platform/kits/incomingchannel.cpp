@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/stopsignals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,6 +55,36 @@ QString ownTemporaryFolder()
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     return isOwnPrivateFolder(folder) ? folder : QString();
+}
+
+// A blocking wait of the socket, in short slices so that Ctrl+C (or
+// SIGTERM) ends it at once rather than when it times out.
+template <typename Wait>
+bool waitUnlessStopped(Wait wait, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (stopRequested())
+            return false;
+        if (wait(int(qBound(qint64(0), deadline.remainingTime(), qint64(100)))))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
+}
+
+// Whether the process that made `lockFile` still holds it. A holder keeps
+// the kernel's lock on the file for its whole life and loses it when it
+// ends in any way (a crash, kill -9), so this asks without writing
+// anything: a full disk cannot make a gone holder look alive.
+bool lockHolderIsGone(const QString &lockFile)
+{
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false; // gone already: taking it again decides
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -155,7 +188,7 @@ IncomingChannel::Handed IncomingChannel::handOver(const QStringList &urls, const
         return Handed::NotReached;
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!waitUnlessStopped([&](int ms) { return socket.waitForConnected(ms); }, timeoutMs))
         return Handed::NotReached;
     // URLs can carry tokens: they go only to a listener of this user.
     if (!peerIsMe(socket)) {
@@ -167,14 +200,16 @@ IncomingChannel::Handed IncomingChannel::handOver(const QStringList &urls, const
     message.insert(QStringLiteral("urls"), QJsonArray::fromStringList(urls));
     message.insert(QStringLiteral("notifications"), QJsonArray::fromStringList(notifications));
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) {
+    if (!waitUnlessStopped([&](int ms) { return socket.bytesToWrite() == 0 || socket.waitForBytesWritten(ms); },
+                           timeoutMs)) {
         // The line may be partly in the socket already; the running app
         // drops a message that is not a whole line.
         return socket.bytesToWrite() > 0 ? Handed::NotReached : Handed::Queued;
     }
     // The running instance answers once it has taken the message; the
     // kernel keeps the message for it until then, even after we close.
-    if (!socket.waitForReadyRead(timeoutMs))
+    if (!waitUnlessStopped([&](int ms) { return socket.bytesAvailable() > 0 || socket.waitForReadyRead(ms); },
+                           timeoutMs))
         return Handed::Queued;
     return socket.readAll().startsWith("ok") ? Handed::Delivered : Handed::NotReached;
 }
@@ -207,10 +242,17 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
     const QDeadlineTimer deadline(timeoutMs);
     bool said = false;
     for (;;) {
+        if (stopRequested())
+            return Start::Stopped;
         if (claim())
             return Start::Claimed;
         // Held by another process is the one failure waiting can end.
         if (m_lock->error() != QLockFile::LockFailedError)
+            return Start::Unwritable;
+        // A lock left by a holder that is gone is taken over by writing
+        // beside it; when that write is what fails (a full disk), nobody
+        // is in the way and no wait helps.
+        if (lockHolderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
             return Start::Unwritable;
         // Without a place for the socket the holder cannot listen either:
         // waiting for it would only delay the same answer.
@@ -230,6 +272,8 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
         if (!std::exchange(said, true))
             qCDebug(lcKit) << "another start holds the profile and does not listen yet; waiting for it";
         // The holder is still starting (or just ending): ask again shortly.
+        if (stopRequested())
+            return Start::Stopped;
         QThread::msleep(100);
     }
 }

@@ -46,7 +46,7 @@ public:
     // Sends to a running instance; true when one took it and said so.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace, Unwritable };
+    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace, Unwritable, Stopped };
     // Takes the profile's lock, or hands what was given to the instance
     // holding it, retrying for up to `timeoutMs` while that one is still
     // starting (its socket not yet listening). Queued: the holder was sent
@@ -56,8 +56,10 @@ public:
     // there is no private place for the socket (socketProblem() says why),
     // so no waiting can help: answered at once, nothing sent. Unwritable:
     // the lock file cannot be made at all (a full disk, a read-only file
-    // system, a folder that cannot be made): no other instance is in the
-    // way, and none is waited for.
+    // system, a folder that cannot be made), or a lock whose holder is gone
+    // cannot be taken over for the same reason: no other instance is in the
+    // way, and none is waited for. Stopped: SIGTERM or SIGINT came while
+    // waiting (see stopsignals.h); nothing more was sent.
     Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
     // Takes the profile's lock without waiting; true when this object holds it.
     bool claim();

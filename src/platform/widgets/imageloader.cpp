@@ -2,6 +2,7 @@
 
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
+#include "platform/base/profilewrites.h"
 #include "platform/base/workerpools.h"
 #include "platform/base/securefile.h"
 
@@ -351,8 +352,9 @@ void ImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url, const Q
         const QString file = Profile::ensureDir(diskFolder()) ? cacheFileFor(url) : QString();
         m_diskWork.start([this, r, key, bytes, file]() mutable {
             r.image = decode(bytes, &r.error);
-            if (r.ok() && !file.isEmpty())
-                SecureFile::write(file, bytes);
+            int error = 0;
+            if (r.ok() && !file.isEmpty() && !SecureFile::write(file, bytes, &error))
+                ProfileWrites::report(file, error);
             if (!r.ok())
                 r.source = ImageResult::Source::None;
             QMetaObject::invokeMethod(
@@ -411,8 +413,10 @@ void ImageLoader::store(const QUrl &url, const QImage &image)
     if (!isLocal(url) && Profile::ensureDir(diskFolder())) {
         QByteArray png;
         QBuffer buffer(&png);
-        if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-            SecureFile::write(cacheFileFor(url), png);
+        int error = 0;
+        if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")
+            && !SecureFile::write(cacheFileFor(url), png, &error))
+            ProfileWrites::report(cacheFileFor(url), error);
     }
 }
 

@@ -1,0 +1,341 @@
+// The real qinghe program on a profile whose disk is full or fills while it
+// runs: a small file system of its own (tmpfs) holds the profile, and the
+// program draws on an X display of its own (Xvfb), through the GL driver,
+// as on a desktop. No start or page dies of it (a library's memory-mapped
+// cache turned a failed write into SIGBUS), and the user is told.
+// A lock left by a holder that is gone, on a full disk, is no other app:
+// the start says at once that the disk is full. Ctrl+C ends a start that
+// waits for the app holding its profile at once.
+
+#include "platform/base/profile.h"
+#include "platform/base/securefile.h"
+#include "platform/kits/incomingchannel.h"
+#include "shell/qsnwelcomeviewcontroller.h"
+#include "support/devserverfixture.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Children die with the test, also when it is aborted.
+void dieWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+// A file system of a few megabytes of its own, mounted for the test.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        if (!m_dir.isValid()) {
+            m_problem = QStringLiteral("no temporary folder");
+            return;
+        }
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=24m,mode=0700")
+            != 0) {
+            m_problem = QStringLiteral("cannot mount a small file system (%1): needs root or CAP_SYS_ADMIN")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    [[nodiscard]] QString problem() const { return m_problem; }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
+    // Fills the disk, then gives `leave` bytes back.
+    bool fill(qint64 leave = 0)
+    {
+        const QByteArray name = QFile::encodeName(path() + QStringLiteral("/filler"));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(1 << 16, 'x');
+        for (qsizetype chunk = block.size(); chunk > 0; chunk /= 2) {
+            while (::write(fd, block.constData(), size_t(chunk)) == chunk) {
+            }
+        }
+        bool ok = errno == ENOSPC;
+        if (ok && leave > 0) {
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            ok = ::ftruncate(fd, size > leave ? size - leave : 0) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
+// An X server of the test's own, drawing with the GL driver in software.
+class XDisplay
+{
+public:
+    XDisplay()
+    {
+        dieWithTheTest(m_server);
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("800x900x24")});
+        if (!m_server.waitForStarted(30000))
+            return;
+        // It writes its display number once it takes clients.
+        QTest::qWaitFor([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 60000);
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_name = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~XDisplay()
+    {
+        m_server.kill();
+        m_server.waitForFinished(30000);
+    }
+    [[nodiscard]] QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// The store of a profile whose welcome pages were seen, as a start leaves
+// it, with the folder Qt's and the libraries' caches go to.
+bool plantUsedProfile(const QString &profile)
+{
+    return qh::Profile::ensureDir(profile + QStringLiteral("/data"))
+        && qh::Profile::ensureDir(profile + QStringLiteral("/caches/system"))
+        && qh::SecureFile::writeMap(profile + QStringLiteral("/data/userdefaults.dat"),
+                                    {{QSNWelcomeViewController::kFristStartKey,
+                                      QSNWelcomeViewController::kFristStartKey}});
+}
+
+} // namespace
+
+class TestFullDisk : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QByteArray said;
+        bool saysOrEnds(const QByteArray &text)
+        {
+            said += process->readAllStandardError();
+            return said.contains(text) || process->state() == QProcess::NotRunning;
+        }
+        // Ends it (if still running) and says whether it ended as a quit does.
+        bool endsCleanly()
+        {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(pid_t(process->processId()), SIGTERM);
+                if (!process->waitForFinished(60000))
+                    return false;
+            }
+            said += process->readAllStandardError();
+            return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        }
+    };
+
+    std::unique_ptr<Run> start(const QString &profile, const QStringList &more = {}, const QString &display = {})
+    {
+        auto run = std::make_unique<Run>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home->path());
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            env.remove(QString::fromLatin1(name));
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        run->process->setProcessEnvironment(env);
+        dieWithTheTest(*run->process);
+        run->process->start(QStringLiteral(QH_APP_BINARY),
+                            QStringList{QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"),
+                                        profile}
+                                + more);
+        return run;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<qh::test::TempProfile> m_ownProfile;
+    std::unique_ptr<qh::test::DevServerFixture> m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        m_ownProfile = std::make_unique<qh::test::TempProfile>();
+        m_server = std::make_unique<qh::test::DevServerFixture>();
+        QVERIFY(m_server->isReady());
+        m_server->server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_ownProfile.reset();
+        m_home.reset();
+    }
+
+    // A used profile on a disk with room for the lock and little more: the
+    // start draws its first rows on a desktop display and ends as asked,
+    // and the user hears that the profile keeps nothing more.
+    void nearlyFullDiskStartsAndTells()
+    {
+        SmallDisk disk;
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(disk.problem()));
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb to draw through the GL driver as a desktop does");
+        const QString profile = disk.path() + QStringLiteral("/profile");
+        QVERIFY(plantUsedProfile(profile));
+        QVERIFY(disk.fill(4096));
+
+        std::unique_ptr<Run> run = start(profile, {QStringLiteral("--quit-after-first-paint")}, display.name());
+        QVERIFY(run->process->waitForFinished(180000));
+        run->said += run->process->readAllStandardError();
+        QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
+                 run->said.constData());
+        QVERIFY2(run->said.contains("first rows painted"), run->said.constData());
+        QVERIFY2(run->said.contains("told the user that the profile takes nothing more"), run->said.constData());
+        QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
+    }
+
+    // The disk fills while an article shows; a second article opens (from
+    // a later start, handed over) and the run ends as a quit does.
+    void diskFillingMidRunIsTold()
+    {
+        SmallDisk disk;
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(disk.problem()));
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb to draw through the GL driver as a desktop does");
+        const QString profile = disk.path() + QStringLiteral("/profile");
+        QVERIFY(plantUsedProfile(profile));
+        m_server->server().clearRequests();
+
+        std::unique_ptr<Run> run = start(profile, {QStringLiteral("com.mirelo.qhz://1001")}, display.name());
+        auto stop = qScopeGuard([&] { run->endsCleanly(); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+                                     || run->process->state() == QProcess::NotRunning,
+                                 180000);
+        QVERIFY(disk.fill());
+        m_server->server().clearRequests();
+
+        std::unique_ptr<Run> later = start(profile, {QStringLiteral("com.mirelo.qhz://1002")}, display.name());
+        QVERIFY(later->process->waitForFinished(60000));
+        QCOMPARE(later->process->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+                                     || run->process->state() == QProcess::NotRunning,
+                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("told the user that the profile takes nothing more"), 60000);
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
+        stop.dismiss();
+        QVERIFY2(run->endsCleanly(), run->said.constData());
+        QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
+    }
+
+    // A full disk at the start: no room even for the lock, or a lock whose
+    // holder was killed (it cannot be taken over without writing). The start
+    // says at once that the disk is full, not that another app is in the way.
+    void fullDiskAtTheStartIsToldAtOnce_data()
+    {
+        QTest::addColumn<bool>("staleLock");
+        QTest::newRow("no room for the lock") << false;
+        QTest::newRow("a killed holder's lock") << true;
+    }
+    void fullDiskAtTheStartIsToldAtOnce()
+    {
+        QFETCH(bool, staleLock);
+        SmallDisk disk;
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(disk.problem()));
+        const QString profile = disk.path() + QStringLiteral("/profile");
+        QVERIFY(plantUsedProfile(profile));
+        if (staleLock) {
+            // A holder that ended by kill -9 leaves its lock as it was.
+            QProcess holder;
+            dieWithTheTest(holder);
+            holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 600")});
+            QVERIFY(holder.waitForReadyRead(30000));
+            const QByteArray pid = holder.readLine().trimmed();
+            QFile lock(profile + QStringLiteral("/data/instance.lock"));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(pid + "\nqinghe\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+            lock.close();
+            holder.kill();
+            QVERIFY(holder.waitForFinished(30000));
+        }
+        QVERIFY(disk.fill());
+
+        std::unique_ptr<Run> run = start(profile);
+        QVERIFY(run->process->waitForFinished(120000));
+        run->said += run->process->readAllStandardError();
+        QCOMPARE(run->process->exitCode(), 4);
+        QVERIFY2(run->said.contains("this profile cannot be written"), run->said.constData());
+        QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
+        QVERIFY2(!run->said.contains("another qinghe"), run->said.constData());
+        // The hand-over wait never ran (its own line would show).
+        QVERIFY2(!run->said.contains("does not listen yet"), run->said.constData());
+    }
+
+    // Ctrl+C while the start waits for the app holding its profile (one that
+    // never listens) ends the start at once, long before its wait would.
+    void ctrlCEndsTheHandOverWait()
+    {
+        qh::test::TempProfile profile;
+        qh::IncomingChannel holder;
+        QVERIFY(holder.claim());
+        std::unique_ptr<Run> run = start(profile.path());
+        auto stop = qScopeGuard([&] {
+            run->process->kill();
+            run->process->waitForFinished(30000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("does not listen yet"), 60000);
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
+        QVERIFY(::kill(pid_t(run->process->processId()), SIGINT) == 0);
+        // A wait that went on to its end says the holder did not answer.
+        QVERIFY(run->process->waitForFinished(60000));
+        run->said += run->process->readAllStandardError();
+        QVERIFY2(run->said.contains("stopped while waiting"), run->said.constData());
+        QVERIFY2(!run->said.contains("did not answer"), run->said.constData());
+        QCOMPARE(run->process->exitStatus(), QProcess::NormalExit);
+    }
+};
+
+QTEST_MAIN(TestFullDisk)
+#include "tst_fulldisk.moc"
