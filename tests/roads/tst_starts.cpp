@@ -545,6 +545,37 @@ private Q_SLOTS:
         QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
     }
 
+    // A profile whose store takes nothing (here: a folder in the store's
+    // place) starts; the user is told once that nothing will be kept, and
+    // not again at the next write that fails.
+    void profileThatKeepsNothingIsToldOnce()
+    {
+        qh::test::RoadFixture road;
+        QVERIFY(road.prepare());
+        auto end = qScopeGuard([&] { road.shutDown(); });
+        // A first start: the welcome pages write the mark that they were seen.
+        qh::UserDefaults::standard()->remove(QSNWelcomeViewController::kFristStartKey);
+        const QString store = qh::UserDefaults::standard()->path();
+        QVERIFY(QFile::remove(store));
+        QVERIFY(QDir().mkdir(store));
+        const int alerts = qh::AlertView::shownCount();
+        // The welcome pages, not the tab bar, come first.
+        [[maybe_unused]] const bool tabsFirst = road.launch();
+        QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::shownCount() > alerts, 20000);
+        const QString told = road.messageTexts().join(QLatin1Char('\n'));
+        road.shot(QStringLiteral("profile_keeps_nothing"));
+        QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(qh::Profile::dataDir())), qPrintable(told));
+        QCOMPARE(qh::AlertView::shownCount(), alerts + 1);
+        QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
+
+        qh::UserDefaults::standard()->setValue(QStringLiteral("Qs_push"), QStringLiteral("1"));
+        // What a failure would show comes a turn later: a later turn proves it passed.
+        bool turned = false;
+        QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 20000);
+        QCOMPARE(qh::AlertView::shownCount(), alerts + 1);
+    }
+
     // The network threads of the request layer and the image loader end
     // with the application object, also with requests out: left running,
     // one read a freed library global while exit() ran (a sanitizer's

@@ -182,7 +182,7 @@ QSAppDelegate *AppStart::launch()
             QCoreApplication::instance(),
             [folder, why] {
                 qh::AlertView::show(QStringLiteral("提示"),
-                                    QStringLiteral("无法保存数据到 %1（%2）。在腾出空间之前，设置和缓存都不会保留。")
+                                    QStringLiteral("无法保存数据到 %1（%2）。在能够写入之前，设置和缓存都不会保留。")
                                         .arg(folder, why),
                                     QStringLiteral("知道了"), {}, {}, qh::AppWindow::keyWindow());
             },
