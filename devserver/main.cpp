@@ -42,7 +42,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption rtmpOption(QStringLiteral("rtmp"),
                                         QStringLiteral("RTMP server live channels push to (rtmp://127.0.0.1:PORT/live)."),
                                         QStringLiteral("url"));
-    parser.addOptions({portOption, configOption, dataOption, quietOption, rtmpOption});
+    const QCommandLineOption accountsOption(
+        QStringLiteral("keep-accounts"),
+        QStringLiteral("Keep logins and the accounts made in FILE, and start from what an earlier run left there."),
+        QStringLiteral("file"));
+    parser.addOptions({portOption, configOption, dataOption, quietOption, rtmpOption, accountsOption});
     parser.process(app);
 
     bool ok = false;
@@ -58,6 +62,11 @@ int main(int argc, char *argv[])
         err << "devserver: the data folder " << server.dataDir() << " is missing; only errors will be served\n";
     if (parser.isSet(rtmpOption))
         server.setRtmpBase(parser.value(rtmpOption));
+    if (parser.isSet(accountsOption) && !server.keepAccountsIn(parser.value(accountsOption))) {
+        err << "devserver: cannot read the accounts kept in " << parser.value(accountsOption)
+            << "; move it away to start afresh\n";
+        return 1;
+    }
     if (!server.listen(quint16(port))) {
         err << "devserver: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

@@ -10,6 +10,9 @@
 #   QH_RUN_BUILD_DIR build folder (default build/run)
 #   QH_SCREEN        the phone screen shown: 375x667 (default), 320x480,
 #                    320x568 or 414x736
+#   QH_SERVER_ACCOUNTS where the development server keeps its logins and the
+#                    accounts made with 注册 from one run to the next (default
+#                    ~/.local/share/qinghe-dev-server/accounts.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +37,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TES
 cmake --build "$build" -j "$jobs" --target qinghe devserver devserver_media
 
 state=$(mktemp -d)
+server_pid=
 rtmp_pid=
 trap 'kill "$server_pid" $rtmp_pid 2>/dev/null || true; wait "$server_pid" $rtmp_pid 2>/dev/null || true; rm -rf "$state"' EXIT
 
@@ -48,7 +52,9 @@ else
   echo "nginx with the RTMP module is missing: live broadcasts will have nowhere to go" >&2
 fi
 
-"$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" "${rtmp_args[@]}" >"$state/server.log" 2>&1 &
+accounts=${QH_SERVER_ACCOUNTS:-$HOME/.local/share/qinghe-dev-server/accounts.json}
+"$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" --keep-accounts "$accounts" \
+  "${rtmp_args[@]}" >"$state/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$state/settings.ini" ] && break

@@ -612,6 +612,12 @@ void DevServer::setReply(const QString &route, const QByteArray &json)
     d->overrides.insert(route, json);
 }
 
+bool DevServer::keepAccountsIn(const QString &file)
+{
+    QMutexLocker lock(&d->mutex);
+    return d->service.keepAccountsIn(file);
+}
+
 void DevServer::setRtmpBase(const QString &base)
 {
     QMutexLocker lock(&d->mutex);

@@ -117,6 +117,11 @@ public:
     void setReply(const QString &route, const QByteArray &json);
     // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").
     void setRtmpBase(const QString &base);
+    // Keeps the logins and the accounts made while it runs in `file` (JSON,
+    // owner-only) and starts from what an earlier run left there, so that a
+    // later run knows the sessions an app still holds. False (and nothing
+    // kept) when an existing file cannot be read.
+    bool keepAccountsIn(const QString &file);
     // Forgets logins, follows, favourites, comments, messages, faults,
     // overrides and the request log.
     void reset();

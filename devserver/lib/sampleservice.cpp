@@ -1,12 +1,17 @@
 #include "sampleservice.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 namespace qh::dev {
@@ -283,7 +288,90 @@ QJsonArray SampleService::pageSlice(const QJsonArray &all, int page, int pageSiz
     return out;
 }
 
+bool SampleService::keepAccountsIn(const QString &file)
+{
+    QFile in(file);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(in.read(16 * 1024 * 1024), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return false;
+        const QJsonObject kept = doc.object();
+        for (const QJsonValue &entry : kept.value(QStringLiteral("users")).toArray()) {
+            const QJsonObject o = entry.toObject();
+            User user;
+            user.uid = o.value(QStringLiteral("uid")).toString();
+            user.mobile = o.value(QStringLiteral("mobile")).toString();
+            user.username = o.value(QStringLiteral("username")).toString();
+            user.password = o.value(QStringLiteral("password")).toString();
+            user.openid = o.value(QStringLiteral("openid")).toString();
+            user.profile = o.value(QStringLiteral("profile")).toObject();
+            if (user.uid.isEmpty())
+                continue;
+            // A sample user as the last run left it (a new password or name).
+            auto same = std::find_if(m_users.begin(), m_users.end(), [&](const User &u) { return u.uid == user.uid; });
+            if (same != m_users.end())
+                *same = user;
+            else
+                m_users.append(user);
+        }
+        const QJsonObject tokens = kept.value(QStringLiteral("tokens")).toObject();
+        for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+            if (findUser(it.value().toString()))
+                m_tokens.insert(it.key(), it.value().toString());
+        }
+    }
+    m_accountsFile = file;
+    storeAccounts();
+    return true;
+}
+
+QByteArray SampleService::keptAccounts() const
+{
+    QJsonArray users;
+    for (const User &user : m_users) {
+        users.append(QJsonObject{{QStringLiteral("uid"), user.uid},
+                                 {QStringLiteral("mobile"), user.mobile},
+                                 {QStringLiteral("username"), user.username},
+                                 {QStringLiteral("password"), user.password},
+                                 {QStringLiteral("openid"), user.openid},
+                                 {QStringLiteral("profile"), user.profile}});
+    }
+    QJsonObject tokens;
+    for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
+        tokens.insert(it.key(), it.value());
+    return QJsonDocument(QJsonObject{{QStringLiteral("users"), users}, {QStringLiteral("tokens"), tokens}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void SampleService::storeAccounts()
+{
+    if (m_accountsFile.isEmpty())
+        return;
+    const QByteArray bytes = keptAccounts();
+    if (bytes == m_accountsStored)
+        return;
+    QDir().mkpath(QFileInfo(m_accountsFile).absolutePath());
+    QSaveFile out(m_accountsFile);
+    // Passwords and sessions: the owner's only, from the first byte.
+    if (out.open(QIODevice::WriteOnly)
+        && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && out.write(bytes) == bytes.size()
+        && out.commit())
+        m_accountsStored = bytes;
+    else
+        qWarning("devserver: cannot keep the accounts in %s", qPrintable(m_accountsFile));
+}
+
 Reply SampleService::handle(const RecordedRequest &request)
+{
+    Reply reply = answer(request);
+    storeAccounts();
+    return reply;
+}
+
+Reply SampleService::answer(const RecordedRequest &request)
 {
     if (const auto it = m_handlers.constFind(request.route); it != m_handlers.cend())
         return it.value()(request);

@@ -50,6 +50,8 @@ public:
     void setRtmpBase(const QString &base) { m_rtmpBase = base; }
     [[nodiscard]] QString rtmpBase() const { return m_rtmpBase; }
     void reset();
+    // See DevServer::keepAccountsIn().
+    bool keepAccountsIn(const QString &file);
 
     Reply handle(const RecordedRequest &request);
 
@@ -59,6 +61,12 @@ public:
     static Reply account(const QJsonValue &data, const QString &message, int code = 0);
 
 private:
+    Reply answer(const RecordedRequest &request);
+    [[nodiscard]] QByteArray keptAccounts() const;
+    void storeAccounts();
+    QString m_accountsFile;
+    QByteArray m_accountsStored; // what the file holds
+
     struct User {
         QString uid;
         QString mobile;

@@ -653,6 +653,60 @@ private Q_SLOTS:
         QCOMPARE(AppConfig::instance().contentUrl("App&a=init"), shippedContent);
     }
 
+    // Kept accounts: a later server on the same file knows the sessions and
+    // the accounts made with sign-up that an earlier one ended with, and
+    // keeps them owner-only.
+    void accountsAreKeptFromOneRunToTheNext()
+    {
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        const auto api = [](const QString &path,
+                            std::initializer_list<std::pair<QString, QString>> fields) -> const QJsonObject {
+            return post(AppConfig::instance().accountUrl(path), form(fields)).json();
+        };
+        const auto favourites = [](const QString &token) -> const QJsonObject {
+            return post(AppConfig::instance().contentUrl("Favor&a=lists"), form({{"token", token}})).json();
+        };
+        QString madeToken;
+        QString sampleToken;
+        {
+            test::DevServerFixture first;
+            QVERIFY(first.isReady());
+            QVERIFY(first.server().keepAccountsIn(file));
+            const QString sms = api("home/sms", {{"mobile", "13700000000"}, {"smstype", "1"}})["data"]["token"].toString();
+            QCOMPARE(api("home/verifiessms", {{"mobile", "13700000000"}, {"token", sms}, {"txt", "123456"}})["code"].toInt(), 0);
+            const QJsonObject made = api("user/register", {{"mobile", "13700000000"}, {"username", "新读者"},
+                                                           {"passwd", "abcdef"}, {"token", sms}});
+            QCOMPARE(made["code"].toInt(), 0);
+            madeToken = made["data"]["token"]["token"].toString();
+            sampleToken = api("home/login", {{"username", "13800000000"}, {"passwd", "123456"}})["data"]["token"]["token"].toString();
+            QVERIFY(!madeToken.isEmpty() && !sampleToken.isEmpty());
+        }
+        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        {
+            test::DevServerFixture second;
+            QVERIFY(second.isReady());
+            // Without the file: a server that forgot them.
+            QCOMPARE(favourites(sampleToken)["errcode"].toInt(), 1010);
+            QVERIFY(second.server().keepAccountsIn(file));
+            QCOMPARE(favourites(sampleToken)["errcode"].toInt(), 0);
+            QCOMPARE(favourites(madeToken)["errcode"].toInt(), 0);
+            const QJsonObject again = api("home/login", {{"username", "13700000000"}, {"passwd", "abcdef"}});
+            QCOMPARE(again["code"].toInt(), 0);
+            QCOMPARE(again["data"]["user"]["username"].toString(), "新读者");
+        }
+        // A file that is not what the server wrote is refused, not replaced.
+        writeFile(file, "not json");
+        test::DevServerFixture third;
+        QVERIFY(third.isReady());
+        QVERIFY(!third.server().keepAccountsIn(file));
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not json"));
+    }
+
 private:
     QTemporaryDir m_dataDir;
     std::unique_ptr<DevServer> m_server;
