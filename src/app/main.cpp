@@ -60,6 +60,8 @@ int main(int argc, char *argv[])
     // What Qt and the libraries below keep for the app (shader and font
     // caches) goes into the profile too; set before anything starts them.
     qh::Profile::keepLibraryCachesIn(options.profileDir);
+    // Before the platform's first words.
+    qh::Logging::prefixForeignLines();
 
     QApplication app(argc, argv);
     qh::Logging::applyDefaults();

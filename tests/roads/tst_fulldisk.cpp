@@ -164,7 +164,8 @@ class TestFullDisk : public QObject
         }
     };
 
-    std::unique_ptr<Run> start(const QString &profile, const QStringList &more = {}, const QString &display = {})
+    std::unique_ptr<Run> start(const QString &profile, const QStringList &more = {}, const QString &display = {},
+                               const QStringList &unset = {})
     {
         auto run = std::make_unique<Run>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -179,6 +180,8 @@ class TestFullDisk : public QObject
             env.insert(QStringLiteral("DISPLAY"), display);
         }
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        for (const QString &name : unset)
+            env.remove(name);
         run->process->setProcessEnvironment(env);
         dieWithTheTest(*run->process);
         run->process->start(QStringLiteral(QH_APP_BINARY),
@@ -232,6 +235,29 @@ private Q_SLOTS:
         QVERIFY2(run->said.contains("first rows painted"), run->said.constData());
         QVERIFY2(run->said.contains("told the user that the profile takes nothing more"), run->said.constData());
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
+    }
+
+    // A new profile's first start on a desktop display says nothing of a
+    // library cache it could not make, and Qt's own lines start with the
+    // app's prefix (here Qt's word on a missing runtime folder).
+    void newProfileStartsWithoutForeignNoise()
+    {
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb to draw through the GL driver as a desktop does");
+        QTemporaryDir profile;
+        QVERIFY(profile.isValid());
+        std::unique_ptr<Run> run = start(profile.path(), {}, display.name(), {QStringLiteral("XDG_RUNTIME_DIR")});
+        auto stop = qScopeGuard([&] { run->endsCleanly(); });
+        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
+        stop.dismiss();
+        QVERIFY2(run->endsCleanly(), run->said.constData());
+        QVERIFY2(!run->said.contains("shader cache"), run->said.constData());
+        QVERIFY2(run->said.contains("qinghe: QStandardPaths: XDG_RUNTIME_DIR not set"), run->said.constData());
+        for (const QByteArray &line : run->said.split('\n')) {
+            QVERIFY2(!line.startsWith("QStandardPaths"), line.constData());
+        }
     }
 
     // The disk fills while an article shows; a second article opens (from
