@@ -7,8 +7,13 @@ namespace qh {
 ProfileWrites *ProfileWrites::instance()
 {
     // Made on first use, by whichever thread reports first; it only emits,
-    // so the thread it belongs to does not matter to its receivers.
-    static ProfileWrites *writes = new ProfileWrites;
+    // and belongs to the main thread like the receivers it has.
+    static ProfileWrites *writes = [] {
+        auto *made = new ProfileWrites;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return writes;
 }
 
