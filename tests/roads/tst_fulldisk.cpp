@@ -7,9 +7,12 @@
 // the start says at once that the disk is full. Ctrl+C ends a start that
 // waits for the app holding its profile at once.
 
+#include "roadfixture.h"
+
 #include "platform/base/profile.h"
 #include "platform/base/securefile.h"
 #include "platform/kits/incomingchannel.h"
+#include "platform/widgets/alertview.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
@@ -293,6 +296,35 @@ private Q_SLOTS:
         stop.dismiss();
         QVERIFY2(run->endsCleanly(), run->said.constData());
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
+    }
+
+    // The app as the user has it, its profile on a disk that fills while
+    // it runs: 报纸 opens from the tab bar, and an alert says that nothing
+    // more can be kept, and why.
+    void diskFillingUnderThePaperIsTold()
+    {
+        SmallDisk disk;
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(disk.problem()));
+        // The road's profile is a temporary folder: made on the small disk.
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        qh::test::RoadFixture road;
+        const bool prepared = road.prepare();
+        qputenv("TMPDIR", temp);
+        auto end = qScopeGuard([&] { road.shutDown(); });
+        QVERIFY(prepared);
+        QVERIFY(qh::Profile::dataDir().startsWith(disk.path()));
+        QVERIFY(road.launch());
+        const int alerts = qh::AlertView::shownCount();
+        QVERIFY(disk.fill());
+        QVERIFY(road.tapTab(QStringLiteral("报纸")));
+        QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::shownCount() > alerts, 30000);
+        const QString told = road.messageTexts().join(QLatin1Char('\n'));
+        road.shot(QStringLiteral("full_disk_paper"));
+        QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(disk.path())), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("磁盘已满")), qPrintable(told));
+        QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
     }
 
     // A full disk at the start: no room even for the lock, or a lock whose
