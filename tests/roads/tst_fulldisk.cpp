@@ -2,10 +2,12 @@
 // runs: a small file system of its own (tmpfs) holds the profile, and the
 // program draws on an X display of its own (Xvfb), through the GL driver,
 // as on a desktop. No start or page dies of it (a library's memory-mapped
-// cache turned a failed write into SIGBUS), and the user is told.
-// A lock left by a holder that is gone, on a full disk, is no other app:
-// the start says at once that the disk is full. Ctrl+C ends a start that
-// waits for the app holding its profile at once.
+// cache turned a failed write into SIGBUS), and the user is told; so is
+// the user of the app as the road tests start it, on 报纸. A lock left by
+// a holder that is gone, on a full disk, is no other app: the start says
+// at once that the disk is full. Ctrl+C ends a start that waits for the
+// app holding its profile at once. A new profile's start says nothing of
+// a library cache, and Qt's own lines carry the app's prefix.
 
 #include "roadfixture.h"
 

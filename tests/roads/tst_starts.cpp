@@ -6,7 +6,8 @@
 // SIGINT end a run as Ctrl+Q does; --help and --version answer as a Qt
 // program does. Also: every page the app makes by name is registered by
 // the start itself, none by a static initialiser before it, a session that
-// cannot be stored is told, and every area logs under one prefix.
+// cannot be stored is told, a store that takes nothing is told once, and
+// every area logs under one prefix.
 
 #include "roadfixture.h"
 
