@@ -327,6 +327,18 @@ private Q_SLOTS:
         QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(disk.path())), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("磁盘已满")), qPrintable(told));
         QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
+
+        // The live list, from the camera button of "首页", still opens and
+        // lists its channels; the user was told once, and is not again.
+        QVERIFY(road.tapTab(QStringLiteral("首页")));
+        QWidget *live = road.findNamed(QStringLiteral("icon50_zhibo"));
+        QVERIFY(live);
+        QVERIFY(road.tap(live));
+        QVERIFY(road.waitForPage(QStringLiteral("QSLiveListViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(!road.tables().isEmpty() && qh::test::RoadFixture::rowCount(road.tables().first()) > 0,
+                                 30000);
+        road.shot(QStringLiteral("full_disk_live"));
+        QCOMPARE(qh::AlertView::shownCount(), alerts + 1);
     }
 
     // A full disk at the start: no room even for the lock, or a lock whose
