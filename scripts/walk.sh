@@ -33,6 +33,16 @@ if ! [[ $steps =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
+# A build folder copied along with the tree was configured for the tree it
+# came from, which CMake refuses to build here: it is configured afresh.
+cache="$build/CMakeCache.txt"
+if [[ -f $cache ]]; then
+  made_for=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+  if [[ -n $made_for && $(cd "$made_for" 2>/dev/null && pwd -P) != "$(pwd -P)" ]]; then
+    echo "walk.sh: $build was configured for $made_for; configuring it afresh for this tree"
+    rm -rf "$cache" "$build/CMakeFiles"
+  fi
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=ON -DQH_BUILD_TESTS=ON -DQH_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target roads_tst_walker
 

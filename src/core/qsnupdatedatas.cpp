@@ -1,15 +1,6 @@
 #include "qsnupdatedatas.h"
 
-#include <QMetaMethod>
-
-namespace {
-
-bool hasInvokable(QObject *object, const char *signature)
-{
-    return object && object->metaObject()->indexOfMethod(signature) >= 0;
-}
-
-} // namespace
+#include "qsnpagehooks.h"
 
 QSNUpdateDatas *QSNUpdateDatas::updateManager()
 {
@@ -40,18 +31,21 @@ void QSNUpdateDatas::updateData(QObject *currentViewController)
     if (!currentViewController)
         return;
     const QString className = QString::fromLatin1(currentViewController->metaObject()->className());
-    if (__isUpdateDataWithClassName(className) && hasInvokable(currentViewController, "__updateData()"))
-        QMetaObject::invokeMethod(currentViewController, "__updateData", Qt::DirectConnection);
+    if (!__isUpdateDataWithClassName(className))
+        return;
+    if (auto *page = qobject_cast<QSNUpdateDataPage *>(currentViewController))
+        page->__updateData();
 }
 
 void QSNUpdateDatas::goToLogin(QObject *currentViewController)
 {
-    if (!m_isGoToLogin || !hasInvokable(currentViewController, "__goToLogin()"))
+    auto *page = qobject_cast<QSNGoToLoginPage *>(currentViewController);
+    if (!m_isGoToLogin || !page)
         return;
     // Cleared first: the hook may present a page that appears (and asks
     // again) before this call returns.
     m_isGoToLogin = false;
-    QMetaObject::invokeMethod(currentViewController, "__goToLogin", Qt::DirectConnection);
+    page->__goToLogin();
 }
 
 void QSNUpdateDatas::reset()

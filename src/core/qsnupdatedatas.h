@@ -43,10 +43,11 @@ public:
 
     // The refresh rule for the top-most page `currentViewController` (found
     // by the caller): the record of its class is checked and updated, and
-    // when it must refresh and has an invokable "__updateData", that runs.
+    // when it must refresh and has the reload hook (QSNUpdateDataPage), that
+    // runs.
     void updateData(QObject *currentViewController);
     // Delivers the one-shot login request to `currentViewController` when
-    // the flag is set and the page has an invokable "__goToLogin"; the flag
+    // the flag is set and the page has the hook (QSNGoToLoginPage); the flag
     // stays set for a later page otherwise.
     void goToLogin(QObject *currentViewController);
 

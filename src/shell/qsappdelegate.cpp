@@ -186,11 +186,8 @@ bool QSAppDelegate::tabBarController(QSNTabBarController *tabBarController, qh::
         current = window->topMostPage();
     if (!current)
         current = qh::AppWindow::topMostPageOf(tabBarController);
-    // A base page's hook is called directly; other pages by name.
-    if (auto *base = qobject_cast<QSBaseViewController *>(current))
-        base->__updateData();
-    else if (current && current->respondsTo("__updateData"))
-        current->invoke("__updateData");
+    if (auto *page = qobject_cast<QSNUpdateDataPage *>(current))
+        page->__updateData();
     return false;
 }
 

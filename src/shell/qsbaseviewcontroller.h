@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/qsnpagehooks.h"
 #include "platform/views/page.h"
 
 #include <QPointer>
-#include <QStringList>
 
 #include <functional>
-#include <type_traits>
 
 class TRKRefreshNotDatasView;
 
@@ -20,18 +19,13 @@ class TableView;
 // goes, and helps list pages drive the older refresh controls.
 //
 // Hooks. The page calls __initViewAndData and __requestNetworking itself;
-// nothing in the frame calls them. __updateData and __goToLogin are sent by
-// name (the refresh coordinator, a re-tap of the tab) and only reach a page
-// that declares them Q_INVOKABLE: a page that must reload after follow,
-// favourite or login changes writes
-//     Q_INVOKABLE void __updateData() override;
-// and one that opens the login page after a password change
-//     Q_INVOKABLE void __goToLogin() override;
-// The base page's own versions are empty and deliberately not invokable, so
-// pages that lack the hook are skipped. An override without Q_INVOKABLE (or
-// in a class without Q_OBJECT) would never be called: the page registry
-// refuses such a page with a critical log line (hookProblem), and the frame
-// calls the virtual directly wherever it holds a base page.
+// nothing in the frame calls them. __updateData and __goToLogin reach a page
+// from outside (the refresh coordinator, a re-tap of the tab) only when it
+// implements their interfaces (core/qsnpagehooks.h): a page that must reload
+// after follow, favourite or login changes derives from QSNUpdateDataPage,
+// one that opens the login page after a password change from
+// QSNGoToLoginPage, each named in Q_INTERFACES. Pages without them are
+// skipped.
 class QSBaseViewController : public qh::Page
 {
     Q_OBJECT
@@ -55,28 +49,6 @@ public:
     virtual void __initViewAndData() { }
     virtual void __requestNetworking(qint64 page) { Q_UNUSED(page) }
     virtual void __addResponseEvents() { }
-    virtual void __updateData() { }
-    virtual void __goToLogin() { }
-
-    // Empty when every hook T overrides can be sent by name; otherwise what
-    // is wrong. The page registry asks it of each page class it registers.
-    template<typename T>
-    static QString hookProblem()
-    {
-        QStringList missing;
-        if constexpr (!std::is_same_v<decltype(&T::__updateData), void (QSBaseViewController::*)()>) {
-            if (T::staticMetaObject.indexOfMethod("__updateData()") < 0)
-                missing << QStringLiteral("__updateData");
-        }
-        if constexpr (!std::is_same_v<decltype(&T::__goToLogin), void (QSBaseViewController::*)()>) {
-            if (T::staticMetaObject.indexOfMethod("__goToLogin()") < 0)
-                missing << QStringLiteral("__goToLogin");
-        }
-        if (missing.isEmpty())
-            return {};
-        return QStringLiteral("%1 overrides %2 without Q_INVOKABLE (or without Q_OBJECT); it would never be called")
-            .arg(QString::fromLatin1(T::staticMetaObject.className()), missing.join(QStringLiteral(", ")));
-    }
 
     // --- List operations (older refresh controls) --------------------------
     // Attaches the older header and footer to `tableView`, starts a refresh

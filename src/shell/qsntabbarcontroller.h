@@ -45,7 +45,7 @@ public:
 
     // What a tap on a tab does when nobody else decides (the app delegate
     // may set its own rule with setShouldSelect): re-tapping the selected
-    // tab keeps it and sends "__updateData" to the page in front, when that
+    // tab keeps it and reloads the page in front (its __updateData), when that
     // page has it; any other tab is selected.
     bool tabBarControllerShouldSelectViewController(qh::Page *page);
 

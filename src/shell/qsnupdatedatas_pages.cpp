@@ -1,5 +1,6 @@
 #include "shell/qsnupdatedatas_pages.h"
 
+#include "core/qsnpagehooks.h"
 #include "core/qsnupdatedatas.h"
 #include "core/viewcontrollerutils.h"
 #include "platform/views/page.h"
@@ -23,8 +24,11 @@ void goToLogin()
 
 bool reloadCurrentViewController()
 {
-    qh::Page *page = currentViewController();
-    return page && page->invoke("__updateData");
+    auto *page = qobject_cast<QSNUpdateDataPage *>(currentViewController());
+    if (!page)
+        return false;
+    page->__updateData();
+    return true;
 }
 
 } // namespace QSNUpdateDatasPages

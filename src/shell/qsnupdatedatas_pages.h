@@ -14,13 +14,13 @@ namespace QSNUpdateDatasPages {
 [[nodiscard]] qh::Page *currentViewController();
 
 // The refresh rule on the page in front: its class's record is checked and
-// moved up, and it is sent "__updateData" when it lags behind and has it.
+// moved up, and its __updateData runs when it lags behind and has it.
 void updateData();
 // The one-shot go-to-login request, delivered to the page in front when it
-// has "__goToLogin"; otherwise it waits for a later page.
+// has __goToLogin; otherwise it waits for a later page.
 void goToLogin();
 
-// Sends "__updateData" to the page in front, outside the record (a re-tap
+// Runs __updateData of the page in front, outside the record (a re-tap
 // of the selected tab). Answers whether the page had the hook.
 bool reloadCurrentViewController();
 

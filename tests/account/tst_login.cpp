@@ -16,11 +16,12 @@
 using qh::ProgressHud;
 
 // Stands in for a tab page that reloads when the data changed.
-class ReloadingPage : public QSBaseViewController
+class ReloadingPage : public QSBaseViewController, public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
-    Q_INVOKABLE void __updateData() override { ++reloads; }
+    void __updateData() override { ++reloads; }
     static inline int reloads = 0;
 };
 

@@ -2,6 +2,7 @@
 // data-changing requests, the read marks and the device identifier.
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnpagehooks.h"
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 
@@ -12,15 +13,16 @@
 
 #include <QTest>
 
-// Pages as the coordinator sees them: hooks by name, or none.
-class HookedPage : public QObject
+// Pages as the coordinator sees them: with both hooks, or none.
+class HookedPage : public QObject, public QSNUpdateDataPage, public QSNGoToLoginPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage QSNGoToLoginPage)
 public:
     int updates = 0;
     int logins = 0;
-    Q_INVOKABLE void __updateData() { ++updates; }
-    Q_INVOKABLE void __goToLogin() { ++logins; }
+    void __updateData() override { ++updates; }
+    void __goToLogin() override { ++logins; }
 };
 
 class PlainPage : public QObject

@@ -474,7 +474,7 @@ void TestDiscovery::retapRefreshesFromPageOne()
     page->tableView()->pullAndRelease(Qt::BottomEdge);
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->hotDatas().size(), 20, 5000);
     QVERIFY(qh::test::listSettled(page->tableView()));
-    QVERIFY(page->invoke("__updateData"));
+    page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRoute).size(), 3, 5000);
     QCOMPARE(server().lastRequest(kRoute)->form.value("page"), QStringLiteral("1"));
     QVERIFY(qh::test::listSettled(page->tableView()));

@@ -188,7 +188,7 @@ void TestFollowing::pagesEndOnlyOnAnEmptyPage()
     table->pullAndRelease(Qt::BottomEdge);
     QVERIFY(table->isDecelerating());
     const int before = int(server().requests(kRoute).size());
-    QVERIFY(page->invoke("__updateData"));
+    page->__updateData();
     QVERIFY(qh::test::repliesHandled());
     QCOMPARE(page->model()->datas.size(), 10);
     QVERIFY(table->isDecelerating());
@@ -305,7 +305,7 @@ void TestFollowing::refreshFreesTheReplacedRowsOffTheMainThread()
         Qt::DirectConnection);
 
     const int before = int(server().requests(kRoute).size());
-    QVERIFY(page->invoke("__updateData"));
+    page->__updateData();
     QTRY_COMPARE_WITH_TIMEOUT(int(server().requests(kRoute).size()), before + 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(freedOn->load(), 5000);
     QVERIFY(freedOn->load() != QCoreApplication::instance()->thread());
@@ -343,7 +343,7 @@ void TestFollowing::answerToAnEndedSessionIsDropped()
         server().setReply(kRoute, R"({"errcode":1010,"errmsg":"请先登录","data":null})");
     server().setFault(kRoute, qh::dev::Fault::hold());
     const int before = int(server().requests(kRoute).size());
-    QVERIFY(page->invoke("__updateData"));
+    page->__updateData();
     QTRY_VERIFY_WITH_TIMEOUT(int(server().requests(kRoute).size()) > before, 5000);
     AppUserInformation::logout();
     reappear(page);

@@ -3,6 +3,7 @@
 // page sends means, the page script object's texts and the configured
 // hosts; and in a real engine, that a foreign frame inside our page
 // commands nothing.
+#include "pageparts/web/qsncommentpage.h"
 #include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnjavascript.h"
 #include "pageparts/web/qsnwebhosts.h"
@@ -48,9 +49,10 @@ struct Calls
 // object as the article page does: with itself, its record and the
 // record's three pictures. It records the comment-list and reply commands
 // the article page would act on.
-class CommandPage : public qh::Page, public qh::WebViewDelegate
+class CommandPage : public qh::Page, public qh::WebViewDelegate, public QSNCommentPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNCommentPage)
 public:
     CommandPage()
     {
@@ -71,8 +73,8 @@ public:
             return true;
         return click.webView(view, text, this, pictures, request.type, &record, request);
     }
-    Q_INVOKABLE void __showCommentList(const QString &docid) { commentLists << docid; }
-    Q_INVOKABLE void __postCommentWithUid(const QString &, const QString &name) { replies << name; }
+    void __showCommentList(const QString &docid) override { commentLists << docid; }
+    void __postCommentWithUid(const QString &, const QString &name) override { replies << name; }
 
     qh::WebView *web = nullptr;
     QSNWebViewClick click;
@@ -89,11 +91,11 @@ class FollowWaitingPage : public qh::Page, public QSNFollowAfterLogin
     Q_OBJECT
     Q_INTERFACES(QSNFollowAfterLogin)
 public:
-    void __followSent(bool follow, const QString &uid) override
+    void followSent(bool follow, const QString &uid) override
     {
         sent << QStringLiteral("%1 %2").arg(follow ? "follow" : "unfollow", uid);
     }
-    void __followAnswered(bool taken) override { answered << taken; }
+    void followAnswered(bool taken) override { answered << taken; }
 
     QStringList sent;
     QList<bool> answered;

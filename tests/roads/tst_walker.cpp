@@ -3,7 +3,8 @@
 // while the development server holds, delays or fails routes and the
 // clock moves on only when the walk says so. After every step it checks
 // what must always hold. A failure prints the seed and the last steps;
-// `QH_WALK_SEEDS=<seed> QH_WALK_STEPS=<steps>` walks the same way again
+// `QH_WALK_SEEDS=<seed> QH_WALK_STEPS=<steps>` walks the same way again,
+// pasted as it stands: the program sets up what it runs in itself
 // (scripts/walk.sh runs many seeds).
 
 #include "roadfixture.h"
@@ -65,6 +66,11 @@ using qh::test::RoadFixture;
 // made, so whatever reads HOME (Qt's standard folders, the web engine)
 // reads it. Nothing may be written there; the profile holds everything.
 QString g_home;
+
+// How long a confirmed action's request may take to reach the server once
+// it is due: far more than loopback needs on a loaded machine, well inside
+// the watchdog.
+constexpr int kDueMs = 20000;
 
 // The steps behind the walk in progress, for a report at any end (a
 // failed check, the watchdog, a crash, a sanitizer's report). Each step
@@ -151,17 +157,47 @@ const QStringList kKnownRoutes{
     QStringLiteral("/api/favorites/del"),
 };
 
-// What the user confirmed and where it must show: a request on one of the
-// routes, or a word to the user (a message, an alert, the login page).
+// What the user confirmed and where it must show: a request on its own
+// route about its own record, or a word to the user about it (a message
+// naming it, the login page), or the user left the wait it showed.
 struct Expectation
 {
     QString what;
-    QStringList routes; // empty: any request
+    QStringList routes;
+    // The field naming the record (in the form or the query) and the
+    // record; an empty key: any request on the routes.
+    QString key;
+    QString id;
+    // A message with one of these words is about it.
+    QStringList words;
     int step = 0;
     qsizetype requestsBefore = 0;
-    int messagesBefore = 0;
+    qsizetype messagesBefore = 0;
     int waitsLeftBefore = 0;
+    bool loggedIn = false;
+    // The alert the action asked its question in: until it is answered
+    // nothing is due, and a "no" asks for nothing.
+    QString alertText;
 };
+
+// Requests in `log` from `from` on, on one of `routes` and carrying
+// `key` = `id` in the form or the query (any, with no key).
+qsizetype requestsAbout(const QList<qh::dev::RecordedRequest> &log, qsizetype from, const QStringList &routes,
+                        const QString &key, const QString &id)
+{
+    qsizetype n = 0;
+    for (qsizetype i = qMax<qsizetype>(0, from); i < log.size(); ++i) {
+        const qh::dev::RecordedRequest &request = log.at(i);
+        if (!routes.contains(request.route))
+            continue;
+        if (key.isEmpty() || request.form.value(key, request.query.value(key)) == id)
+            ++n;
+    }
+    return n;
+}
+
+const QStringList kFollowRoutes{QStringLiteral("Zone&a=follow"), QStringLiteral("Zone&a=unfollow")};
+const QStringList kFavourRoutes{QStringLiteral("Favor&a=post"), QStringLiteral("Favor&a=cancel")};
 
 bool isTextField(const QWidget *widget)
 {
@@ -254,9 +290,14 @@ private:
     QStringList m_failures;
     std::optional<Expectation> m_expect;
     qsizetype m_alertRequestsBefore = 0;
-    int m_alertMessagesBefore = 0;
+    qsizetype m_alertMessagesBefore = 0;
     QSet<QString> m_pagesSeen;
     QSet<QString> m_held;
+    // The messages and alerts shown so far, in order.
+    QStringList m_said;
+    // Confirmed actions judged in this walk, and those judged logged in.
+    int m_judged = 0;
+    int m_judgedLoggedIn = 0;
     QStringList m_plan; // sub-steps of a longer road (log in, log out)
     QObject *m_watch = nullptr;
     QTimer *m_rescue = nullptr;
@@ -451,31 +492,67 @@ private:
         QCoreApplication::processEvents();
     }
 
-    // Expects a request (or a word to the user) for what the user confirmed.
-    void expect(const QString &what, const QStringList &routes = {})
+    // Expects a request on `routes` carrying `key` = `id` (or a word about
+    // it, see Expectation) for what the user confirmed.
+    void expect(const QString &what, const QStringList &routes, const QString &key = {}, const QString &id = {},
+                const QStringList &words = {})
     {
         if (m_expect)
             return;
-        m_expect = Expectation{what, routes, m_step, requestCount(routes), messagesShown(), m_waitsLeft};
+        m_expect = Expectation{what,          routes,      key, id, words, m_step, requestCount(),
+                               m_said.size(), m_waitsLeft, AppUserInformation::isLogin(), {}};
     }
-    qsizetype requestCount(const QStringList &routes) const
+    qsizetype requestCount() const { return const_cast<TestWalker *>(this)->server().requests().size(); }
+    bool toldAbout(const Expectation &expectation) const
     {
-        RoadFixture *self = const_cast<TestWalker *>(this);
-        if (routes.isEmpty())
-            return self->server().requests().size();
-        qsizetype n = 0;
-        for (const QString &route : routes)
-            n += self->server().requests(route).size();
-        return n;
+        for (qsizetype i = expectation.messagesBefore; i < m_said.size(); ++i) {
+            for (const QString &word : expectation.words) {
+                if (m_said.at(i).contains(word))
+                    return true;
+            }
+        }
+        return false;
     }
     bool expectationMet() const
     {
         if (!m_expect)
             return true;
+        if (!m_expect->alertText.isEmpty())
+            return false;
         // The user may also leave the wait the action showed (Esc, back)
         // before its request went out: then nothing is sent, as asked.
-        return requestCount(m_expect->routes) > m_expect->requestsBefore || messagesShown() > m_expect->messagesBefore
-            || m_waitsLeft > m_expect->waitsLeftBefore || topClass() == QLatin1String("QSLoginaViewController");
+        return requestsAbout(const_cast<TestWalker *>(this)->server().requests(), m_expect->requestsBefore,
+                             m_expect->routes, m_expect->key, m_expect->id) > 0
+            || toldAbout(*m_expect) || m_waitsLeft > m_expect->waitsLeftBefore
+            || topClass() == QLatin1String("QSLoginaViewController");
+    }
+
+    static QWidget *cellHolding(QWidget *widget)
+    {
+        while (widget && !qobject_cast<qh::TableViewCell *>(widget))
+            widget = widget->parentWidget();
+        return widget;
+    }
+    static const QStringList &followTexts()
+    {
+        static const QStringList texts{QStringLiteral("关注"), QStringLiteral("+ 关注"), QStringLiteral("+关注"),
+                                       QStringLiteral("已关注"), QStringLiteral("取消关注")};
+        return texts;
+    }
+    // Whether a tap on `widget` confirms an action that must reach the
+    // service (see expectFromTap).
+    bool confirms(QWidget *widget) const
+    {
+        QWidget *cellOf = cellHolding(widget);
+        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf); row && row->followButton() == widget)
+            return true;
+        if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget)
+            return true;
+        const QString text = textOf(widget).trimmed();
+        if (followTexts().contains(text) && qobject_cast<QAbstractButton *>(widget) && !insideAlert(widget))
+            return true;
+        return widget->objectName().startsWith(QLatin1String("icon60_star")) || text == QLatin1String("发送")
+            || text == QLatin1String("发表");
     }
 
     // What a tap on `widget` asks of the service, when it confirms an action.
@@ -485,17 +562,30 @@ private:
         QWidget *cellOf = widget;
         while (cellOf && !qobject_cast<qh::TableViewCell *>(cellOf))
             cellOf = cellOf->parentWidget();
-        const QStringList follow{QStringLiteral("Zone&a=follow"), QStringLiteral("Zone&a=unfollow")};
-        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf); row && row->followButton() == widget)
-            return expect(QStringLiteral("follow from a row"), follow);
-        if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget)
-            return expect(QStringLiteral("follow from an author row"), follow);
-        static const QStringList followTexts{QStringLiteral("关注"), QStringLiteral("+ 关注"), QStringLiteral("+关注"),
-                                             QStringLiteral("已关注"), QStringLiteral("取消关注")};
-        if (followTexts.contains(text) && qobject_cast<QAbstractButton *>(widget) && !insideAlert(widget))
-            return expect(QStringLiteral("tap on \"%1\"").arg(text), follow);
-        if (widget->objectName().startsWith(QLatin1String("icon60_star")))
-            return expect(QStringLiteral("favourite"));
+        const QString uid = QStringLiteral("uid");
+        const QString docid = QStringLiteral("docid");
+        const QStringList followWords{QStringLiteral("关注")};
+        const QStringList favourWords{QStringLiteral("收藏")};
+        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf); row && row->result()) {
+            const QSNDefaultResultPtr record = row->result();
+            if (row->followButton() == widget)
+                return expect(QStringLiteral("follow from a row (author %1)").arg(record->uid()),
+                              {record->followed() ? kFollowRoutes.at(1) : kFollowRoutes.at(0)}, uid, record->uid(),
+                              followWords);
+        }
+        if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget && author->result()) {
+            const QSNDefaultResultPtr record = author->result();
+            expect(QStringLiteral("follow from an author row (author %1)").arg(record->uid()),
+                   {record->followed() ? kFollowRoutes.at(1) : kFollowRoutes.at(0)}, uid, record->uid(), followWords);
+            return;
+        }
+        if (followTexts().contains(text) && qobject_cast<QAbstractButton *>(widget) && !insideAlert(widget))
+            return expect(QStringLiteral("tap on \"%1\"").arg(text), kFollowRoutes, {}, {}, followWords);
+        if (widget->objectName().startsWith(QLatin1String("icon60_star"))) {
+            const QString article = topPage() ? topPage()->property("docid").toString() : QString();
+            return expect(QStringLiteral("favourite (article %1)").arg(article), kFavourRoutes,
+                          article.isEmpty() ? QString() : docid, article, favourWords);
+        }
         if (text == QLatin1String("发送") || text == QLatin1String("发表")) {
             // Only what has something to send.
             bool written = false;
@@ -505,8 +595,12 @@ private:
                         written = true;
                 }
             }
-            if (written)
-                expect(QStringLiteral("send"));
+            if (written) {
+                const bool chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+                expect(QStringLiteral("send"),
+                       {chat ? QStringLiteral("SingleChat&a=send") : QStringLiteral("Comment&a=post")}, {}, {},
+                       {QStringLiteral("发送"), QStringLiteral("评论"), QStringLiteral("内容")});
+            }
         }
     }
 
@@ -515,7 +609,15 @@ private:
         const QList<QWidget *> all = controls();
         if (all.isEmpty())
             return stepTapAnywhere();
-        QWidget *widget = all.at(pick(int(all.size())));
+        // Controls that confirm an action are few among the rows: they are
+        // tapped more often than their share, so that walks judge them.
+        QList<QWidget *> acting;
+        for (QWidget *control : all) {
+            if (confirms(control))
+                acting << control;
+        }
+        QWidget *widget = !acting.isEmpty() && chance(30) ? acting.at(pick(int(acting.size())))
+                                                          : all.at(pick(int(all.size())));
         QPoint at = centreOf(widget);
         if (qobject_cast<qh::WebView *>(widget)) {
             // Somewhere on the page: its links are where they are.
@@ -524,9 +626,15 @@ private:
         }
         g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where()));
         rememberAlertAnswer();
+        const bool expecting = m_expect.has_value();
         expectFromTap(widget);
+        qh::AlertView *alertBefore = frontAlert();
         clickAt(at);
         checkAlertAnswer();
+        // The action asks first: its question is answered before anything
+        // is due.
+        if (!expecting && m_expect && frontAlert() && frontAlert() != alertBefore)
+            m_expect->alertText = frontAlert()->title() + frontAlert()->message();
     }
     void stepTapAnywhere()
     {
@@ -550,8 +658,8 @@ private:
                                                   m_alertObject->buttonTitles(), m_alertObject->cancelButtonIndex()};
             // Counted before the answer: the request it sends may be out
             // before the step that answered it returns.
-            m_alertRequestsBefore = requestCount({});
-            m_alertMessagesBefore = messagesShown();
+            m_alertRequestsBefore = requestCount();
+            m_alertMessagesBefore = m_said.size();
         }
     }
     void checkAlertAnswer()
@@ -563,12 +671,20 @@ private:
             || last.answer == last.cancelIndex)
             return;
         const QString said = last.title + last.message;
-        for (const QString &word : {QStringLiteral("关注"), QStringLiteral("删除"), QStringLiteral("屏蔽"), QStringLiteral("拉黑")}) {
+        // Where each kind of question's "yes" goes.
+        const QList<std::pair<QString, QStringList>> asks{
+            {QStringLiteral("关注"), kFollowRoutes},
+            {QStringLiteral("删除"), {QStringLiteral("Favor&a=cancel"), QStringLiteral("/api/favorites/del")}},
+            {QStringLiteral("屏蔽"), {QStringLiteral("SingleChat&a=block")}},
+            {QStringLiteral("拉黑"), {QStringLiteral("SingleChat&a=block")}},
+        };
+        for (const auto &[word, routes] : asks) {
             if (said.contains(word)) {
                 if (m_expect)
                     return;
                 m_expect = Expectation{QStringLiteral("\"%1\" answered \"%2\"").arg(said, last.buttons.value(last.answer)),
-                                       {}, m_step, m_alertRequestsBefore, m_alertMessagesBefore};
+                                       routes, {}, {}, {word}, m_step, m_alertRequestsBefore, m_alertMessagesBefore,
+                                       m_waitsLeft, AppUserInformation::isLogin(), {}};
                 return;
             }
         }
@@ -1089,24 +1205,61 @@ private:
         }
     }
 
-    void checkExpectation(bool finalCheck)
+    // The question an action asked first (an alert): a "yes" makes the
+    // action due from now on, a "no" (or Esc) ends it.
+    void followQuestion()
     {
-        if (!m_expect || expectationMet()) {
+        if (!m_expect || m_expect->alertText.isEmpty())
+            return;
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+            if (alert->title() + alert->message() == m_expect->alertText)
+                return;
+        }
+        const qh::AlertView::Record last = qh::AlertView::lastRecord();
+        if (last.title + last.message != m_expect->alertText || last.answer < 0 || last.answer == last.cancelIndex) {
+            g_trail.add(QStringLiteral("(walker) \"%1\" was not confirmed: nothing is due").arg(m_expect->alertText));
             m_expect.reset();
             return;
         }
+        m_expect->alertText.clear();
+        m_expect->step = m_step;
+    }
+
+    void judged()
+    {
+        ++m_judged;
+        if (m_expect->loggedIn)
+            ++m_judgedLoggedIn;
+        m_expect.reset();
+    }
+
+    void checkExpectation(bool finalCheck)
+    {
+        followQuestion();
+        if (!m_expect)
+            return;
+        if (expectationMet())
+            return judged();
         // The request leaves at once, or after the login the user was sent
         // to: a few steps later it has been sent or the user was told.
         if (!finalCheck && m_step - m_expect->step < 3)
             return;
-        if (QTest::qWaitFor([this] { return expectationMet(); }, qh::test::kCertainMs)) {
+        if (!m_expect->alertText.isEmpty()) {
+            // Still asked: nothing is due until it is answered.
+            if (!finalCheck)
+                return;
             m_expect.reset();
             return;
         }
-        fail(QStringLiteral("%1 (step %2) reached no request and the user was told nothing")
+        if (QTest::qWaitFor([this] { return expectationMet(); }, kDueMs))
+            return judged();
+        fail(QStringLiteral("%1 (step %2%3) reached none of %4%5 and the user was told nothing about it")
                  .arg(m_expect->what)
-                 .arg(m_expect->step));
-        m_expect.reset();
+                 .arg(m_expect->step)
+                 .arg(m_expect->loggedIn ? QStringLiteral(", logged in") : QString())
+                 .arg(m_expect->routes.join(QStringLiteral(", ")))
+                 .arg(m_expect->key.isEmpty() ? QString() : QStringLiteral(" with %1 %2").arg(m_expect->key, m_expect->id)));
+        judged();
     }
 
     void checkHome()
@@ -1132,8 +1285,22 @@ private:
         }
     }
 
+    // Messages and alerts, as they show.
+    QList<QPointer<qh::AlertView>> m_alertsNoted;
+    void noteAlerts()
+    {
+        for (qh::AlertView *alert : qh::AlertView::visibleAlerts()) {
+            if (!m_alertsNoted.contains(alert)) {
+                m_alertsNoted << alert;
+                m_said << alert->title() + QLatin1Char(' ') + alert->message();
+            }
+        }
+        m_alertsNoted.removeAll(nullptr);
+    }
+
     void checkAll(bool finalCheck = false)
     {
+        noteAlerts();
         checkAnswers();
         checkFocus();
         checkAlerts();
@@ -1378,6 +1545,10 @@ void TestWalker::walk()
     m_held.clear();
     m_pagesSeen.clear();
     m_rowMemory.clear();
+    m_said.clear();
+    m_alertsNoted.clear();
+    m_judged = 0;
+    m_judgedLoggedIn = 0;
     // The seeds walked before this one in this run.
     static QList<quint32> walked;
     g_trail.begin(seed, walked, total);
@@ -1387,7 +1558,16 @@ void TestWalker::walk()
     m_baseLoopLevel = QThread::currentThread()->loopLevel();
     const QMetaObject::Connection countingLeftWaits = connect(qh::ProgressHud::forWindow(window()),
                                                               &qh::ProgressHud::left, this, [this] { ++m_waitsLeft; });
-    const auto stopCounting = qScopeGuard([countingLeftWaits] { QObject::disconnect(countingLeftWaits); });
+    const QMetaObject::Connection notingMessages =
+        connect(qh::ProgressHud::forWindow(window()), &qh::ProgressHud::shown, this,
+                [this](qh::ProgressHud::Kind kind, const QString &text) {
+                    if (kind != qh::ProgressHud::Kind::Spinner && kind != qh::ProgressHud::Kind::Progress)
+                        m_said << text;
+                });
+    const auto stopCounting = qScopeGuard([countingLeftWaits, notingMessages] {
+        QObject::disconnect(countingLeftWaits);
+        QObject::disconnect(notingMessages);
+    });
     qh::Clock::instance()->setManual(true);
     const auto realClock = qScopeGuard([this] {
         m_stepRunning = false;
@@ -1395,6 +1575,10 @@ void TestWalker::walk()
         qh::Clock::instance()->setManual(false);
     });
 
+    // Half the walks begin by logging in: an action confirmed logged out
+    // mostly ends at the login page.
+    if (!AppUserInformation::isLogin() && chance(50))
+        planLogIn();
     for (m_step = 1; m_step <= total; ++m_step) {
         g_trail.beginStep(m_step);
         m_stepRunning = true;
@@ -1415,15 +1599,40 @@ void TestWalker::walk()
     qInfo("seed %u reached %lld pages: %s", seed, qlonglong(pages.size()), qPrintable(pages.join(QLatin1Char(' '))));
     qInfo("seed %u: %d steps in %.1f s, the slowest step %d (%lld ms)", seed, qMin(m_step, total),
           g_trail.clock.elapsed() / 1000.0, g_trail.slowest, qlonglong(g_trail.slowestMs));
+    qInfo("seed %u judged %d confirmed actions, %d of them logged in; %s at the end", seed, m_judged,
+          m_judgedLoggedIn, AppUserInformation::isLogin() ? "logged in" : "logged out");
     if (!m_failures.isEmpty()) {
         shot(QStringLiteral("walker_seed_%1").arg(seed));
         QFAIL(qPrintable(m_failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + g_trail.text()));
     }
 }
 
-// The walk's HOME is made before the application, which reads it.
+// The sanitizers' options the walk runs with, read before main(): pasted
+// alone, a replay line reports what CI's runs leave out (leaks of the
+// libraries at exit, a delete of the web engine's own). Options set in the
+// environment still win.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "detect_leaks=0:new_delete_type_mismatch=0";
+}
+extern "C" __attribute__((visibility("default"), used)) const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
+// The walk's HOME is made before the application, which reads it, and so
+// is the rest of what it runs in: offscreen (a desktop's platform writes
+// under HOME of its own), the web engine without its sandbox and GPU, as
+// in every test run.
 int main(int argc, char *argv[])
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!chromium.split(' ').contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --disable-gpu").trimmed());
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
     QTemporaryDir home;
     if (!home.isValid())
         return 2;

@@ -2,7 +2,6 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/theme.h"
-#include "platform/views/pageregistry.h"
 #include "platform/views/tableview.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "support/testsupport.h"
@@ -13,7 +12,6 @@
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -33,33 +31,6 @@ struct ListPage
 };
 
 } // namespace
-
-// Pages with the hooks sent by name, declared well and badly.
-class InvokableHookPage : public QSBaseViewController
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void __updateData() override { }
-    Q_INVOKABLE void __goToLogin() override { }
-};
-
-class HooklessPage : public QSBaseViewController
-{
-    Q_OBJECT
-};
-
-class QuietUpdatePage : public QSBaseViewController
-{
-    Q_OBJECT
-public:
-    void __updateData() override { } // no Q_INVOKABLE: never sent by name
-};
-
-class NoMetaObjectPage : public QSBaseViewController
-{
-public:
-    void __goToLogin() override { } // no Q_OBJECT: the name is the base page's
-};
 
 class TestBasePage : public QObject
 {
@@ -154,25 +125,6 @@ private Q_SLOTS:
         list.page.loadFinish(list.table, true);
         list.page.loadFail(list.table);
         list.page.pullToRefreshNotDatasWithTableView(list.table);
-    }
-
-    void hooksThatWouldNeverBeCalledAreRefused()
-    {
-        qh::PageRegistry &registry = qh::PageRegistry::instance();
-        QVERIFY(registry.registerPage<InvokableHookPage>(QStringLiteral("InvokableHookPage")));
-        QVERIFY(registry.registerPage<HooklessPage>(QStringLiteral("HooklessPage")));
-
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
-            "QuietUpdatePage refused: QuietUpdatePage overrides __updateData without Q_INVOKABLE")));
-        QVERIFY(!registry.registerPage<QuietUpdatePage>(QStringLiteral("QuietUpdatePage")));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("NoMetaObjectPage refused: .*__goToLogin")));
-        QVERIFY(!registry.registerPage<NoMetaObjectPage>(QStringLiteral("NoMetaObjectPage")));
-
-        QVERIFY(registry.has(QStringLiteral("InvokableHookPage")));
-        QVERIFY(!registry.has(QStringLiteral("QuietUpdatePage")));
-        QVERIFY(!registry.has(QStringLiteral("NoMetaObjectPage")));
-        for (const char *name : {"InvokableHookPage", "HooklessPage"})
-            registry.unregisterPage(QString::fromLatin1(name));
     }
 };
 

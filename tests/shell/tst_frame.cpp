@@ -34,16 +34,17 @@ QStringList g_events; // life-cycle steps of the probe pages, in order
 } // namespace
 
 // A page that reloads on data changes and records its life cycle.
-class ProbePage : public QSBaseViewController
+class ProbePage : public QSBaseViewController, public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     explicit ProbePage(const QString &name = QStringLiteral("probe"))
         : m_name(name)
     {
         setTitle(name);
     }
-    Q_INVOKABLE void __updateData() override { ++updates; }
+    void __updateData() override { ++updates; }
     int updates = 0;
 
 protected:
@@ -70,11 +71,12 @@ class PlainPage : public QSBaseViewController
 };
 
 // A page that opens the login page after a password change.
-class GoToLoginPage : public QSBaseViewController
+class GoToLoginPage : public QSBaseViewController, public QSNGoToLoginPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNGoToLoginPage)
 public:
-    Q_INVOKABLE void __goToLogin() override { ++calls; }
+    void __goToLogin() override { ++calls; }
     int calls = 0;
 };
 

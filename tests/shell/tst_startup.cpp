@@ -44,11 +44,12 @@ using qh::Clock;
 using qh::PhoneApplication;
 
 // A page in front that reloads when its tab is tapped again.
-class ReloadingPage : public QSBaseViewController
+class ReloadingPage : public QSBaseViewController, public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
-    Q_INVOKABLE void __updateData() override { ++updates; }
+    void __updateData() override { ++updates; }
     int updates = 0;
 };
 

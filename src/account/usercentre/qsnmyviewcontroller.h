@@ -77,9 +77,11 @@ private:
 };
 
 // The fourth tab "我的": the user card and the user-centre menu.
-class QSNMyViewController : public QSBaseViewController, public qh::TableViewDataSource, public qh::TableViewDelegate
+class QSNMyViewController : public QSBaseViewController, public qh::TableViewDataSource, public qh::TableViewDelegate,
+                            public QSNGoToLoginPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNGoToLoginPage)
 public:
     QSNMyViewController();
     QSNMyViewController(const QString &nibName, QObject *bundle);
@@ -91,7 +93,7 @@ public:
     void editInfo();
     void showInfoSet();
     void _openFeedbackViewController();
-    Q_INVOKABLE void __goToLogin() override;
+    void __goToLogin() override;
 
     // Sections of the menu as they show: texts and the parallel icons.
     [[nodiscard]] QList<QVariantList> setTexts() const { return _setTexts; }

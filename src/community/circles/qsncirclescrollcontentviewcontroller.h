@@ -24,9 +24,11 @@ using QSNCircleStates = QSharedPointer<QVariantMap>;
 // afresh; the other columns come back as they were left.
 class QSNCircleScrollContentViewController : public QSBaseViewController,
                                              public qh::TableViewDataSource,
-                                             public qh::TableViewDelegate
+                                             public qh::TableViewDelegate,
+                                             public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     static constexpr int kPageSize = 10;
     static constexpr int kRecommendRows = 6;
@@ -60,7 +62,7 @@ public:
     // The next recommendations (pages 1, 3, 5, ...).
     void notFollowRequestWorking();
 
-    Q_INVOKABLE void __updateData() override;
+    void __updateData() override;
 
     int numberOfRows(qh::TableView *table, int section) override;
     qh::TableViewCell *cellForRow(qh::TableView *table, const qh::IndexPath &indexPath) override;

@@ -23,9 +23,11 @@ class BarButton;
 class QSNFoundViewController : public QSBaseViewController,
                                public qh::TableViewDataSource,
                                public qh::TableViewDelegate,
-                               public VQSlideViewDelegate
+                               public VQSlideViewDelegate,
+                               public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     static inline const QString kClassName = QStringLiteral("QSNFoundViewController");
     static constexpr int kScanButtonDelayMs = 2000;
@@ -35,7 +37,7 @@ public:
 
     void __initViewAndData() override;
     void __requestNetworking(qint64 page) override;
-    Q_INVOKABLE void __updateData() override;
+    void __updateData() override;
 
     void rightButton();
     void _hidden();

@@ -71,9 +71,11 @@ private:
 // one, the not-following view stands in front.
 class QSNHomeViewController : public QSBaseViewController,
                               public qh::TableViewDataSource,
-                              public qh::TableViewDelegate
+                              public qh::TableViewDelegate,
+                              public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     static inline const QString kClassName = QStringLiteral("QSNHomeViewController");
 
@@ -82,7 +84,7 @@ public:
 
     void __initViewAndData() override;
     void __requestNetworking(qint64 page) override;
-    Q_INVOKABLE void __updateData() override;
+    void __updateData() override;
     void __showNotFollowViewWithHidden(bool hidden);
     void __pushThemeViewController();
     void __seatchFuntion();

@@ -12,9 +12,9 @@ class QSNFollowAfterLogin
 public:
     virtual ~QSNFollowAfterLogin() = default;
     // A follow (`follow`) or unfollow of `uid` was sent for this page.
-    virtual void __followSent(bool follow, const QString &uid) = 0;
+    virtual void followSent(bool follow, const QString &uid) = 0;
     // Its answer came; `taken` when the service took it.
-    virtual void __followAnswered(bool taken) = 0;
+    virtual void followAnswered(bool taken) = 0;
 };
 
 #define QSNFollowAfterLogin_iid "com.mirelo.qinghe.QSNFollowAfterLogin"

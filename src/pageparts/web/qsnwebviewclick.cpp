@@ -85,7 +85,7 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         if (tokenAtCall.isEmpty() && self && self->_model)
             fresh = self->reopenArticleForNewSession();
         if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data())) {
-            waiting->__followSent(isFollow, uid);
+            waiting->followSent(isFollow, uid);
         } else if (fresh) {
             // It loads at once and shows the follow once it is opened again.
             qCInfo(lcApp) << fresh->className() << "does not wait for a follow; it is not told of this one";
@@ -97,7 +97,7 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // pages weakly.
         QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
             if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data()))
-                waiting->__followAnswered(answer.taken());
+                waiting->followAnswered(answer.taken());
             if (answer.transportFailed || !answer.reply.isValid()) {
                 if (failure)
                     failure(answer.transportFailed ? answer.failure : QStringLiteral("请求失败"));

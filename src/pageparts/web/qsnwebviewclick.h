@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QSNCommentPage;
 class QSNDefaultResult;
 
 namespace qh {
@@ -107,6 +108,8 @@ public:
 private:
     void perform(const QSNWebCommand &command, const QVariantList &pictures);
     void openGallery(const QVariantList &pictures, int index);
+    // The page's comments, or null (logged) when it has none.
+    [[nodiscard]] QSNCommentPage *commentPage() const;
     // Pushes a page made by class name, or logs that it is not available.
     static qh::Page *makePage(const QString &className);
 

@@ -2,6 +2,7 @@
 // load means, and carrying it out.
 #include "pageparts/web/qsnwebviewclick.h"
 
+#include "pageparts/web/qsncommentpage.h"
 #include "pageparts/web/qsnwebcommandgate.h"
 #include "pageparts/web/qsnwebhosts.h"
 
@@ -261,8 +262,8 @@ void QSNWebViewClick::perform(const QSNWebCommand &command, const QVariantList &
         return;
     }
     case Kind::CommentList:
-        if (_viewController)
-            QMetaObject::invokeMethod(_viewController.data(), "__showCommentList", Q_ARG(QString, command.value));
+        if (QSNCommentPage *page = commentPage())
+            page->__showCommentList(command.value);
         return;
     case Kind::Follow:
         qh::Analytics::shared()->event(QStringLiteral("Detail_webview_follow"));
@@ -272,9 +273,8 @@ void QSNWebViewClick::perform(const QSNWebCommand &command, const QVariantList &
         __follorWitiIsFollor(false, command.value, {}, {});
         return;
     case Kind::Reply:
-        if (_viewController)
-            QMetaObject::invokeMethod(_viewController.data(), "__postCommentWithUid", Q_ARG(QString, command.value2),
-                                      Q_ARG(QString, command.value));
+        if (QSNCommentPage *page = commentPage())
+            page->__postCommentWithUid(command.value2, command.value);
         return;
     case Kind::AuthorSpace: {
         if (!_viewController)
@@ -291,6 +291,16 @@ void QSNWebViewClick::perform(const QSNWebCommand &command, const QVariantList &
         return;
     }
     }
+}
+
+QSNCommentPage *QSNWebViewClick::commentPage() const
+{
+    if (!_viewController)
+        return nullptr;
+    auto *page = qobject_cast<QSNCommentPage *>(_viewController.data());
+    if (!page)
+        qCWarning(lcWeb) << _viewController->className() << "has no comments; the page's comment command is dropped";
+    return page;
 }
 
 void QSNWebViewClick::openGallery(const QVariantList &pictures, int index)

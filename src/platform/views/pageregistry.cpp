@@ -19,11 +19,6 @@ bool PageRegistry::registerPage(const QString &className, Factory factory)
     return true;
 }
 
-void PageRegistry::refuse(const QString &className, const QString &problem)
-{
-    qCCritical(lcUi).noquote() << "page" << className << "refused:" << problem;
-}
-
 void PageRegistry::unregisterPage(const QString &className)
 {
     m_factories.remove(className);

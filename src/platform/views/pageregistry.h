@@ -27,20 +27,9 @@ public:
 
     // A second registration under the same name replaces the first.
     bool registerPage(const QString &className, Factory factory);
-    // A page class may check itself here: when T has a static
-    // `hookProblem<T>()` (a base page whose hooks are sent by name does) and
-    // it names a problem, the page is refused with a critical log line, so
-    // a hook that would silently never be called is seen at start-up.
     template<typename T>
     bool registerPage(const QString &className)
     {
-        if constexpr (requires { { T::template hookProblem<T>() } -> std::convertible_to<QString>; }) {
-            const QString problem = T::template hookProblem<T>();
-            if (!problem.isEmpty()) {
-                refuse(className, problem);
-                return false;
-            }
-        }
         return registerPage(className, [] { return static_cast<Page *>(new T); });
     }
     void unregisterPage(const QString &className);
@@ -52,7 +41,6 @@ public:
 
 private:
     PageRegistry() = default;
-    static void refuse(const QString &className, const QString &problem);
     QHash<QString, Factory> m_factories;
 };
 

@@ -270,13 +270,13 @@ void QSNTextContentsViewController::loadArticle()
     if (_model->url().isEmpty())
         return;
     // A follow still out does not hold the article back: its answer shows
-    // on the page when it comes (see __followAnswered).
+    // on the page when it comes (see followAnswered).
     m_articleAsked = true;
     m_articleFollowed = _model->followed();
     _webView->loadUrl(_model->url());
 }
 
-void QSNTextContentsViewController::__followSent(bool follow, const QString &uid)
+void QSNTextContentsViewController::followSent(bool follow, const QString &uid)
 {
     m_followPending = true;
     m_followWanted = follow;
@@ -284,7 +284,7 @@ void QSNTextContentsViewController::__followSent(bool follow, const QString &uid
     m_followUid = uid;
 }
 
-void QSNTextContentsViewController::__followAnswered(bool taken)
+void QSNTextContentsViewController::followAnswered(bool taken)
 {
     if (!m_followPending)
         return;

@@ -2,6 +2,7 @@
 
 #include "shell/qsbaseviewcontroller.h"
 #include "platform/widgets/webview.h"
+#include "pageparts/web/qsncommentpage.h"
 #include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnwebprogressview.h"
 
@@ -26,10 +27,11 @@ class Timer;
 // favouring and sharing in a bar at its foot.
 class QSNTextContentsViewController : public QSBaseViewController,
                                       public qh::WebViewDelegate,
-                                      public QSNFollowAfterLogin
+                                      public QSNFollowAfterLogin,
+                                      public QSNCommentPage
 {
     Q_OBJECT
-    Q_INTERFACES(QSNFollowAfterLogin)
+    Q_INTERFACES(QSNFollowAfterLogin QSNCommentPage)
     Q_PROPERTY(QUrl url READ url WRITE setUrl)
     Q_PROPERTY(QString docid READ docid WRITE setDocid)
     Q_PROPERTY(QString statusKey READ statusKey WRITE setStatusKey)
@@ -67,20 +69,20 @@ public:
     void toggleFavourite();
     void __showCommentList();
     // A null `docid` (or "Nan") lists this article's own comments.
-    Q_INVOKABLE void __showCommentList(const QString &docid);
+    void __showCommentList(const QString &docid) override;
     void __postComment();
     // A null `userName` writes a plain comment; otherwise the text becomes
     // "@name text". `uid` takes no part in the request.
-    Q_INVOKABLE void __postCommentWithUid(const QString &uid, const QString &userName);
+    void __postCommentWithUid(const QString &uid, const QString &userName) override;
 
     // --- A follow asked for from the page this one replaced -----------------
     // The page was opened afresh after a login that a follow (`follow`) or
     // unfollow of `uid` asked for, and that request is out. The article
     // loads without waiting for its answer; the page shows the state the
     // service took, whichever of the two replies comes first.
-    void __followSent(bool follow, const QString &uid) override;
+    void followSent(bool follow, const QString &uid) override;
     // The answer came; `taken` when the service took it.
-    void __followAnswered(bool taken) override;
+    void followAnswered(bool taken) override;
 
     // --- Web view ----------------------------------------------------------
     bool webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request) override;
@@ -147,7 +149,7 @@ private:
     QString m_starImageName;
     // The main-frame address last let through: the page a load start is for.
     QUrl m_pendingUrl;
-    // A follow sent for the page this one replaced (see __followSent).
+    // A follow sent for the page this one replaced (see followSent).
     bool m_followPending = false;
     // The article was asked for, its page told the author followed or not.
     bool m_articleAsked = false;

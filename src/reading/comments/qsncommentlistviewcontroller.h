@@ -14,9 +14,11 @@ class QSNCommentListModel;
 // foot that writes a new comment.
 class QSNCommentListViewController : public QSBaseViewController,
                                      public qh::TableViewDataSource,
-                                     public qh::TableViewDelegate
+                                     public qh::TableViewDelegate,
+                                     public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
     Q_PROPERTY(QString docid READ docid WRITE setDocid)
 public:
     static inline const QString kClassName = QStringLiteral("QSNCommentListViewController");
@@ -32,7 +34,7 @@ public:
     void __initViewAndData() override;
     void __addResponseEvents() override;
     void __requestNetworking(qint64 page) override;
-    Q_INVOKABLE void __updateData() override;
+    void __updateData() override;
     void __setViewStyle();
     // The write button's action; the arguments are not read.
     void __postCommentWithUid(const QString &uid = {}, const QString &userName = {});

@@ -16,9 +16,11 @@ class QSNHistoryAndCollectionModel;
 // further pages load as the reader scrolls, ten to a page.
 class QSHistoryAndCollectionViewController : public QSBaseViewController,
                                              public qh::TableViewDataSource,
-                                             public qh::TableViewDelegate
+                                             public qh::TableViewDelegate,
+                                             public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
     Q_PROPERTY(int index READ index WRITE setIndex)
 public:
     static inline const QString kClassName = QStringLiteral("QSHistoryAndCollectionViewController");
@@ -45,7 +47,7 @@ public:
 
     void __initViewAndData() override;
     void __requestNetworking(qint64 page) override;
-    Q_INVOKABLE void __updateData() override;
+    void __updateData() override;
     // Removes `result` from the reader's favourites on the service; the row
     // already left the list (`row` is where it stood) and comes back when
     // the service does not remove it.
