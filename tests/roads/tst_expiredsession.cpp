@@ -8,6 +8,8 @@
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
+#include "platform/widgets/webview.h"
+#include "support/webwaits.h"
 
 #include <QTest>
 
@@ -81,7 +83,7 @@ private Q_SLOTS:
         // Told once, however many replies said so; the dead session is
         // dropped.
         QVERIFY(waitIdle());
-        shot(QStringLiteral("expired_notice_%1").arg(QString::fromLatin1(QTest::currentDataTag()).toHtmlEscaped()));
+        shot(QStringLiteral("expired_notice_%1").arg(route.section(QLatin1Char('='), -1)));
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
         QVERIFY(!AppUserInformation::isLogin());
 
@@ -99,8 +101,15 @@ private Q_SLOTS:
         QVERIFY(inFront(page));
         QTRY_VERIFY_WITH_TIMEOUT(askedWith(route, fresh) > 0, 15000);
         QVERIFY(waitIdle());
+        if (page == QLatin1String("QSNMyPurseViewController")) {
+            // The wallet is a web page the reply names: it shows now.
+            qh::WebView *web = waitForWeb();
+            QVERIFY2(web, "the wallet shows no web page");
+            QVERIFY2(web->url().path().startsWith(QStringLiteral("/wallet")), qPrintable(web->url().toString()));
+            QVERIFY(qh::test::pagePainted(web));
+        }
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
-        shot(QStringLiteral("expired_reloaded_%1").arg(QString::fromLatin1(QTest::currentDataTag()).toHtmlEscaped()));
+        shot(QStringLiteral("expired_reloaded_%1").arg(route.section(QLatin1Char('='), -1)));
     }
 
     // "取消" on the notice: the user stays where they were, logged out,
