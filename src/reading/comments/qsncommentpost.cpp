@@ -87,9 +87,13 @@ void post(TRKModel *sender, const QString &docid, const QString &text, std::func
     auto out = std::make_shared<Out>(Out{docid, text, false, posted});
     outPosts().append(out);
     waitFor(out, sender);
-    const auto done = [out] { outPosts().removeOne(out); };
     // Gone with its sender (the page closed), the post answers nothing more.
-    QObject::connect(sender, &QObject::destroyed, [done] { done(); });
+    auto senderGone = std::make_shared<QMetaObject::Connection>();
+    const auto done = [out, senderGone] {
+        outPosts().removeOne(out);
+        QObject::disconnect(*senderGone);
+    };
+    *senderGone = QObject::connect(sender, &QObject::destroyed, [out] { outPosts().removeOne(out); });
     sender->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post")),
         {{QStringLiteral("docid"), docid}, {QStringLiteral("comment"), text}, {QStringLiteral("token"), token}},
