@@ -6,6 +6,7 @@
 #include "core/qsnreplyenvelope.h"
 #include "core/trkmodel.h"
 #include "core/qsnuserdocid.h"
+#include "platform/base/logging.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
@@ -273,5 +274,23 @@ void finishRegistration(qh::Page *page, const QVariant &decoded)
     QWidget *hudWindow = page->window();
     popToRoot(page);
     qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
+}
+
+void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &decoded)
+{
+    const auto kind = qh::ProgressHud::currentKind(hudWindow);
+    const bool waiting = kind == qh::ProgressHud::Kind::Spinner || kind == qh::ProgressHud::Kind::Progress;
+    QVariantMap reply = decoded.toMap();
+    QSCommon::null(reply);
+    if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
+        if (!waiting)
+            qh::ProgressHud::showError(errorText(reply), hudWindow);
+        return;
+    }
+    qCInfo(lcApp) << "a registration whose wait was left made the account";
+    AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
+    popToRoot(page);
+    if (!waiting)
+        qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
 }
 } // namespace QSAccount

@@ -102,4 +102,9 @@ namespace QSAccount {
 // The registration reply: on success stores the new session, returns to the
 // root page and shows the service's message; otherwise shows its error.
 void finishRegistration(qh::Page *page, const QVariant &decoded);
+// The same for a registration whose wait the user left: the account made
+// all the same is kept (the user is logged in) and told; `page` (null once
+// gone) is left for the root as after any registration. Nothing is said
+// over a wait the user is in now.
+void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &decoded);
 } // namespace QSAccount

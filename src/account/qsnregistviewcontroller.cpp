@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -280,9 +281,25 @@ void QSNRequestRegViewController::over()
     reg();
 }
 
-void QSNRequestRegViewController::reg()
+void QSNRequestRegViewController::waitForRegistration()
 {
     qh::ProgressHud::show(QStringLiteral("正在注册…"), window());
+    // Left (Esc, back), the form is as it was; the service may still make
+    // the account, so its answer is read all the same.
+    qh::ProgressHud::keepRequestsWhenLeft(window());
+    qh::ProgressHud::whenLeft(this, [out = m_registering] { out->left = true; }, window());
+}
+
+void QSNRequestRegViewController::reg()
+{
+    // Tapped again while the registration the user left is still out: its
+    // answer tells whether the account was made. A second one would be
+    // refused, its code being used up by the first.
+    if (m_registering) {
+        m_registering->left = false;
+        waitForRegistration();
+        return;
+    }
     const QVariantMap parameters{{QStringLiteral("mobile"), m_phoneNum},
                                  {QStringLiteral("username"), _userNameTextField->text()},
                                  {QStringLiteral("passwd"), _pswTextField->text()},
@@ -290,8 +307,30 @@ void QSNRequestRegViewController::reg()
                                  {QStringLiteral("deviceid"), QSAccount::deviceId()},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
+    m_registering = std::make_shared<Registering>();
+    waitForRegistration();
+    // Not ended with the page: an account made after the user went back is
+    // still told, and its session kept.
+    QPointer<QSNRequestRegViewController> self(this);
+    QPointer<QWidget> hudWindow(window());
+    const auto out = m_registering;
     QSAccount::post(
-        QStringLiteral("/api/user/register"), parameters, this,
-        [this](const QVariant &decoded) { QSAccount::finishRegistration(this, decoded); },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        QStringLiteral("/api/user/register"), parameters, nullptr,
+        [self, hudWindow, out](const QVariant &decoded) {
+            if (self)
+                self->m_registering.reset();
+            if (self && !out->left) {
+                QSAccount::finishRegistration(self, decoded);
+                return;
+            }
+            QSAccount::finishLeftRegistration(self, hudWindow, decoded);
+        },
+        [self, hudWindow, out](const QSNNetworkError &) {
+            if (self)
+                self->m_registering.reset();
+            const auto kind = qh::ProgressHud::currentKind(hudWindow);
+            if (out->left && (kind == qh::ProgressHud::Kind::Spinner || kind == qh::ProgressHud::Kind::Progress))
+                return;
+            qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
+        });
 }

@@ -2,6 +2,8 @@
 
 #include "shell/qsbaseviewcontroller.h"
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,8 +80,16 @@ protected:
 
 private:
     void initViewWithData();
+    void waitForRegistration();
+
+    // A registration on its way; the user may leave its wait.
+    struct Registering
+    {
+        bool left = false;
+    };
 
     QString m_token;
     QString m_phoneNum;
     QString m_codeNum;
+    std::shared_ptr<Registering> m_registering;
 };

@@ -3,6 +3,7 @@
 #include "appuserinformation.h"
 #include "cryptokit.h"
 #include "qsnfollowrequest.h"
+#include "qsnsessionrefusal.h"
 #include "qsnupdatedatas.h"
 
 #include "platform/base/appconfig.h"
@@ -143,10 +144,14 @@ void QSNNetworkRequest::sendForm(const QString &url, const QVariantMap &paramete
     }
     const QVariantMap merged = mergedParameters(parameters);
     needUpdateURLWithURL(url, merged);
+    const QString sentToken = merged.value(QStringLiteral("token")).toString();
     m_operation = QSNHttp::send(
         QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(merged), kFormBodyType, context,
-        [this, success, failure](QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error) {
+        [this, success, failure, sentToken](QNetworkReply *reply, const QByteArray &bytes,
+                                            const QSNNetworkError &error) {
             finish(reply, bytes, error, success, failure);
+            if (!error.isError())
+                QSNSessionRefusal::instance()->check(sentToken, bytes);
         });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/views/pageregistry.h"
 #include "platform/views/tabcontainer.h"
 #include "shell/qsnavigationcontroller.h"
+#include "shell/qsnsessionnotice.h"
 #include "shell/qsntabbarcontroller.h"
 
 #include <QPointer>
@@ -14,6 +15,8 @@ void QSNLoginPresenter::install()
 {
     if (!AppUserInformation::loginPresenter())
         AppUserInformation::setLoginPresenter(std::make_unique<QSNLoginPresenter>());
+    // A session the service forgot is told, and the login offered.
+    QSNSessionNotice::install();
 }
 
 QObject *QSNLoginPresenter::presentLogin(QObject *fromPage, std::function<void()> loginBlock,

@@ -220,8 +220,8 @@ private Q_SLOTS:
     }
 
     // A broadcast being made waits on a reply that does not come: Esc
-    // leaves the wait, the request ends, and the form keeps its title and
-    // takes the next tap; the held reply, sent later, answers nothing.
+    // leaves the wait, and the form keeps its title and takes the next tap;
+    // the held reply, sent later, says nothing to the user.
     void startLiveWaitIsLeftWithEsc()
     {
         QVERIFY(launch());
@@ -248,8 +248,9 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("夜市直播"));
         shot(QStringLiteral("overlays_live_create_left"));
 
-        // The held reply goes out to a request that is no more; the next
-        // tap is taken, and only its answer is heard.
+        // The held reply goes out to the attempt the user left (whose
+        // channel is stopped); the next tap is taken, and only its answer is
+        // heard.
         server().setFault(kCreate, qh::dev::Fault::errorCode(1, QStringLiteral("创建失败")));
         const int before = messagesShown();
         QVERIFY(tap(findButton(QStringLiteral("开始直播"))));
@@ -262,8 +263,9 @@ private Q_SLOTS:
     }
 
     // "评论发表中" waits on a reply that does not come: back (Alt+Left)
-    // leaves it, the post ends, and the sheet is back with the words; sent
-    // again, the comment is taken once.
+    // leaves it, and the sheet is back with the words; the service took the
+    // post all the same, and when its answer comes the sheet closes and the
+    // comment is taken once.
     void commentWaitIsLeftWithBack()
     {
         QVERIFY(launch());
@@ -295,14 +297,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(risen() && send->isEnabled() && sheet->inputTextView()->hasFocus(), 30000);
         shot(QStringLiteral("overlays_comment_left"));
 
-        // The held reply goes to the post that was left; the one sent now
-        // is answered, and the comment is taken once.
+        // The held reply goes to the post that was left, which is still
+        // read: the sheet with its words closes, and nothing goes twice.
         server().setFault(kPost, qh::dev::Fault());
-        QVERIFY(tap(send));
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kPost).size(), 2, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!waiting() && messageTexts().contains(QStringLiteral("评论成功")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen() && messageTexts().contains(QStringLiteral("评论成功")), 15000);
         QVERIFY(waitIdle());
         QCOMPARE(messageTexts().count(QStringLiteral("评论成功")), 1);
+        QCOMPARE(server().requests(kPost).size(), 1);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "live/start/qsnstartliveview.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/phoneapplication.h"
@@ -29,6 +30,18 @@ namespace {
 const QString kTagAction = QStringLiteral("LVB&a=tag");
 const QString kCreateAction = QStringLiteral("LVB&a=create");
 const QString kStopAction = QStringLiteral("LVB&a=stop");
+
+// Stops the channel that an attempt the user left made after all: nobody
+// will go on air on it, and it would stay listed as on air.
+void stopLeftChannel(const QVariant &data)
+{
+    const QString channelid = data.toMap().value(QStringLiteral("channelid")).toString();
+    if (channelid.isEmpty())
+        return;
+    qCInfo(lcApp).noquote() << "stopping the channel of a start the user left:" << channelid;
+    QSNNetworkRequest::requestManager()->POST_N(qh::AppConfig::instance().contentUrl(kStopAction),
+                                                {{QStringLiteral("channelid"), channelid}}, {}, {});
+}
 const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍后再试");
 const QString kCreateFailed = QStringLiteral("直播创建失败，请稍后再试");
 
@@ -298,26 +311,40 @@ void QSNStartLiveViewController::startPlayLive()
     m_state = State::Creating;
     // The service may take its time: the user sees that the tap was taken.
     qh::ProgressHud::show(QString(), window());
-    // Left while the channel is being made (Esc, back): the request ends
-    // unanswered and the form is as before the tap, for another try.
+    // Left while the channel is being made (Esc, back): the form is as
+    // before the tap, for another try. The service may have made the
+    // channel all the same, so the answer is still read, and a channel made
+    // for an attempt the user left is stopped, even once the page is gone:
+    // the request is sent by a model of its own that outlives the page.
+    qh::ProgressHud::keepRequestsWhenLeft(window());
+    auto *creating = new QSNLiveDataModel(qApp);
+    auto left = std::make_shared<bool>(false);
+    QPointer<QSNStartLiveViewController> self(this);
     qh::ProgressHud::whenLeft(
-        this,
-        [this] {
-            if (m_state == State::Creating)
-                m_state = State::Preview;
+        creating,
+        [self, left] {
+            *left = true;
+            if (self && self->m_state == State::Creating)
+                self->m_state = State::Preview;
         },
         window());
-    QPointer<QSNStartLiveViewController> self(this);
     QPointer<QWidget> hudWindow = window();
-    _model->GET(
+    creating->GET(
         qh::AppConfig::instance().contentUrl(kCreateAction), parameters,
-        [self, hudWindow](const QVariant &reply) {
+        [self, hudWindow, creating, left](const QVariant &reply) {
+            creating->deleteLater();
+            const QVariant data = reply.toMap().value(QStringLiteral("data"));
+            if (*left) {
+                stopLeftChannel(data);
+                return;
+            }
             if (hudWindow)
                 qh::ProgressHud::dismiss(hudWindow);
-            if (!self)
+            if (!self) {
+                stopLeftChannel(data);
                 return;
+            }
             self->m_state = State::Preview;
-            const QVariant data = reply.toMap().value(QStringLiteral("data"));
             qCDebug(lcApp) << "live create data" << data;
             // The reply describes a channel of its own: an address or link
             // of an earlier attempt that it leaves out must not stand in.
@@ -339,7 +366,11 @@ void QSNStartLiveViewController::startPlayLive()
                 self->pushFailed(QStringLiteral("not an RTMP address"));
         },
         // The form stays for another try; the user hears why nothing started.
-        [self, hudWindow](const QString &message) {
+        [self, hudWindow, creating, left](const QString &message) {
+            creating->deleteLater();
+            // Left: the user has gone on, and nothing was made to stop.
+            if (*left)
+                return;
             if (!self) {
                 if (hudWindow)
                     qh::ProgressHud::dismiss(hudWindow);

@@ -1,4 +1,5 @@
 #include "platform/views/appwindow.h"
+#include "platform/widgets/overlayhost.h"
 
 #include "platform/base/appmodule.h"
 #include "platform/views/desktopkeys.h"
@@ -204,6 +205,7 @@ AppWindow::AppWindow(QWidget *parent)
             compose(this);
     }
     DesktopKeys::install();
+    OverlayHost::install();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -213,6 +213,11 @@ private:
         QWidget *focus = QApplication::focusWidget();
         if (!focus || focus->window() != layer->window())
             focus = layer->window()->focusWidget();
+        // A form lets go of its field as it sends (the phone's keyboard
+        // goes down) and shows its wait in the same turn: the keys go back
+        // to that field, not to nothing, when the wait goes.
+        if (!focus && m_letGo && m_letGo->window() == layer->window())
+            focus = m_letGo;
         if (focus && !inside(layer, focus))
             l->returnFocus = focus;
         if (!inside(layer, QApplication::focusWidget()))
@@ -254,8 +259,20 @@ private:
     // Whatever takes the keys behind an open modal layer (a page that
     // focuses itself as it comes in) gets them when the layer goes; until
     // then the layer keeps them.
-    void focusChanged(QWidget *, QWidget *now)
+    void focusChanged(QWidget *old, QWidget *now)
     {
+        if (old && !now) {
+            // Remembered for the rest of this turn only.
+            m_letGo = old;
+            const quint64 stamp = ++m_letGoStamp;
+            QMetaObject::invokeMethod(
+                this,
+                [this, stamp] {
+                    if (m_letGoStamp == stamp)
+                        m_letGo = nullptr;
+                },
+                Qt::QueuedConnection);
+        }
         if (!now || !anyModalShows())
             return;
         QWidget *front = frontModal(now->window());
@@ -274,6 +291,9 @@ private:
 
     QList<Layer> m_layers;
     bool m_raising = false;
+    // What gave up the keys to nothing in this turn of the event loop.
+    QPointer<QWidget> m_letGo;
+    quint64 m_letGoStamp = 0;
 };
 
 } // namespace
@@ -313,6 +333,11 @@ void OverlayHost::setModal(QWidget *layer, bool modal)
 QWidget *OverlayHost::frontModalLayer(const QWidget *window)
 {
     return LayerKeeper::instance()->frontModal(window);
+}
+
+void OverlayHost::install()
+{
+    LayerKeeper::instance();
 }
 
 } // namespace qh

@@ -153,6 +153,13 @@ void ProgressHud::whenLeft(QObject *context, std::function<void()> left, QWidget
         hud->m_leftActions.append({context, std::move(left)});
 }
 
+void ProgressHud::keepRequestsWhenLeft(QWidget *window)
+{
+    QWidget *host = OverlayHost::window(window);
+    if (ProgressHud *hud = existingFor(host ? host->window() : nullptr); hud && hud->isWaiting())
+        hud->m_keepRequests = true;
+}
+
 bool ProgressHud::leaveWait(QWidget *window)
 {
     QWidget *host = OverlayHost::window(window);
@@ -164,9 +171,10 @@ bool ProgressHud::leave()
 {
     if (!isWaiting())
         return false;
-    const QList<Adopted> requests = std::exchange(m_requests, {});
+    const QList<Adopted> requests = m_keepRequests ? QList<Adopted>() : std::exchange(m_requests, {});
     const QList<LeftAction> actions = std::exchange(m_leftActions, {});
-    qCInfo(lcUi).noquote() << "wait left by the user:" << m_text;
+    qCInfo(lcUi).noquote() << "wait left by the user:" << m_text
+                           << (m_keepRequests ? "(its requests answer still)" : "");
     hideNow();
     for (const Adopted &adopted : requests) {
         if (adopted.request)
@@ -187,6 +195,7 @@ void ProgressHud::endWait()
     m_requests.clear();
     m_leftActions.clear();
     m_adopting = false;
+    m_keepRequests = false;
 }
 
 int ProgressHud::displayDuration(const QString &message)

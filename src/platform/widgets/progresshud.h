@@ -22,9 +22,10 @@ class Timer;
 // the user may always leave them with Esc or back. Leaving ends the
 // requests the wait stands for without an answer (the request layer hands
 // each new request to adoptRequest(); one begun in the turn of the event
-// loop that showed the wait, the tap that sent it, is the wait's own) and
-// runs what the page asked to run then (whenLeft()), so that the page is
-// as it was before the tap.
+// loop that showed the wait, the tap that sent it, is the wait's own),
+// unless they change data (keepRequestsWhenLeft()), and runs what the page
+// asked to run then (whenLeft()), so that the page is as it was before the
+// tap.
 //
 // Everything shown is recorded, so tests read lastMessage(), lastKind() and
 // history(), and drive the self-hiding with qh::Clock.
@@ -57,6 +58,13 @@ public:
     // A request just begun: when a wait began in this same turn, it is
     // that wait's, and `end` ends it quietly if the user leaves the wait.
     static void adoptRequest(QObject *request, std::function<void()> end);
+    // The wait `window` shows now stands for a request that changes data (a
+    // post, an account made, a channel opened): leaving it hides the wait
+    // but ends none of its requests, whose answers still come to the page,
+    // and the page acts on them as the user who left would want. Ended
+    // unanswered, a request the server had already taken would have
+    // changed the data without the app ever knowing.
+    static void keepRequestsWhenLeft(QWidget *window = nullptr);
     // Runs `left` (while `context` lives) when the user leaves the wait the
     // window shows now; never once that wait has ended another way.
     static void whenLeft(QObject *context, std::function<void()> left, QWidget *window = nullptr);
@@ -120,6 +128,7 @@ private:
     QList<Adopted> m_requests;
     QList<LeftAction> m_leftActions;
     bool m_adopting = false;
+    bool m_keepRequests = false;
 
     Kind m_kind = Kind::None;
     QString m_text;

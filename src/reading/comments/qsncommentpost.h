@@ -10,10 +10,13 @@ class TRKModel;
 // list alike, with the spinner "评论发表中" and the service's word after it.
 // A post refused for want of a session (errcode 1010) leads through the
 // login page and then goes out again with the new session, so what the user
-// typed is not lost. The user may leave the spinner (Esc, back): the post
-// ends unanswered and the sheet opens again with the text. The service may have forgotten a session the app still
-// keeps (it started afresh since the login): that session is dropped, or the
-// login page would never show.
+// typed is not lost. The user may leave the spinner (Esc, back): the sheet
+// opens again with the text, and the post's answer is still read, since the
+// service may have taken it: taken, the sheet holding those words closes and
+// the comment shows once; the same words sent again meanwhile wait for that
+// answer rather than going out twice. The service may have forgotten a
+// session the app still keeps (it started afresh since the login): that
+// session is dropped, or the login page would never show.
 namespace QSNCommentPost {
 
 inline constexpr qint64 kNeedLogin = 1010;

@@ -1,0 +1,317 @@
+// Waits the user leaves with Esc: the page is as it was before the tap,
+// the keyboard where it was, and what the server did with a request that
+// changes data is still read and acted on.
+
+#include "roadfixture.h"
+
+#include "core/appuserinformation.h"
+#include "live/start/qsnstartliveviewcontroller.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/trkinputview.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+
+using qh::ProgressHud;
+
+namespace {
+
+const QString kCreate = QStringLiteral("LVB&a=create");
+const QString kStop = QStringLiteral("LVB&a=stop");
+const QString kPost = QStringLiteral("Comment&a=post");
+const QString kRegister = QStringLiteral("/api/user/register");
+
+QString textIn(const QWidget *field)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    if (auto *edit = qobject_cast<const QTextEdit *>(field))
+        return edit->toPlainText();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    return {};
+}
+
+QString describe(const QWidget *w)
+{
+    return w ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+             : QStringLiteral("nothing");
+}
+
+} // namespace
+
+class LeftWaits : public qh::test::RoadTest
+{
+    Q_OBJECT
+
+    // Keys as the keyboard sends them: to the window, for whatever has the
+    // focus.
+    void typeAtWindow(const QByteArray &ascii)
+    {
+        for (char c : ascii)
+            QTest::keyClick(window()->windowHandle(), c);
+        QCoreApplication::processEvents();
+    }
+    bool inFront(const QString &className)
+    {
+        return waitForPage(className) && QTest::qWaitFor([this] { return topPage()->isAppeared(); }, 10000);
+    }
+    bool waitShows() { return QTest::qWaitFor([this] { return ProgressHud::currentKind(window()) == ProgressHud::Kind::Spinner; }, 15000); }
+
+private Q_SLOTS:
+    // After Esc leaves the wait of a form, the keys go on into the field
+    // that had them before the tap on the form's button, without a click.
+    void keysReturnToTheFieldAfterAWaitIsLeft_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("意见反馈") << "feedback" << "Feedback&a=receive";
+        QTest::newRow("修改密码") << "password" << "/api/user/modify";
+    }
+    void keysReturnToTheFieldAfterAWaitIsLeft()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, route);
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 15000);
+        QWidget *field = nullptr;
+        QWidget *send = nullptr;
+        if (road == QLatin1String("feedback")) {
+            QWidget *row = scrollTo(QStringLiteral("反馈"), 40, false, true);
+            QVERIFY(row);
+            QVERIFY(tap(row));
+            QVERIFY(inFront(QStringLiteral("QSIdeaViewController")));
+            field = findNamed(QStringLiteral("textView"));
+            QVERIFY(field);
+            QVERIFY(tap(field));
+            typeAtWindow("bigger font");
+            send = findNamed(QStringLiteral("btn_post"));
+        } else {
+            QWidget *arrow = findNamed(QStringLiteral("arrow"));
+            QVERIFY(tap(arrow));
+            QVERIFY(inFront(QStringLiteral("QSPersonalSettingsViewController")));
+            QVERIFY(waitIdle());
+            QVERIFY(tapText(QStringLiteral("修改密码"), 15000, true));
+            QVERIFY(inFront(QStringLiteral("QSEditPwdViewController")));
+            for (const auto &[placeholder, typed] : {std::pair{"请输入原密码", "123456"},
+                                                     std::pair{"请输入新密码", "abcdef"},
+                                                     std::pair{"请再次输入新密码", "abcdef"}}) {
+                field = find(QString::fromUtf8(placeholder));
+                QVERIFY2(field && tap(field), placeholder);
+                typeAtWindow(typed);
+            }
+            send = findNamed(QStringLiteral("_enterBtn"));
+        }
+        QVERIFY(send);
+        const QString before = textIn(field);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(tap(send));
+        QVERIFY(waitShows());
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QVERIFY2(QApplication::focusWidget() == field, qPrintable(describe(QApplication::focusWidget())));
+        typeAtWindow("xy");
+        QCOMPARE(textIn(field), before + QStringLiteral("xy"));
+        shot(QStringLiteral("leftwaits_keys_%1").arg(road));
+        server().clearFaults();
+    }
+
+    // A broadcast whose making the user left (Esc) is made by the service
+    // all the same: the app reads the answer and stops that channel, with
+    // the form still open or closed meanwhile; it says nothing of it.
+    void broadcastMadeAfterTheUserLeftIsStopped_data()
+    {
+        QTest::addColumn<bool>("closePage");
+        QTest::newRow("form still open") << false;
+        QTest::newRow("start-live page closed") << true;
+    }
+    void broadcastMadeAfterTheUserLeftIsStopped()
+    {
+        QFETCH(bool, closePage);
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 15000);
+        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNStartLiveViewController")));
+        QPointer<QSNStartLiveViewController> page = qobject_cast<QSNStartLiveViewController *>(topPage());
+        QVERIFY(page);
+        QVERIFY(tapText(QStringLiteral("给直播写个标题吧")));
+        typeAtWindow("night market");
+        server().setFault(kCreate, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("开始直播"))));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kCreate).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+        if (closePage) {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(page.isNull() || !page->isVisible(), 15000);
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        }
+        const int told = messagesShown();
+        // The service made channel 9001 (the first of the run since the
+        // server was emptied); its answer comes now.
+        QCOMPARE(server().releaseHeld(kCreate), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(kStop).has_value(), 15000);
+        QCOMPARE(server().lastRequest(kStop)->form.value(QStringLiteral("channelid")), QStringLiteral("9001"));
+        QCOMPARE(server().requests(kStop).size(), 1);
+        QVERIFY(waitIdle());
+        QCOMPARE(messagesShown(), told);
+        if (!closePage) {
+            QCOMPARE(page->state(), QSNStartLiveViewController::State::Preview);
+            QVERIFY(findField(QStringLiteral("night market")));
+        }
+        shot(QStringLiteral("leftwaits_live_%1").arg(closePage ? QStringLiteral("closed") : QStringLiteral("form")));
+        server().clearFaults();
+    }
+
+    // A comment whose wait the user left is taken by the service all the
+    // same: the sheet that came back with the words closes when the answer
+    // says so, or the same words sent again wait for that answer; either
+    // way the list shows the comment once.
+    void commentTakenAfterTheUserLeftShowsOnce_data()
+    {
+        QTest::addColumn<bool>("sendAgain");
+        QTest::newRow("sheet left open") << false;
+        QTest::newRow("sent again while out") << true;
+    }
+    void commentTakenAfterTheUserLeftShowsOnce()
+    {
+        QFETCH(bool, sendAgain);
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *row = scrollTo(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(row);
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(waitIdle(60000));
+        QWidget *commentsButton = findNamed(QStringLiteral("icon50_comment"));
+        QVERIFY(commentsButton);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=info")) && commentsButton->isEnabled(), 60000);
+        QVERIFY(tap(commentsButton));
+        QVERIFY(inFront(QStringLiteral("QSNCommentListViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(tapText(QStringLiteral("写评论")));
+        TRKInputView *sheet = TRKInputView::shareView();
+        QWidget *send = nullptr;
+        auto risen = [&] {
+            send = findButton(QStringLiteral("发送"));
+            return send && window()->rect().contains(QRect(send->mapTo(window(), QPoint(0, 0)), send->size()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(risen() && sheet->inputTextView()->hasFocus(), 30000);
+        type(QStringLiteral("说得好"));
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled() && risen(), 30000);
+        server().setFault(kPost, qh::dev::Fault::hold());
+        QVERIFY(tap(send));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kPost).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好"));
+        QTRY_VERIFY_WITH_TIMEOUT(risen() && send->isEnabled(), 30000);
+        if (sendAgain) {
+            QVERIFY(tap(send));
+            QVERIFY(waitShows());
+            QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("评论发表中"));
+        }
+        const auto firstPages = [this] {
+            int n = 0;
+            for (const auto &r : server().requests(QStringLiteral("Comment&a=latest")))
+                n += r.form.value(QStringLiteral("page")) == QLatin1String("1") ? 1 : 0;
+            return n;
+        };
+        const int listedBefore = firstPages();
+        QCOMPARE(server().releaseHeld(kPost), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("评论成功")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen(), 15000);
+        // The list asks again after the comment was taken, and shows it once.
+        QTRY_VERIFY_WITH_TIMEOUT(firstPages() > listedBefore, 15000);
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("说得好"), true), 15000);
+        QCOMPARE(findAll(QStringLiteral("说得好"), true).size(), 1);
+        QCOMPARE(server().requests(kPost).size(), 1);
+        shot(QStringLiteral("leftwaits_comment_%1").arg(sendAgain ? QStringLiteral("sent_again") : QStringLiteral("left")));
+        server().clearFaults();
+    }
+
+    // A registration whose wait the user left makes the account all the
+    // same: tapped again, the form waits for that answer instead of being
+    // refused; gone back from the form, the user is still told; either way
+    // the new account is logged in.
+    void registrationTakenAfterTheUserLeftLogsIn_data()
+    {
+        QTest::addColumn<bool>("tapAgain");
+        QTest::newRow("tapped again while out") << true;
+        QTest::newRow("gone back from the form") << false;
+    }
+    void registrationTakenAfterTheUserLeftLogsIn()
+    {
+        QFETCH(bool, tapAgain);
+        QVERIFY(activate());
+        QVERIFY(tapTab(QStringLiteral("我的")));
+        QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        QVERIFY(tapText(QStringLiteral("立即登录")));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        QVERIFY(tap(findButton(QStringLiteral("注册"))));
+        QVERIFY(inFront(QStringLiteral("QSNRegistViewController")));
+        const auto typeInto = [this](const QString &placeholder, const QByteArray &text) {
+            QWidget *field = find(placeholder);
+            return field && tap(field) && (typeAtWindow(text), textIn(field) == QString::fromLatin1(text));
+        };
+        QVERIFY(typeInto(QStringLiteral("请输入手机号码"), "13700000000"));
+        const int before = messagesShown();
+        QVERIFY(tapText(QStringLiteral("获取验证码"), 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > before, 15000);
+        QVERIFY(waitIdle());
+        QVERIFY(typeInto(QStringLiteral("请输入验证码"), "123456"));
+        QVERIFY(tap(findButton(QStringLiteral("下一步"))));
+        QVERIFY(inFront(QStringLiteral("QSNRequestRegViewController")));
+        QVERIFY(waitIdle());
+        QVERIFY(typeInto(QStringLiteral("昵称（2-20个字符）"), "newreader"));
+        QVERIFY(typeInto(QStringLiteral("登录密码（6-16个字符，区分大小写）"), "abcdef12"));
+
+        server().setFault(kRegister, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("完成注册"))));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRegister).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSNRequestRegViewController"));
+        QVERIFY(!AppUserInformation::isLogin());
+        if (tapAgain) {
+            QVERIFY(tap(findButton(QStringLiteral("完成注册"))));
+            QVERIFY(waitShows());
+        } else {
+            press(Qt::Key_Escape);
+            QVERIFY(inFront(QStringLiteral("QSNRegistViewController")));
+        }
+        QCOMPARE(server().releaseHeld(kRegister), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(AppUserInformation::isLogin(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ProgressHud::lastKind() == ProgressHud::Kind::Success, 15000);
+        QVERIFY(!messageTexts().contains(QStringLiteral("请先验证手机号码")));
+        QCOMPARE(server().requests(kRegister).size(), 1);
+        QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
+        shot(QStringLiteral("leftwaits_registration_%1").arg(tapAgain ? QStringLiteral("again") : QStringLiteral("back")));
+        server().clearFaults();
+    }
+};
+
+QTEST_MAIN(LeftWaits)
+#include "tst_leftwaits.moc"
