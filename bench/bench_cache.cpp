@@ -13,6 +13,12 @@
 //                                                   vs  QFileInfo::exists
 //   memory:      TRKCacheMemory set + get at its 35-entry limit, so every
 //                insert sweeps                      vs  QHash set + get
+//   first read: in a fresh process (this program started again), the
+//                first TRKCacheDisk::dataForKey of a tier on a folder with
+//                10 and 100,000 keys in its expiry list (the tier made
+//                before the clock starts), until its answer is delivered
+//                on the main thread     vs  the first QFile read of that
+//                process (fastest of 5 processes each)
 //   disk open:   creating a tier on a folder whose expiry list holds 1,000
 //                or 100,000 fresh keys: the time its creator waits, the
 //                time until a read made at once has its answer (it does not
@@ -31,9 +37,11 @@
 #include "platform/base/profile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -255,6 +263,67 @@ void BM_QHashSetGet(benchmark::State &state)
 }
 BENCHMARK(BM_QHashSetGet)->Repetitions(5);
 
+// The child's side of the first read: a tier on `folder` below the profile
+// `root`, made before the clock starts, then its first read; then the
+// first QFile read of the same entry in this process. Prints both in
+// nanoseconds.
+int firstReadChild(const QString &root, const QString &folder)
+{
+    qh::Profile::setRoot(root);
+    qint64 cacheNs = -1;
+    qint64 fileNs = -1;
+    {
+        TRKCacheDisk tier(folder);
+        QElapsedTimer clock;
+        clock.start();
+        bool answered = false;
+        qsizetype size = 0;
+        tier.dataForKey(key, [&](const QByteArray &data, const QString &) {
+            answered = true;
+            size = data.size();
+        });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        cacheNs = clock.nsecsElapsed();
+        if (size != payload.size())
+            return 2;
+        clock.restart();
+        QFile file(tier.trk_filePathWithKey(key));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        const QByteArray data = file.readAll();
+        fileNs = clock.nsecsElapsed();
+        if (data.size() != payload.size())
+            return 2;
+    }
+    std::printf("%lld %lld\n", static_cast<long long>(cacheNs), static_cast<long long>(fileNs));
+    qh::Profile::setRoot({});
+    return 0;
+}
+
+// The fastest first read and first QFile read over five fresh processes.
+bool firstReads(const QString &program, const QString &root, int keys, double *cacheMs, double *fileMs)
+{
+    *cacheMs = *fileMs = -1;
+    for (int run = 0; run < 5; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--first-read"), root, QStringLiteral("BenchCache%1").arg(keys)});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return false;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2)
+            return false;
+        const double cache = figures.at(0).toDouble() / 1e6;
+        const double file = figures.at(1).toDouble() / 1e6;
+        if (*cacheMs < 0 || cache < *cacheMs)
+            *cacheMs = cache;
+        if (*fileMs < 0 || file < *fileMs)
+            *fileMs = file;
+    }
+    return true;
+}
+
 // Keeps each benchmark's fastest repetition, per iteration, for the
 // ratios; named without the repetition count.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -284,14 +353,15 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--first-read")
+        return firstReadChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());
 
     // The tiers and their lists are made before anything is timed, and the
-    // list of 100,000 keys read once (the first read of a list takes its
-    // whole parse, about a second at 100,000 keys; BM_DiskCacheOpenThenRead
-    // shows it): otherwise the making fell into the first repetition, which
-    // then ran one iteration a repetition.
+    // list of 100,000 keys read once (the first read of a list reads it
+    // whole; BM_DiskCacheOpenThenRead and the first read of a fresh process
+    // show it): otherwise the making fell into the first repetition.
     for (const int keys : {10, 1000, 10000, 100000}) {
         TRKCacheDisk *tier = diskWithKeys(keys);
         tier->setData(payload, key);
@@ -343,6 +413,16 @@ int main(int argc, char **argv)
         const auto it = reporter.times.find(sweep);
         if (it != reporter.times.end())
             std::printf("%-46s = %.3f ms, until the expiry sweep is done on its worker\n", sweep, it->second);
+    }
+    for (const int keys : {10, 100000}) {
+        double cacheMs = 0;
+        double fileMs = 0;
+        if (!firstReads(QCoreApplication::applicationFilePath(), profile.path(), keys, &cacheMs, &fileMs)) {
+            std::printf("first read of a fresh process with %d keys: the child did not answer\n", keys);
+            continue;
+        }
+        std::printf("first read of a fresh process, %6d keys  = %.3f ms, its first QFile read %.3f ms (ratio %.2f)\n",
+                    keys, cacheMs, fileMs, fileMs > 0 ? cacheMs / fileMs : 0.0);
     }
     benchmark::Shutdown();
     qh::Profile::setRoot({});

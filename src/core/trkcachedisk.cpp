@@ -292,8 +292,18 @@ void TRKCacheDisk::addTimeoutListForKey(const QString &key)
 void TRKCacheDisk::appendMember(const QString &key)
 {
     const QString time = TRKCacheList::timeText(referenceDateNow());
-    if (TRKCacheList::append(TRKCacheList::path(_cacheDiskPath), key, time))
+    const QString path = TRKCacheList::path(_cacheDiskPath);
+    if (TRKCacheList::append(path, key, time)) {
+        // A key written again adds a member each time: now and then the
+        // list is written whole, one member a key, the last that counts.
+        if (_folder->index.wantsCompacting(path)) {
+            bool ok = false;
+            const QVariantMap list = readList(&ok);
+            if (ok)
+                writeList(list);
+        }
         return;
+    }
     // No list, or one this tier did not write: write it whole (an
     // unreadable one then holds only this key).
     QVariantMap list = readList();

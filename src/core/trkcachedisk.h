@@ -40,8 +40,9 @@ struct TRKCacheFolder;
 // plain QSaveFile does), owner-only, and never through a symbolic link;
 // only regular files are read (see trkcachefile.h). Each write adds its
 // key's member to the end of the list in place (the cost does not grow with
-// the keys); the sweep writes the list whole again when it takes members
-// out, and leaves it alone otherwise.
+// the keys); a write that finds the list holding more earlier members of
+// keys written again than keys writes it whole, one member a key, and the
+// sweep writes it whole again when it takes members out.
 //
 // Keys must already be single file names (the cache front escapes them).
 // The list's own name, names the file system cannot hold (longer than 255

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include <cerrno>
@@ -30,6 +31,8 @@ constexpr int listLockWaitMs = 30000;
 // The bytes before the append point the index keeps to tell an append
 // from a rewrite in place.
 constexpr qsizetype anchorSize = 32;
+// Earlier members a list may hold beyond one a key before it is compacted.
+constexpr qsizetype compactingSlack = 512;
 
 bool isBlank(char c)
 {
@@ -72,6 +75,30 @@ QSet<QString> tornNames(const QByteArray &fragment)
         }
     }
     return {};
+}
+
+// A member's time text as QString::toDouble reads it, in a small part of
+// its time (a list of 100,000 keys spent most of its reading there): a
+// plain decimal number that the standard reader takes whole reads the
+// same, correctly rounded, either way; anything else (blanks, a sign, an
+// overflow, no number) is read by QString itself.
+double timeFromText(QByteArrayView ascii)
+{
+    double fast = 0;
+    const char *end = ascii.data() + ascii.size();
+    const std::from_chars_result read = std::from_chars(ascii.data(), end, fast);
+    if (read.ec == std::errc() && read.ptr == end && !ascii.isEmpty())
+        return fast;
+    return QString::fromLatin1(ascii).toDouble();
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 qint64 nanoseconds(const struct timespec &t)
@@ -150,9 +177,109 @@ Parsed parse(const QByteArray &bytes)
     return parsed;
 }
 
+namespace {
+
+// A JSON text from `at` (its opening quote) to its closing quote; `at` is
+// left after it. Plain ASCII is taken as it stands, anything else (escapes,
+// other bytes) is read by the JSON reader itself, so both agree. `plainOut`
+// gets the ASCII bytes when it was plain.
+std::optional<QString> scanText(const QByteArray &bytes, qsizetype &at, QByteArrayView *plainOut = nullptr)
+{
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    if (at >= size || data[at] != '"')
+        return std::nullopt;
+    bool plain = true;
+    qsizetype close = at + 1;
+    for (; close < size; ++close) {
+        const uchar c = uchar(data[close]);
+        if (c == '"')
+            break;
+        if (c == '\\') {
+            plain = false;
+            ++close; // the escaped character
+        } else if (c < 0x20 || c >= 0x80) {
+            plain = false;
+        }
+    }
+    if (close >= size)
+        return std::nullopt;
+    const qsizetype start = at;
+    at = close + 1;
+    if (plain) {
+        if (plainOut) {
+            *plainOut = QByteArrayView(data + start + 1, close - start - 1);
+            return QString();
+        }
+        return QString::fromLatin1(data + start + 1, close - start - 1);
+    }
+    const std::optional<QJsonObject> one = parseObject("{\"\":" + bytes.mid(start, close + 1 - start) + '}');
+    if (!one || !one->begin()->isString())
+        return std::nullopt;
+    return one->begin()->toString();
+}
+
+void skipBlanks(const QByteArray &bytes, qsizetype &at)
+{
+    while (at < bytes.size() && isBlank(bytes.at(at)))
+        ++at;
+}
+
+} // namespace
+
+bool scan(const QByteArray &bytes, Times *out)
+{
+    Times read;
+    // A member as this cache writes it takes some 40 bytes.
+    read.times.reserve(bytes.size() / 40);
+    qsizetype at = 0;
+    skipBlanks(bytes, at);
+    if (at >= bytes.size() || bytes.at(at) != '{')
+        return false;
+    ++at;
+    skipBlanks(bytes, at);
+    if (at < bytes.size() && bytes.at(at) != '}') {
+        for (;;) {
+            const std::optional<QString> key = scanText(bytes, at);
+            if (!key)
+                return false;
+            skipBlanks(bytes, at);
+            if (at >= bytes.size() || bytes.at(at) != ':')
+                return false;
+            ++at;
+            skipBlanks(bytes, at);
+            QByteArrayView plainTime;
+            const std::optional<QString> time = scanText(bytes, at, &plainTime);
+            if (!time)
+                return false;
+            read.times.insert(*key, time->isNull() ? timeFromText(plainTime) : time->toDouble());
+            ++read.members;
+            skipBlanks(bytes, at);
+            if (at < bytes.size() && bytes.at(at) == ',') {
+                ++at;
+                skipBlanks(bytes, at);
+                continue;
+            }
+            break;
+        }
+    }
+    if (at >= bytes.size() || bytes.at(at) != '}')
+        return false;
+    ++at;
+    skipBlanks(bytes, at);
+    if (at != bytes.size())
+        return false;
+    read.end = appendPoint(bytes);
+    *out = std::move(read);
+    return true;
+}
+
 double memberTime(const QJsonValue &value)
 {
-    return value.isString() ? value.toString().toDouble() : value.toDouble();
+    if (!value.isString())
+        return value.toDouble();
+    const QString text = value.toString();
+    return isAscii(text) ? timeFromText(text.toLatin1()) : text.toDouble();
 }
 
 QString timeText(double referenceSeconds)
@@ -232,6 +359,13 @@ std::optional<double> TRKCacheExpiryIndex::newestWholeTime(const QString &path, 
     const QMutexLocker locker(&m_mutex);
     refresh(path);
     return lookUp(key, std::nullopt);
+}
+
+bool TRKCacheExpiryIndex::wantsCompacting(const QString &path)
+{
+    const QMutexLocker locker(&m_mutex);
+    refresh(path);
+    return m_loaded && m_readable && m_members > 2 * m_times.size() + compactingSlack;
 }
 
 qint64 TRKCacheExpiryIndex::pendingBytes(const QString &path)
@@ -322,6 +456,7 @@ bool TRKCacheExpiryIndex::followAppend(int fd, const Stamp &stamp)
         return false;
     for (auto it = added.members.constBegin(); it != added.members.constEnd(); ++it)
         m_times.insert(it.key(), TRKCacheList::memberTime(it.value()));
+    m_members += added.members.size();
     m_torn = added.torn;
     if (added.end < 0) {
         // A member being written: the next change is read whole.
@@ -341,15 +476,26 @@ bool TRKCacheExpiryIndex::followAppend(int fd, const Stamp &stamp)
 void TRKCacheExpiryIndex::load(int fd, const Stamp &stamp)
 {
     const QByteArray bytes = readFrom(fd, 0, stamp.size);
-    const TRKCacheList::Parsed parsed = TRKCacheList::parse(bytes);
     m_seen = stamp;
-    m_readable = parsed.readable;
-    m_torn = parsed.torn;
-    m_times.clear();
-    m_times.reserve(parsed.members.size());
-    for (auto it = parsed.members.constBegin(); it != parsed.members.constEnd(); ++it)
-        m_times.insert(it.key(), TRKCacheList::memberTime(it.value()));
-    m_end = parsed.end;
+    TRKCacheList::Times scanned;
+    if (TRKCacheList::scan(bytes, &scanned)) {
+        m_readable = true;
+        m_torn.clear();
+        m_times = std::move(scanned.times);
+        m_members = scanned.members;
+        m_end = scanned.end;
+    } else {
+        const TRKCacheList::Parsed parsed = TRKCacheList::parse(bytes);
+        m_readable = parsed.readable;
+        m_torn = parsed.torn;
+        m_times.clear();
+        m_times.reserve(parsed.members.size());
+        for (auto it = parsed.members.constBegin(); it != parsed.members.constEnd(); ++it)
+            m_times.insert(it.key(), TRKCacheList::memberTime(it.value()));
+        // A torn or foreign list: counted as compact, it is left as it is.
+        m_members = parsed.members.size();
+        m_end = parsed.end;
+    }
     m_anchor = m_end > 0 ? bytes.mid(std::max<qsizetype>(0, m_end - anchorSize),
                                      m_end - std::max<qsizetype>(0, m_end - anchorSize))
                          : QByteArray();

@@ -18,8 +18,11 @@
 // key to the time of its last write (seconds since 1 January 2001 UTC,
 // written "%f" as a text), pretty-printed. Each write appends its key's
 // member in place of the closing brace; a key's last member is the one
-// that counts, as with any JSON reader. Other processes and older versions
-// of the app read and write the same file, so its name and form stay.
+// that counts, as with any JSON reader. A writer that finds the list
+// holding more earlier members than keys writes it whole again, one member
+// a key, so that a key written often does not make the list grow without
+// bound. Other processes and older versions of the app read and write the
+// same file, so its name and form stay.
 namespace TRKCacheList {
 
 // The list's file in `folder` (named TRKCacheDisk::attributeListName).
@@ -54,6 +57,21 @@ struct Parsed
 };
 [[nodiscard]] Parsed parse(const QByteArray &bytes);
 
+// The members' times of a whole list, the last member of a key counting,
+// as parse() and memberTime() give them, read straight from the bytes
+// without building a JSON object (a list of 100,000 keys in a tenth of the
+// time). Only a list in the form this cache writes (an object of text
+// members) is read so; false for anything else (a torn end, numbers, not
+// JSON), which parse() then reads. `members` counts every member, a key's
+// earlier ones too.
+struct Times
+{
+    QHash<QString, double> times;
+    qsizetype members = 0;
+    qsizetype end = -1;
+};
+[[nodiscard]] bool scan(const QByteArray &bytes, Times *out);
+
 // A member's time: a text or a number; anything else reads as 0, and so
 // is past its time.
 [[nodiscard]] double memberTime(const QJsonValue &value);
@@ -87,6 +105,11 @@ public:
     // Bytes a look at the list would read now: 0 when it is as last seen,
     // and a great many when another thread is reading it.
     [[nodiscard]] qint64 pendingBytes(const QString &path);
+    // Whether the list at `path` holds so many earlier members of keys
+    // written again (each write adds one) that it is worth writing it whole
+    // with one member a key: more than as many as there are keys, and a
+    // few hundred besides, so that rewriting stays rare against the writes.
+    [[nodiscard]] bool wantsCompacting(const QString &path);
 
 private:
     struct Stamp
@@ -111,6 +134,8 @@ private:
     Stamp m_seen;
     bool m_readable = true;
     QHash<QString, double> m_times;
+    // Members in the file as read, earlier members of a key included.
+    qsizetype m_members = 0;
     QSet<QString> m_torn;
     // Where appends go, and the bytes just before it as they were read: an
     // append leaves them as they are.

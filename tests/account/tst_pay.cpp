@@ -666,9 +666,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         const QString ali = QStringLiteral("/payment/alipay/pay?");
         const QString wx = QStringLiteral("/payment/wxpay/apppay?");
-        // The engine escapes every "%" of a link with a stray one: the
-        // subject is the text "%E8%zz".
-        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QStringLiteral("T7");
+        // The engine hands the address over as a QUrl, which escapes every
+        // "%" of a query with a stray one: read from that, the first would
+        // be signed with the subject "%E8%zz", the second with
+        // "%E8%B5%9E" (the wallet's own link with one item added).
+        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QString();
+        QTest::newRow("Alipay: a stray % after the sign")
+            << ali + "trade_no=T7&subject=%E8%B5%9E&total_fee=6.00&sign=x&sign_type=%" << QString();
+        QTest::newRow("WeChat Pay: a stray %")
+            << wx + "subject=S&total_fee=6.00&prepayid=wx7&noncestr=n&timestamp=1&sign=s%" << QString();
         QTest::newRow("Alipay: not UTF-8") << ali + "trade_no=T7&subject=%FF&total_fee=6.00&sign=x" << QString();
         QTest::newRow("Alipay: + in the subject and a Base64 sign")
             << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=ab+c/d==&sign_type=RSA" << QStringLiteral("T7");

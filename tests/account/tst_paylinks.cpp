@@ -3,11 +3,12 @@
 // Alipay subject and body, all of a WeChat Pay link), escapes decoded once;
 // an Alipay signature is the rest of the link from its "sign" on. What the
 // tool signs (Alipay) or sends (WeChat Pay) is what that reading gives, and
-// it refuses only what the reading cannot settle: a key of the order
-// missing, empty, given twice in any spelling or not UTF-8 text, or a key
-// smuggled into a value. Hand-picked links with their outcome for each
-// wallet, then many links made from a fixed seed, each checked both ways
-// against a reading of its own.
+// it refuses only what the reading cannot settle: a "%" that starts no
+// escape, a key of the order missing, empty, given twice in any spelling or
+// not UTF-8 text, or a key smuggled into a value. Hand-picked links with
+// their outcome for each wallet, then many links made from a fixed seed,
+// each checked both ways against a reading of its own, as text and as the
+// web engine hands it over (a QUrl).
 
 #include "account/pay/paytool.h"
 #include "platform/base/appconfig.h"
@@ -88,11 +89,23 @@ struct FormItem
     bool text = true;
 };
 
+// The query of `link`, up to a fragment.
+QString queryText(const QString &link)
+{
+    return link.section(QLatin1Char('?'), 1).section(QLatin1Char('#'), 0, 0);
+}
+
+// Whether a "%" of the query is no escape: form readers part ways on it.
+bool strayEscape(const QString &link)
+{
+    static const QRegularExpression stray(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+    return queryText(link).contains(stray);
+}
+
 // The items of the query of `link` (up to a fragment).
 QList<FormItem> formItems(const QString &link, bool plusInKeys, const QStringList &plusInValuesOf)
 {
-    QString query = link.section(QLatin1Char('?'), 1);
-    query = query.section(QLatin1Char('#'), 0, 0);
+    const QString query = queryText(link);
     QList<FormItem> items;
     for (const QString &item : query.split(QLatin1Char('&'))) {
         if (item.isEmpty())
@@ -157,6 +170,8 @@ Expected alipayExpected(const QString &link)
 {
     if (!link.contains(QLatin1Char('?')))
         return refuse(QStringLiteral("no query"));
+    if (strayEscape(link))
+        return refuse(QStringLiteral("a stray escape"));
     const QStringList counted{"trade_no", "subject", "body", "total_fee"};
     Expected expected = settle(formItems(link, false, {"subject", "body"}), counted + QStringList{"sign"}, counted,
                                {"trade_no", "subject", "total_fee"}, false);
@@ -205,6 +220,8 @@ Expected weChatExpected(const QString &link)
 {
     if (!link.contains(QLatin1Char('?')))
         return refuse(QStringLiteral("no query"));
+    if (strayEscape(link))
+        return refuse(QStringLiteral("a stray escape"));
     QList<FormItem> all;
     for (const FormItem &item : formItems(link, true, {"*"})) {
         all.append(item);
@@ -326,7 +343,7 @@ private:
     {
         if (key.isEmpty() || !chance(20))
             return key;
-        switch (pick(6)) {
+        switch (pick(7)) {
         case 0: // "%74rade_no"
             return QStringLiteral("%%1").arg(int(key.at(0).unicode()), 2, 16, QLatin1Char('0')) + key.mid(1);
         case 1: { // every letter escaped
@@ -341,6 +358,8 @@ private:
             return key.at(0).toUpper() + key.mid(1);
         case 4:
             return key + QStringLiteral("%20");
+        case 5: // no escape at all
+            return key.left(1) + QLatin1Char('%') + key.mid(1);
         default:
             return key + QLatin1Char('+');
         }
@@ -480,9 +499,12 @@ private Q_SLOTS:
         QTest::newRow("empty amount") << "trade_no=T1&subject=S&total_fee=" << refused;
         QTest::newRow("broken escape") << "trade_no=T1&subject=%E8%zz&total_fee=6.00" << refused;
         QTest::newRow("lone % at the end") << "trade_no=T1&subject=S&total_fee=6.00%" << refused;
-        QTest::newRow("broken escape is text") << "trade_no=T1&subject=%zz%G&total_fee=6.00"
-                                               << QStringList{"T1", "%zz%G", kNone, "6.00"};
-        QTest::newRow("broken escape elsewhere") << "x=%G1&trade_no=T1" + rest << QStringList{"T1", "S", kNone, "6.00"};
+        QTest::newRow("broken escape alone") << "trade_no=T1&subject=%zz%G&total_fee=6.00" << refused;
+        QTest::newRow("broken escape elsewhere") << "x=%G1&trade_no=T1" + rest << refused;
+        QTest::newRow("stray % after the sign") << "trade_no=T1" + rest + "&sign_type=%" << refused;
+        QTest::newRow("stray % in a key") << "trade_no=T1&%=1" + rest << refused;
+        QTest::newRow("escape cut short") << "trade_no=T1&subject=%E8%B5%9&total_fee=6.00" << refused;
+        QTest::newRow("stray % in the fragment") << "trade_no=T1" + rest + "#50%" << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("not UTF-8 elsewhere") << "x=%FF&trade_no=T1" + rest << QStringList{"T1", "S", kNone, "6.00"};
         QTest::newRow("not UTF-8") << "trade_no=T1&subject=%FF&total_fee=6.00" << refused;
         QTest::newRow("UTF-8 cut short") << "trade_no=T1&subject=%E8%B5&total_fee=6.00" << refused;
@@ -544,8 +566,9 @@ private Q_SLOTS:
         QTest::newRow("+ in a key") << "prepayid+=wx2&" + order << sound;
         QTest::newRow("%2B") << loose + "prepayid=wx%2B1" << QStringList{"wx+1", "n", "1", "s"};
         QTest::newRow("empty amount") << "subject=S&total_fee=" + object << refused;
-        QTest::newRow("broken escape is text") << "subject=%zz&total_fee=6.00" + object << sound;
-        QTest::newRow("broken escape in a sent value") << loose + "prepayid=wx%zz" << QStringList{"wx%zz", "n", "1", "s"};
+        QTest::newRow("broken escape") << "subject=%zz&total_fee=6.00" + object << refused;
+        QTest::newRow("broken escape in a sent value") << loose + "prepayid=wx%zz" << refused;
+        QTest::newRow("stray % at the end") << order + "&x=%" << refused;
         QTest::newRow("not UTF-8") << "subject=S&body=%FF&total_fee=6.00" + object << refused;
         QTest::newRow("fragment ends the query") << order + "#&prepayid=wx2" << sound;
         QTest::newRow("object twice") << order + object << refused;
@@ -591,38 +614,103 @@ private Q_SLOTS:
 
     // Every made link makes the order the form reading gives, or is
     // refused where that reading cannot settle it; and enough of both are
-    // made that this says something.
+    // made that this says something. Handed over as the engine hands a
+    // page's address over (a QUrl, which escapes every "%" of a query with
+    // a stray one), a link is read the same, except that one whose "%25"
+    // stands for a "%" that starts no escape may be refused: QUrl makes the
+    // same of a link with that stray "%".
     void madeLinksReadAsAFormReaderReadsThem_data()
     {
         QTest::addColumn<bool>("weChat");
-        QTest::newRow("Alipay") << false;
-        QTest::newRow("WeChat Pay") << true;
+        QTest::addColumn<bool>("asUrl");
+        QTest::newRow("Alipay") << false << false;
+        QTest::newRow("WeChat Pay") << true << false;
+        QTest::newRow("Alipay, from the engine") << false << true;
+        QTest::newRow("WeChat Pay, from the engine") << true << true;
     }
     void madeLinksReadAsAFormReaderReadsThem()
     {
         QFETCH(bool, weChat);
+        QFETCH(bool, asUrl);
         constexpr int kLinks = 12000;
         LinkMaker maker(weChat ? 49002 : 49001, weChat);
         // Each refusal is logged; thousands of them say nothing here.
         QLoggingCategory::setFilterRules(QStringLiteral("qinghe.kit.info=false\nqinghe.kit.warning=false"));
         const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         int made = 0;
+        int strays = 0;
+        int untold = 0;
         for (int i = 0; i < kLinks; ++i) {
             const QString link = maker.next();
+            strays += strayEscape(link) ? 1 : 0;
             const qsizetype before = weChat ? qh::WeChatApi::sentRequests().size() : orders().size();
-            PayTool::sharedPayTool()->payType(weChat ? PayTool::WeChatPay : PayTool::Alipay,
-                                              weChat ? PayToolModel::payWeiXinModelWithUrl(link)
-                                                     : PayToolModel::payZhiFuBaoModelWithUrl(link),
-                                              nullptr);
+            if (asUrl) {
+                const QUrl url = QUrl::fromEncoded(link.toUtf8());
+                PayTool::sharedPayTool()->payType(weChat ? PayTool::WeChatPay : PayTool::Alipay,
+                                                  weChat ? PayToolModel::payWeiXinModelWithUrl(url)
+                                                         : PayToolModel::payZhiFuBaoModelWithUrl(url),
+                                                  nullptr);
+            } else {
+                PayTool::sharedPayTool()->payType(weChat ? PayTool::WeChatPay : PayTool::Alipay,
+                                                  weChat ? PayToolModel::payWeiXinModelWithUrl(link)
+                                                         : PayToolModel::payZhiFuBaoModelWithUrl(link),
+                                                  nullptr);
+            }
             const bool sent = (weChat ? qh::WeChatApi::sentRequests().size() : orders().size()) != before;
             made += sent ? 1 : 0;
-            const QString disagreement =
+            QString disagreement =
                 weChat ? weChatDisagreement(link, sent ? std::optional(qh::WeChatApi::sentRequests().constLast()) : std::nullopt)
                        : alipayDisagreement(link, sent ? std::optional(orders().constLast()) : std::nullopt);
+            if (asUrl && !sent && !disagreement.isEmpty()
+                && strayEscape(QStringLiteral("?") + queryText(link).replace(QLatin1String("%25"), QLatin1String("%")))) {
+                ++untold;
+                disagreement.clear();
+            }
             QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
         }
-        qInfo("%d of %d links made an order", made, kLinks);
+        qInfo("%d of %d links made an order, %d with a stray escape, %d refused as untold", made, kLinks, strays, untold);
         QVERIFY2(made >= kLinks / 10 && made <= kLinks * 9 / 10, qPrintable(QString::number(made)));
+        QVERIFY2(strays >= kLinks / 20, qPrintable(QString::number(strays)));
+        QVERIFY2(untold <= kLinks / 20, qPrintable(QString::number(untold)));
+    }
+
+    // What the engine hands over for a link the wallet's page asks for:
+    // QUrl has escaped every "%" of a query with a stray one. `order` is
+    // the trade number and subject signed; none: refused.
+    void linksAsTheEngineHandsThemOver_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("order");
+        const QString own = QStringLiteral("trade_no=T1&subject=%E8%B5%9E%E8%B5%8F%E4%BD%9C%E8%80%85&total_fee=6.00&sign=x");
+        QTest::newRow("the wallet's own link") << own << QStringList{"T1", QStringLiteral("赞赏作者")};
+        QTest::newRow("with a stray %") << own + "&sign_type=%" << QStringList{};
+        QTest::newRow("a smuggled key and a stray %") << "trade_no=x%26trade_no%3DEVIL&subject=S&total_fee=6.00&x=%"
+                                                      << QStringList{};
+        QTest::newRow("a stray % beside text QUrl escapes")
+            << QStringLiteral("trade_no=T1&subject=%&body=赞 赏&total_fee=6.00") << QStringList{};
+        QTest::newRow("an escaped escape") << "trade_no=T1&subject=%2541&total_fee=6.00" << QStringList{"T1", "%41"};
+        // Just what QUrl makes of "subject=赞50%": no one reading.
+        QTest::newRow("an escaped % before no escape") << "trade_no=T1&subject=%E8%B5%9E50%25&total_fee=6.00"
+                                                       << QStringList{};
+        QTest::newRow("a stray % in the fragment") << own + "#50%" << QStringList{"T1", QStringLiteral("赞赏作者")};
+    }
+    void linksAsTheEngineHandsThemOver()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, order);
+        const QUrl url = QUrl::fromEncoded(QByteArray("http://h/payment/alipay/pay?") + query.toUtf8());
+        QVERIFY(url.isValid());
+        Receiver receiver;
+        PayTool::sharedPayTool()->payType(PayTool::Alipay, PayToolModel::payZhiFuBaoModelWithUrl(url), &receiver);
+        if (order.isEmpty()) {
+            QVERIFY2(orders().isEmpty(), qPrintable(orders().value(0)));
+            QCOMPARE(receiver.reports.value(0), std::make_pair(2, kRefused));
+            return;
+        }
+        QCOMPARE(orders().size(), 1);
+        const QHash<QString, QString> pairs = orderPairs(orders().first());
+        QCOMPARE(pairs.value(QStringLiteral("out_trade_no")), order.at(0));
+        QCOMPARE(pairs.value(QStringLiteral("subject")), order.at(1));
     }
 };
 

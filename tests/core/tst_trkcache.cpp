@@ -395,6 +395,40 @@ private Q_SLOTS:
         QCOMPARE(next.diskCacheFileCount(), quint64(1)); // the list alone
     }
 
+    // Keys written again and again do not make the list grow without
+    // bound: it stays within a bounded number of members a key, in the form
+    // any JSON reader reads, each key dated by its last write.
+    void listOfKeysWrittenAgainStaysCompact()
+    {
+        TempProfile profile;
+        const QString listFile = folderPath(QStringLiteral("T/TRKCacheAttributeList"));
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const int keys = 20;
+        for (int round = 0; round < 60; ++round) {
+            qh::Clock::instance()->advance(1000);
+            for (int i = 0; i < keys; ++i)
+                QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("k%1").arg(i)));
+        }
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("k0"))); // every write done
+        const QByteArray bytes = readFile(listFile);
+        const qsizetype members = bytes.count("\n    \"");
+        // 1,200 writes; without compacting, as many members.
+        QVERIFY2(members <= 2 * keys + 600, qPrintable(QString::number(members)));
+        QJsonParseError error{};
+        const QJsonDocument plain = QJsonDocument::fromJson(bytes, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(plain.object().size(), keys);
+        const double last = TRKCacheDisk::referenceDateNow();
+        for (int i = 0; i < keys; ++i)
+            QCOMPARE(plain.object().value(QStringLiteral("k%1").arg(i)).toString().toDouble(), last);
+        // The tier still dates its entries from the list as it now stands.
+        qh::Clock::instance()->advance(qint64(TRKCacheDisk::defaultTimeoutInterval) * 1000 - 1000);
+        QCOMPARE(readData(disk, QStringLiteral("k3")).value.toByteArray(), QByteArrayLiteral("v"));
+        qh::Clock::instance()->advance(2000);
+        TRKCacheMemory::sharedMemory()->removeAllData();
+        QVERIFY(!readData(disk, QStringLiteral("k3")).value.isValid());
+    }
+
     // Two cache objects on one folder, with a third one's expiry sweep in
     // the middle of their writes: every key they wrote is in the list.
     void twoObjectsShareAFolder()

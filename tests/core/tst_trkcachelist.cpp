@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include <optional>
 
 namespace {
@@ -61,6 +63,58 @@ private Q_SLOTS:
         QStringList tornNames(parsed.torn.cbegin(), parsed.torn.cend());
         QCOMPARE(tornNames, torn);
         QCOMPARE(int(parsed.end), end);
+    }
+
+    // The quick reading of a whole list gives what the JSON reader and
+    // memberTime() give, for every key, and where the next member goes;
+    // what it does not take (`quick` false) the JSON reader reads.
+    void scanReadsAsTheJsonReaderDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<int>("members");
+        QTest::newRow("as written") << QByteArray("{\n    \"a\": \"1.000000\",\n    \"b\": \"2.500000\"\n}\n") << true << 2;
+        QTest::newRow("empty") << QByteArray("{\n}\n") << true << 0;
+        QTest::newRow("a key again: the last counts")
+            << QByteArray("{\n    \"a\": \"1.000000\",\n    \"b\": \"2\",\n    \"a\": \"3.000000\"\n}\n") << true << 3;
+        QTest::newRow("escapes and other letters in a key")
+            << QByteArray("{\"k\\\"q\\\\\": \"1\", \"\\u0041\": \"2\", \"\xe9\x94\xae\": \"3\", \"\": \"4\"}") << true << 4;
+        QTest::newRow("times QString reads its own way")
+            << QByteArray("{\"a\": \" 5\", \"b\": \"+5\", \"c\": \"1e400\", \"d\": \"soon\", \"e\": \"\", \"f\": \"inf\","
+                          " \"g\": \"0x10\", \"h\": \"1,5\", \"i\": \"\\u0037\", \"j\": \"-0.5\", \"k\": \".5\"}")
+            << true << 11;
+        QTest::newRow("one line") << QByteArray("{\"a\":\"1\",\"b\":\"2\"}") << true << 2;
+        QTest::newRow("a number") << QByteArray("{\"a\": 3}") << false << 0;
+        QTest::newRow("torn end") << QByteArray("{\n    \"a\": \"1\",\n    \"b\": \"2.00") << false << 0;
+        QTest::newRow("a trailing comma") << QByteArray("{\"a\": \"1\",}") << false << 0;
+        QTest::newRow("something after the object") << QByteArray("{\"a\": \"1\"} x") << false << 0;
+        QTest::newRow("a raw line break in a key, which the JSON reader takes")
+            << QByteArray("{\"a\nb\": \"1\"}") << true << 1;
+        QTest::newRow("not an object") << QByteArray("[\"a\"]") << false << 0;
+    }
+    void scanReadsAsTheJsonReaderDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, quick);
+        QFETCH(int, members);
+        TRKCacheList::Times times;
+        QCOMPARE(TRKCacheList::scan(bytes, &times), quick);
+        if (!quick)
+            return;
+        const TRKCacheList::Parsed parsed = TRKCacheList::parse(bytes);
+        QVERIFY(parsed.readable);
+        QCOMPARE(int(times.members), members);
+        QCOMPARE(times.end, parsed.end);
+        QCOMPARE(times.times.size(), parsed.members.size());
+        for (auto it = parsed.members.constBegin(); it != parsed.members.constEnd(); ++it) {
+            QVERIFY2(times.times.contains(it.key()), qPrintable(it.key()));
+            const double want = TRKCacheList::memberTime(it.value());
+            const double got = times.times.value(it.key());
+            QVERIFY2(got == want || (std::isnan(got) && std::isnan(want)), qPrintable(it.key()));
+            // And as the plain reading of its text gives it.
+            if (it.value().isString())
+                QCOMPARE(want == it.value().toString().toDouble(), !std::isnan(want));
+        }
     }
 
     // Members go in place of the closing brace; the list stays one JSON

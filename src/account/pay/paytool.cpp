@@ -6,6 +6,7 @@
 #include "platform/base/logging.h"
 #include "platform/kits/partnerapps.h"
 #include "platform/kits/paystandins.h"
+#include "platform/widgets/webpage.h"
 
 #include <QFile>
 #include <QHash>
@@ -25,6 +26,7 @@ QString setting(const char *key)
 }
 
 const QString kOrderRefused = QStringLiteral("订单信息有误，无法支付");
+const QString kStrayEscape = QStringLiteral("a \"%\" in the link starts no escape");
 
 struct QueryItem
 {
@@ -48,9 +50,10 @@ bool isEscape(const QByteArray &bytes, qsizetype at)
 
 // One key or value as a form reader reads it: "+" is a space where
 // `plusIsSpace`, then each "%" with two hexadecimal digits is the byte they
-// give, read once (a "%" that starts no escape is itself, and "%2541" is
-// the text "%41"), and the bytes are read as UTF-8. False when they are not
-// UTF-8: readers drop or replace such bytes each their own way.
+// give, read once ("%2541" is the text "%41"), and the bytes are read as
+// UTF-8. False when they are not UTF-8: readers drop or replace such bytes
+// each their own way. (A "%" that starts no escape never gets here: the
+// whole link is refused first.)
 bool decodePart(QStringView part, bool plusIsSpace, QString *out)
 {
     const QByteArray raw = part.toUtf8();
@@ -222,6 +225,24 @@ PayToolModel PayToolModel::payWeiXinModelWithUrl(const QString &url)
     return model;
 }
 
+PayToolModel PayToolModel::payZhiFuBaoModelWithUrl(const QUrl &url)
+{
+    if (const std::optional<QString> link = qh::askedLink(url))
+        return payZhiFuBaoModelWithUrl(*link);
+    PayToolModel model;
+    model.readError = kStrayEscape;
+    return model;
+}
+
+PayToolModel PayToolModel::payWeiXinModelWithUrl(const QUrl &url)
+{
+    if (const std::optional<QString> link = qh::askedLink(url))
+        return payWeiXinModelWithUrl(*link);
+    PayToolModel model;
+    model.readError = kStrayEscape;
+    return model;
+}
+
 void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
 {
     if (!url.contains(QLatin1Char('?')))
@@ -230,6 +251,10 @@ void PayToolModel::initPayZhiFuBaoModelWithUrl(const QString &url)
     const QStringList keys{QStringLiteral("trade_no"), QStringLiteral("subject"), QStringLiteral("body"),
                            QStringLiteral("total_fee"), sign};
     const QString query = queryOf(url);
+    if (qh::hasStrayEscape(query)) {
+        readError = kStrayEscape;
+        return;
+    }
     // The wallet writes "+" for a space in the order's texts; a trade
     // number or an amount keeps it as it stands.
     const QList<QueryItem> items = readForm(query, false, [](const QString &key) {
@@ -261,8 +286,13 @@ void PayToolModel::initPayWeiXinModelWithUrl(const QString &url)
     const QStringList keys{QStringLiteral("prepayid"), QStringLiteral("subject"), QStringLiteral("body"),
                            QStringLiteral("total_fee"), QStringLiteral("sign"), QStringLiteral("noncestr"),
                            QStringLiteral("timestamp"), QStringLiteral("paramestr")};
+    const QString query = queryOf(url);
+    if (qh::hasStrayEscape(query)) {
+        readError = kStrayEscape;
+        return;
+    }
     // The whole WeChat Pay link is form text: "+" is a space throughout.
-    const QList<QueryItem> items = readForm(queryOf(url), true, [](const QString &) { return true; });
+    const QList<QueryItem> items = readForm(query, true, [](const QString &) { return true; });
     // The order's values stand in the query or in its order object; a key
     // in both counts twice.
     QList<QueryItem> all;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 // Receiver of payment results: state 0 no result, 1 success, 2 failure,
@@ -30,14 +31,20 @@ public:
     QString order_sign;
     QString order_randomStr;
     QString order_time;
-    // Why the link was not read (for the log; it names no value): it gives
-    // a key of the order more than once, a value of the order that is not
-    // UTF-8 text, or a key of the order inside another value. Every field
-    // is then null and no order is made of it.
+    // Why the link was not read (for the log; it names no value): a "%"
+    // that starts no escape anywhere in its query, a key of the order more
+    // than once, a value of the order that is not UTF-8 text, or a key of
+    // the order inside another value. Every field is then null and no order
+    // is made of it.
     QString readError;
 
     [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QString &url);
     [[nodiscard]] static PayToolModel payWeiXinModelWithUrl(const QString &url);
+    // The same from an address a page asked for: read from the link as the
+    // page asked for it (see qh::askedLink), never from what QUrl made of a
+    // query with a stray "%"; such a link is not read.
+    [[nodiscard]] static PayToolModel payZhiFuBaoModelWithUrl(const QUrl &url);
+    [[nodiscard]] static PayToolModel payWeiXinModelWithUrl(const QUrl &url);
     void initPayZhiFuBaoModelWithUrl(const QString &url);
     void initPayWeiXinModelWithUrl(const QString &url);
 

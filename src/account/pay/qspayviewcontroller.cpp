@@ -153,7 +153,7 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
     switch (kind) {
     case LinkKind::AlipayPay:
         PayTool::sharedPayTool()->payType(PayTool::Alipay,
-                                          PayToolModel::payZhiFuBaoModelWithUrl(request.url.toString(QUrl::FullyEncoded)),
+                                          PayToolModel::payZhiFuBaoModelWithUrl(request.url),
                                           this);
         return false;
     case LinkKind::ClosePage:
@@ -161,7 +161,7 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
         return false;
     case LinkKind::WeChatPay:
         PayTool::sharedPayTool()->payType(PayTool::WeChatPay,
-                                          PayToolModel::payWeiXinModelWithUrl(request.url.toString(QUrl::FullyEncoded)),
+                                          PayToolModel::payWeiXinModelWithUrl(request.url),
                                           this);
         return false;
     case LinkKind::None:

@@ -3,6 +3,7 @@
 #include "platform/base/logging.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/widgets/dimmedoverlay.h"
+#include "platform/widgets/label.h"
 #include "platform/widgets/overlayhost.h"
 
 #include <QAbstractButton>
@@ -13,12 +14,15 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <memory>
+
 namespace qh {
 
 namespace {
 QPointer<AlertView> g_lastAlert;
 AlertView::Record g_lastRecord;
 int g_shownCount = 0;
+qint64 g_laidOutCharacters = 0;
 QList<QPointer<AlertView>> g_visible;
 
 constexpr int PanelWidth = 270;
@@ -42,13 +46,16 @@ QFont pixelFont(int px, bool bold)
 
 // Plain text that wraps at word boundaries or, for a run too long for the
 // line (a URL, a long Latin word), anywhere: it never runs past its width.
+// Much of what alerts say comes from replies, pages and other users, so the
+// text is cut to the labels' cap, laid out once for each width its height
+// is asked at, and once more for painting at the width it shows at.
 class WrappedText : public QWidget
 {
 public:
     WrappedText(const QString &text, const QFont &font, QWidget *parent)
         : QWidget(parent)
         , m_text(text)
-        , m_laidOut(withLineSeparators(text))
+        , m_laidOut(withLineSeparators(cappedText(text)))
     {
         setFont(font);
         // The panel shows through (a window's style sheet must not paint it).
@@ -59,15 +66,32 @@ public:
     }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int w) const override { return qCeil(layoutFor(w - 2 * TextInset, nullptr)); }
+    [[nodiscard]] int heightForWidth(int w) const override { return qCeil(heightAt(w - 2 * TextInset)); }
     [[nodiscard]] QSize sizeHint() const override { return QSize(PanelWidth, heightForWidth(PanelWidth)); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const int width = this->width() - 2 * TextInset;
+        if (width <= 0)
+            return;
+        if (!m_painted || m_paintedWidth != width) {
+            qreal height = 0;
+            m_painted = laidOut(width, &height);
+            m_paintedWidth = width;
+            m_heights.insert(width, height);
+        }
         QPainter p(this);
         p.setPen(Qt::black);
-        layoutFor(width() - 2 * TextInset, &p);
+        m_painted->draw(&p, QPointF(0, 0));
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange) {
+            m_painted.reset();
+            m_heights.clear();
+        }
+        QWidget::changeEvent(event);
     }
 
 private:
@@ -81,29 +105,48 @@ private:
         return text;
     }
 
-    qreal layoutFor(int width, QPainter *painter) const
+    // The height of the text at `width`, laid out only for a width not
+    // asked about before.
+    qreal heightAt(int width) const
     {
         if (width <= 0)
             return 0;
-        QTextLayout layout(m_laidOut, font());
+        const auto known = m_heights.constFind(width);
+        if (known != m_heights.constEnd())
+            return *known;
+        // A window resized by hand asks at many widths.
+        if (m_heights.size() >= 16)
+            m_heights.clear();
+        qreal height = 0;
+        (void)laidOut(width, &height);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+    std::unique_ptr<QTextLayout> laidOut(int width, qreal *height) const
+    {
+        auto layout = std::make_unique<QTextLayout>(m_laidOut, font());
+        g_laidOutCharacters += m_laidOut.size();
         QTextOption option(Qt::AlignHCenter);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
+        layout->setTextOption(option);
+        layout->beginLayout();
         qreal y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(width);
             line.setPosition(QPointF(TextInset, y));
             y += line.height();
         }
-        layout.endLayout();
-        if (painter)
-            layout.draw(painter, QPointF(0, 0));
-        return y + 4;
+        layout->endLayout();
+        *height = y + 4;
+        return layout;
     }
 
     QString m_text;
     QString m_laidOut;
+    mutable QHash<int, qreal> m_heights;
+    std::unique_ptr<QTextLayout> m_painted;
+    int m_paintedWidth = -1;
 };
 
 // One answer of the panel: the title centred in the button colour, shrunk
@@ -116,7 +159,7 @@ public:
         : QAbstractButton(parent)
         , m_bold(bold)
     {
-        setText(title);
+        setText(cappedText(title));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -410,6 +453,11 @@ AlertView::Record AlertView::lastRecord()
 int AlertView::shownCount()
 {
     return g_shownCount;
+}
+
+qint64 AlertView::laidOutCharacters()
+{
+    return g_laidOutCharacters;
 }
 
 } // namespace qh

@@ -104,6 +104,9 @@ public:
     };
     [[nodiscard]] static Record lastRecord();
     [[nodiscard]] static int shownCount(); // alerts shown since the start
+    // Characters the alerts' texts have laid out since the start: a paint
+    // or a height query costs none once its width has been laid out.
+    [[nodiscard]] static qint64 laidOutCharacters();
 
 Q_SIGNALS:
     void clicked(int buttonIndex);

@@ -5,6 +5,46 @@
 
 namespace qh {
 
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+} // namespace
+
+bool hasStrayEscape(QStringView query)
+{
+    for (qsizetype at = query.indexOf(QLatin1Char('%')); at >= 0; at = query.indexOf(QLatin1Char('%'), at + 1)) {
+        if (at + 2 >= query.size() || !isHexDigit(query.at(at + 1)) || !isHexDigit(query.at(at + 2)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> askedLink(const QUrl &url)
+{
+    const QString link = url.toString(QUrl::FullyEncoded);
+    if (!url.hasQuery())
+        return link;
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (hasStrayEscape(query))
+        return std::nullopt;
+    // Had QUrl mended the query, each "%" the page wrote is now "%25" (the
+    // escapes QUrl adds for what the page wrote unescaped, a space or a
+    // Chinese character, are not). Undone, the query either reads one way
+    // still, or it has the stray escape the page may have written.
+    if (query.contains(QLatin1String("%25"))) {
+        QString undone = query;
+        undone.replace(QLatin1String("%25"), QLatin1String("%"));
+        if (hasStrayEscape(undone))
+            return std::nullopt;
+    }
+    return link;
+}
+
 WebPage::WebPage(QObject *parent)
     : QObject(parent)
 {

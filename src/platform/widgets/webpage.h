@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace qh {
 
@@ -25,6 +26,21 @@ namespace qh {
 // answers 302 with a command address, the initiator is our page. Who chose
 // the address is the server (or a page moving itself while it loads), so
 // nothing acts through a redirect, wherever it comes from.
+// The link `url` stands for, as the page asked for it, or none when its
+// query cannot be read one way. The engine hands every address over as a
+// QUrl, and QUrl, finding one "%" in a query that starts no escape, escapes
+// every "%" of that query once more: "a=%E8&b=%" arrives as
+// "a=%25E8&b=%25", just as a page asking for the texts "%E8" and "%" would
+// send it. A query with a stray or bad escape has no one reading, and a
+// query with a "%25" whose "%" starts no escape once it is undone cannot be
+// told from one; neither is a link to act on.
+[[nodiscard]] std::optional<QString> askedLink(const QUrl &url);
+
+// Whether `query` holds a "%" that is not followed by two hexadecimal
+// digits: form readers part ways on such a query (one keeps the "%",
+// another drops it, a third refuses the whole form).
+[[nodiscard]] bool hasStrayEscape(QStringView query);
+
 struct NavigationRequest
 {
     enum class Type { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Redirect, Other };
