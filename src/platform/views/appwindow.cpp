@@ -2,6 +2,7 @@
 
 #include "platform/base/appmodule.h"
 #include "platform/views/desktopkeys.h"
+#include "platform/views/gestures.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
@@ -204,6 +205,7 @@ AppWindow::AppWindow(QWidget *parent)
             compose(this);
     }
     DesktopKeys::install();
+    ensureGestureArena();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
