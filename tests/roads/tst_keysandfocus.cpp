@@ -465,10 +465,11 @@ private Q_SLOTS:
         QVERIFY(inFront(QStringLiteral("QSNStartLiveViewController")));
         QVERIFY(activate());
         typeAtWindow("night market");
-        auto *title = qobject_cast<QLineEdit *>(findField(QStringLiteral("night market")));
+        // Held loosely: a key that closes the page takes them with it.
+        QPointer<QLineEdit> title = qobject_cast<QLineEdit *>(findField(QStringLiteral("night market")));
         QVERIFY(title);
         QVERIFY(tap(findButton(QStringLiteral("＋ 主题"))));
-        QWidget *panel = topPage()->findChild<QWidget *>(QStringLiteral("themePanel"));
+        QPointer<QWidget> panel = topPage()->findChild<QWidget *>(QStringLiteral("themePanel"));
         QVERIFY(panel);
         QTRY_COMPARE_WITH_TIMEOUT(panel->y(), 0, 10000);
         QVERIFY(find(QStringLiteral("选择主题"), true));
@@ -485,7 +486,8 @@ private Q_SLOTS:
         } else {
             press(Qt::Key_Left, Qt::AltModifier);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel || !panel->isVisible(), 10000);
+        QVERIFY2(panel && title, "the page went with the panel");
         QCOMPARE(topClass(), QStringLiteral("QSNStartLiveViewController"));
         QVERIFY(topPage()->isAppeared());
         QCOMPARE(title->text(), QStringLiteral("night market"));
