@@ -386,15 +386,23 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, button);
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
-        QWidget *author = waitFor(QStringLiteral("城市观察员"));
-        QVERIFY(author);
+        // The authors' strip in sight, at the top of the list.
+        QVERIFY(scrollTo(QStringLiteral("自媒体"), 80, true, true));
         QVERIFY(waitIdle());
+        // An author's name where nothing else lies over it.
+        QPoint name(-1, -1);
+        for (QWidget *shown : findAll(QStringLiteral("城市观察员"), true)) {
+            const QPoint at = centreOf(shown);
+            QWidget *hit = window()->childAt(at);
+            if (name.x() < 0 && hit && (hit == shown || shown->isAncestorOf(hit) || hit->isAncestorOf(shown)))
+                name = at;
+        }
+        QVERIFY(name.x() >= 0);
         qh::TabBar *bar = tabs()->tabBar();
         const int mine = int(QSNTabBarController::titles().indexOf(QStringLiteral("我的")));
         QVERIFY(bar && mine > 0);
         QWindow *handle = window()->windowHandle();
         const QPoint tab = bar->mapTo(window(), bar->itemRect(mine).center());
-        const QPoint name = centreOf(author);
         for (const QPoint &at : {tab, name}) {
             QTest::mouseClick(handle, button, Qt::NoModifier, at);
             QTest::mouseDClick(handle, button, Qt::NoModifier, at);
@@ -405,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(topClass(), QStringLiteral("QSNFoundViewController"));
         shot(QStringLiteral("keys_other_buttons_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
-        QVERIFY(tap(author));
+        tapAt(name);
         QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
         QCOMPARE(depth(), 2);
     }
