@@ -371,9 +371,10 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_broadcast_title"));
     }
 
-    // Only the primary button taps: a right, middle or forward click on a
-    // tab or on an author's name opens nothing; the primary button then
-    // does what they did not.
+    // Only the primary button taps: a right, middle or forward click (or
+    // double click) on a tab switches nothing; the primary button then does
+    // what they did not. (Rows and the gesture layer's taps are covered in
+    // the platform's gesture tests.)
     void otherMouseButtonsDoNotTap_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");
@@ -386,36 +387,21 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, button);
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
-        // The authors' strip in sight, at the top of the list.
-        QVERIFY(scrollTo(QStringLiteral("自媒体"), 80, true, true));
         QVERIFY(waitIdle());
-        // An author's name where nothing else lies over it.
-        QPoint name(-1, -1);
-        for (QWidget *shown : findAll(QStringLiteral("城市观察员"), true)) {
-            const QPoint at = centreOf(shown);
-            QWidget *hit = window()->childAt(at);
-            if (name.x() < 0 && hit && (hit == shown || shown->isAncestorOf(hit) || hit->isAncestorOf(shown)))
-                name = at;
-        }
-        QVERIFY(name.x() >= 0);
         qh::TabBar *bar = tabs()->tabBar();
         const int mine = int(QSNTabBarController::titles().indexOf(QStringLiteral("我的")));
         QVERIFY(bar && mine > 0);
         QWindow *handle = window()->windowHandle();
         const QPoint tab = bar->mapTo(window(), bar->itemRect(mine).center());
-        for (const QPoint &at : {tab, name}) {
-            QTest::mouseClick(handle, button, Qt::NoModifier, at);
-            QTest::mouseDClick(handle, button, Qt::NoModifier, at);
-        }
+        QTest::mouseClick(handle, button, Qt::NoModifier, tab);
+        QTest::mouseDClick(handle, button, Qt::NoModifier, tab);
         QCoreApplication::processEvents();
         QCOMPARE(tabs()->selectedIndex(), 0);
-        QCOMPARE(depth(), 1);
         QCOMPARE(topClass(), QStringLiteral("QSNFoundViewController"));
         shot(QStringLiteral("keys_other_buttons_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
-        tapAt(name);
-        QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
-        QCOMPARE(depth(), 2);
+        tapAt(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->selectedIndex(), mine, 15000);
     }
 
     // A button of a list ("换一批" in the circles' first column) gives the
