@@ -243,6 +243,8 @@ void QSRelatedViewController::getVerificationCode()
     m_countdown->start();
     getVCBtn->hide();
     countDownLabel->show();
+    // What is typed next is the code the SMS brings.
+    vcField->setFocus();
     requestVC();
 }
 

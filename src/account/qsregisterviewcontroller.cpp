@@ -136,13 +136,14 @@ QSCodeFormPage::QSCodeFormPage()
 }
 
 void QSCodeFormPage::wireCodeForm(QWidget *form, QLabel *notice, QLabel *label, QPushButton *vcBtn, QLineEdit *phone,
-                                  const QList<QLineEdit *> &fields)
+                                  QLineEdit *code, const QList<QLineEdit *> &fields)
 {
     m_form = form;
     m_notice = notice;
     m_countdownLabel = label;
     m_vcBtn = vcBtn;
     m_phone = phone;
+    m_code = code;
     // The form starts with the number: typing goes there as soon as it shows.
     setFocusOnAppear(phone);
     connect(vcBtn, &QPushButton::clicked, this, &QSCodeFormPage::getVerificationCode);
@@ -169,6 +170,9 @@ void QSCodeFormPage::getVerificationCode()
     m_countdown->start();
     m_vcBtn->hide();
     m_countdownLabel->show();
+    // What is typed next is the code the SMS brings.
+    if (m_code)
+        m_code->setFocus();
     requestVC();
 }
 
@@ -235,7 +239,7 @@ void QSRegisterViewController::_initViewAndData()
         fields.append(field);
     }
     wireCodeForm(_registerView, _registerView->errorNiticeLabel, _registerView->countdownLabel, _registerView->vcBtn,
-                 _registerView->phoneNum_ft, fields);
+                 _registerView->phoneNum_ft, _registerView->VC_tf, fields);
 }
 
 void QSRegisterViewController::viewWillAppear(bool animated)
@@ -350,7 +354,7 @@ void QSForgetPasswordViewController::_initViewAndData()
         fields.append(field);
     }
     wireCodeForm(_registerView, _registerView->errorNiticeLabel, _registerView->countdownLabel, _registerView->vcBtn,
-                 _registerView->phoneNum_ft, fields);
+                 _registerView->phoneNum_ft, _registerView->VC_tf, fields);
 }
 
 void QSForgetPasswordViewController::requestVC()

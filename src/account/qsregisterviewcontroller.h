@@ -68,7 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     // Wires the shared controls once the page has built its form.
     void wireCodeForm(QWidget *form, QLabel *notice, QLabel *countdownLabel, QPushButton *vcBtn, QLineEdit *phone,
-                      const QList<QLineEdit *> &fields);
+                      QLineEdit *code, const QList<QLineEdit *> &fields);
     void attachKeyboardToolbar();
     virtual void requestVC() = 0;
 
@@ -82,6 +82,7 @@ private:
     QLabel *m_countdownLabel = nullptr;
     QPushButton *m_vcBtn = nullptr;
     QLineEdit *m_phone = nullptr;
+    QLineEdit *m_code = nullptr;
 };
 
 // The one-page registration, "注册账号", pushed from the "我的" tab.

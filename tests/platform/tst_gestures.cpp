@@ -4,9 +4,12 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/gestures.h"
+#include "platform/views/navigationbar.h"
 #include "platform/views/overhang.h"
 #include "platform/views/scrollview.h"
+#include "platform/views/tabbar.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -180,6 +183,71 @@ private Q_SLOTS:
         QCOMPARE(innerTaps.size(), 1);
     }
 
+    void onlyThePrimaryButtonTaps_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("forward") << Qt::ForwardButton;
+    }
+    void onlyThePrimaryButtonTaps()
+    {
+        QFETCH(Qt::MouseButton, button);
+        // Everything that taps: a tap gesture, a list's row, a tab, the bar.
+        QWidget screen;
+        screen.resize(375, 400);
+        auto *tapped = new QWidget(&screen);
+        tapped->setGeometry(0, 0, 375, 50);
+        auto *list = new ScrollView(&screen);
+        list->setGeometry(0, 50, 375, 200);
+        list->setContentSize(QSizeF(375, 1000));
+        auto *bar = new NavigationBar(&screen);
+        bar->setGeometry(0, 250, 375, 44);
+        auto *tabs = new TabBar(&screen);
+        tabs->setGeometry(0, 300, 375, 49);
+        tabs->setItems({new TabItem(tabs), new TabItem(tabs)});
+        auto *field = new QLineEdit(&screen);
+        field->setGeometry(0, 360, 375, 30);
+        screen.show();
+        int taps = 0;
+        const auto count = [&taps] { ++taps; };
+        TapGesture::attach(tapped, count);
+        connect(list, &ScrollView::tapped, this, count);
+        connect(bar, &NavigationBar::tapped, this, count);
+        connect(tabs, &TabBar::itemTapped, this, count);
+        const QList<std::pair<QWidget *, QPoint>> places{
+            {tapped, {20, 20}}, {list, {20, 20}}, {bar, {20, 20}}, {tabs, {300, 20}}};
+
+        for (const auto &[w, at] : places) {
+            QTest::mousePress(w, button, {}, at);
+            QTest::mouseRelease(w, button, {}, at);
+            QTest::mouseDClick(w, button, {}, at);
+        }
+        QCOMPARE(taps, 0);
+        // The same places tap with the primary button.
+        for (const auto &[w, at] : places)
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QCOMPARE(taps, places.size());
+
+        // A text field keeps the button: it has a use there (pasting the
+        // selection), so it is not taken from it.
+        bool fieldHeard = false;
+        struct Ear : QObject
+        {
+            bool *heard;
+            explicit Ear(bool *h) : heard(h) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseButtonRelease)
+                    *heard = true;
+                return false;
+            }
+        } ear(&fieldHeard);
+        field->installEventFilter(&ear);
+        QTest::mouseClick(field, button, {}, QPoint(10, 10));
+        QVERIFY(fieldHeard);
+    }
+
     void longPressBeginsAfterItsTimeAndTakesThePress()
     {
         QWidget view;
@@ -349,6 +417,40 @@ private Q_SLOTS:
         key(&pages, Qt::Key_End);
         Clock::instance()->advance(1000);
         QCOMPARE(pages.contentOffset(), QPointF(1125, 0));
+    }
+
+    // Arrows pressed while the pages turn are not lost: each steps on from
+    // the page the turn is going to.
+    void arrowsDuringATurnStepOnFromItsEnd_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<qreal>("settles");
+        QTest::newRow("three Rights") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << 1125.0;
+        QTest::newRow("past the last page") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
+                                            << 1125.0;
+        QTest::newRow("two Rights, one Left") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left} << 375.0;
+        QTest::newRow("Right then End") << QList<int>{Qt::Key_Right, Qt::Key_End} << 1125.0;
+        QTest::newRow("Right then Home") << QList<int>{Qt::Key_Right, Qt::Key_Home} << 0.0;
+    }
+    void arrowsDuringATurnStepOnFromItsEnd()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(qreal, settles);
+        ScrollView pages;
+        pages.resize(375, 667);
+        pages.setContentSize(QSizeF(4 * 375, 667));
+        pages.setPagingEnabled(true);
+        pages.show();
+        QSignalSpy ended(&pages, &ScrollView::didEndScrollingAnimation);
+        for (int k : keys) {
+            key(&pages, Qt::Key(k));
+            // 30 ms apart: the turn is still under way at the next key.
+            Clock::instance()->advance(30);
+        }
+        Clock::instance()->advance(1000);
+        QCOMPARE(pages.contentOffset(), QPointF(settles, 0));
+        // One turn, told once it has come to rest.
+        QCOMPARE(ended.count(), 1);
     }
 
     // --- Overhanging decorations -------------------------------------------------

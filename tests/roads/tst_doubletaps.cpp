@@ -441,6 +441,54 @@ private Q_SLOTS:
         QCOMPARE(server().requests(route).size(), before + 1);
     }
 
+    // A follow in the circles' first column rebuilds the pages, and the
+    // column asks for its rows again: they stay where they were meanwhile,
+    // so a second tap at the same point acts on the same author (now
+    // followed, it asks whether to stop), never on the row above.
+    void secondTapOnACircleFollowFindsTheSameAuthor()
+    {
+        const QPoint at = loggedInAtFollow(circleAuthors, authorRowFollow);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(at != QPoint(-1, -1));
+        QVERIFY(authorRow(*this));
+        const auto authorAt = [this, at]() -> QSNAuthorCell * {
+            for (QWidget *w = window()->childAt(at); w; w = w->parentWidget()) {
+                if (auto *cell = qobject_cast<QSNAuthorCell *>(w))
+                    return cell->followButton->isAncestorOf(window()->childAt(at))
+                            || cell->followButton == window()->childAt(at)
+                        ? cell
+                        : nullptr;
+            }
+            return nullptr;
+        };
+        const QString follow = QStringLiteral("Zone&a=follow");
+        const QString rows = QStringLiteral("Zone&a=group");
+        const qsizetype rowsBefore = server().requests(rows).size();
+        const qsizetype followsBefore = server().requests(follow).size();
+        server().setFault(rows, qh::dev::Fault::hold());
+        tapAt(at);
+        // Followed, and the rebuilt column's rows asked for again.
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(rows).size() > rowsBefore, qh::test::kCertainMs);
+        QCOMPARE(server().requests(follow).size(), followsBefore + 1);
+        shot(QStringLiteral("doubletap_circle_rows_kept"));
+        QSNAuthorCell *under = authorAt();
+        QVERIFY2(under && under == authorRow(*this), "another row (or none) lies under the finger while the rows reload");
+        QCOMPARE(under->followButton->imageName(), QStringLiteral("btn130_add_on"));
+
+        // The rows' answer changes nothing under the finger either.
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        under = authorAt();
+        QVERIFY2(under && under == authorRow(*this), "the answer moved the rows under the finger");
+        QCOMPARE(under->followButton->imageName(), QStringLiteral("btn130_add_on"));
+        tapAt(at);
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().join(u'\n').contains(QStringLiteral("确定不再关注美食小当家")), 15000);
+        shot(QStringLiteral("doubletap_circle_second_tap"));
+        press(Qt::Key_Escape);
+        QCOMPARE(server().requests(follow).size(), followsBefore + 1);
+    }
+
     // A follow whose wait the user left (Esc) ended without an answer: the
     // next tap on the same follow sends it again, and is answered.
     void followWhoseWaitWasLeftGoesAgain()

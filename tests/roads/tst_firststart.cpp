@@ -5,6 +5,7 @@
 
 #include "roadfixture.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/userdefaults.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -104,6 +106,35 @@ private Q_SLOTS:
         wheelAt(middle, -1);
         wheelAt(middle, -1);
         QVERIFY(waitForPageAt(2));
+    }
+
+    // Arrows pressed while a page turns are not lost: three Rights 30 ms
+    // apart (the clock moved by hand between them) turn three pages.
+    void arrowsDuringATurnTurnAPageEach()
+    {
+        QVERIFY(welcome());
+        QVERIFY(activate());
+        press(Qt::Key_Home);
+        QVERIFY(waitForPageAt(0));
+        qh::Clock *clock = qh::Clock::instance();
+        clock->setManual(true);
+        const auto released = qScopeGuard([clock] { clock->setManual(false); });
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Right);
+            clock->advance(30);
+        }
+        clock->advance(1000);
+        QVERIFY(waitForPageAt(3));
+        QCOMPARE(currentPage(), 3);
+        shot(QStringLiteral("firststart_welcome_three_arrows"));
+        // And back the same way.
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Left);
+            clock->advance(30);
+        }
+        clock->advance(1000);
+        QVERIFY(waitForPageAt(0));
+        QCOMPARE(currentPage(), 0);
     }
 
     void returnOnTheLastPageEnters()

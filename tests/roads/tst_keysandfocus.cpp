@@ -33,6 +33,9 @@
 #include "pageparts/share/qsnshareview.h"
 #include "feed/topics/qsnthemeviewcontroller.h"
 #include "shell/qsnnavigationbar.h"
+#include "shell/qsntabbarcontroller.h"
+#include "platform/views/tabbar.h"
+#include "support/replywaits.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/gridview.h"
 #include "ui/rowkit.h"
@@ -307,6 +310,51 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_password_reset_done"));
     }
 
+    // After "获取验证码" the keyboard is in the code field: the digits the
+    // SMS brings are typed there, the number stays as it was.
+    void codeIsTypedWhereTheCodeGoes_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("重置密码") << "reset" << "QSForgetPasswordViewController" << "13800000000";
+        // A number no account has yet: the service sends it a code.
+        QTest::newRow("修改手机号") << "mobile" << "QSRelatedViewController" << "13700000000";
+    }
+    void codeIsTypedWhereTheCodeGoes()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, page);
+        QFETCH(QString, number);
+        if (road == QLatin1String("reset")) {
+            QVERIFY(tapTab(QStringLiteral("我的")));
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            QVERIFY(tapText(QStringLiteral("立即登录")));
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+            QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        } else {
+            QVERIFY(logIn());
+            QVERIFY(tap(findNamed(QStringLiteral("arrow"))));
+            QVERIFY(inFront(QStringLiteral("QSPersonalSettingsViewController")));
+            QVERIFY(waitIdle());
+            QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+            QVERIFY(tapText(QStringLiteral("手机绑定"), 15000, true));
+        }
+        QVERIFY(inFront(page));
+        QVERIFY(activate());
+        typeAtWindow(number.toLatin1());
+        QVERIFY(findField(number));
+        QVERIFY(tapText(QStringLiteral("获取验证码"), 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/api/home/sms")), 15000);
+        typeAtWindow("123456");
+        QWidget *code = findField(QStringLiteral("123456"));
+        QVERIFY2(code, qPrintable(textIn(QApplication::focusWidget())));
+        QCOMPARE(qobject_cast<QLineEdit *>(code)->placeholderText(), QStringLiteral("请输入验证码"));
+        QVERIFY(findField(number));
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("验证码发送成功")), 15000);
+        shot(QStringLiteral("keys_code_field_%1").arg(road));
+    }
+
     // The start-live form opens on its title: typed at once, it is the
     // title, and Backspace edits it rather than closing the page.
     void broadcastTitleTakesWhatIsTypedAtOnce()
@@ -321,6 +369,128 @@ private Q_SLOTS:
         QVERIFY(!findField(QStringLiteral("night market")));
         QCOMPARE(topClass(), QStringLiteral("QSNStartLiveViewController"));
         shot(QStringLiteral("keys_broadcast_title"));
+    }
+
+    // Only the primary button taps: a right, middle or forward click (or
+    // double click) on a tab switches nothing; the primary button then does
+    // what they did not. (Rows and the gesture layer's taps are covered in
+    // the platform's gesture tests.)
+    void otherMouseButtonsDoNotTap_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("forward") << Qt::ForwardButton;
+    }
+    void otherMouseButtonsDoNotTap()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+        qh::TabBar *bar = tabs()->tabBar();
+        const int mine = int(QSNTabBarController::titles().indexOf(QStringLiteral("我的")));
+        QVERIFY(bar && mine > 0);
+        QWindow *handle = window()->windowHandle();
+        const QPoint tab = bar->mapTo(window(), bar->itemRect(mine).center());
+        QTest::mouseClick(handle, button, Qt::NoModifier, tab);
+        QTest::mouseDClick(handle, button, Qt::NoModifier, tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(tabs()->selectedIndex(), 0);
+        QCOMPARE(topClass(), QStringLiteral("QSNFoundViewController"));
+        shot(QStringLiteral("keys_other_buttons_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        tapAt(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tabs()->selectedIndex(), mine, 15000);
+    }
+
+    // A button of a list ("换一批" in the circles' first column) gives the
+    // keys back to its page once clicked: Space and Right turn the pager
+    // rather than asking again.
+    void clickedButtonLeavesTheKeysToThePage()
+    {
+        const QString recommend = QStringLiteral("Zone&a=recommendUser");
+        const QString rows = QStringLiteral("Zone&a=group");
+        server().setReply(rows, R"({"errcode":0,"errmsg":"成功","data":{"users":[]}})");
+        QSNCircleViewController *circles = openCircles();
+        QVERIFY(circles);
+        QVERIFY(waitFor(QStringLiteral("换一批"), 15000, true));
+        QVERIFY(waitIdle());
+        QVERIFY(activate());
+        const qsizetype asked = server().requests(recommend).size();
+        QVERIFY(tapText(QStringLiteral("换一批"), 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(recommend).size(), asked + 1, 15000);
+        QVERIFY(waitIdle());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && !qobject_cast<QAbstractButton *>(focus), focus ? focus->metaObject()->className() : "nothing");
+
+        // Space and Right are the page's: each turns the pager a column on.
+        const qsizetype rowsAsked = server().requests(rows).size();
+        qh::ScrollView *pager = circles->circleScrollView()->mainScrollview();
+        press(Qt::Key_Space);
+        press(Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(pager->contentOffset().x(), 2 * pager->width(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(markedTitles(circles->circleScrollView()->slideTitleView()), QList<int>{2}, 10000);
+        // The next column asks for its rows: what Space sent before is in
+        // the log by the time every answer is in.
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(rows).size() > rowsAsked, 15000);
+        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
+        QCOMPARE(server().requests(recommend).size(), asked + 1);
+        shot(QStringLiteral("keys_button_gives_keys_back"));
+    }
+
+    // The theme panel lies over the start-live form: Esc, the mouse's back
+    // button and the back keys put the panel away, as its "<" does, and the
+    // form stays with its title, which has the keys again. Only then does
+    // Esc leave the page.
+    void themePanelIsClosedBeforeThePage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("mouse back button") << "mouse";
+        QTest::newRow("Backspace") << "backspace";
+        QTest::newRow("Alt+Left") << "altleft";
+    }
+    void themePanelIsClosedBeforeThePage()
+    {
+        QFETCH(QString, how);
+        QVERIFY(logIn());
+        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNStartLiveViewController")));
+        QVERIFY(activate());
+        typeAtWindow("night market");
+        // Held loosely: a key that closes the page takes them with it.
+        QPointer<QLineEdit> title = qobject_cast<QLineEdit *>(findField(QStringLiteral("night market")));
+        QVERIFY(title);
+        QVERIFY(tap(findButton(QStringLiteral("＋ 主题"))));
+        QPointer<QWidget> panel = topPage()->findChild<QWidget *>(QStringLiteral("themePanel"));
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->y(), 0, 10000);
+        QVERIFY(find(QStringLiteral("选择主题"), true));
+        shot(QStringLiteral("keys_theme_panel_%1_open").arg(how));
+
+        if (how == QLatin1String("esc")) {
+            press(Qt::Key_Escape);
+        } else if (how == QLatin1String("mouse")) {
+            const QPoint at = centreOf(panel);
+            QTest::mousePress(window()->windowHandle(), Qt::BackButton, {}, at);
+            QTest::mouseRelease(window()->windowHandle(), Qt::BackButton, {}, at);
+        } else if (how == QLatin1String("backspace")) {
+            press(Qt::Key_Backspace);
+        } else {
+            press(Qt::Key_Left, Qt::AltModifier);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!panel || !panel->isVisible(), 10000);
+        QVERIFY2(panel && title, "the page went with the panel");
+        QCOMPARE(topClass(), QStringLiteral("QSNStartLiveViewController"));
+        QVERIFY(topPage()->isAppeared());
+        QCOMPARE(title->text(), QStringLiteral("night market"));
+        QTRY_VERIFY_WITH_TIMEOUT(title->hasFocus(), 10000);
+        shot(QStringLiteral("keys_theme_panel_%1_closed").arg(how));
+
+        // With the panel gone, Esc is the page's.
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(topClass() != QStringLiteral("QSNStartLiveViewController"), 10000);
     }
 
     // A category chosen by its title, then a key or the wheel turns the

@@ -120,7 +120,17 @@ void QSNCircleScrollContentViewController::reload()
     _resetDatasWithIndex(m_index);
     m_restored = false;
     const QString key = stateKey(m_index);
-    if (m_datas && m_datas->contains(key) && m_index != 0) {
+    // A follow in the first column rebuilt the pages: the rows stay where
+    // they are, under the finger that may tap again, and the refresh goes
+    // on without a band that would push them down while it shows.
+    const bool kept = m_index == 0 && m_datas && m_datas->take(kKeptThroughRebuildKey).toBool();
+    if (kept && m_datas->contains(key)) {
+        restore(m_datas->take(key).toMap());
+        if (isRecommendationMode())
+            notFollowRequestWorking();
+        else
+            requestNetworkingWithNumber(1, true);
+    } else if (m_datas && m_datas->contains(key) && m_index != 0) {
         restore(m_datas->value(key).toMap());
     } else {
         m_isAllLoadFinish = false;
@@ -417,7 +427,12 @@ qh::TableViewCell *QSNCircleScrollContentViewController::cellForRow(qh::TableVie
         if (self->m_index != 0) {
             self->m_model->changeDataWithIndex(row, self->m_index);
         } else if (self->m_reloadDataBlock) {
-            // The whole container is rebuilt (this page with it).
+            // The whole container is rebuilt (this page with it); the rows
+            // come back in place, the author's row as the answer left it.
+            self->m_model->changeDataWithIndex(row, self->m_index);
+            self->saveOldData();
+            if (self->m_datas)
+                self->m_datas->insert(kKeptThroughRebuildKey, true);
             self->m_reloadDataBlock();
             return;
         }

@@ -40,6 +40,9 @@ public:
     static inline const QString kPageNumberKey = QStringLiteral("QSNCircleScrollDatasLoadPageNumber");
     static inline const QString kIsNotFollowKey = QStringLiteral("QSNCircleScrollDatasIsNotFollow");
     static inline const QString kOffsetKey = QStringLiteral("QSNCircleScrollConnoffsetKey");
+    // Set while the pages are rebuilt after a follow in the first column:
+    // its rows come back where they were and refresh without the band.
+    static inline const QString kKeptThroughRebuildKey = QStringLiteral("QSNCircleFirstColumnKept");
     // "QSNCircke<column>Key".
     [[nodiscard]] static QString stateKey(qint64 index);
 
@@ -53,7 +56,9 @@ public:
     void setReloadDataBlock(std::function<void()> block) { m_reloadDataBlock = std::move(block); }
 
     // Rebuilds the page for its column: the saved state of a column other
-    // than the first, else page 1 from the service.
+    // than the first, else page 1 from the service. The first column kept
+    // through a rebuild after a follow shows its rows in place and asks for
+    // page 1 without the refresh band.
     void reload();
     // Keeps the column's rows (its model itself, which an answer still out
     // fills), load state, page number and position.

@@ -10,6 +10,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/phoneapplication.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
@@ -239,6 +240,14 @@ void QSNStartLiveViewController::addLive()
         heading->setAlignment(Qt::AlignCenter);
         heading->setStyleSheet(QStringLiteral("color:rgb(51,51,51);font-size:17px;"));
         heading->setGeometry(40, 10, w - 80, 30);
+        // The panel lies over the form: Esc and back put it away as its
+        // own "<" does, and leave the form (and what was typed) in place.
+        QPointer<QSNStartLiveViewController> self(this);
+        qh::DesktopKeys::addLayer(_liveView, [self] {
+            if (self)
+                self->clickTOBackLive();
+        });
+        qh::DesktopKeys::setBackCloses(_liveView, true);
     }
     // One set of theme buttons, whatever the number of openings.
     const auto old = _liveView->findChildren<QPushButton *>();
@@ -246,9 +255,13 @@ void QSNStartLiveViewController::addLive()
         if (button->property("tag").toInt() >= QSNAppInitData::kTagBase)
             delete button;
     }
+    if (m_panelSlide)
+        m_panelSlide->stop();
     _liveView->setGeometry(0, h, w, h);
     _liveView->show();
     _liveView->raise();
+    // Brought back while it slid away: in front again.
+    qh::DesktopKeys::setLeaving(_liveView, false);
     QSNAppInitData *data = QSNAppInitData::initDataManager();
     data->initLiveTitle(_titles, _liveView->findChild<QWidget *>(QStringLiteral("themeContent")));
     QPointer<QSNStartLiveViewController> self(this);
@@ -263,18 +276,24 @@ void QSNStartLiveViewController::addLive()
     auto *slide = new QPropertyAnimation(_liveView, "geometry", _liveView);
     slide->setDuration(300);
     slide->setEndValue(QRect(0, 0, w, h));
+    m_panelSlide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QSNStartLiveViewController::clickTOBackLive()
 {
-    if (!_liveView)
+    if (!_liveView || !_liveView->isVisible())
         return;
+    if (m_panelSlide)
+        m_panelSlide->stop();
     auto *slide = new QPropertyAnimation(_liveView, "geometry", _liveView);
+    m_panelSlide = slide;
     slide->setDuration(300);
     slide->setEndValue(QRect(0, height(), width(), height()));
     QPointer<QWidget> panel = _liveView;
     QPointer<QSNStartLiveViewController> self(this);
+    // On its way out the panel is in front of nothing: the next Esc is the page's.
+    qh::DesktopKeys::setLeaving(_liveView, true);
     connect(slide, &QPropertyAnimation::finished, this, [self, panel] {
         if (!panel)
             return;

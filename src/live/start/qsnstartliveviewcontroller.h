@@ -6,6 +6,7 @@
 #include "shell/qsbaseviewcontroller.h"
 
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QStringList>
 
 class LivePusher;
@@ -90,6 +91,8 @@ private:
     QLabel *_topLabel = nullptr;
     QPointer<QSNStartLiveView> _startView;
     QPointer<QWidget> _liveView;
+    // The theme panel's slide under way, in or out: a new one replaces it.
+    QPointer<QPropertyAnimation> m_panelSlide;
     QString _liveStr;
     QString _cateid;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/base/appmodule.h"
 #include "platform/views/desktopkeys.h"
+#include "platform/views/gestures.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/screenmetrics.h"
@@ -206,6 +207,7 @@ AppWindow::AppWindow(QWidget *parent)
     }
     DesktopKeys::install();
     OverlayHost::install();
+    ensureGestureArena();
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

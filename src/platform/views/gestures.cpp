@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/views/scrollview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -48,12 +49,22 @@ protected:
         if (m_synthesizing)
             return false;
         switch (event->type()) {
+        case QEvent::Polish:
+            leaveKeysWhereTheyAre(watched);
+            return false;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (isOtherButton(watched, static_cast<QMouseEvent *>(event)))
+                return true;
+            if (event->type() == QEvent::MouseButtonDblClick)
+                return false;
+            if (event->type() == QEvent::MouseButtonRelease)
+                return onRelease(static_cast<QMouseEvent *>(event));
+            return onPress(watched, static_cast<QMouseEvent *>(event));
             return onPress(watched, static_cast<QMouseEvent *>(event));
         case QEvent::MouseMove:
             return onMove(static_cast<QMouseEvent *>(event));
-        case QEvent::MouseButtonRelease:
-            return onRelease(static_cast<QMouseEvent *>(event));
         default:
             return false;
         }
@@ -66,6 +77,36 @@ private:
         QPointer<ScrollView> scroll;
         QPointer<PanGesture> pan;
     };
+
+    // A button takes no keys by a tap: they stay where they were (a field
+    // of a form), else go to the view around it that takes them as Qt
+    // looks for one upwards from the tap (its list), so that the arrows,
+    // End and Space go on moving the page rather than clicking the button
+    // again. Tab still reaches it. A button made to take no keys, or keys
+    // by a click, keeps that.
+    static void leaveKeysWhereTheyAre(QObject *watched)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (button && button->focusPolicy() == Qt::StrongFocus)
+            button->setFocusPolicy(Qt::TabFocus);
+    }
+
+    // Only the primary button taps: the right, middle and side buttons
+    // reach no widget of the app, so no tap, click or row selection comes
+    // of them. The back button is the desktop's back key and goes on to
+    // the keys' layer; a text field keeps its own uses of them (pasting the
+    // selection, its context menu).
+    static bool isOtherButton(QObject *watched, const QMouseEvent *e)
+    {
+        const Qt::MouseButton button = e->button();
+        if (button == Qt::LeftButton || button == Qt::BackButton || button == Qt::NoButton)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->testAttribute(Qt::WA_InputMethodEnabled))
+            return false;
+        const_cast<QMouseEvent *>(e)->accept();
+        return true;
+    }
 
     static QList<Gesture *> gesturesOf(QWidget *w)
     {

@@ -51,6 +51,11 @@ class Timer;
 // pager's first page. Everything else under the press (a button's press)
 // is cancelled when a drag is won.
 //
+// Only the primary button taps, drags or presses anything: presses of the
+// right, middle and forward buttons reach no widget of the app (a text
+// field keeps its own uses of them), and the back button is left to the
+// desktop keys, where it goes back.
+//
 // All of it is driven from one application-wide event filter, installed
 // the first time a gesture or scroll view is made; widgets never install
 // app-wide mouse filters of their own. Time (long press, pinch end) comes

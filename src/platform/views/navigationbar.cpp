@@ -1,6 +1,7 @@
 #include "platform/views/navigationbar.h"
 
 #include "platform/base/theme.h"
+#include "platform/views/gestures.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 
@@ -31,6 +32,8 @@ NavigationBar::NavigationBar(QWidget *parent)
     , m_titleColor(Qt::white)
     , m_tint(Qt::white)
 {
+    // Its taps come from the primary button only (the gesture layer keeps the others).
+    ensureGestureArena();
     m_titleLabel = new qh::Label(this);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont f = m_titleLabel->font();

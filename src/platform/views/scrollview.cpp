@@ -958,7 +958,11 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
     const qreal pageX = m_paging ? width() : qMax(kKeyStep, width() - kKeyStep);
     const QPointF lo = minimumOffset();
     const QPointF hi = maximumOffset();
-    QPointF to = m_offset;
+    // Keys pressed while the view turns step on from where the turn is
+    // going, not from where it is: each arrow is one more page.
+    const bool turning = m_motion == Motion::Animate;
+    const QPointF from = turning ? m_animTo : m_offset;
+    QPointF to = from;
     // A paging view moves a page per key.
     const qreal stepX = m_paging ? pageX : kKeyStep;
     const qreal stepY = m_paging ? pageY : kKeyStep;
@@ -978,7 +982,7 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
         if (vertical) to.setY(lo.y()); else to.setX(lo.x());
         break;
     case Qt::Key_End:
-        if (vertical && m_offset.y() >= hi.y() - 0.5) {
+        if (vertical && from.y() >= hi.y() - 0.5 && !turning) {
             // At the end already: End asks for more, like a pull.
             pullAndRelease(Qt::BottomEdge);
             event->accept();
@@ -991,20 +995,25 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!vertical)
-        to.setY(m_offset.y());
+        to.setY(from.y());
     if (!horizontal)
-        to.setX(m_offset.x());
+        to.setX(from.x());
     to = clampedOffset(to);
     if (m_paging) {
         // Land on a page even when the view was left between two.
         auto snap = [](qreal v, qreal low, qreal page) { return page > 0 ? low + std::round((v - low) / page) * page : v; };
         to = clampedOffset(QPointF(horizontal ? snap(to.x(), lo.x(), pageX) : to.x(), vertical ? snap(to.y(), lo.y(), pageY) : to.y()));
     }
-    if (to == m_offset) {
-        event->ignore();
+    if (to == from) {
+        // Already going there (or there): the turn under way goes on.
+        if (turning)
+            event->accept();
+        else
+            event->ignore();
         return;
     }
-    stopAnimation(true);
+    // A turn the key carries on is not over; anything else ends here.
+    stopAnimation(!(turning && m_paging && !m_pagingSnap));
     if (m_paging)
         setContentOffset(to, true);
     else

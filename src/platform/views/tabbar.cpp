@@ -1,5 +1,6 @@
 #include "platform/views/tabbar.h"
 
+#include "platform/views/gestures.h"
 #include "platform/views/screenmetrics.h"
 
 #include <QMouseEvent>
@@ -50,6 +51,8 @@ TabBar::TabBar(QWidget *parent)
     , m_background(Qt::white)
 {
     resize(int(ScreenMetrics::width()), int(ScreenMetrics::kTabBarHeight));
+    // Its taps come from the primary button only (the gesture layer keeps the others).
+    ensureGestureArena();
 }
 
 void TabBar::setItems(const QList<TabItem *> &items)
