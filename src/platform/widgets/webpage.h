@@ -42,14 +42,13 @@ struct NavigationRequest
 
     // Whether `trusted` accepts the document that asked. Before that is
     // known, the request is held (see above) and the answer is false; the
-    // caller refuses and does nothing yet. Only main-frame requests are held:
-    // a sub-frame's is answered false for good, and so is a redirect (see
-    // above), which is never held either: its initiator would not tell.
+    // caller refuses and does nothing yet. Only main-frame requests are
+    // held: a sub-frame's is answered false for good. This says only who
+    // asked; what may act at all (never a sub-frame, never a redirect) is
+    // the caller's rule, asked before this.
     template<typename Trusted>
     [[nodiscard]] bool askedBy(Trusted &&trusted) const
     {
-        if (isRedirect())
-            return false;
         if (initiatorKnown)
             return !initiator.isEmpty() && trusted(initiator);
         if (isMainFrame)
