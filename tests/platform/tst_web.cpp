@@ -637,6 +637,34 @@ private Q_SLOTS:
         delete view;
     }
 
+    // A page's keys: the container that held the keyboard while the page's
+    // renderer came (the page it is on) hands them to the page, so End
+    // moves it without a click first.
+    void thePageTakesTheKeysFromItsContainer()
+    {
+        TinyHttpServer server;
+        server.route("/long.html", {200, "text/html; charset=utf-8",
+                                    "<!doctype html><html><body><div style=\"height:5000px\">长文</div></body></html>",
+                                    {}, false});
+        QWidget window;
+        window.resize(375, 667);
+        auto *container = new QWidget(&window);
+        container->setFocusPolicy(Qt::StrongFocus);
+        container->setGeometry(window.rect());
+        auto *view = new WebView(container);
+        view->setGeometry(container->rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        container->setFocus();
+        QCOMPARE(QApplication::focusWidget(), container);
+        view->loadUrl(QUrl(server.url("/long.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isAncestorOf(QApplication::focusWidget()), 10000);
+        QTest::keyClick(window.windowHandle(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(view, "window.scrollY").toInt() > 0, 10000);
+    }
+
     void pageAlertsBecomeOurAlerts()
     {
         WebView view;
