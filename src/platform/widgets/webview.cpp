@@ -301,6 +301,10 @@ void WebView::attachEngine()
         showLoadingSign();
     else if (m_starting && m_starting->isVisible())
         dropLoadingSign();
+    // Said before the engine came (an address refused at once): it stays
+    // over the page.
+    if (m_notice)
+        m_notice->raise();
 }
 
 void WebView::resizeEvent(QResizeEvent *event)
