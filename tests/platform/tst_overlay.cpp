@@ -511,6 +511,14 @@ private Q_SLOTS:
         test::wheelTurnAt(&phone.window, phone.page->field->geometry().center(), -2);
         QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
         QCOMPARE(phone.page->wheels, 0);
+        // Nor a press that reaches a button behind it (a tap already under
+        // way as the alert came).
+        auto *behind = new QPushButton(QStringLiteral("关注"), phone.page);
+        behind->setGeometry(20, 300, 100, 40);
+        behind->show();
+        QSignalSpy clicks(behind, &QPushButton::clicked);
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 0);
         QVERIFY(alert->isVisible());
         QVERIFY(answers.isEmpty());
 

@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 #include "support/waits.h"
+#include "support/foreignsite.h"
 #include "support/webwaits.h"
 #include "tst_widgets_httpserver.h"
 
@@ -9,8 +10,12 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 using namespace qh;
 using qh::test::TinyHttpServer;
@@ -44,11 +49,12 @@ public:
     QStringList events;
     QList<NavigationRequest> requests;
     bool refuseAll = false;
+    bool passCommands = false;
     bool webViewShouldStartLoad(WebView *, const NavigationRequest &r) override
     {
         requests << r;
         events << QStringLiteral("should:") + r.url.toString();
-        if (r.url.scheme() == QLatin1String("action"))
+        if (r.url.scheme() == QLatin1String("action") && !passCommands)
             return false;
         return !refuseAll || r.type != NavigationRequest::Type::LinkClicked;
     }
@@ -338,7 +344,11 @@ private Q_SLOTS:
     void viewGoesWithItsPage_data()
     {
         QTest::addColumn<QString>("body");
-        QTest::newRow("article") << QStringLiteral("<p>正文内容</p><input id=\"i\">");
+        // A layer of the app that holds the keys (a panel) shows as it goes.
+        QTest::addColumn<bool>("underLayer");
+        const QString article = QStringLiteral("<p>正文内容</p><input id=\"i\">");
+        QTest::newRow("article") << article << false;
+        QTest::newRow("article under a layer") << article << true;
         // Each input inside the one before, 5,000 deep.
         QTest::newRow("5,000 nested inputs")
             << QStringLiteral("<script>var at = document.body;"
@@ -346,11 +356,13 @@ private Q_SLOTS:
                               "  var d = document.createElement('div');"
                               "  var f = document.createElement('input'); f.value = i;"
                               "  d.appendChild(f); at.appendChild(d); at = d; }"
-                              " at.firstChild.focus(); window.built = true;</script>");
+                              " at.firstChild.focus(); window.built = true;</script>")
+            << false;
     }
     void viewGoesWithItsPage()
     {
         QFETCH(QString, body);
+        QFETCH(bool, underLayer);
         DesktopKeys::install();
         QWidget window;
         window.resize(375, 667);
@@ -366,6 +378,13 @@ private Q_SLOTS:
         view->setFocus();
         // Keys to the page as it goes.
         QTest::keyClick(&window, Qt::Key_A);
+        if (underLayer) {
+            auto *panel = new QWidget(&window);
+            panel->setGeometry(0, 400, 375, 267);
+            DesktopKeys::addLayer(panel, [panel] { panel->hide(); });
+            panel->show();
+            QCOMPARE(DesktopKeys::keyLayerOf(&window), panel);
+        }
         delete view.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(test::nextTurn());
@@ -400,6 +419,252 @@ private Q_SLOTS:
             QVERIFY2(!w->isVisible() || !w->inherits("QMenu"), "a menu shows");
     }
 
+    // A command address the owner does not take is still never loaded: it
+    // is refused, the page stays, and nothing of the engine's own error page
+    // (its widgets replaced under the app's filters while an alert shows)
+    // comes instead.
+    void commandAddressesNeverLoad()
+    {
+        DesktopKeys::install();
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        Recorder recorder;
+        recorder.passCommands = true; // an owner that takes every address as a page
+        view->setDelegate(&recorder);
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy failed(view, &WebView::didFailLoad);
+        QSignalSpy seen(view, &WebView::requestSeen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        // An alert over the page, as after any message of the app.
+        AlertView::show(QString(), QStringLiteral("提示"), QStringLiteral("确定"), {}, {}, &window);
+        QVERIFY(AlertView::lastShown());
+        // A form sent by GET to a command address: "action:unlogin?".
+        test::evaluate(view, "var f = document.createElement('form'); f.method = 'get'; f.action = 'action:unlogin';"
+                             " document.body.appendChild(f); f.submit(); true");
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last().at(0).value<NavigationRequest>().url.scheme()
+                                     == QLatin1String("action"), 10000);
+        QCOMPARE(seen.last().at(1).toBool(), false);
+        // The page that sends a request after the refusal is still the one shown.
+        test::evaluate(view, "fetch('/probe'); true");
+        QTRY_COMPARE_WITH_TIMEOUT(pages.server.count("/probe"), 1, 10000);
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QVERIFY(view->url().toString().startsWith(QLatin1String("http")));
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(AlertView::lastShown()->pressButton(0));
+    }
+
+    // The engine makes objects of its own (a request's job, made as a page
+    // asks for a command address) under the app's filters while a modal
+    // layer shows; they are matched by address, never looked into.
+    void engineObjectsPassTheFiltersUnread()
+    {
+        DesktopKeys::install();
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        AlertView::show(QString(), QStringLiteral("提示"), QStringLiteral("确定"), {}, {}, &window);
+        QPointer<AlertView> alert = AlertView::lastShown();
+        QVERIFY(alert);
+        view->setFocus();
+        test::evaluate(view, "var i = new Image(); i.onload = i.onerror = function () { window.tried = true; };"
+                             " i.src = 'action:picture'; true");
+        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(view, "window.tried === true").toBool(), 10000);
+        // Keys to the page while it goes, with the alert still in front.
+        QTest::keyClick(&window, Qt::Key_Tab);
+        delete view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(test::nextTurn());
+        QVERIFY(alert && alert->pressButton(0));
+    }
+
+    // Only the app's own page raises the app's alerts, one at a time: a
+    // page that keeps asking is refused while one shows, a foreign frame
+    // inside it and a page of another site are never heard.
+    void pageAlertsComeOneAtATimeFromOwnPagesOnly()
+    {
+        Pages pages;
+        test::ForeignSite foreign;
+        QVERIFY(foreign.isListening());
+        const int ownPort = QUrl(pages.server.url("/")).port();
+        WebView::setOwnDocuments([ownPort](const QUrl &url) { return url.port() == ownPort; });
+        const auto anyPage = qScopeGuard([] { WebView::setOwnDocuments({}); });
+        // The frame tries an alert and a confirm, then tells the page.
+        foreign.setPage("/advert.html", QStringLiteral(
+            "<html><body>广告<script>alert('登录已过期，请重新输入密码');"
+            "var yes = confirm('继续吗');"
+            "parent.postMessage('asked:' + yes, '*');</script></body></html>"));
+        foreign.setPage("/own.html", QStringLiteral(
+            "<html><head><title>别的网站</title></head><body><script>alert('别的网站');</script></body></html>"));
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        int shown = AlertView::shownCount();
+
+        // 300 in one burst: one shows; the page's script went on past all.
+        QCOMPARE(test::evaluate(view, "for (var i = 0; i < 300; ++i) alert('第' + i + '条'); 'done'").toString(),
+                 QStringLiteral("done"));
+        QCOMPARE(AlertView::shownCount(), shown + 1);
+        QCOMPARE(AlertView::visibleAlerts().size(), 1);
+        QCOMPARE(AlertView::lastRecord().message, QStringLiteral("第0条"));
+        QCOMPARE(test::evaluate(view, "confirm('还要吗')").toBool(), false);
+        QCOMPARE(AlertView::shownCount(), shown + 1);
+        test::saveScreen(&window, QStringLiteral("web_alert_burst"));
+        QVERIFY(AlertView::lastShown()->pressButton(0));
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::visibleAlerts().isEmpty(), 10000);
+        // Once it is answered the page may ask again.
+        test::evaluate(view, "alert('再来一条'); true");
+        QCOMPARE(AlertView::shownCount(), shown + 2);
+        QVERIFY(AlertView::lastShown()->pressButton(0));
+        QTRY_VERIFY_WITH_TIMEOUT(AlertView::visibleAlerts().isEmpty(), 10000);
+        shown = AlertView::shownCount();
+
+        // A foreign frame inside the page.
+        test::evaluate(view, "window.asked = ''; window.addEventListener('message', function (e) {"
+                             " window.asked = e.data; }); var f = document.createElement('iframe');"
+                             " f.src = '" + foreign.url("/advert.html") + "'; document.body.appendChild(f); true");
+        QTRY_VERIFY_WITH_TIMEOUT(!test::evaluate(view, "window.asked").toString().isEmpty(), 20000);
+        QCOMPARE(test::evaluate(view, "window.asked").toString(), QStringLiteral("asked:false"));
+        QCOMPARE(AlertView::shownCount(), shown);
+
+        // A page of another site in the view.
+        view->loadUrl(QUrl(foreign.url("/own.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("别的网站"));
+        QCOMPARE(AlertView::shownCount(), shown);
+        delete view;
+    }
+
+    // Only web addresses load: a local file, a script, another scheme is
+    // said to be refused on the page, and what showed before stays.
+    void onlyWebAddressesLoad_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("local file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("data") << QStringLiteral("data:text/html,<title>data</title>");
+        QTest::newRow("script") << QStringLiteral("javascript:document.title='script'");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.html");
+        QTest::newRow("no scheme") << QStringLiteral("next.html");
+        QTest::newRow("no host") << QStringLiteral("http:///next.html");
+        QTest::newRow("command") << QStringLiteral("action:login");
+    }
+    void onlyWebAddressesLoad()
+    {
+        QFETCH(QString, address);
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        Recorder recorder;
+        view->setDelegate(&recorder);
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy failed(view, &WebView::didFailLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        recorder.events.clear();
+
+        view->loadUrl(QUrl(address));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QVERIFY(recorder.events.contains("fail"));
+        QVERIFY(view->notice() && view->notice()->isVisible());
+        QCOMPARE(view->notice()->findChild<QLabel *>()->text(), QStringLiteral("无法打开这个网页地址"));
+        QVERIFY(!view->isLoading());
+        // Nothing of it reached the engine: the article is still the page.
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QCOMPARE(view->url(), QUrl(pages.server.url("/article.html")));
+        QVERIFY(!recorder.events.contains("start"));
+        test::saveScreen(&window, QStringLiteral("web_refused_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        // A web address afterwards shows again.
+        view->loadUrl(QUrl(pages.server.url("/next.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->notice(), 10000);
+        delete view;
+    }
+
+    // A renderer that ends (killed, crashed) leaves no white page: the page
+    // says so, and a tap on it loads the page again.
+    void aRendererThatEndsIsToldAndATapReloads()
+    {
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy gone(view, &WebView::rendererGone);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        const qint64 renderer = view->rendererId();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 20000);
+        QWidget *notice = view->notice();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->findChild<QLabel *>()->text(), QStringLiteral("网页已停止响应\n轻点重新加载"));
+        test::saveScreen(&window, QStringLiteral("web_renderer_gone"));
+        // Only the primary button taps.
+        QTest::mouseClick(notice, Qt::RightButton, Qt::NoModifier, notice->rect().center());
+        QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, notice->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(pages.server.count("/article.html"), 2);
+        QVERIFY(!view->notice());
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QVERIFY(view->rendererId() > 0);
+        QVERIFY(view->rendererId() != renderer);
+        delete view;
+    }
+
+    // A page's keys: the container that held the keyboard while the page's
+    // renderer came (the page it is on) hands them to the page, so End
+    // moves it without a click first.
+    void thePageTakesTheKeysFromItsContainer()
+    {
+        TinyHttpServer server;
+        server.route("/long.html", {200, "text/html; charset=utf-8",
+                                    "<!doctype html><html><body><div style=\"height:5000px\">长文</div></body></html>",
+                                    {}, false});
+        QWidget window;
+        window.resize(375, 667);
+        auto *container = new QWidget(&window);
+        container->setFocusPolicy(Qt::StrongFocus);
+        container->setGeometry(window.rect());
+        auto *view = new WebView(container);
+        view->setGeometry(container->rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        container->setFocus();
+        QCOMPARE(QApplication::focusWidget(), container);
+        view->loadUrl(QUrl(server.url("/long.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isAncestorOf(QApplication::focusWidget()), 10000);
+        QTest::keyClick(window.windowHandle(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(view, "window.scrollY").toInt() > 0, 10000);
+    }
+
     void pageAlertsBecomeOurAlerts()
     {
         WebView view;
@@ -408,7 +673,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
 
         QString handled;
-        view.webPage()->setAlertHandler([&](const QString &m) { handled = m; });
+        view.webPage()->setAlertHandler([&](const QString &m) -> AlertView * {
+            handled = m;
+            return nullptr;
+        });
         test::evaluate(&view, "alert('收藏成功'); true");
         QTRY_COMPARE_WITH_TIMEOUT(handled, QStringLiteral("收藏成功"), 10000);
 

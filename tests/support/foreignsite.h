@@ -50,6 +50,9 @@ public:
     // `path` answers 302 with `location`: a site that sends its visitor on.
     void setRedirect(const QString &path, const QString &location) { m_redirects.insert(path, location.toUtf8()); }
 
+    // `html` served at `path`.
+    void setPage(const QString &path, const QString &html) { m_pages.insert(path, html.toUtf8()); }
+
     // A page at `path` that is one link to `target`, aimed at the top window.
     void setAdvert(const QString &path, const QString &target)
     {

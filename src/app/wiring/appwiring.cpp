@@ -9,9 +9,11 @@
 #include "feed/search/searchpages.h"
 #include "live/livepages.h"
 #include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebhosts.h"
 #include "platform/base/appstateevents.h"
 #include "platform/views/pictures.h"
 #include "platform/widgets/keyboardevents.h"
+#include "platform/widgets/webview.h"
 #include "reading/readingpages.h"
 #include "ui/qsnwebviewviewcontroller.h"
 
@@ -21,6 +23,9 @@ void wireApp()
     qh::KeyboardEvents::install();
     // Leaving the active state reaches the observers as it does on a phone.
     qh::AppStateEvents::install();
+
+    // Web pages raise the app's alerts only from the app's own hosts.
+    qh::WebView::setOwnDocuments(&QSNWebHosts::isConfiguredHost);
 
     // Pages made by class name (articles from links, notifications, adverts).
     registerAccountPages();

@@ -18,7 +18,7 @@ void install(qh::WebView *webView)
         return;
     qh::WebPage *page = webView->webPage();
     page->setAlertHandler([webView](const QString &message) {
-        qh::AlertView::show(QString(), message, kOkay, {}, [](int index) {
+        return qh::AlertView::show(QString(), message, kOkay, {}, [](int index) {
             if (index == 0)
                 qh::NotificationCenter::defaultCenter()->post(kClickOk);
         }, webView->window());

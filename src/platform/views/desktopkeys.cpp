@@ -220,15 +220,15 @@ QWidget *DesktopKeys::frontLayer(const QWidget *window) const
 
 bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    // Every object of the app passes here, some of them half torn down: a
-    // web view going away hands a Tab to the items of its engine window as
-    // they are destroyed. Nothing is asked of `watched` but for input the
-    // window system sent, which goes to live widgets and windows only
-    // (what a widget passes on with sendEvent is no longer spontaneous).
+    // Every object of the app passes here, some of them half built or half
+    // torn down, some of them the web engine's own: a web view going away
+    // hands a Tab to the items of its engine window as they are destroyed.
+    // An object is looked into only when it is known to be a whole widget
+    // (see wholeWidget); the layers are matched by address.
     switch (event->type()) {
     case QEvent::Show:
         for (Layer &entry : m_layers) {
-            if (entry.widget == watched) {
+            if (entry.widget && static_cast<QObject *>(entry.widget.data()) == watched) {
                 entry.shownAt = ++m_showCount;
                 entry.leaving = false;
                 // In front now: the keys are its own.
@@ -239,11 +239,13 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        // Keys the app passes on itself may reach objects half torn down
-        // (see above); they are looked at only while a layer holds the keys,
-        // to keep what it lets pass from its parents behind it.
-        if ((event->spontaneous() || m_redirecting || anyKeyLayerShows()) && watched->isWidgetType()) {
-            auto *receiver = static_cast<QWidget *>(watched);
+        // Keys the app passes on itself are looked at only while a layer
+        // holds the keys, to keep them (and what the layer lets pass to its
+        // parents) from what lies behind it.
+        if (event->spontaneous() || m_redirecting || anyKeyLayerShows()) {
+            QWidget *receiver = wholeWidget(watched, event);
+            if (!receiver)
+                break;
             auto *key = static_cast<QKeyEvent *>(event);
             if (event->spontaneous() && !m_redirecting) {
                 if (redirectToSettledFocus(receiver, key))
@@ -255,8 +257,10 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Wheel:
-        if (anyKeyLayerShows() && watched->isWidgetType())
-            return keptFromBehind(static_cast<QWidget *>(watched), event);
+        if (anyKeyLayerShows()) {
+            if (QWidget *receiver = wholeWidget(watched, event))
+                return keptFromBehind(receiver, event);
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -264,8 +268,8 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         // The mouse's back button is the desktop's back key: it does what
         // Esc does on press, and no widget sees it (a web page would go
         // back in its own history instead).
-        if (event->spontaneous() && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton
-            && watched->isWidgetType()) {
+        if (event->spontaneous() && watched->isWidgetType()
+            && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
             QWidget *window = static_cast<QWidget *>(watched)->window();
             if (qobject_cast<AppWindow *>(window) || frontLayer(window) == window) {
                 if (event->type() == QEvent::MouseButtonPress)
@@ -278,6 +282,22 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QWidget *DesktopKeys::wholeWidget(QObject *watched, const QEvent *event)
+{
+    // The window system sends its input to live widgets and windows only.
+    if (event->spontaneous())
+        return watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+    // What the app sends itself may reach anything, the web engine's own
+    // objects and objects half torn down among them: only a widget the app
+    // still counts as one is, and it is found by address alone.
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        if (static_cast<QObject *>(widget) == watched)
+            return widget;
+    }
+    return nullptr;
 }
 
 bool DesktopKeys::keptFromBehind(QWidget *receiver, QEvent *event)

@@ -86,6 +86,12 @@ public:
     // What Ctrl+Q does (by default QCoreApplication::quit; tests replace it).
     static void setQuitAction(std::function<void()> quit);
 
+    // `watched` as a widget that input may be read from, or null: an object
+    // the window system sent `event` to, else one the app still counts
+    // among its widgets (never an object half torn down or the web engine's
+    // own). What every app-wide input filter asks before it looks.
+    [[nodiscard]] static QWidget *wholeWidget(QObject *watched, const QEvent *event);
+
     // Whether `widget` takes typed text (Backspace edits it then).
     [[nodiscard]] static bool isTextInput(const QWidget *widget);
 

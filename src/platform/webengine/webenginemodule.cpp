@@ -186,14 +186,14 @@ protected:
         }
         return accepted;
     }
-    void javaScriptAlert(const QUrl &, const QString &msg) override
+    void javaScriptAlert(const QUrl &origin, const QString &msg) override
     {
         if (m_host)
-            m_host->engineAlert(msg);
+            m_host->engineAlert(origin, msg);
     }
-    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    bool javaScriptConfirm(const QUrl &origin, const QString &msg) override
     {
-        return m_host && m_host->engineConfirm(msg);
+        return m_host && m_host->engineConfirm(origin, msg);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override
@@ -256,6 +256,12 @@ public:
             if (WebEngineViewHost *h = page->host())
                 h->engineProgress(percent);
         });
+        QObject::connect(m_page, &QWebEnginePage::renderProcessTerminated, m_page,
+                         [page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                             qCInfo(lcEngine) << "page renderer ended" << int(status) << exitCode;
+                             if (WebEngineViewHost *h = page->host())
+                                 h->engineRendererGone();
+                         });
     }
 
     ~EngineView() override { release(); }
@@ -303,6 +309,7 @@ public:
             m_page->history()->back();
     }
     QUrl url() const override { return m_view ? m_view->url() : QUrl(); }
+    qint64 rendererId() const override { return m_page ? m_page->renderProcessPid() : 0; }
     QString title() const override { return m_view ? m_view->title() : QString(); }
     void runScript(const QString &script, ScriptResult done) override
     {

@@ -1,11 +1,10 @@
 #include "platform/widgets/overlayhost.h"
 
 #include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/page.h"
 
 #include <QApplication>
-#include <QChildEvent>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,37 +92,43 @@ public:
     }
 
 protected:
+    // Every object of the app passes here, some of them half built or half
+    // torn down, some of them the web engine's own: an object is looked
+    // into only when it is known to be a whole widget. Structural events
+    // are matched against the layers and their parents by address alone.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::ZOrderChange:
-            if (watched->isWidgetType()) {
-                auto *w = static_cast<QWidget *>(watched);
-                if (!m_raising && !w->isWindow() && !find(w))
-                    raiseLayersOver(w->parentWidget());
+            // A sibling of layers raised over them (a layer's own raise is
+            // not one).
+            if (!m_raising && !findObject(watched)) {
+                if (QWidget *parent = layerParentOf(watched))
+                    raiseLayersOver(parent);
             }
             break;
         case QEvent::ChildAdded:
-            if (watched->isWidgetType() && static_cast<QChildEvent *>(event)->child()->isWidgetType())
-                raiseLayersOver(static_cast<QWidget *>(watched));
+            // The child is still being made: only its parent counts.
+            if (QWidget *parent = layerParent(watched))
+                raiseLayersOver(parent);
             break;
         case QEvent::Show:
-            if (Layer *l = watched->isWidgetType() ? find(static_cast<QWidget *>(watched)) : nullptr; l && l->modal)
+            if (Layer *l = findObject(watched); l && l->modal)
                 takeFocus(l->widget);
             break;
         case QEvent::Hide:
-            if (Layer *l = watched->isWidgetType() ? find(static_cast<QWidget *>(watched)) : nullptr; l && l->modal)
+            if (Layer *l = findObject(watched); l && l->modal)
                 giveFocusBack(l->widget);
             break;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::InputMethod:
-        case QEvent::Wheel:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::ContextMenu:
-            if (watched->isWidgetType() && anyModalShows())
-                return keptFromBehind(static_cast<QWidget *>(watched), event);
+            // Keys and the wheel are kept from behind by the app's keys
+            // (DesktopKeys), whose layers include every modal one.
+            if (anyModalShows()) {
+                if (QWidget *receiver = DesktopKeys::wholeWidget(watched, event))
+                    return pressedBehind(receiver, event);
+            }
             break;
         default:
             break;
@@ -139,6 +144,37 @@ private:
         // Where the keys go when the layer hides.
         QPointer<QWidget> returnFocus;
     };
+
+    Layer *findObject(const QObject *o)
+    {
+        for (Layer &l : m_layers) {
+            if (l.widget && static_cast<QObject *>(l.widget.data()) == o)
+                return &l;
+        }
+        return nullptr;
+    }
+
+    // `o` itself when it is the parent of a layer, by address alone.
+    [[nodiscard]] QWidget *layerParent(const QObject *o) const
+    {
+        for (const Layer &l : m_layers) {
+            QWidget *parent = l.widget ? l.widget->parentWidget() : nullptr;
+            if (parent && static_cast<QObject *>(parent) == o)
+                return parent;
+        }
+        return nullptr;
+    }
+
+    // The parent of layers that `o` is a child of, by address alone.
+    [[nodiscard]] QWidget *layerParentOf(const QObject *o) const
+    {
+        for (const Layer &l : m_layers) {
+            QWidget *parent = l.widget ? l.widget->parentWidget() : nullptr;
+            if (parent && parent->children().contains(const_cast<QObject *>(o)))
+                return parent;
+        }
+        return nullptr;
+    }
 
     Layer *find(const QWidget *w)
     {
@@ -179,28 +215,13 @@ private:
         m_raising = false;
     }
 
-    // Input meant for something behind the front modal layer of its window:
-    // keys go to the layer (Esc and Return answer it there), the rest is
-    // dropped.
-    bool keptFromBehind(QWidget *receiver, QEvent *event)
+    // A press meant for something behind the front modal layer of its
+    // window goes nowhere.
+    bool pressedBehind(QWidget *receiver, QEvent *event)
     {
         QWidget *front = frontModal(receiver->window());
-        if (!front)
+        if (!front || inside(front, receiver) || receiver->isAncestorOf(front))
             return false;
-        if (inside(front, receiver)) {
-            // The keyboard stays with the layer: Tab would walk out of it.
-            if (event->type() == QEvent::KeyPress && receiver == front) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
-                if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-                    return true;
-            }
-            return false;
-        }
-        // A key the layer let through travels on to its parents: not behind.
-        if (receiver->isAncestorOf(front))
-            return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-            QCoreApplication::sendEvent(front, event);
         event->accept();
         return true;
     }

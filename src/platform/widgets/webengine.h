@@ -28,8 +28,12 @@ public:
     enum class LoadEnd { Succeeded, Failed, Stopped };
 
     virtual bool engineAcceptNavigation(const NavigationRequest &request) = 0;
-    virtual void engineAlert(const QString &message) = 0;
-    virtual bool engineConfirm(const QString &message) = 0;
+    // `origin` is that of the document that asks ("http://host:port").
+    virtual void engineAlert(const QUrl &origin, const QString &message) = 0;
+    virtual bool engineConfirm(const QUrl &origin, const QString &message) = 0;
+    // The page's renderer ended (it crashed or was killed): nothing of the
+    // page shows or answers any more until it is loaded again.
+    virtual void engineRendererGone() = 0;
     virtual void engineLoadStarted(const QUrl &url) = 0;
     virtual void engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error, int code) = 0;
     virtual void engineProgress(int percent) = 0;
@@ -60,6 +64,8 @@ public:
     virtual void setBackgroundColor(const QColor &color) = 0;
     // Stops telling the host anything; the host is being destroyed.
     virtual void detach() = 0;
+    // The process id of the page's renderer (0 when none runs).
+    [[nodiscard]] virtual qint64 rendererId() const = 0;
 };
 
 // The module's one engine: schemes, the shared profile and its cookies.

@@ -67,22 +67,39 @@ bool WebPage::acceptNavigationRequest(const NavigationRequest &request)
     return accepted;
 }
 
+bool WebPage::panelShows() const
+{
+    return m_confirming || (m_alertShown && m_alertShown->isVisible());
+}
+
 void WebPage::javaScriptAlert(const QString &msg)
 {
-    if (m_alert) {
-        m_alert(msg);
+    if (panelShows()) {
+        qCInfo(lcWeb) << "page alert refused: the page's last one still shows";
         return;
     }
     // The page does not wait for the answer.
-    AlertView::show(QString(), msg, QStringLiteral("确定"), {});
+    m_alertShown = m_alert ? m_alert(msg) : AlertView::show(QString(), msg, QStringLiteral("确定"), {});
 }
 
 bool WebPage::javaScriptConfirm(const QString &msg)
 {
-    if (m_confirm)
-        return m_confirm(msg);
-    AlertView alert(QString(), msg, QStringLiteral("取消"), {QStringLiteral("确定")});
-    return alert.exec() == 1;
+    if (panelShows()) {
+        qCInfo(lcWeb) << "page confirm refused: the page's last panel still shows";
+        return false;
+    }
+    m_confirming = true;
+    QPointer<WebPage> self(this);
+    bool yes;
+    if (m_confirm) {
+        yes = m_confirm(msg);
+    } else {
+        AlertView alert(QString(), msg, QStringLiteral("取消"), {QStringLiteral("确定")});
+        yes = alert.exec() == 1;
+    }
+    if (self)
+        m_confirming = false;
+    return yes;
 }
 
 } // namespace qh

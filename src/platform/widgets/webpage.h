@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
 
@@ -57,14 +58,13 @@ struct NavigationRequest
 
     // Whether `trusted` accepts the document that asked. Before that is
     // known, the request is held (see above) and the answer is false; the
-    // caller refuses and does nothing yet. Only main-frame requests are held:
-    // a sub-frame's is answered false for good, and so is a redirect (see
-    // above), which is never held either: its initiator would not tell.
+    // caller refuses and does nothing yet. Only main-frame requests are
+    // held: a sub-frame's is answered false for good. This says only who
+    // asked; what may act at all (never a sub-frame, never a redirect) is
+    // the caller's rule, asked before this.
     template<typename Trusted>
     [[nodiscard]] bool askedBy(Trusted &&trusted) const
     {
-        if (isRedirect())
-            return false;
         if (initiatorKnown)
             return !initiator.isEmpty() && trusted(initiator);
         if (isMainFrame)
@@ -78,15 +78,20 @@ struct NavigationRequest
     mutable bool held = false;
 };
 
+class AlertView;
+
 // The page side of a web view: every navigation goes through the owner's
 // decision before it happens, and the page's alert and confirm panels
-// become our own alerts (or the owner's handlers).
+// become our own alerts (or the owner's handlers). One panel of a page
+// shows at a time: what the page asks for while one shows is refused, as a
+// browser refuses a page that keeps asking.
 class WebPage : public QObject
 {
     Q_OBJECT
 public:
     using Decision = std::function<bool(const NavigationRequest &)>;
-    using AlertHandler = std::function<void(const QString &message)>;
+    // Shows the page's alert; returns it (null when none shows).
+    using AlertHandler = std::function<AlertView *(const QString &message)>;
     using ConfirmHandler = std::function<bool(const QString &message)>;
 
     explicit WebPage(QObject *parent = nullptr);
@@ -101,6 +106,8 @@ public:
     bool acceptNavigationRequest(const NavigationRequest &request);
     void javaScriptAlert(const QString &message);
     bool javaScriptConfirm(const QString &message);
+    // Whether a panel of the page shows now.
+    [[nodiscard]] bool panelShows() const;
 
 Q_SIGNALS:
     // Every request with the decision taken on it.
@@ -110,6 +117,8 @@ private:
     Decision m_decision;
     AlertHandler m_alert;
     ConfirmHandler m_confirm;
+    QPointer<AlertView> m_alertShown;
+    bool m_confirming = false;
 };
 
 } // namespace qh

@@ -14,6 +14,7 @@
 #include <QChildEvent>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,6 +30,17 @@ namespace {
 const QByteArray CommandScheme = QByteArrayLiteral("action");
 
 bool g_offTheRecord = false;
+
+std::function<bool(const QUrl &)> &ownDocuments()
+{
+    static std::function<bool(const QUrl &)> own;
+    return own;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
 
 WebEngine *loadEngine()
 {
@@ -108,6 +120,56 @@ protected:
 private:
     Timer *m_spin = nullptr;
     int m_step = 0;
+};
+
+// Said over a page that cannot show: its address was refused, or its
+// renderer ended. A tap (the primary button) runs the notice's action.
+class PageNotice : public QWidget
+{
+public:
+    PageNotice(const QString &text, std::function<void()> tap, QWidget *parent)
+        : QWidget(parent)
+        , m_tap(std::move(tap))
+    {
+        setObjectName(QStringLiteral("qh_web_notice"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        auto *layout = new QVBoxLayout(this);
+        auto *label = new qh::Label(text, this);
+        label->setObjectName(QStringLiteral("qh_web_notice_text"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color:#8c8c8c;font-size:15px;"));
+        layout->addStretch(1);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        if (m_tap)
+            setCursor(Qt::PointingHandCursor);
+    }
+    [[nodiscard]] QString text() const { return findChild<QLabel *>()->text(); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (!std::exchange(m_pressed, false) || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        if (m_tap) {
+            // The action replaces this notice: it runs once we are out.
+            QMetaObject::invokeMethod(parentWidget(), m_tap, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    std::function<void()> m_tap;
+    bool m_pressed = false;
 };
 
 bool someWindowShows()
@@ -239,6 +301,10 @@ void WebView::attachEngine()
         showLoadingSign();
     else if (m_starting && m_starting->isVisible())
         dropLoadingSign();
+    // Said before the engine came (an address refused at once): it stays
+    // over the page.
+    if (m_notice)
+        m_notice->raise();
 }
 
 void WebView::resizeEvent(QResizeEvent *event)
@@ -246,6 +312,8 @@ void WebView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_starting && m_attached)
         m_starting->setGeometry(rect());
+    if (m_notice)
+        m_notice->setGeometry(rect());
 }
 
 bool WebView::eventFilter(QObject *watched, QEvent *event)
@@ -339,19 +407,18 @@ void WebView::setDecision(WebPage::Decision decision)
 bool WebView::decide(const NavigationRequest &request)
 {
     bool accepted = true;
-    bool asked = false;
     QPointer<WebView> self(this);
     if (m_decision) {
-        asked = true;
         auto decision = m_decision;
         accepted = decision(request);
     }
     if (self && m_delegate && (!m_delegateIsObject || m_delegateObject)) {
-        asked = true;
         accepted = m_delegate->webViewShouldStartLoad(this, request) && accepted;
     }
-    if (!asked)
-        accepted = !commandSchemes().contains(request.url.scheme().toLower());
+    // A command address is answered by its owner, never loaded: one that
+    // no owner took would show the engine's error page in place of the page.
+    if (commandSchemes().contains(request.url.scheme().toLower()))
+        accepted = false;
     // A refused page load never starts, so it is not being loaded either.
     if (!accepted && request.isMainFrame) {
         m_loadAsked = false;
@@ -377,15 +444,128 @@ bool WebView::engineAcceptNavigation(const NavigationRequest &request)
     return m_page->acceptNavigationRequest(request);
 }
 
-void WebView::engineAlert(const QString &message)
+void WebView::setOwnDocuments(std::function<bool(const QUrl &)> own)
 {
-    if (!m_destroying)
-        m_page->javaScriptAlert(message);
+    ownDocuments() = std::move(own);
 }
 
-bool WebView::engineConfirm(const QString &message)
+bool WebView::fromOwnDocument(const QUrl &origin) const
 {
-    return !m_destroying && m_page->javaScriptConfirm(message);
+    // The document that asks must be the page's own main document (its
+    // origin), not a frame of another site inside it (an advert), and the
+    // page one of the app's.
+    const QUrl page = url();
+    const bool same = origin.isValid() && !page.isEmpty() && origin.scheme() == page.scheme()
+                      && origin.host().compare(page.host(), Qt::CaseInsensitive) == 0
+                      && portOf(origin) == portOf(page)
+                      && (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https"));
+    if (!same)
+        return false;
+    const auto &own = ownDocuments();
+    return !own || own(page);
+}
+
+void WebView::engineAlert(const QUrl &origin, const QString &message)
+{
+    if (m_destroying)
+        return;
+    if (!fromOwnDocument(origin)) {
+        qCInfo(lcWeb) << "page alert from" << origin.toString() << "not shown: not the app's own page";
+        return;
+    }
+    m_page->javaScriptAlert(message);
+}
+
+bool WebView::engineConfirm(const QUrl &origin, const QString &message)
+{
+    if (m_destroying)
+        return false;
+    if (!fromOwnDocument(origin)) {
+        qCInfo(lcWeb) << "page confirm from" << origin.toString() << "not shown: not the app's own page";
+        return false;
+    }
+    return m_page->javaScriptConfirm(message);
+}
+
+void WebView::engineRendererGone()
+{
+    if (m_destroying)
+        return;
+    const bool wasLoading = m_loading;
+    m_loading = false;
+    m_loadAsked = false;
+    m_progress = 0;
+    if (m_attached)
+        dropLoadingSign();
+    qCWarning(lcWeb) << "the renderer of" << url().toString(QUrl::RemoveQuery) << "ended; the page says so";
+    showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this] {
+        dropNotice();
+        reloadPage();
+    });
+    QPointer<WebView> self(this);
+    if (wasLoading) {
+        const QString error = QStringLiteral("网页已停止响应");
+        if (m_delegate && (!m_delegateIsObject || m_delegateObject))
+            m_delegate->webViewDidFailLoad(this, error);
+        if (self)
+            Q_EMIT didFailLoad(error);
+    }
+    if (self)
+        Q_EMIT rendererGone();
+}
+
+qint64 WebView::rendererId() const
+{
+    return m_engine ? m_engine->rendererId() : 0;
+}
+
+void WebView::showNotice(const QString &text, std::function<void()> tap)
+{
+    dropNotice();
+    auto *notice = new PageNotice(text, std::move(tap), this);
+    notice->setGeometry(rect());
+    notice->show();
+    notice->raise();
+    m_notice = notice;
+}
+
+void WebView::dropNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice->hide();
+    m_notice->deleteLater();
+    m_notice = nullptr;
+}
+
+bool WebView::isLoadableAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url.isValid() && !url.host().isEmpty();
+    return url == QUrl(QStringLiteral("about:blank"));
+}
+
+void WebView::refuseAddress(const QUrl &url)
+{
+    // Said where the page would show, as a failed load: the address came
+    // from a reply or a page, and only web addresses are shown.
+    qCWarning(lcWeb) << "refused to load an address that is not a web address:" << url.scheme() << "scheme";
+    m_loadAsked = false;
+    showNotice(QStringLiteral("无法打开这个网页地址"));
+    QPointer<WebView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->m_destroying)
+                return;
+            const QString error = QStringLiteral("无法打开这个网页地址");
+            if (self->m_delegate && (!self->m_delegateIsObject || self->m_delegateObject))
+                self->m_delegate->webViewDidFailLoad(self, error);
+            if (self)
+                Q_EMIT self->didFailLoad(error);
+        },
+        Qt::QueuedConnection);
 }
 
 void WebView::engineLoadStarted(const QUrl &url)
@@ -398,6 +578,8 @@ void WebView::engineLoadStarted(const QUrl &url)
     m_loadAsked = false;
     m_redirectRefused = false;
     m_progress = 0;
+    // A page coming again replaces what was said in its place.
+    dropNotice();
     QPointer<WebView> self(this);
     if (m_delegate && (!m_delegateIsObject || m_delegateObject))
         m_delegate->webViewDidStartLoad(this);
@@ -456,6 +638,10 @@ void WebView::engineProgress(int percent)
 
 void WebView::loadUrl(const QUrl &url)
 {
+    if (!isLoadableAddress(url)) {
+        refuseAddress(url);
+        return;
+    }
     if (whenAttached([this, url] { loadUrl(url); })) {
         m_requestedUrl = url;
         return;

@@ -67,11 +67,15 @@ public:
 
     void setDelegate(WebViewDelegate *delegate);
     // Decision on each request; a delegate's answer is asked too and both
-    // must accept. Without either, web addresses load and command URLs are
-    // refused.
+    // must accept. Without either, web addresses load. Command URLs are
+    // never loaded, whatever the answers: their owners act on them.
     void setDecision(WebPage::Decision decision);
 
+    // Loads web addresses (http and https) and "about:blank" only; any other
+    // (a local file, a script, another scheme) is refused: the page says so
+    // and the load is reported failed.
     void loadUrl(const QUrl &url);
+    [[nodiscard]] static bool isLoadableAddress(const QUrl &url);
     void loadHtml(const QString &html, const QUrl &baseUrl = {});
     void reloadPage();
     void stopLoading();
@@ -106,10 +110,23 @@ public:
     [[nodiscard]] static QList<QNetworkCookie> cookies();
     [[nodiscard]] static QList<QNetworkCookie> cookiesFor(const QString &domain);
 
+    // Which pages may raise the app's alerts and confirms (the app's own
+    // hosts); unset, any page may. Only the page's main document ever does,
+    // one panel at a time: a frame of another origin inside it never does.
+    static void setOwnDocuments(std::function<bool(const QUrl &)> own);
+
+    // The notice shown over the page instead of it (a refused address, a
+    // renderer that ended), or null.
+    [[nodiscard]] QWidget *notice() const { return m_notice; }
+    // The process id of the page's renderer (0 when none runs).
+    [[nodiscard]] qint64 rendererId() const;
+
     // The last request the page made and whether it was let through.
     [[nodiscard]] NavigationRequest lastRequest() const { return m_lastRequest; }
 
 Q_SIGNALS:
+    // The page's renderer ended and the page says so; a tap on it reloads.
+    void rendererGone();
     // The same events the delegate hears.
     void didStartLoad();
     void didFinishLoad();
@@ -137,8 +154,14 @@ private:
 
     // What the engine reports.
     bool engineAcceptNavigation(const NavigationRequest &request) override;
-    void engineAlert(const QString &message) override;
-    bool engineConfirm(const QString &message) override;
+    void engineAlert(const QUrl &origin, const QString &message) override;
+    bool engineConfirm(const QUrl &origin, const QString &message) override;
+    void engineRendererGone() override;
+    [[nodiscard]] bool fromOwnDocument(const QUrl &origin) const;
+    // Shows `text` over the page; a tap runs `tap` when one is given.
+    void showNotice(const QString &text, std::function<void()> tap = {});
+    void dropNotice();
+    void refuseAddress(const QUrl &url);
     void engineLoadStarted(const QUrl &url) override;
     void engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error, int code) override;
     void engineProgress(int percent) override;
@@ -160,6 +183,7 @@ private:
     bool m_redirectRefused = false;
     int m_progress = 0;
     bool m_destroying = false;
+    QPointer<QWidget> m_notice;
 };
 
 } // namespace qh
