@@ -21,7 +21,8 @@
 // On an X display the bare program also runs with the parts of what a
 // window system with OpenGL costs, one on top of the other: the GL context
 // the web engine shares (asked for before the application exists), then
-// the window composed through OpenGL by the app's composition module.
+// the window composed through OpenGL by the app's composition module, the
+// last once more with the shader caches its earlier runs filled.
 // --child-bare-webengine runs the bare program with the web engine module
 // loaded, which shows what the app pays when its first web page loads it.
 #include "app/wiring/appstart.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
@@ -198,6 +200,9 @@ struct Child
     QStringList arguments;
     std::vector<double> seconds;
     QStringList failures;
+    // Caches kept from one run to the next (in this folder) rather than
+    // started empty.
+    QString warmCaches = {};
 };
 
 // A run that fails (no clean end within 60 s) is named and its time still
@@ -211,8 +216,12 @@ void runChild(Child &c, int run)
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
     QTemporaryDir profile;
     // A new profile for every program: caches start empty, where the app
-    // keeps them (the bare programs would otherwise use HOME's).
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("caches/system")));
+    // keeps them (the bare programs would otherwise use HOME's). The
+    // folder is there, as libraries that give up on a missing one need.
+    const QString caches =
+        c.warmCaches.isEmpty() ? profile.filePath(QStringLiteral("caches/system")) : c.warmCaches;
+    QDir().mkpath(caches);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), caches);
     QStringList args = c.arguments;
     args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
     QProcess child;
@@ -288,6 +297,7 @@ int main(int argc, char **argv)
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare");
     EmptyAdvertServer server;
     const quint16 port = server.start();
+    QTemporaryDir warm;
     // The bare program first (the baseline), the app last: its times are
     // the benchmark's own.
     children() = {{"bare", bare, {}, {}, {}}};
@@ -299,6 +309,11 @@ int main(int argc, char **argv)
                                QStringLiteral(QH_GLCOMPOSITION_MODULE_PATH)},
                               {},
                               {}});
+        // The same with the shader caches its earlier runs filled: what a
+        // later start of the app pays for the composition.
+        children().push_back(children().back());
+        children().back().name = "bare_gl_composition_warm";
+        children().back().warmCaches = warm.filePath(QStringLiteral("caches"));
     }
     children().push_back(
         {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}});
@@ -313,9 +328,9 @@ int main(int argc, char **argv)
         std::vector<double> v = c.seconds;
         std::sort(v.begin(), v.end());
         if (v.empty())
-            std::printf("%-22s no run\n", c.name);
+            std::printf("%-26s no run\n", c.name);
         else
-            std::printf("%-22s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
+            std::printf("%-26s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
                         v.front() * 1e3, median(v) * 1e3, v.back() * 1e3);
     };
     for (const Child &c : children())
@@ -325,7 +340,7 @@ int main(int argc, char **argv)
         if (b <= 0)
             return;
         const QStringList failed = subject.failures + baseline.failures;
-        std::printf("ratio %-22s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
+        std::printf("ratio %-26s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
                     median(subject.seconds) / b, goal, failed.isEmpty() ? "" : "; failed runs (their times count): ",
                     qPrintable(failed.join(QStringLiteral(", "))));
     };
