@@ -16,7 +16,11 @@
 // stretch <= 50 ms at both starts. A stretch is printed as the longest gap
 // between ticks (wall time, lengthened by a loaded machine) and the longest
 // main-thread CPU time between two ticks (the app's own part); the load
-// average is printed beside each run.
+// average is printed beside each run. The app shows its window on an X
+// display (see benchdisplay.h; QH_BENCH_PLATFORM=offscreen measures
+// offscreen), on a new profile at the first start, so its caches (the
+// shader caches among them) start empty there.
+#include "benchdisplay.h"
 #include "bigreply.h"
 #include "devserver.h"
 
@@ -41,6 +45,8 @@
 namespace {
 
 constexpr int kRuns = 5;
+
+BenchDisplay *g_display = nullptr;
 
 QString loadAverage()
 {
@@ -69,7 +75,7 @@ Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServ
     const QString figures = out.filePath(QStringLiteral("heartbeat.txt"));
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    g_display->apply(env);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
     env.insert(QStringLiteral("LD_PRELOAD"), preload);
@@ -125,7 +131,10 @@ void printRange(const char *what, std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    BenchDisplay display;
+    g_display = &display;
     QCoreApplication app(argc, argv);
+    std::printf("on the %s\n", qPrintable(display.describe()));
     QTemporaryDir dir;
     qh::dev::DevServer server;
     if (!server.listen(0)) {

@@ -1,10 +1,14 @@
-// Cold start: the app from process start to the first paint of its tab
-// bar, against a bare QApplication + QMainWindow program to its first paint
-// (coldstart_bare). Both run as fresh processes on the offscreen platform.
-// The programs are sampled in turn, fifteen rounds after one round that is
-// not counted (it fills the page cache), each round in another order, so
-// that a burst of load on a shared machine falls on every side alike; the
-// ratio of the medians is printed at the end with each side's spread.
+// Cold start: the app from process start until the first frame with its tab
+// bar is on screen (painted and flushed to the window), against a bare
+// QApplication + QMainWindow program until its first frame is
+// (coldstart_bare). Every program runs as a fresh process on a new profile
+// (its caches, the shader caches among them, in a new folder), on an X
+// display (see benchdisplay.h; QH_BENCH_PLATFORM=offscreen measures
+// offscreen). The programs are sampled in turn, fifteen rounds after one
+// round that is not counted (it fills the page cache), each round in
+// another order, so that a burst of load on a shared machine falls on every
+// side alike; the ratio of the medians is printed at the end with each
+// side's spread.
 //
 // The app runs as this same program started with --child-app (it links
 // every library the app links and goes through the app's entry point:
@@ -14,9 +18,15 @@
 // request with an empty advertisement list, so the advertisement closes as
 // soon as its reply is in (with no reply it would wait its 4 seconds).
 //
+// On an X display the bare program also runs with the parts of what a
+// window system with OpenGL costs, one on top of the other: the GL context
+// the web engine shares (asked for before the application exists), then
+// the window composed through OpenGL by the app's composition module, the
+// last once more with the shader caches its earlier runs filled.
 // --child-bare-webengine runs the bare program with the web engine module
 // loaded, which shows what the app pays when its first web page loads it.
 #include "app/wiring/appstart.h"
+#include "benchdisplay.h"
 #include "median.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -30,6 +40,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
@@ -49,6 +60,20 @@
 
 namespace {
 
+BenchDisplay *g_display = nullptr;
+
+// Ends the program once its first frame is on screen: after the paint, when
+// the frame painted has been flushed to the window (composed through
+// OpenGL where the window is), which happens before the next turn.
+void endOnceOnScreen()
+{
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        QMetaObject::invokeMethod(qApp, [] { std::_Exit(0); }, Qt::QueuedConnection);
+    }
+}
+
 class EndAtFirstPaint : public QObject
 {
 public:
@@ -62,7 +87,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()
             && (!m_tabBarOnly || qobject_cast<qh::TabBar *>(watched)))
-            std::_Exit(0);
+            endOnceOnScreen();
         return QObject::eventFilter(watched, event);
     }
 
@@ -73,6 +98,7 @@ private:
 int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qh::Profile::keepLibraryCachesIn(profile);
     QApplication app(argc, argv);
     // What the app's entry point does before it launches, through the start
     // it walks.
@@ -174,6 +200,9 @@ struct Child
     QStringList arguments;
     std::vector<double> seconds;
     QStringList failures;
+    // Caches kept from one run to the next (in this folder) rather than
+    // started empty.
+    QString warmCaches = {};
 };
 
 // A run that fails (no clean end within 60 s) is named and its time still
@@ -182,10 +211,17 @@ struct Child
 void runChild(Child &c, int run)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    g_display->apply(env);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
     QTemporaryDir profile;
+    // A new profile for every program: caches start empty, where the app
+    // keeps them (the bare programs would otherwise use HOME's). The
+    // folder is there, as libraries that give up on a missing one need.
+    const QString caches =
+        c.warmCaches.isEmpty() ? profile.filePath(QStringLiteral("caches/system")) : c.warmCaches;
+    QDir().mkpath(caches);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), caches);
     QStringList args = c.arguments;
     args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
     QProcess child;
@@ -254,16 +290,37 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "--child-bare-webengine") == 0)
         return childBareWithWebEngine(argc, argv, QString::fromLocal8Bit(argv[2]));
 
+    BenchDisplay display;
+    g_display = &display;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare");
     EmptyAdvertServer server;
     const quint16 port = server.start();
-    // The app last: its times are the benchmark's own.
-    children() = {
-        {"bare", QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare"), {}, {}, {}},
-        {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}},
-        {"app", self, {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(port)}, {}, {}},
-    };
+    QTemporaryDir warm;
+    // The bare program first (the baseline), the app last: its times are
+    // the benchmark's own.
+    children() = {{"bare", bare, {}, {}, {}}};
+    if (display.isX()) {
+        children().push_back({"bare_shared_gl", bare, {QStringLiteral("--share-gl")}, {}, {}});
+        children().push_back({"bare_gl_composition",
+                              bare,
+                              {QStringLiteral("--share-gl"), QStringLiteral("--gl-composition"),
+                               QStringLiteral(QH_GLCOMPOSITION_MODULE_PATH)},
+                              {},
+                              {}});
+        // The same with the shader caches its earlier runs filled: what a
+        // later start of the app pays for the composition.
+        children().push_back(children().back());
+        children().back().name = "bare_gl_composition_warm";
+        children().back().warmCaches = warm.filePath(QStringLiteral("caches"));
+    }
+    children().push_back(
+        {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}});
+    children().push_back(
+        {"app", self, {QStringLiteral("--child-app"), QStringLiteral("@PROFILE@"), QString::number(port)}, {}, {}});
+    std::printf("on the %s\n", qPrintable(display.describe()));
+    std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -271,9 +328,9 @@ int main(int argc, char **argv)
         std::vector<double> v = c.seconds;
         std::sort(v.begin(), v.end());
         if (v.empty())
-            std::printf("%-22s no run\n", c.name);
+            std::printf("%-26s no run\n", c.name);
         else
-            std::printf("%-22s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
+            std::printf("%-26s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
                         v.front() * 1e3, median(v) * 1e3, v.back() * 1e3);
     };
     for (const Child &c : children())
@@ -283,11 +340,13 @@ int main(int argc, char **argv)
         if (b <= 0)
             return;
         const QStringList failed = subject.failures + baseline.failures;
-        std::printf("ratio %-22s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
+        std::printf("ratio %-26s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
                     median(subject.seconds) / b, goal, failed.isEmpty() ? "" : "; failed runs (their times count): ",
                     qPrintable(failed.join(QStringLiteral(", "))));
     };
-    ratio(children()[2], children()[0], "; goal <= 2");
-    ratio(children()[1], children()[0], "");
+    const std::vector<Child> &list = children();
+    ratio(list.back(), list.front(), "; goal <= 2");
+    for (std::size_t k = 1; k + 1 < list.size(); ++k)
+        ratio(list[k], list.front(), "");
     return 0;
 }

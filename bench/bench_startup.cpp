@@ -1,19 +1,23 @@
 // Start-up: `qinghe` from exec to the first paint of the discovery list's
 // rows (the moment it reports on stderr; --quit-after-first-paint then ends it)
 // against a bare QApplication + QMainWindow showing a 1,000-row
-// QListWidget (startup_bare). Both are fresh processes on the offscreen
-// platform. After one pair that is not counted (it fills the page cache),
-// the two are sampled in turn, fifteen pairs, each pair in the
-// other order than the one before, so that a burst of load on a shared
-// machine falls on both sides alike; the ratio of the two medians is
-// printed at the end, beside the spread of the pairs' own ratios, also when
-// runs failed (each failed run is named, with how it failed).
+// QListWidget (startup_bare). All are fresh processes, each with caches of
+// its own that start empty, on an X display (see benchdisplay.h;
+// QH_BENCH_PLATFORM=offscreen measures offscreen), where the bare list also
+// runs asking for the GL context the web engine shares (the part of the
+// app's cost that comes with it). After one round that is not counted (it
+// fills the page cache), the programs are sampled in turn, fifteen rounds,
+// each round in another order, so that a burst of load on a shared
+// machine falls on every side alike; the ratio of the medians is printed
+// at the end, beside the spread of the rounds' own ratios, also when runs
+// failed (each failed run is named, with how it failed).
 //
 // The app is started on a new profile whose welcome pages were already
 // seen, against the development server run in this process, whose launch
 // advertisement is empty (so the tab bar comes at once) and whose discovery
 // reply is the sample one. No cached reply exists: the rows painted are the
 // fresh reply's.
+#include "benchdisplay.h"
 #include "devserver.h"
 #include "median.h"
 #include "platform/base/profile.h"
@@ -40,6 +44,7 @@ namespace {
 std::unique_ptr<qh::dev::DevServer> g_server;
 QString g_settings;
 QTemporaryDir *g_dir = nullptr;
+BenchDisplay *g_display = nullptr;
 
 QString appPath()
 {
@@ -49,7 +54,7 @@ QString appPath()
 QProcessEnvironment childEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    g_display->apply(env);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
     if (qEnvironmentVariableIsEmpty("QH_BENCH_LOGGING"))
@@ -77,7 +82,12 @@ bool runOnce(const QString &program, const QStringList &arguments, double *secon
              bool *painted = nullptr)
 {
     QProcess child;
-    child.setProcessEnvironment(childEnvironment());
+    QProcessEnvironment env = childEnvironment();
+    // Caches that start empty, where the app keeps them on a new profile
+    // (the bare programs would otherwise use HOME's).
+    QTemporaryDir caches;
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), caches.path());
+    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QEventLoop loop;
     QElapsedTimer clock;
@@ -164,6 +174,8 @@ void printSeries(const char *name, std::vector<double> values)
 
 int main(int argc, char **argv)
 {
+    BenchDisplay display;
+    g_display = &display;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
@@ -175,11 +187,13 @@ int main(int argc, char **argv)
     g_settings = dir.filePath(QStringLiteral("devserver.ini"));
     g_server->writeSettings(g_settings);
     g_server->setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    std::printf("on the %s\n", qPrintable(display.describe()));
+    std::fflush(stdout);
 
     const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_bare"));
-    const auto runBare = [&] {
+    const auto runBare = [&](const QStringList &arguments) {
         Run r;
-        r.painted = runOnce(bare, {}, &r.seconds, &r.failure);
+        r.painted = runOnce(bare, arguments, &r.seconds, &r.failure);
         return r;
     };
     const auto runApp = [&] {
@@ -192,48 +206,63 @@ int main(int argc, char **argv)
                 &r.seconds, &r.failure, &r.painted);
         return r;
     };
-    Series bareRuns{"bare 1,000-row list", {}, {}};
-    Series appRuns{"app first rows", {}, {}};
-    // The ratio of each pair whose both sides painted.
+    struct Side
+    {
+        Series series;
+        std::function<Run()> run;
+    };
+    // The baseline first, the app last.
+    std::vector<Side> sides;
+    sides.push_back({{"bare 1,000-row list", {}, {}}, [&] { return runBare({}); }});
+    if (display.isX())
+        sides.push_back({{"bare list, shared GL", {}, {}}, [&] { return runBare({QStringLiteral("--share-gl")}); }});
+    sides.push_back({{"app first rows", {}, {}}, runApp});
+    Series &bareRuns = sides.front().series;
+    Series &appRuns = sides.back().series;
+    // The ratio app / bare of each round whose both sides painted.
     std::vector<double> pairRatios;
-    // One pair first that counts for neither side: the first start after a
+    // One round first that counts for no side: the first start after a
     // build finds the programs and libraries not yet in the page cache.
-    bareRuns.add(0, runBare());
-    appRuns.add(0, runApp());
+    for (Side &side : sides)
+        side.series.add(0, side.run());
     for (int i = 1; i <= kPairs; ++i) {
-        Run b, a;
-        if (i % 2) {
-            b = runBare();
-            a = runApp();
-        } else {
-            a = runApp();
-            b = runBare();
+        std::vector<Run> runs(sides.size());
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t at = (k + std::size_t(i)) % sides.size();
+            runs[at] = sides[at].run();
         }
-        bareRuns.add(i, b);
-        appRuns.add(i, a);
+        for (std::size_t k = 0; k < sides.size(); ++k)
+            sides[k].series.add(i, runs[k]);
+        const Run &b = runs.front();
+        const Run &a = runs.back();
         if (b.painted && a.painted && b.seconds > 0)
             pairRatios.push_back(a.seconds / b.seconds);
     }
-    printSeries("bare 1,000-row list:", bareRuns.seconds);
-    printSeries("app first rows:", appRuns.seconds);
+    for (const Side &side : sides)
+        printSeries((QByteArray(side.series.name) + ':').constData(), side.series.seconds);
     // Printed whatever failed: the failed runs are named above and here.
     const double b = median(bareRuns.seconds);
     const double a = median(appRuns.seconds);
     if (b > 0 && a > 0) {
         std::sort(pairRatios.begin(), pairRatios.end());
-        std::printf("ratio app first rows / bare 1,000-row list = %.2f (medians; pairs: min %.2f, median %.2f, "
+        std::printf("ratio app first rows / bare 1,000-row list = %.2f (medians; rounds: min %.2f, median %.2f, "
                     "max %.2f; goal <= 2)",
                     a / b, pairRatios.front(), median(pairRatios), pairRatios.back());
     } else {
         std::printf("ratio app first rows / bare 1,000-row list = n/a (no painted run on one side)");
     }
-    const int failed = int(bareRuns.failures.size() + appRuns.failures.size());
-    if (failed)
-        std::printf("; failed runs: %s%s%s\n", qPrintable(bareRuns.failures.join(QStringLiteral(", "))),
-                    bareRuns.failures.isEmpty() || appRuns.failures.isEmpty() ? "" : "; ",
-                    qPrintable(appRuns.failures.join(QStringLiteral(", "))));
+    QStringList failures;
+    for (const Side &side : sides)
+        failures += side.series.failures;
+    if (!failures.isEmpty())
+        std::printf("; failed runs: %s\n", qPrintable(failures.join(QStringLiteral(", "))));
     else
         std::printf("; no run failed\n");
+    for (std::size_t k = 1; k + 1 < sides.size(); ++k) {
+        const double part = median(sides[k].series.seconds);
+        if (b > 0 && part > 0)
+            std::printf("ratio %s / bare 1,000-row list = %.2f (medians)\n", sides[k].series.name, part / b);
+    }
     g_server.reset();
     return 0;
 }

@@ -38,6 +38,11 @@ bool composesWebPagesWithOpenGL()
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
             return false;
+        // The context the web engine shares, made with the application,
+        // already tells; another one is made only without it (each costs
+        // the start milliseconds of driver work).
+        if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext())
+            return shared->isValid();
         QOpenGLContext probe;
         return probe.create();
     }();
