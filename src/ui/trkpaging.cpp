@@ -6,7 +6,9 @@
 #include "trkpulltorefresh.h"
 #include "uiscrollviewtrkrefresh.h"
 
+#include <QKeyEvent>
 #include <QPointer>
+#include <QWheelEvent>
 
 namespace {
 const char *const kPagingName = "qh_trkPaging";
@@ -14,8 +16,39 @@ const char *const kPagingName = "qh_trkPaging";
 
 TRKPaging::TRKPaging(qh::ScrollView *list)
     : QObject(list)
+    , m_list(list)
 {
     setObjectName(QString::fromLatin1(kPagingName));
+    connect(list, &qh::ScrollView::willBeginDragging, this, &TRKPaging::beginGesture);
+    list->installEventFilter(this);
+}
+
+bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each key and each notch of a wheel is a gesture of its own; the
+    // updates and the glide of a touchpad's scroll belong to its start.
+    if (watched == m_list) {
+        if (event->type() == QEvent::KeyPress) {
+            beginGesture();
+        } else if (event->type() == QEvent::Wheel) {
+            const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
+            if (phase == Qt::NoScrollPhase || phase == Qt::ScrollBegin)
+                beginGesture();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+qreal TRKPaging::contentHeight() const
+{
+    return m_list ? m_list->contentSize().height() : 0;
+}
+
+bool TRKPaging::canLoadMore(Asker asker) const
+{
+    if (m_out.isValid() || m_atEnd)
+        return false;
+    return asker == Asker::List || m_askedInGesture != m_gesture || contentHeight() > m_heightWhenAsked;
 }
 
 TRKPaging *TRKPaging::of(qh::ScrollView *list)
@@ -39,10 +72,14 @@ TRKPaging::Request TRKPaging::beginRefresh(bool byControl)
     return m_out;
 }
 
-TRKPaging::Request TRKPaging::beginLoadMore()
+TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
 {
-    if (m_out.isValid() || m_atEnd)
+    if (!canLoadMore(asker))
         return {};
+    if (asker == Asker::Gesture) {
+        m_askedInGesture = m_gesture;
+        m_heightWhenAsked = contentHeight();
+    }
     // Page 1 belongs to a refresh: rows shown before any answer (a stored
     // reply) are page 1 too.
     m_out = Request{++m_lastId, qMax(1L, m_next), Kind::More, true};
@@ -144,4 +181,27 @@ void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QStri
         guard->failedRequest(request);
     if (!why.isEmpty())
         qh::ProgressHud::showError(why);
+}
+
+TRKPaging::Landing TRKPaging::land(qh::ScrollView *list, const Request &request, const std::optional<QString> &refusal,
+                                   const Rows &rows)
+{
+    TRKPaging *paging = find(list);
+    // An answer a later request overtook says nothing of the list.
+    const Landing landing = paging ? paging->landing(request) : Landing::Stale;
+    if (landing == Landing::Stale)
+        return Landing::Stale;
+    if (refusal) {
+        // A refusal is no empty page: the rows stay, the same page is asked
+        // for again next time, and the user hears why.
+        failed(list, request, *refusal);
+        return Landing::Refused;
+    }
+    QPointer<qh::ScrollView> guard(list);
+    if (landing == Landing::Replace && rows.clear)
+        rows.clear();
+    const bool atEnd = rows.add ? rows.add() : false;
+    if (guard)
+        loaded(guard, request, atEnd);
+    return landing;
 }

@@ -145,8 +145,13 @@ void TRKRefresh::trk_configuseView()
         // Which input a pull comes from: the scroll view begins a wheel's
         // pull inside the wheel event's delivery.
         m_scrollView->installEventFilter(this);
-        connect(m_scrollView, &qh::ScrollView::willBeginDragging, this,
-                [this] { m_pullByWheel = m_wheelEventInDelivery; });
+        connect(m_scrollView, &qh::ScrollView::willBeginDragging, this, [this] {
+            m_pullByWheel = m_wheelEventInDelivery;
+            // A pull begun once the last refresh is over (its band back
+            // up) is a pull of its own, even at rest at the top.
+            if (!m_isPullToRefresh)
+                m_wheelPullSpent = false;
+        });
     }
     m_loadView = new TRKLoadView(QRectF(UIMetrics::screenWidth() / 2 - 30, 0, 60, 60), this);
 }

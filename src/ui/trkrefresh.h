@@ -139,8 +139,8 @@ private:
     quint64 m_finishRun = 0;
     // The wheel turned notch by notch at the top is one pull, however many
     // notches (each a pull of the scroll view's own) make it: once it has
-    // refreshed, further notches refresh again only after the list has
-    // left its top, or a refresh came another way (a finger, a call).
+    // refreshed, notches that come while the refresh runs or its band goes
+    // back up refresh nothing; a pull begun after that refreshes again.
     bool m_wheelEventInDelivery = false;
     bool m_pullByWheel = false;
     bool m_wheelPullSpent = false;
