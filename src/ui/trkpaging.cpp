@@ -1,5 +1,6 @@
 #include "trkpaging.h"
 
+#include "platform/base/clock.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/progresshud.h"
 #include "trkpulltoloadmore.h"
@@ -19,8 +20,28 @@ TRKPaging::TRKPaging(qh::ScrollView *list)
     , m_list(list)
 {
     setObjectName(QString::fromLatin1(kPagingName));
-    connect(list, &qh::ScrollView::willBeginDragging, this, &TRKPaging::beginGesture);
+    connect(list, &qh::ScrollView::willBeginDragging, this, [this] {
+        beginGesture();
+        // A wheel's pull begins inside the wheel event's delivery.
+        m_gestureByWheel = m_wheelDelivering;
+    });
     list->installEventFilter(this);
+}
+
+void TRKPaging::beginGesture()
+{
+    ++m_gesture;
+}
+
+bool TRKPaging::pullMayAct() const
+{
+    return !m_gestureByWheel || !m_wheelTurnActed;
+}
+
+void TRKPaging::pullActed()
+{
+    m_wheelTurnActed = m_gestureByWheel;
+    m_wheelTurnAt = qh::Clock::instance()->nowMSecs();
 }
 
 bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
@@ -30,10 +51,25 @@ bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list) {
         if (event->type() == QEvent::KeyPress) {
             beginGesture();
+            m_gestureByWheel = false;
         } else if (event->type() == QEvent::Wheel) {
             const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
             if (phase == Qt::NoScrollPhase || phase == Qt::ScrollBegin)
                 beginGesture();
+            m_gestureByWheel = true;
+            if (m_wheelTurnActed && phase != Qt::ScrollEnd) {
+                // A notch long after the last one begins a turn of its own.
+                const qint64 now = qh::Clock::instance()->nowMSecs();
+                if (now - m_wheelTurnAt > kWheelTurnMs)
+                    m_wheelTurnActed = false;
+                else
+                    m_wheelTurnAt = now;
+            }
+            if (!m_wheelDelivering) {
+                m_wheelDelivering = true;
+                // Cleared once this event (and whatever it passes on) is over.
+                QMetaObject::invokeMethod(this, [this] { m_wheelDelivering = false; }, Qt::QueuedConnection);
+            }
         }
     }
     return QObject::eventFilter(watched, event);
@@ -112,10 +148,19 @@ TRKPaging::Landing TRKPaging::landing(const Request &request) const
     return request.isRefresh() ? Landing::Replace : Landing::Append;
 }
 
+void TRKPaging::noteAnswer(const Request &request)
+{
+    // A refresh's answer (and the band going back up after it) belongs to
+    // the turn of the wheel that asked for it.
+    if (request.isRefresh() && m_wheelTurnActed)
+        m_wheelTurnAt = qh::Clock::instance()->nowMSecs();
+}
+
 void TRKPaging::succeeded(const Request &request, bool atEnd)
 {
     if (!isCurrent(request))
         return;
+    noteAnswer(request);
     m_next = request.page + 1;
     m_nextSet = true;
     m_atEnd = atEnd;
@@ -127,6 +172,7 @@ void TRKPaging::failedRequest(const Request &request)
 {
     if (!isCurrent(request))
         return;
+    noteAnswer(request);
     m_out = {};
     Q_EMIT changed();
 }

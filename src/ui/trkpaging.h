@@ -81,7 +81,21 @@ public:
     [[nodiscard]] bool canLoadMore(Asker asker = Asker::Gesture) const;
     // A new gesture begins: a drag or wheel pull (willBeginDragging), a key
     // or a wheel turn the list receives.
-    void beginGesture() { ++m_gesture; }
+    void beginGesture();
+
+    // The wheel turned notch by notch at the top is one pull, however many
+    // notches (each a pull of the scroll view's own) make it, and however
+    // long its refresh takes: notches that come while it runs, or less than
+    // kWheelTurnMs after its answer or after the notch before, act no more.
+    // A pull begun later, or by a finger, acts again, at rest at the top too.
+    static constexpr qint64 kWheelTurnMs = 1500;
+    // Whether the pull under way may refresh (or, on a list that pulls its
+    // older rows at the top, load them).
+    [[nodiscard]] bool pullMayAct() const;
+    // The pull under way refreshed (or loaded).
+    void pullActed();
+    // The list left its top: the next pull is a new one.
+    void leftTheTop() { m_wheelTurnActed = false; }
     // A request for `page` that the list page makes by itself, not through
     // a control (page 1 is a refresh): whatever was out is stale from now on.
     Request beginPage(long page);
@@ -140,6 +154,7 @@ protected:
 private:
     explicit TRKPaging(qh::ScrollView *list);
     [[nodiscard]] qreal contentHeight() const;
+    void noteAnswer(const Request &request);
 
     long m_next = 2;
     bool m_nextSet = false;
@@ -151,4 +166,11 @@ private:
     // The gesture that last asked, and how tall the rows were then.
     quint64 m_askedInGesture = 0;
     qreal m_heightWhenAsked = 0;
+    // The gesture under way began inside a wheel event's delivery.
+    bool m_wheelDelivering = false;
+    bool m_gestureByWheel = false;
+    // A pull of the present turn of the wheel has acted; when the turn was
+    // last seen going on (a notch, the answer to its refresh).
+    bool m_wheelTurnActed = false;
+    qint64 m_wheelTurnAt = 0;
 };

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 #include "ui/trknotifications.h"
 #include "ui/trkpulltoloadmore.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 
@@ -394,19 +395,25 @@ private Q_SLOTS:
     void aPullIsOneRefresh()
     {
         auto list = makeList(15);
+        auto *clock = qh::Clock::instance();
         // Three notches of one turn of the wheel: one refresh.
         wheelNotches(list->table, 3);
-        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
-        settle();
+        clock->advance(qh::ScrollView::kWheelRestMs);
         QCOMPARE(list->refreshes, QList<long>{1});
         list->header->refreshFinish();
-        settle();
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
         QCOMPARE(list->table->contentOffset().y(), 0.0);
+        // A notch soon after, at rest at the top, is the same turn.
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
         QCOMPARE(list->refreshes, QList<long>{1});
         // A later pull at rest at the top refreshes again.
-        wheelNotches(list->table, 3);
-        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
-        settle();
+        clock->advance(TRKPaging::kWheelTurnMs);
+        wheelNotches(list->table, 2);
+        clock->advance(qh::ScrollView::kWheelRestMs);
         QCOMPARE(list->refreshes, (QList<long>{1, 1}));
         list->header->refreshFinish();
         settle();

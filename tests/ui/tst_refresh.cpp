@@ -577,25 +577,40 @@ private Q_SLOTS:
         auto list = makeList(30);
         refreshFinishWithIsLoadFinish(list->table, true, false);
         settle();
+        auto *clock = qh::Clock::instance();
 
         // Three notches of one turn of the wheel: one refresh.
         wheelNotches(list->table, 3);
-        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        clock->advance(qh::ScrollView::kWheelRestMs);
         QCOMPARE(list->refreshes, (QList<long>{1, 1}));
-        // Notches while it runs and while its band goes back up belong to it.
+        // Notches while it runs, while its band goes back up, and soon after
+        // belong to the same turn.
         wheelNotches(list->table, 1);
-        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        clock->advance(qh::ScrollView::kWheelRestMs);
         refreshFinishWithIsLoadFinish(list->table, true, false);
         wheelNotches(list->table, 1);
-        settle();
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
+        QCOMPARE(list->table->contentOffset().y(), 0.0);
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
         QCOMPARE(list->refreshes, (QList<long>{1, 1}));
         QCOMPARE(list->table->contentOffset().y(), 0.0);
 
         // A later pull at rest at the top refreshes again, without the list
         // having left its top.
-        wheelNotches(list->table, 3);
-        qh::Clock::instance()->advance(qh::ScrollView::kWheelRestMs);
+        clock->advance(TRKPaging::kWheelTurnMs);
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
         QCOMPARE(list->refreshes, (QList<long>{1, 1, 1}));
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        // So does a finger's pull, at once.
+        QCoreApplication::processEvents();
+        dragBy(list->table, 80);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1, 1, 1}));
         refreshFinishWithIsLoadFinish(list->table, true, false);
         settle();
     }
