@@ -21,8 +21,10 @@ TRKPaging::TRKPaging(qh::ScrollView *list)
 {
     setObjectName(QString::fromLatin1(kPagingName));
     connect(list, &qh::ScrollView::willBeginDragging, this, [this] {
-        beginGesture();
-        // A wheel's pull begins inside the wheel event's delivery.
+        // A wheel's pull begins inside the wheel event's delivery: it goes
+        // on with the turn that brought the list to its edge.
+        if (!m_wheelDelivering)
+            beginGesture();
         m_gestureByWheel = m_wheelDelivering;
     });
     list->installEventFilter(this);
@@ -46,16 +48,24 @@ void TRKPaging::pullActed()
 
 bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
 {
-    // Each key and each notch of a wheel is a gesture of its own; the
-    // updates and the glide of a touchpad's scroll belong to its start.
+    // Each key is a gesture of its own, and so is each turn of a wheel: the
+    // notches that come without the wheel resting between (as the list
+    // tells a turn), or a touchpad's scroll from its start to its end.
     if (watched == m_list) {
         if (event->type() == QEvent::KeyPress) {
             beginGesture();
             m_gestureByWheel = false;
         } else if (event->type() == QEvent::Wheel) {
             const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
-            if (phase == Qt::NoScrollPhase || phase == Qt::ScrollBegin)
-                beginGesture();
+            const qint64 now = qh::Clock::instance()->nowMSecs();
+            if (phase == Qt::ScrollEnd) {
+                m_wheelTurnOpen = false;
+            } else {
+                if (phase == Qt::ScrollBegin || !m_wheelTurnOpen || now - m_lastWheelAt > qh::ScrollView::kWheelRestMs)
+                    beginGesture();
+                m_wheelTurnOpen = true;
+                m_lastWheelAt = now;
+            }
             m_gestureByWheel = true;
             if (m_wheelTurnActed && phase != Qt::ScrollEnd) {
                 // A notch long after the last one begins a turn of its own.

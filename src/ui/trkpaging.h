@@ -166,6 +166,9 @@ private:
     // The gesture that last asked, and how tall the rows were then.
     quint64 m_askedInGesture = 0;
     qreal m_heightWhenAsked = 0;
+    // A turn of the wheel is under way, its last notch then.
+    bool m_wheelTurnOpen = false;
+    qint64 m_lastWheelAt = 0;
     // The gesture under way began inside a wheel event's delivery.
     bool m_wheelDelivering = false;
     bool m_gestureByWheel = false;

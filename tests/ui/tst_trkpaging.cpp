@@ -38,7 +38,11 @@ private:
     };
 
 private Q_SLOTS:
-    void initTestCase() { qh::ScreenMetrics::setSize(QSizeF(375, 667)); }
+    void initTestCase()
+    {
+        qh::ScreenMetrics::setSize(QSizeF(375, 667));
+        qh::Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1700000000));
+    }
 
     void pagesThroughTheList()
     {
@@ -141,8 +145,8 @@ private Q_SLOTS:
         QCOMPARE(paging->beginLoadMore(TRKPaging::Asker::List).page, 4L);
     }
 
-    // Each key and notch reaching the list is a gesture, and so is each
-    // drag; the updates of a touchpad's scroll are not.
+    // Each key and each turn of the wheel reaching the list is a gesture,
+    // and so is each drag; a notch of the turn under way is not.
     void gesturesTheListReceives_data()
     {
         QTest::addColumn<QString>("input");
@@ -150,7 +154,7 @@ private Q_SLOTS:
         QTest::newRow("key") << "key" << true;
         QTest::newRow("wheel notch") << "notch" << true;
         QTest::newRow("drag") << "drag" << true;
-        QTest::newRow("touchpad update") << "update" << false;
+        QTest::newRow("notch of the same turn") << "same turn" << false;
         QTest::newRow("nothing") << "" << false;
     }
 
@@ -165,17 +169,18 @@ private Q_SLOTS:
         TRKPaging::failed(list.view.get(), paging->beginLoadMore(), QString());
         QVERIFY(!paging->canLoadMore());
         qh::ScrollView *view = list.view.get();
-        const QPointF at(100, 100);
         if (input == QLatin1String("key")) {
             pressKey(view, Qt::Key_Down);
         } else if (input == QLatin1String("notch")) {
             wheelNotches(view, -1);
         } else if (input == QLatin1String("drag")) {
             dragBy(view, -20);
-        } else if (input == QLatin1String("update")) {
-            QWheelEvent e(at, view->mapToGlobal(at), QPoint(0, -10), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::ScrollUpdate, false);
-            QCoreApplication::sendEvent(view, &e);
+        } else if (input == QLatin1String("same turn")) {
+            // The notch that asked, then another before the wheel rests.
+            paging->beginGesture();
+            wheelNotches(view, -1);
+            TRKPaging::failed(view, paging->beginLoadMore(), QString());
+            wheelNotches(view, -1);
         }
         QCOMPARE(paging->canLoadMore(), newGesture);
     }
