@@ -193,6 +193,7 @@ private Q_SLOTS:
             QCOMPARE(timesAsked(QStringLiteral("2")), before + end);
         }
         QCOMPARE(shown().size(), 10);
+        shot(QStringLiteral("space_failing_page_asked_once"));
         server().clearFaults();
     }
 
