@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <utility>
+
 TRKRefreshView::TRKRefreshView(const QRectF &frame, QWidget *parent)
     : QWidget(parent)
 {
@@ -182,6 +184,7 @@ void TRKLoadMore::loadIfContentShort(bool afterRefresh)
         if (C <= 0 || C >= H || (guard->m_autoLoadFrom >= 0 && C <= guard->m_autoLoadFrom))
             return;
         guard->m_autoLoadFrom = C;
+        guard->m_asker = TRKPaging::Asker::List;
         guard->setLoadMoreState(Loading);
     }, Qt::QueuedConnection);
 }
@@ -200,7 +203,8 @@ void TRKLoadMore::trk_scrollViewDidScroll(const QPointF &offset)
         return;
     const qreal g = C - H + 40 + 20;
     setLoadMoreState(y <= g ? PullUpToLoad : ReleaseToLoad);
-    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !requestOut() && !m_motionOutdated) {
+    if (m_scrollView->isDecelerating() && m_loadMoreState == ReleaseToLoad && !requestOut() && !m_motionOutdated
+        && TRKPaging::of(m_scrollView)->canLoadMore()) {
         s->setLoading(true);
         setLoadMoreState(Loading);
     }
@@ -246,7 +250,7 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
             // The page after those the rows hold; none while a request is
             // out or the list is at its end.
             TRKPaging *paging = TRKPaging::of(m_scrollView);
-            const TRKPaging::Request request = paging->beginLoadMore();
+            const TRKPaging::Request request = paging->beginLoadMore(std::exchange(m_asker, TRKPaging::Asker::Gesture));
             if (!request.isValid()) {
                 m_isLoadMoreing = false;
                 m_loadView->setNotice(paging->atEnd() ? NoticeAllLoaded : NoticePullUp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/views/scrollview.h"
+#include "trkpaging.h"
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -111,6 +112,8 @@ private:
     bool m_waitsForBand = false;
     // The content height when rows that did not fill last asked for more.
     qreal m_autoLoadFrom = -1;
+    // Who asks for the load about to begin.
+    TRKPaging::Asker m_asker = TRKPaging::Asker::Gesture;
 
     [[nodiscard]] bool requestOut() const;
 };

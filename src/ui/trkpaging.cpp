@@ -1,12 +1,15 @@
 #include "trkpaging.h"
 
+#include "platform/base/clock.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/progresshud.h"
 #include "trkpulltoloadmore.h"
 #include "trkpulltorefresh.h"
 #include "uiscrollviewtrkrefresh.h"
 
+#include <QKeyEvent>
 #include <QPointer>
+#include <QWheelEvent>
 
 namespace {
 const char *const kPagingName = "qh_trkPaging";
@@ -14,8 +17,84 @@ const char *const kPagingName = "qh_trkPaging";
 
 TRKPaging::TRKPaging(qh::ScrollView *list)
     : QObject(list)
+    , m_list(list)
 {
     setObjectName(QString::fromLatin1(kPagingName));
+    connect(list, &qh::ScrollView::willBeginDragging, this, [this] {
+        // A wheel's pull begins inside the wheel event's delivery: it goes
+        // on with the turn that brought the list to its edge.
+        if (!m_wheelDelivering)
+            beginGesture();
+        m_gestureByWheel = m_wheelDelivering;
+    });
+    list->installEventFilter(this);
+}
+
+void TRKPaging::beginGesture()
+{
+    ++m_gesture;
+}
+
+bool TRKPaging::pullMayAct() const
+{
+    return !m_gestureByWheel || !m_wheelTurnActed;
+}
+
+void TRKPaging::pullActed()
+{
+    m_wheelTurnActed = m_gestureByWheel;
+    m_wheelTurnAt = qh::Clock::instance()->nowMSecs();
+}
+
+bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each key is a gesture of its own, and so is each turn of a wheel: the
+    // notches that come without the wheel resting between (as the list
+    // tells a turn), or a touchpad's scroll from its start to its end.
+    if (watched == m_list) {
+        if (event->type() == QEvent::KeyPress) {
+            beginGesture();
+            m_gestureByWheel = false;
+        } else if (event->type() == QEvent::Wheel) {
+            const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
+            const qint64 now = qh::Clock::instance()->nowMSecs();
+            if (phase == Qt::ScrollEnd) {
+                m_wheelTurnOpen = false;
+            } else {
+                if (phase == Qt::ScrollBegin || !m_wheelTurnOpen || now - m_lastWheelAt > qh::ScrollView::kWheelRestMs)
+                    beginGesture();
+                m_wheelTurnOpen = true;
+                m_lastWheelAt = now;
+            }
+            m_gestureByWheel = true;
+            if (m_wheelTurnActed && phase != Qt::ScrollEnd) {
+                // A notch long after the last one begins a turn of its own.
+                const qint64 now = qh::Clock::instance()->nowMSecs();
+                if (now - m_wheelTurnAt > kWheelTurnMs)
+                    m_wheelTurnActed = false;
+                else
+                    m_wheelTurnAt = now;
+            }
+            if (!m_wheelDelivering) {
+                m_wheelDelivering = true;
+                // Cleared once this event (and whatever it passes on) is over.
+                QMetaObject::invokeMethod(this, [this] { m_wheelDelivering = false; }, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+qreal TRKPaging::contentHeight() const
+{
+    return m_list ? m_list->contentSize().height() : 0;
+}
+
+bool TRKPaging::canLoadMore(Asker asker) const
+{
+    if (m_out.isValid() || m_atEnd)
+        return false;
+    return asker == Asker::List || m_askedInGesture != m_gesture || contentHeight() > m_heightWhenAsked;
 }
 
 TRKPaging *TRKPaging::of(qh::ScrollView *list)
@@ -39,10 +118,14 @@ TRKPaging::Request TRKPaging::beginRefresh(bool byControl)
     return m_out;
 }
 
-TRKPaging::Request TRKPaging::beginLoadMore()
+TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
 {
-    if (m_out.isValid() || m_atEnd)
+    if (!canLoadMore(asker))
         return {};
+    if (asker == Asker::Gesture) {
+        m_askedInGesture = m_gesture;
+        m_heightWhenAsked = contentHeight();
+    }
     // Page 1 belongs to a refresh: rows shown before any answer (a stored
     // reply) are page 1 too.
     m_out = Request{++m_lastId, qMax(1L, m_next), Kind::More, true};
@@ -75,10 +158,19 @@ TRKPaging::Landing TRKPaging::landing(const Request &request) const
     return request.isRefresh() ? Landing::Replace : Landing::Append;
 }
 
+void TRKPaging::noteAnswer(const Request &request)
+{
+    // A refresh's answer (and the band going back up after it) belongs to
+    // the turn of the wheel that asked for it.
+    if (request.isRefresh() && m_wheelTurnActed)
+        m_wheelTurnAt = qh::Clock::instance()->nowMSecs();
+}
+
 void TRKPaging::succeeded(const Request &request, bool atEnd)
 {
     if (!isCurrent(request))
         return;
+    noteAnswer(request);
     m_next = request.page + 1;
     m_nextSet = true;
     m_atEnd = atEnd;
@@ -90,6 +182,7 @@ void TRKPaging::failedRequest(const Request &request)
 {
     if (!isCurrent(request))
         return;
+    noteAnswer(request);
     m_out = {};
     Q_EMIT changed();
 }
@@ -144,4 +237,27 @@ void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QStri
         guard->failedRequest(request);
     if (!why.isEmpty())
         qh::ProgressHud::showError(why);
+}
+
+TRKPaging::Landing TRKPaging::land(qh::ScrollView *list, const Request &request, const std::optional<QString> &refusal,
+                                   const Rows &rows)
+{
+    TRKPaging *paging = find(list);
+    // An answer a later request overtook says nothing of the list.
+    const Landing landing = paging ? paging->landing(request) : Landing::Stale;
+    if (landing == Landing::Stale)
+        return Landing::Stale;
+    if (refusal) {
+        // A refusal is no empty page: the rows stay, the same page is asked
+        // for again next time, and the user hears why.
+        failed(list, request, *refusal);
+        return Landing::Refused;
+    }
+    QPointer<qh::ScrollView> guard(list);
+    if (landing == Landing::Replace && rows.clear)
+        rows.clear();
+    const bool atEnd = rows.add ? rows.add() : false;
+    if (guard)
+        loaded(guard, request, atEnd);
+    return landing;
 }

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace qh {
 class ScrollView;
 }
@@ -21,13 +24,15 @@ class ScrollView;
 //
 // The request cycle of a list page:
 //   1. The controls begin every request (beginRefresh(), beginLoadMore())
-//      and hand the page to the page's handler, which keeps pending().
-//      A page that asks by itself (a new keyword) begins it (beginPage()).
-//   2. On the answer, landing(request): Stale drops it; Replace empties the
-//      rows first; Append adds to them.
-//   3. loaded(list, request, atEnd) after the rows changed, or
-//      failed(list, request, why) on a failure or a refusal: the rows stay
-//      and the user hears why.
+//      and hand the page to the page's handler, which takes it with
+//      asking(). A page that asks by itself (a new keyword) begins it
+//      (beginPage()).
+//   2. On the answer, land(list, request, refusal, rows): a stale answer
+//      changes nothing; a refused one is a failure; otherwise a refresh's
+//      answer empties the rows first, the answer's rows are added, and the
+//      list is loaded (to its end when rows.add says so).
+//   3. Without an answer, failed(list, request, why): the rows stay and the
+//      user hears why.
 class TRKPaging : public QObject
 {
     Q_OBJECT
@@ -43,7 +48,21 @@ public:
         [[nodiscard]] bool isValid() const { return id != 0; }
         [[nodiscard]] bool isRefresh() const { return kind == Kind::Refresh; }
     };
-    enum class Landing { Stale, Replace, Append };
+    // How an answer lands: not at all (a later request overtook it, or it
+    // was refused), replacing the rows (a refresh's) or adding to them.
+    enum class Landing { Stale, Refused, Replace, Append };
+    // What a page does with an answer's rows.
+    struct Rows
+    {
+        // Empties the rows: a refresh's answer replaces them.
+        std::function<void()> clear;
+        // Adds the answer's rows (and shows them); true when the list ends
+        // with them.
+        std::function<bool()> add;
+    };
+    // Who asks for the next page: the user's gesture (a pull, a glide or
+    // the End key past the end) or the list itself (rows that leave room).
+    enum class Asker { Gesture, List };
 
     // The paging of `list`, made on first use (null for a null list).
     static TRKPaging *of(qh::ScrollView *list);
@@ -52,8 +71,31 @@ public:
 
     // Page 1; whatever was out before is stale from now on.
     Request beginRefresh(bool byControl = true);
-    // The next page, or an invalid request while one is out or at the end.
-    Request beginLoadMore();
+    // The next page, or an invalid request while one is out, at the end,
+    // or when the gesture under way has asked already and the rows have
+    // not grown since: one gesture asks a page at most once, so a page
+    // that failed or came back empty is asked again on the next gesture,
+    // not on every frame of this one.
+    Request beginLoadMore(Asker asker = Asker::Gesture);
+    // Whether beginLoadMore() would ask now.
+    [[nodiscard]] bool canLoadMore(Asker asker = Asker::Gesture) const;
+    // A new gesture begins: a drag or wheel pull (willBeginDragging), a key
+    // or a wheel turn the list receives.
+    void beginGesture();
+
+    // The wheel turned notch by notch at the top is one pull, however many
+    // notches (each a pull of the scroll view's own) make it, and however
+    // long its refresh takes: notches that come while it runs, or less than
+    // kWheelTurnMs after its answer or after the notch before, act no more.
+    // A pull begun later, or by a finger, acts again, at rest at the top too.
+    static constexpr qint64 kWheelTurnMs = 1500;
+    // Whether the pull under way may refresh (or, on a list that pulls its
+    // older rows at the top, load them).
+    [[nodiscard]] bool pullMayAct() const;
+    // The pull under way refreshed (or loaded).
+    void pullActed();
+    // The list left its top: the next pull is a new one.
+    void leftTheTop() { m_wheelTurnActed = false; }
     // A request for `page` that the list page makes by itself, not through
     // a control (page 1 is a refresh): whatever was out is stale from now on.
     Request beginPage(long page);
@@ -96,16 +138,42 @@ public:
     // and the user hears `why` (nothing when it is empty). Nothing for a
     // stale request.
     static void failed(qh::ScrollView *list, const Request &request, const QString &why);
+    // The answer to `request` came. Stale: nothing changes. Refused (a
+    // `refusal`, the text the user hears, maybe empty): failed(). Else the
+    // rows are replaced or added to, and loaded(). Returns how it landed,
+    // so the page can show the rest of what the answer says.
+    static Landing land(qh::ScrollView *list, const Request &request, const std::optional<QString> &refusal,
+                        const Rows &rows);
 
 Q_SIGNALS:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit TRKPaging(qh::ScrollView *list);
+    [[nodiscard]] qreal contentHeight() const;
+    void noteAnswer(const Request &request);
 
     long m_next = 2;
     bool m_nextSet = false;
     bool m_atEnd = false;
     Request m_out;
     quint64 m_lastId = 0;
+    qh::ScrollView *m_list = nullptr;
+    quint64 m_gesture = 1;
+    // The gesture that last asked, and how tall the rows were then.
+    quint64 m_askedInGesture = 0;
+    qreal m_heightWhenAsked = 0;
+    // A turn of the wheel is under way, its last notch then.
+    bool m_wheelTurnOpen = false;
+    qint64 m_lastWheelAt = 0;
+    // The gesture under way began inside a wheel event's delivery.
+    bool m_wheelDelivering = false;
+    bool m_gestureByWheel = false;
+    // A pull of the present turn of the wheel has acted; when the turn was
+    // last seen going on (a notch, the answer to its refresh).
+    bool m_wheelTurnActed = false;
+    qint64 m_wheelTurnAt = 0;
 };

@@ -13,7 +13,7 @@
 
 #include <QLabel>
 
-#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -248,6 +248,7 @@ void TRKPullToLoadMore::__loadIfRowsDoNotFill()
         if (C - kHeight <= 0 || C - H >= 0 || (m_autoLoadFrom >= 0 && C <= m_autoLoadFrom))
             return;
         m_autoLoadFrom = C;
+        m_asker = TRKPaging::Asker::List;
         setLoadMoreState(Loading);
     });
 }
@@ -273,30 +274,19 @@ void TRKPullToLoadMore::scrollViewDidScrollContentOffSet(const QPointF &offset)
         return;
     const long end = long(C - H);
     const long y = long(offset.y());
-    const double previousY = m_lastOffsetY;
-    m_lastOffsetY = offset.y();
     // The rows got fewer under the glide or bounce under way (a refresh's
     // answer came): where it comes to rest is no end the user went to.
     if (m_motionOutdated)
         return;
-    if (m_loadMoreState == LoadFailed) {
-        // The plain rule fires both ways, so a failed page would be asked
-        // for again on every bounce back from the end while the service
-        // fails. It is asked again only when the user, having let go of the
-        // end, pulls past it again (or, on a table that does not bounce,
-        // scrolls down onto it again).
-        const bool pastEnd = m_tableView->bounces() ? y > end : y >= end;
-        if (!m_retryArmed) {
-            m_retryArmed = !m_tableView->isDragging() && y <= end;
-            return;
-        }
-        if (!pastEnd || offset.y() <= previousY)
-            return;
-        m_retryArmed = false;
-        setLoadMoreState(Loading);
+    // Near the end the rule fires on every frame, both ways: the paging
+    // lets one gesture ask once, so a page that failed or came back empty
+    // is asked again on the next drag, wheel turn or key, not on every
+    // bounce back from the end.
+    if (qAbs(end - y) > 20)
         return;
-    }
-    if (qAbs(end - y) <= 20)
+    TRKPaging *p = paging();
+    p->dropRefreshEndedBy(headerRefreshing());
+    if (p->canLoadMore())
         setLoadMoreState(Loading);
 }
 
@@ -328,7 +318,7 @@ void TRKPullToLoadMore::setLoadMoreState(unsigned state)
             // The page after those the rows hold; none while a request is
             // out (a refresh) or the list is at its end.
             p->dropRefreshEndedBy(headerRefreshing());
-            const TRKPaging::Request request = p->beginLoadMore();
+            const TRKPaging::Request request = p->beginLoadMore(std::exchange(m_asker, TRKPaging::Asker::Gesture));
             if (!request.isValid()) {
                 m_isLoading = false;
                 m_loadMoreState = isDatasAllLoadFinish() ? AllLoaded : PullUpToLoad;
@@ -418,13 +408,6 @@ void TRKPullToLoadMore::loadfFail()
     // only with an answer.
     if (TRKPaging *p = paging(); p && p->pending().kind == TRKPaging::Kind::More)
         p->failedRequest(p->pending());
-    // A failure that comes while the pull is still held waits for the user
-    // to let go of the end before the next pull asks again.
-    m_retryArmed = false;
-    if (m_tableView && !m_tableView->isDragging()) {
-        const double end = std::trunc(m_tableView->contentSize().height() - m_tableView->frame().height());
-        m_retryArmed = std::trunc(m_tableView->contentOffset().y()) <= end;
-    }
     setLoadMoreState(LoadFailed);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/views/tableview.h"
+#include "trkpaging.h"
 #include "trkrefreshnotdatasview.h"
 
 #include <QLabel>
@@ -128,10 +129,8 @@ private:
     bool m_fillCheckQueued = false;
     bool m_loadsUntilFilled = true;
     double m_autoLoadFrom = -1; // the content height when rows that did not fill last asked for more
-    // After a failed load: whether the next pull past the end may ask again
-    // (not while the pull that failed is still held or springing back).
-    bool m_retryArmed = false;
-    double m_lastOffsetY = 0;
+    // Who asks for the load about to begin.
+    TRKPaging::Asker m_asker = TRKPaging::Asker::Gesture;
     // The content got shorter under the glide or bounce under way: this
     // motion loads nothing; the next drag (or pull by wheel or key) may.
     bool m_motionOutdated = false;

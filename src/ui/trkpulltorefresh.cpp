@@ -179,6 +179,8 @@ TRKPullToRefresh::TRKPullToRefresh(qh::ScrollView *scrollView)
         m_scrollView->addContentWidget(this, frame);
         show();
         m_scrollView->observeContentOffset(this, [this](QPointF offset) { scrollViewDidPullScroll(offset); }, false);
+        // Made now, so that it hears every gesture on the list.
+        TRKPaging::of(m_scrollView);
     } else {
         setGeometry(frame.toRect());
     }
@@ -211,6 +213,8 @@ void TRKPullToRefresh::scrollViewDidPullScroll(const QPointF &offset)
     if (!m_scrollView || m_pullState == Refreshing)
         return;
     const qreal y = offset.y();
+    if (y > 0)
+        TRKPaging::of(m_scrollView)->leftTheTop();
     if (y < 0) {
         m_isAutoRefresh = false;
         m_offY = float(y);
@@ -220,8 +224,16 @@ void TRKPullToRefresh::scrollViewDidPullScroll(const QPointF &offset)
             setPullState(PastThreshold);
         else if (dragging && m_pullState == PastThreshold && pull < kDragThreshold)
             setPullState(Pulling);
-        else if (!dragging && pull >= kReleaseThreshold && m_pullState == PastThreshold)
-            setPullState(Refreshing);
+        else if (!dragging && pull >= kReleaseThreshold && m_pullState == PastThreshold) {
+            // Once for a turn of the wheel, however many notches pull.
+            TRKPaging *paging = TRKPaging::of(m_scrollView);
+            if (paging->pullMayAct()) {
+                paging->pullActed();
+                setPullState(Refreshing);
+            } else {
+                setPullState(Idle);
+            }
+        }
     }
     if (m_progressView)
         m_progressView->setProgress(qAbs(m_offY));
@@ -267,6 +279,8 @@ void TRKPullToRefresh::startRefreshAnimation()
 
 void TRKPullToRefresh::autoRefresh()
 {
+    if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+        paging->leftTheTop();
     m_isAutoRefresh = true;
     setPullState(Refreshing);
     m_progressView->setProgress(60);

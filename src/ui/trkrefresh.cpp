@@ -142,23 +142,10 @@ void TRKRefresh::trk_configuseView()
         // offset is not taken as a notice: a table set up with a top inset
         // already rests below 0 and would start a refresh nobody asked for.
         m_scrollView->observeContentOffset(this, [this](QPointF offset) { trk_scrollViewDidScorll(offset); }, false);
-        // Which input a pull comes from: the scroll view begins a wheel's
-        // pull inside the wheel event's delivery.
-        m_scrollView->installEventFilter(this);
-        connect(m_scrollView, &qh::ScrollView::willBeginDragging, this,
-                [this] { m_pullByWheel = m_wheelEventInDelivery; });
+        // Made now, so that it hears every gesture on the list.
+        TRKPaging::of(m_scrollView);
     }
     m_loadView = new TRKLoadView(QRectF(UIMetrics::screenWidth() / 2 - 30, 0, 60, 60), this);
-}
-
-bool TRKRefresh::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_scrollView && event->type() == QEvent::Wheel && !m_wheelEventInDelivery) {
-        m_wheelEventInDelivery = true;
-        // Cleared once this event (and whatever it passes on) is over.
-        QMetaObject::invokeMethod(this, [this] { m_wheelEventInDelivery = false; }, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
@@ -166,8 +153,9 @@ void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
     if (!m_scrollView)
         return;
     const qreal y = offset.y();
+    TRKPaging *paging = TRKPaging::of(m_scrollView);
     if (y > 0)
-        m_wheelPullSpent = false; // the list has left its top
+        paging->leftTheTop();
     if (y >= 0)
         return;
     const QRectF frame(0, y, m_scrollView->bounds().width(), -y);
@@ -182,16 +170,17 @@ void TRKRefresh::trk_scrollViewDidScorll(const QPointF &offset)
     if (m_scrollView->isDragging() || qAbs(y) < kThreshold)
         return;
     // Not while a refresh runs or its band goes back up (the way up passes
-    // the threshold), nor for a wheel whose pull has refreshed already.
-    if (s->loading() || m_isPullToRefresh || (m_pullByWheel && m_wheelPullSpent))
+    // the threshold), nor for a turn of the wheel that has refreshed already.
+    if (s->loading() || m_isPullToRefresh || !paging->pullMayAct())
         return;
-    m_wheelPullSpent = m_pullByWheel;
+    paging->pullActed();
     trk_refreshAniamtionAndProperty();
 }
 
 void TRKRefresh::autoRefresh()
 {
-    m_wheelPullSpent = false;
+    if (TRKPaging *paging = TRKPaging::of(m_scrollView))
+        paging->leftTheTop();
     trk_refreshAniamtionAndProperty();
 }
 

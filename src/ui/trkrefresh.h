@@ -118,9 +118,6 @@ Q_SIGNALS:
     // A refresh is over: its band is back up and the list is idle.
     void refreshEnded();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void trk_configuseView();
     void trk_refreshAniamtionAndProperty();
@@ -137,11 +134,4 @@ private:
     quint64 m_refreshRun = 0;
     // Counts return animations, so only the last one ends the refresh.
     quint64 m_finishRun = 0;
-    // The wheel turned notch by notch at the top is one pull, however many
-    // notches (each a pull of the scroll view's own) make it: once it has
-    // refreshed, further notches refresh again only after the list has
-    // left its top, or a refresh came another way (a finger, a call).
-    bool m_wheelEventInDelivery = false;
-    bool m_pullByWheel = false;
-    bool m_wheelPullSpent = false;
 };

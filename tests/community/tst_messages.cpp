@@ -27,6 +27,9 @@
 #include "support/pagewindow.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
+#include "support/wheelinput.h"
+#include "platform/base/clock.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
@@ -96,6 +99,8 @@ private Q_SLOTS:
 
     // Chat.
     void chatPagesOlderMessagesOnPull();
+    void chatPagesLikeEveryList();
+    void aTurnOfTheWheelPullsOnePage();
     void sendSuccessReloadsTheConversation();
     void typedWhileSendingStays();
     void oneMessagePerSend_data();
@@ -603,6 +608,79 @@ void TestMessages::chatPagesOlderMessagesOnPull()
     QVERIFY(ProgressHud::currentKind(m_window) != ProgressHud::Kind::Spinner || !ProgressHud::isVisibleNow(m_window));
     // The conversation springs back to its top.
     QTRY_VERIFY_WITH_TIMEOUT(table->contentOffset().y() >= table->minimumOffset().y() - 0.5, 5000);
+}
+
+// A page that failed is the one the next pull asks for, and after a send
+// (which brings page 1 again) the older pages come again from page 2.
+void TestMessages::chatPagesLikeEveryList()
+{
+    QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
+    waitForChat(page);
+    QCOMPARE(page->model()->datas().size(), 10);
+    qh::TableView *table = page->tableView();
+    const QString route("SingleChat&a=chatList");
+    auto pullAsks = [&](const QString &expected) {
+        const int before = requestCount(route);
+        table->setContentOffset({0, 0});
+        pullDown(table, 80);
+        waitForChat(page);
+        QCOMPARE(requestCount(route), before + 1);
+        QCOMPARE(server().lastRequest(route)->form.value("page"), expected);
+    };
+
+    server().setFault(route, Fault::http500());
+    pullAsks("2");
+    QCOMPARE(page->model()->datas().size(), 10);
+    QCOMPARE(page->pageNumber(), 1);
+    server().setFault(route, Fault());
+    pullAsks("2");
+    QCOMPARE(page->model()->datas().size(), 14);
+    QCOMPARE(page->pageNumber(), 2);
+
+    // A send brings the newest page again: page 2 can be pulled again.
+    QPlainTextEdit *input = page->inputView();
+    page->textViewDidBeginEditing();
+    input->setPlainText("收到");
+    const int loads = requestCount(route);
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount(route), loads + 1, 5000);
+    waitForChat(page);
+    QCOMPARE(server().lastRequest(route)->form.value("page"), QString("1"));
+    QCOMPARE(page->model()->datas().size(), 10);
+    pullAsks("2");
+    // The whole conversation again, with the message sent.
+    QCOMPARE(page->model()->datas().size(), 15);
+    QCOMPARE(page->model()->datas().last()->text(), QString("收到"));
+}
+
+// Notches at the top, each let go, are one pull while they come soon
+// after one another: one older page, not one a notch. A later turn pulls
+// the next.
+void TestMessages::aTurnOfTheWheelPullsOnePage()
+{
+    QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
+    waitForChat(page);
+    qh::TableView *table = page->tableView();
+    const QString route("SingleChat&a=chatList");
+    qh::Clock *clock = qh::Clock::instance();
+    clock->setManual(true);
+    const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+    const int before = requestCount(route);
+    auto notch = [&] {
+        table->setContentOffset({0, 0});
+        qh::test::wheelTurn(table, 1);
+        waitForChat(page);
+    };
+    notch();
+    QCOMPARE(requestCount(route), before + 1);
+    QCOMPARE(page->model()->datas().size(), 14);
+    notch();
+    notch();
+    clock->advance(TRKPaging::kWheelTurnMs + 1);
+    notch();
+    // The later turn's request comes after anything the first one sent.
+    QCOMPARE(requestCount(route), before + 2);
+    QCOMPARE(server().lastRequest(route)->form.value("page"), QString("3"));
 }
 
 void TestMessages::sendSuccessReloadsTheConversation()

@@ -367,14 +367,21 @@ void TestSearch::transportFailureKeepsTheList()
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QStringLiteral("请求失败"), 5000);
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
     QCOMPARE(page->model()->articles().size(), 20);
-    // The footer is free again: the same page is asked for on the next pull
-    // past the end (coming back onto the end alone asks nothing).
+    // The footer is free again: the same page is asked for on the next drag
+    // onto the end (coming back onto it in the same motion asks nothing).
     server().clearFaults();
     server().setReply(kDocs, articlesReply(3, 20));
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKPullToRefresh::loadMoreView(t)->isLoading(), 5000);
     t->setContentOffset(t->maximumOffset() - QPointF(0, 100));
     t->setContentOffset(t->maximumOffset());
-    t->setContentOffset(t->maximumOffset() + QPointF(0, 30));
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(server().requests(kDocs).size(), 2);
+    t->setContentOffset(t->maximumOffset() - QPointF(0, 100));
+    const QPointF from(100, 300);
+    t->beginDrag(from);
+    t->dragTo(from - QPointF(0, 60));
+    t->dragTo(from - QPointF(0, 120));
+    t->endDrag({});
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->articles().size(), 23, 5000);
     QCOMPARE(server().lastRequest(kDocs)->form.value(QStringLiteral("page")), QStringLiteral("2"));
 }

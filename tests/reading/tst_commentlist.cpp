@@ -49,6 +49,8 @@ private Q_SLOTS:
 
     void readsPagesInOrder();
     void emptyViewComesAndGoes();
+    void failedRefreshKeepsCommentsAndPaging_data();
+    void failedRefreshKeepsCommentsAndPaging();
     void postComment_data();
     void postComment();
     void likeOnceThenNotAgain();
@@ -149,6 +151,44 @@ void TestCommentList::readsPagesInOrder()
     // A pull empties the list before page 1 comes back.
     UIScrollViewTRKRefresh::pullRefresh(page->tableView())->autoRefresh();
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+}
+
+void TestCommentList::failedRefreshKeepsCommentsAndPaging_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("refusal") << QByteArray(R"({"errcode":2,"errmsg":"稍后再试"})");
+    QTest::newRow("no data") << QByteArray(R"({"errcode":0,"errmsg":"ok"})");
+    QTest::newRow("http 500") << QByteArray();
+}
+
+// A refresh (the hook run when the page shows again) that brings nothing
+// leaves the comments shown and the paging where they are: the list stays
+// at its end after its last page.
+void TestCommentList::failedRefreshKeepsCommentsAndPaging()
+{
+    QFETCH(QByteArray, reply);
+    const QString route = QStringLiteral("Comment&a=latest");
+    QSNCommentListViewController *page = open(QStringLiteral("1001"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    page->__requestNetworking(2);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 12, 5000);
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+
+    if (reply.isEmpty())
+        server().setFault(route, qh::dev::Fault::http500());
+    else
+        server().setReply(route, reply);
+    const qsizetype asked = server().requests(route).size();
+    page->__updateData();
+    QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 5000);
+    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    QCOMPARE(page->model()->datas().size(), 12);
+    QCOMPARE(page->tableView()->numberOfRows(0), 12);
+    QVERIFY(UIScrollViewTRKRefresh::isAllDataLoadingCompleted(page->tableView()));
+    QVERIFY(page->commentsEmptyView()->isHidden());
 }
 
 void TestCommentList::emptyViewComesAndGoes()

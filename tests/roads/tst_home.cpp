@@ -464,7 +464,21 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging(), 15000);
             QVERIFY(waitIdle());
         }
-        QCOMPARE(server().requests(route).size(), asked + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 15000);
+
+        // A later turn, at rest at the top, refreshes again without the list
+        // having left its top. The clock moves on past the turn, not the test.
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+        clock->setManual(true);
+        clock->advance(TRKPaging::kWheelTurnMs + 1);
+        qh::test::wheelTurn(list, 1, Qt::NoModifier, list->mapFrom(window(), listPoint(list)));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked + 1, 20000);
+        clock->setManual(false);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        // That request came after everything the notches before sent.
+        QCOMPARE(server().requests(route).size(), asked + 2);
         QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("page")), QStringLiteral("1"));
     }
 

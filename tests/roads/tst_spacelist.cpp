@@ -121,7 +121,82 @@ class TestSpaceListRoads : public qh::test::RoadTest
         return qh::test::repliesHandled() && waitIdle() ? list : nullptr;
     }
 
+    // How many times `page` was asked for so far.
+    int timesAsked(const QString &page)
+    {
+        int n = 0;
+        for (const qh::dev::RecordedRequest &r : server().requests(kRoute))
+            n += r.form.value(QStringLiteral("page")) == page;
+        return n;
+    }
+
 private Q_SLOTS:
+    // Three notches at the top, each let go and its refresh over before the
+    // next, are one turn of the wheel: one refresh. A later turn, at rest at
+    // the top, refreshes again without the list having left its top.
+    void aTurnOfTheWheelIsOneRefresh()
+    {
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space && activate());
+        qh::TableView *list = space->tableView();
+        press(Qt::Key_Home);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() <= list->minimumOffset().y() + 0.5 && !list->isDecelerating(),
+                                 15000);
+        QVERIFY(waitIdle());
+        const int before = timesAsked(QStringLiteral("1"));
+        auto notch = [&] {
+            restWheel();
+            wheelList(1);
+            restWheel();
+        };
+        for (int i = 0; i < 3; ++i) {
+            notch();
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isDragging(), 15000);
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(list->contentOffset().y(), list->minimumOffset().y(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+
+        // Later: the clock moves on past the turn, not the test's time.
+        qh::Clock *clock = qh::Clock::instance();
+        const auto clockRuns = qScopeGuard([clock] { clock->setManual(false); });
+        clock->setManual(true);
+        clock->advance(TRKPaging::kWheelTurnMs + 1);
+        notch();
+        QTRY_VERIFY_WITH_TIMEOUT(timesAsked(QStringLiteral("1")) > before + 1, 20000);
+        clock->setManual(false);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        // The later turn's request came after everything the first sent.
+        QCOMPARE(timesAsked(QStringLiteral("1")), before + 2);
+        QCOMPARE(shown().size(), 10);
+    }
+
+    // With page 2 failing, each End at the end asks for it once, not on
+    // every frame of the bounce it sets off.
+    void eachEndAsksAFailingPageOnce()
+    {
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space && activate());
+        qh::TableView *list = space->tableView();
+        server().setFault(kRoute, qh::dev::Fault::http500());
+        QVERIFY(toTheEnd(list));
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        const int before = timesAsked(QStringLiteral("2"));
+        for (int end = 1; end <= 3; ++end) {
+            press(Qt::Key_End);
+            QTRY_VERIFY_WITH_TIMEOUT(timesAsked(QStringLiteral("2")) >= before + end, 20000);
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+            QCOMPARE(timesAsked(QStringLiteral("2")), before + end);
+        }
+        QCOMPARE(shown().size(), 10);
+        shot(QStringLiteral("space_failing_page_asked_once"));
+        server().clearFaults();
+    }
+
     // Two pages shown; the wheel's refresh fails: the rows stay, and End
     // asks for the third page, no record twice.
     void failedRefreshPagesOnFromTheRows()

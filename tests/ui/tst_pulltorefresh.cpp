@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 #include "ui/trknotifications.h"
 #include "ui/trkpulltoloadmore.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 
@@ -56,6 +57,14 @@ private:
         list->source.rows = rows;
         list->table->reloadData();
         return list;
+    }
+
+    // The answer to the load out: `count` more rows.
+    static void landRows(List *list, int count)
+    {
+        list->source.rows += count;
+        list->table->reloadData();
+        list->footer->loadFinisWithisAllLoadFinish(false);
     }
 
     static void settle()
@@ -193,17 +202,18 @@ private Q_SLOTS:
         list->table->setContentOffset(QPointF(0, 200));
         QCOMPARE(list->loads, QList<long>{2}); // one load at a time
 
-        list->footer->loadFinisWithisAllLoadFinish(false);
+        landRows(list.get(), 5);
         QCOMPARE(list->footer->notice(), QStringLiteral("上拉加载更多"));
-        list->table->setContentOffset(QPointF(0, 195));
+        const qreal end = list->table->maximumOffset().y();
+        list->table->setContentOffset(QPointF(0, end - 5));
         QCOMPARE(list->loads, (QList<long>{2, 3}));
 
         // Everything loaded: scrolling no longer loads.
         list->footer->loadFinisWithisAllLoadFinish(true);
         settle();
         QCOMPARE(list->footer->loadMoreState(), unsigned(TRKPullToLoadMore::AllLoaded));
-        list->table->setContentOffset(QPointF(0, 150));
-        list->table->setContentOffset(QPointF(0, 200));
+        list->table->setContentOffset(QPointF(0, end - 50));
+        dragBy(list->table, -50);
         QCOMPARE(list->loads.size(), 2);
     }
 
@@ -275,9 +285,8 @@ private Q_SLOTS:
         auto front = makeList(15); // the page in front
         for (List *l : {back.get(), front.get()}) {
             l->table->setContentOffset(QPointF(0, 190));
-            l->footer->loadFinisWithisAllLoadFinish(false);
-            l->table->setContentOffset(QPointF(0, 150));
-            l->table->setContentOffset(QPointF(0, 190));
+            landRows(l, 5);
+            l->table->setContentOffset(l->table->maximumOffset());
             QCOMPARE(l->loads, (QList<long>{2, 3}));
             // Page 3 is out: the count moves on with its answer.
             QCOMPARE(l->footer->pageNumber(), 3UL);
@@ -314,13 +323,100 @@ private Q_SLOTS:
         QVERIFY(!list->footer->isLoading());
         // The failed page is asked for again.
         QCOMPARE(list->footer->pageNumber(), 2UL);
-        // Back onto the end asks nothing; a pull past it asks once.
+        // Back onto the end within the same motion asks nothing; the next
+        // drag onto it asks once.
         list->table->setContentOffset(QPointF(0, 150));
         list->table->setContentOffset(QPointF(0, 190));
         QCOMPARE(list->loads, QList<long>{2});
-        list->table->setContentOffset(QPointF(0, 215));
-        list->table->setContentOffset(QPointF(0, 230));
+        list->table->setContentOffset(QPointF(0, 150));
+        dragBy(list->table, -40);
         QCOMPARE(list->loads, (QList<long>{2, 2}));
+    }
+
+    void oneGestureAsksAPageOnce_data()
+    {
+        QTest::addColumn<int>("gesture");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QList<long>>("pagesAfterTwo");
+        // 0: End at the end, 1: a notch of the wheel past it, 2: a flick past it.
+        for (int g = 0; g < 3; ++g) {
+            const char *name[] = {"End", "notch", "flick"};
+            QTest::addRow("%s, page fails", name[g]) << g << true << QList<long>{2, 2, 2};
+            QTest::addRow("%s, page empty", name[g]) << g << false << QList<long>{2, 3, 4};
+        }
+    }
+
+    void oneGestureAsksAPageOnce()
+    {
+        QFETCH(int, gesture);
+        QFETCH(bool, fails);
+        QFETCH(QList<long>, pagesAfterTwo);
+        auto list = makeList(30);
+        // Scrolling onto the end asks by itself; that page fails or is empty.
+        list->table->setContentOffset(list->table->maximumOffset());
+        QCOMPARE(list->loads, QList<long>{2});
+        if (fails)
+            loadFailed(list->table);
+        else
+            loadFinished(list->table, false);
+        settle();
+        const auto perform = [&] {
+            qh::TableView *table = list->table;
+            if (gesture == 0) {
+                table->setContentOffset(table->maximumOffset());
+                pressKey(table, Qt::Key_End);
+            } else if (gesture == 1) {
+                table->setContentOffset(table->maximumOffset());
+                wheelNotches(table, -1);
+            } else {
+                table->setContentOffset(table->maximumOffset() - QPointF(0, 100));
+                const QPointF start(100, 400);
+                table->beginDrag(start);
+                table->dragTo(start - QPointF(0, 20));
+                table->endDrag(QPointF(0, -2500));
+            }
+            // The frames of the pull's return, each answered at once.
+            for (int t = 0; t < 2000; t += 16) {
+                qh::Clock::instance()->advance(16);
+                if (list->footer->isLoading()) {
+                    if (fails)
+                        loadFailed(table);
+                    else
+                        loadFinished(table, false);
+                }
+            }
+        };
+        perform();
+        QCOMPARE(list->loads.size(), 2);
+        perform();
+        QCOMPARE(list->loads, pagesAfterTwo);
+    }
+
+    void aPullIsOneRefresh()
+    {
+        auto list = makeList(15);
+        auto *clock = qh::Clock::instance();
+        // Three notches of one turn of the wheel: one refresh.
+        wheelNotches(list->table, 3);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, QList<long>{1});
+        list->header->refreshFinish();
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
+        QCOMPARE(list->table->contentOffset().y(), 0.0);
+        // A notch soon after, at rest at the top, is the same turn.
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
+        QCOMPARE(list->refreshes, QList<long>{1});
+        // A later pull at rest at the top refreshes again.
+        clock->advance(TRKPaging::kWheelTurnMs);
+        wheelNotches(list->table, 2);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1}));
+        list->header->refreshFinish();
+        settle();
     }
 
     void emptyViewReplacesAndReturnsTheFooter()

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 #include "ui/progressview.h"
 #include "ui/trkloadmore.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefresh.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
@@ -63,6 +64,42 @@ private:
         const qreal end = table->contentSize().height() - table->height();
         table->setContentOffset(QPointF(0, end + 40)); // the footer's strip in view
         dragBy(table, -(past - 40), release);
+    }
+
+    enum class Answer { Fail, Empty };
+    enum class Gesture { End, WheelNotch, Flick };
+
+    // Runs the frames for `ms`, answering each load as soon as the next
+    // frame comes (a quick service): with a failure, or with no new rows.
+    static void runAnswering(List *list, Answer answer, int ms = 2000)
+    {
+        for (int t = 0; t < ms; t += 16) {
+            qh::Clock::instance()->advance(16);
+            if (TRKLoadMore *f = loadMore(list->table); f && f->isLoadMoreing())
+                refreshFinishWithIsLoadFinish(list->table, answer == Answer::Empty, false);
+        }
+    }
+
+    static void perform(qh::TableView *table, Gesture gesture)
+    {
+        switch (gesture) {
+        case Gesture::End:
+            pressKey(table, Qt::Key_End);
+            break;
+        case Gesture::WheelNotch:
+            wheelNotches(table, -1);
+            break;
+        case Gesture::Flick: {
+            // From a little above the end, fast enough to glide past it.
+            table->setContentOffset(QPointF(0, table->maximumOffset().y() - 100));
+            const QPointF start(100, 400);
+            table->beginDrag(start);
+            table->dragTo(start - QPointF(0, 20));
+            table->dragTo(start - QPointF(0, 40));
+            table->endDrag(QPointF(0, -2500));
+            break;
+        }
+        }
     }
 
 private Q_SLOTS:
@@ -482,6 +519,101 @@ private Q_SLOTS:
     }
 
     // --- The desktop's wheel and keys ---------------------------------------------
+
+    void oneGestureAsksAPageOnce_data()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QList<long>>("pagesAfterTwo");
+        QTest::newRow("End, page fails") << Gesture::End << Answer::Fail << QList<long>{2, 2};
+        QTest::newRow("End, page empty") << Gesture::End << Answer::Empty << QList<long>{2, 3};
+        QTest::newRow("notch, page fails") << Gesture::WheelNotch << Answer::Fail << QList<long>{2, 2};
+        QTest::newRow("notch, page empty") << Gesture::WheelNotch << Answer::Empty << QList<long>{2, 3};
+        QTest::newRow("flick, page fails") << Gesture::Flick << Answer::Fail << QList<long>{2, 2};
+        QTest::newRow("flick, page empty") << Gesture::Flick << Answer::Empty << QList<long>{2, 3};
+    }
+
+    void oneGestureAsksAPageOnce()
+    {
+        QFETCH(Gesture, gesture);
+        QFETCH(Answer, answer);
+        QFETCH(QList<long>, pagesAfterTwo);
+        auto list = makeList(30);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        list->table->setContentOffset(list->table->maximumOffset());
+
+        // Every frame of the pull's return passes the end again: the page
+        // is asked once, however soon its answer comes.
+        perform(list->table, gesture);
+        runAnswering(list.get(), answer);
+        QCOMPARE(list->loads.size(), 1);
+        QCOMPARE(list->table->contentOffset(), list->table->maximumOffset());
+
+        // The next gesture asks again.
+        perform(list->table, gesture);
+        runAnswering(list.get(), answer);
+        QCOMPARE(list->loads, pagesAfterTwo);
+    }
+
+    void aPageThatAddsRowsLetsTheGestureGoOn()
+    {
+        // One long glide over pages that each add rows loads each of them.
+        auto list = makeList(30);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        list->table->setContentOffset(list->table->maximumOffset());
+        pressKey(list->table, Qt::Key_End);
+        QCOMPARE(list->loads, QList<long>{2});
+        list->source.rows += 1;
+        list->table->reloadData();
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        QVERIFY(TRKPaging::of(list->table)->canLoadMore());
+        settle();
+    }
+
+    void aPullIsOneRefresh()
+    {
+        auto list = makeList(30);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        auto *clock = qh::Clock::instance();
+
+        // Three notches of one turn of the wheel: one refresh.
+        wheelNotches(list->table, 3);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1}));
+        // Notches while it runs, while its band goes back up, and soon after
+        // belong to the same turn.
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        wheelNotches(list->table, 1);
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
+        QCOMPARE(list->table->contentOffset().y(), 0.0);
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        for (int t = 0; t < 1000; t += 16)
+            clock->advance(16);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1}));
+        QCOMPARE(list->table->contentOffset().y(), 0.0);
+
+        // A later pull at rest at the top refreshes again, without the list
+        // having left its top.
+        clock->advance(TRKPaging::kWheelTurnMs);
+        wheelNotches(list->table, 1);
+        clock->advance(qh::ScrollView::kWheelRestMs);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1, 1}));
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+        // So does a finger's pull, at once.
+        QCoreApplication::processEvents();
+        dragBy(list->table, 80);
+        QCOMPARE(list->refreshes, (QList<long>{1, 1, 1, 1}));
+        refreshFinishWithIsLoadFinish(list->table, true, false);
+        settle();
+    }
 
     void wheelAndKeysRefreshAndLoadMore()
     {

@@ -122,27 +122,20 @@ void QSMessagerListViewController::__requestNetworking(qint64 page)
         [self, asked](const QVariant &reply) {
             if (!self || !self->m_tableView)
                 return;
-            qh::TableView *table = self->m_tableView;
-            // An answer a later request overtook says nothing of the list.
-            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
-            if (landing == TRKPaging::Landing::Stale)
-                return;
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                // A refusal is no empty list: the conversations shown (and
-                // the notice, or its absence) stay as they were, and the
-                // same page is asked for again next time.
-                TRKPaging::failed(table, asked, QString());
-                return;
-            }
+            // A refusal is no empty list: the conversations shown (and the
+            // notice, or its absence) stay as they were.
+            const bool refused = QSNReplyEnvelope::errcode(reply) != 0;
             const QVariant data = QSNReplyEnvelope::data(reply);
             const bool empty = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
-            self->showEmptyView(empty && asked.isRefresh());
-            // A refresh's answer replaces the conversations, and only now.
-            if (landing == TRKPaging::Landing::Replace)
-                self->m_model->datas().clear();
-            self->m_model->setResult(data);
-            table->reloadData();
-            TRKPaging::loaded(table, asked, empty && asked.isRefresh());
+            QSMessagerListViewController *page = self;
+            TRKPaging::land(page->m_tableView, asked, refused ? std::optional<QString>(QString()) : std::nullopt,
+                            {[page] { page->m_model->datas().clear(); },
+                             [page, asked, data, empty] {
+                                 page->showEmptyView(empty && asked.isRefresh());
+                                 page->m_model->setResult(data);
+                                 page->m_tableView->reloadData();
+                                 return empty && asked.isRefresh();
+                             }});
         },
         [self, asked](const QString &message) {
             if (!self || !self->m_tableView)

@@ -107,7 +107,6 @@ void QSNMyMessageViewCotroller::viewDidLoad()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    m_pageNumber = 0;
     m_isLoading = false;
     _initViewAndData();
 
@@ -148,6 +147,8 @@ void QSNMyMessageViewCotroller::_initViewAndData()
     table->registerCell(kLeftCell, [] { return new QSNLeftChatCell(kLeftCell); });
     table->registerCell(kRightCell, [] { return new QSNRightChatCell(kRightCell); });
     connect(table, &qh::ScrollView::didEndDragging, this, &QSNMyMessageViewCotroller::scrollViewDidEndDragging);
+    // The paging hears every gesture on the list from the start.
+    TRKPaging::of(table);
 
     QPlainTextEdit *input = inputView();
     input->installEventFilter(this);
@@ -174,8 +175,7 @@ void QSNMyMessageViewCotroller::_configusePullToRefresh()
     m_msssagerLoadView->hide();
     m_msssagerLoadView->raise();
     qh::ProgressHud::show(QStringLiteral("加载中"));
-    m_pageNumber = 1;
-    _requestNetworking(m_pageNumber);
+    _requestNetworking(1);
 }
 
 void QSNMyMessageViewCotroller::viewWillAppear(bool animated)
@@ -212,36 +212,54 @@ void QSNMyMessageViewCotroller::viewWillDisappear(bool animated)
 
 void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
 {
+    // The list pages like every other: the newest messages are page 1, a
+    // pull at the top asks for the page after the older ones held, and the
+    // counter moves only when a page lands.
+    const TRKPaging::Request asked = TRKPaging::asking(tableView(), page);
+    requestPage(asked);
+}
+
+void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
+{
     m_isLoading = true;
     QPointer<QSNMyMessageViewCotroller> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("chatList")),
-        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("page"), QString::number(page)}},
-        [self, page](const QVariant &reply) {
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("page"), QString::number(asked.page)}},
+        [self, asked](const QVariant &reply) {
             if (!self)
                 return;
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                // A refusal is no conversation: the messages shown and the
-                // blocked states stay as they were.
+            qh::TableView *table = self->tableView();
+            // A refusal is no conversation: the messages shown and the
+            // blocked states stay as they were.
+            const bool refused = QSNReplyEnvelope::errcode(reply) != 0;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refused ? std::optional<QString>(QString()) : std::nullopt,
+                {[self] { self->m_model->datas().clear(); },
+                 [self, reply] {
+                     self->m_model->setMessageResults(reply);
+                     return false;
+                 }});
+            if (landing == TRKPaging::Landing::Refused) {
                 self->loadFailed(QSNReplyEnvelope::errmsg(reply));
                 return;
             }
+            if (landing == TRKPaging::Landing::Stale)
+                return;
             endSpinner();
             self->m_isLoading = false;
             self->m_msssagerLoadView->messagerFinishLoadData();
-            if (page == 1 && !self->m_model->datas().isEmpty())
-                self->m_model->datas().clear();
-            self->m_model->setMessageResults(reply);
-            qh::TableView *table = self->tableView();
             table->reloadData();
             table->setContentInset(qh::EdgeInsets());
-            if (page == 1)
+            if (landing == TRKPaging::Landing::Replace)
                 self->setTableContentSize();
             self->isShieldindUser();
         },
-        [self](const QString &message) {
-            if (self)
-                self->loadFailed(message);
+        [self, asked](const QString &message) {
+            if (!self || TRKPaging::of(self->tableView())->landing(asked) == TRKPaging::Landing::Stale)
+                return;
+            TRKPaging::failed(self->tableView(), asked, QString());
+            self->loadFailed(message);
         });
 }
 
@@ -324,10 +342,24 @@ void QSNMyMessageViewCotroller::scrollViewDidEndDragging(bool willDecelerate)
     const qreal y = table->contentOffset().y();
     if (!(y < 0 && -y > kPullDistance) || m_isLoading)
         return;
+    // One pull asks once (a turn of the wheel, however many notches, is
+    // one pull): a page that failed or came back empty waits for the next.
+    TRKPaging *paging = TRKPaging::of(table);
+    if (!paging->pullMayAct())
+        return;
+    const TRKPaging::Request asked = paging->beginLoadMore();
+    if (!asked.isValid())
+        return;
+    paging->pullActed();
     m_msssagerLoadView->messagerStartLoadData();
-    ++m_pageNumber;
-    _requestNetworking(m_pageNumber);
+    requestPage(asked);
     table->setContentInset(qh::EdgeInsets(0, 0, 40, 0));
+}
+
+qint64 QSNMyMessageViewCotroller::pageNumber() const
+{
+    const TRKPaging *paging = m_view ? TRKPaging::find(m_view->tableView) : nullptr;
+    return paging ? paging->nextPage() - 1 : 1;
 }
 
 void QSNMyMessageViewCotroller::reloadFirstPage()

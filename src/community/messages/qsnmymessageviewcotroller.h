@@ -6,6 +6,7 @@
 #include "platform/widgets/actionsheet.h"
 #include "platform/views/tableview.h"
 #include "shell/qsbaseviewcontroller.h"
+#include "ui/trkpaging.h"
 
 #include <QFont>
 #include <QPointer>
@@ -43,7 +44,8 @@ public:
     [[nodiscard]] QString nickname() const { return m_nickname; }
     void setNickname(const QString &nickname) { m_nickname = nickname; }
 
-    [[nodiscard]] qint64 pageNumber() const { return m_pageNumber; }
+    // The last page of older messages the rows hold.
+    [[nodiscard]] qint64 pageNumber() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QRectF tableViewFrame() const { return m_tableViewFrame; }
     [[nodiscard]] QSNMyMessageModel *model() const { return m_model; }
@@ -93,6 +95,7 @@ private:
     void _configusePullToRefresh();
     void actionSheet(int buttonIndex);
     void reloadFirstPage();
+    void requestPage(const TRKPaging::Request &asked);
     void setSending(bool sending);
     // A load that brought nothing: the rows stay, the user is told.
     void loadFailed(const QString &message);
@@ -101,7 +104,6 @@ private:
 
     QString m_uid;
     QString m_nickname;
-    qint64 m_pageNumber = 0;
     bool m_isLoading = false;
     bool m_sendLocked = false;
     // A message is on its way: the send button waits for its answer.

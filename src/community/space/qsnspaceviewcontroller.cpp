@@ -214,7 +214,12 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
 void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging::Request &request, quint64 asked)
 {
     qh::TableView *table = m_tableView;
-    const TRKPaging::Landing landing = TRKPaging::of(table)->landing(request);
+    // A refusal ends the request with the rows as they were; the space
+    // closes.
+    const bool refused = QSNReplyEnvelope::errcode(reply) > 0;
+    const TRKPaging::Landing landing = TRKPaging::land(
+        table, request, refused ? std::optional<QString>(QString()) : std::nullopt,
+        {[this] { m_model->datas.clear(); }, [this, &reply, request, asked] { return addPage(reply, request, asked); }});
     if (landing == TRKPaging::Landing::Stale)
         return; // a later request is out and owns the spinner
     m_isRefreshing = false;
@@ -233,9 +238,7 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging:
     if (m_lineView)
         m_lineView->show();
 
-    if (QSNReplyEnvelope::errcode(reply) > 0) {
-        // The request ends with the rows as they were; the space closes.
-        TRKPaging::failed(table, request, QString());
+    if (landing == TRKPaging::Landing::Refused) {
         // Only a space still on top closes; a reply that comes late must not
         // pop whatever page the reader went on to.
         qh::NavigationStack *stack = navigationStack();
@@ -243,55 +246,54 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging:
             stack->popPage(true);
         qh::ProgressHud::showError(QStringLiteral("青禾号不存在"));
     } else {
-        qh::ProgressHud::dismiss();
-        // A refresh's answer replaces the rows, and only now: a refresh
-        // that failed left them, and the page after them, as they were.
-        if (landing == TRKPaging::Landing::Replace)
-            m_model->datas.clear();
-        const QVariant data = QSNReplyEnvelope::data(reply);
-        const QVariantMap object = data.toMap();
-        const bool hasElements = (data.typeId() == QMetaType::QVariantMap && !object.isEmpty())
-                                 || (data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty());
-        if (!hasElements) {
-            pullToRefreshNotDatasWithTableView(table);
-            m_model->docnum.clear();
-            // A page with nothing is the end of the list.
-            TRKPaging::loaded(table, request, true);
-            table->reloadData();
-        } else {
-            bool allLoaded = false;
-            const QVariant docs = object.value(QStringLiteral("docs"));
-            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
-            if (docs.typeId() == QMetaType::QVariantList) {
-                const QVariantList list = docs.toList();
-                if (list.isEmpty() && request.isRefresh() && footer)
-                    footer->loadMoreNotMoreDatas();
-                if (list.size() < kPageSize)
-                    allLoaded = true;
-                m_model->addResults(list);
-            }
-            const QVariant author = object.value(QStringLiteral("author"));
-            if (author.isValid() && !author.isNull()) {
-                m_model->mappingWithDictionary(author);
-                // A reply asked for before the service took the user's
-                // follow or unfollow tells the state from before it.
-                if (asked <= m_followSettledAfter)
-                    m_model->followed = m_settledFollowed;
-                if (m_header)
-                    m_header->setModel(m_model);
-                m_model->shareicon = QUrl(QSNReplyEnvelope::textValue(object.value(QStringLiteral("shareicon"))));
-                m_shareImageView->setImageUrl(m_model->shareicon);
-                if (m_customeNavBarView)
-                    m_customeNavBarView->setTitle(m_model->nickname);
-                setTitle(m_model->nickname);
-            }
-            TRKPaging::loaded(table, request, allLoaded);
-            table->reloadData();
-        }
+        table->reloadData();
     }
     if (m_customeNavBarView)
         m_customeNavBarView->isShowActivityIndicatorView(false);
     Q_EMIT replyHandled();
+}
+
+bool QSNSpaceViewController::addPage(const QVariant &reply, const TRKPaging::Request &request, quint64 asked)
+{
+    qh::ProgressHud::dismiss();
+    qh::TableView *table = m_tableView;
+    const QVariant data = QSNReplyEnvelope::data(reply);
+    const QVariantMap object = data.toMap();
+    const bool hasElements = (data.typeId() == QMetaType::QVariantMap && !object.isEmpty())
+                             || (data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty());
+    if (!hasElements) {
+        pullToRefreshNotDatasWithTableView(table);
+        m_model->docnum.clear();
+        // A page with nothing is the end of the list.
+        return true;
+    }
+    bool allLoaded = false;
+    const QVariant docs = object.value(QStringLiteral("docs"));
+    TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table);
+    if (docs.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = docs.toList();
+        if (list.isEmpty() && request.isRefresh() && footer)
+            footer->loadMoreNotMoreDatas();
+        if (list.size() < kPageSize)
+            allLoaded = true;
+        m_model->addResults(list);
+    }
+    const QVariant author = object.value(QStringLiteral("author"));
+    if (author.isValid() && !author.isNull()) {
+        m_model->mappingWithDictionary(author);
+        // A reply asked for before the service took the user's follow or
+        // unfollow tells the state from before it.
+        if (asked <= m_followSettledAfter)
+            m_model->followed = m_settledFollowed;
+        if (m_header)
+            m_header->setModel(m_model);
+        m_model->shareicon = QUrl(QSNReplyEnvelope::textValue(object.value(QStringLiteral("shareicon"))));
+        m_shareImageView->setImageUrl(m_model->shareicon);
+        if (m_customeNavBarView)
+            m_customeNavBarView->setTitle(m_model->nickname);
+        setTitle(m_model->nickname);
+    }
+    return allLoaded;
 }
 
 int QSNSpaceViewController::numberOfRows(qh::TableView *, int)

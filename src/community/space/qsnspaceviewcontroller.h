@@ -76,6 +76,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Adds a page's rows and the author it names; true at the end.
+    bool addPage(const QVariant &reply, const TRKPaging::Request &request, quint64 asked);
     void handleReply(const QVariant &reply, const TRKPaging::Request &request, quint64 asked);
     void __followWithIndexPath(const qh::IndexPath &indexPath);
 

@@ -222,49 +222,45 @@ void QSNFoundViewController::applyReply(const QVariant &reply, const QByteArray 
                                         const QSNFoundModel::Records &records, const TRKPaging::Request &asked)
 {
     qh::TableView *table = _tableView;
-    const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
-    if (landing == TRKPaging::Landing::Stale)
-        return;
     const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
     const QVariant data = QSNReplyEnvelope::data(reply);
-    if (kind == QSNReplyEnvelope::ListPage::Refused
-        || (kind == QSNReplyEnvelope::ListPage::Page && data.typeId() != QMetaType::QVariantMap)) {
-        // A refused reply, whatever its "data", and one whose "data" is no
-        // dictionary bring no lists: the rows shown stay (the stored ones
-        // too, still being read), the paging stays where they are, and the
-        // user hears why, as after a failed request; a pull tries again.
-        // It is not stored: the next start shows the last content.
-        TRKPaging::failed(table, asked,
-                          kind == QSNReplyEnvelope::ListPage::Refused ? QSNReplyEnvelope::refusalText(reply)
-                                                                      : QStringLiteral("请求失败"));
-        table->reloadData();
+    // A refused reply, whatever its "data", and one whose "data" is no
+    // dictionary bring no lists: the rows shown stay (the stored ones too,
+    // still being read), the paging stays where they are, and the user
+    // hears why, as after a failed request; a pull tries again. It is not
+    // stored: the next start shows the last content.
+    std::optional<QString> refusal;
+    if (kind == QSNReplyEnvelope::ListPage::Refused)
+        refusal = QSNReplyEnvelope::refusalText(reply);
+    else if (kind == QSNReplyEnvelope::ListPage::Page && data.typeId() != QMetaType::QVariantMap)
+        refusal = QStringLiteral("请求失败");
+    const TRKPaging::Landing landing = TRKPaging::land(
+        table, asked, refusal,
+        {[this, &records, &bytes, &reply] {
+             // What the next start shows before its first answer is the
+             // first page as it last came: a later page holds no headlines
+             // nor authors, and a page past the end no rows at all; stored,
+             // either would leave a start without the service with only that.
+             if (!records.toutu.isEmpty() || !records.celebrity.isEmpty() || !records.hot.isEmpty()
+                 || !records.hotcate.isEmpty())
+                 QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
+             _model->clearLists();
+         },
+         [this, &records, &data, asked] {
+             // A fresh reply wins over a cached one still being read.
+             if (m_cachedModel)
+                 delete m_cachedModel;
+             // An end ("data" null, or a page with no entries) has nothing to
+             // append, and is the end of the list.
+             _model->appendRecords(records);
+             updateSlideHeader(asked.isRefresh());
+             return QSNFoundModel::isLastPage(data);
+         }});
+    if (landing == TRKPaging::Landing::Stale)
         return;
-    }
-    // What the next start shows before its first answer is the first page
-    // as it last came: a later page holds no headlines nor authors, and a
-    // page past the end no rows at all; stored, either would leave a start
-    // without the service with only that.
-    const bool refreshing = landing == TRKPaging::Landing::Replace;
-    if (refreshing
-        && (!records.toutu.isEmpty() || !records.celebrity.isEmpty() || !records.hot.isEmpty()
-            || !records.hotcate.isEmpty()))
-        QSNFeachOldData::oldDataManager()->storageFollowOldReply(bytes, reply);
-    // A fresh reply wins over a cached one still being read.
-    if (m_cachedModel)
-        delete m_cachedModel;
-
-    // A refresh's answer replaces the lists, and only now: a refresh that
-    // failed left them as they were.
-    if (refreshing)
-        _model->clearLists();
-
-    // An end ("data" null, or a page with no entries) has nothing to
-    // append, and is the end of the list.
-    _model->appendRecords(records);
-    const bool allLoaded = QSNFoundModel::isLastPage(data);
-    updateSlideHeader(refreshing);
-    TRKPaging::loaded(table, asked, allLoaded);
     table->reloadData();
+    if (landing == TRKPaging::Landing::Refused)
+        return;
     watchFirstPaint();
 }
 

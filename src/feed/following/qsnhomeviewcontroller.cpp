@@ -300,44 +300,41 @@ void QSNHomeViewController::__requestNetworking(qint64 page)
         [self, asked, answersAnEndedSession](const QVariant &reply, const QByteArray &, std::any &prepared) {
             if (!self || !self->_tableView || answersAnEndedSession())
                 return;
-            qh::TableView *table = self->_tableView;
-            // An answer a later request overtook says nothing of the list.
-            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
-            if (landing == TRKPaging::Landing::Stale)
-                return;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
-            if (kind == QSNReplyEnvelope::ListPage::Refused) {
-                // A refused page, whatever its "data", brings nothing: the
-                // rows and the follow count stay, paging goes on from
-                // them, and the user hears why.
-                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
-                return;
-            }
-            const QVariantMap object = reply.toMap();
-            if (object.contains(QStringLiteral("subnum"))) {
-                self->_model->subnum = object.value(QStringLiteral("subnum")).toLongLong();
-                self->__showNotFollowViewWithHidden(self->_model->subnum > 0);
-            }
-            // A refresh's answer replaces the list, and only now.
-            if (landing == TRKPaging::Landing::Replace)
-                self->_model->clearDatas();
-            // A "data" of null (or none) is a page present and empty.
-            const QVariant data = QSNReplyEnvelope::data(reply);
-            const bool isList = data.typeId() == QMetaType::QVariantList;
-            // Only an empty page ends the feed; a short one does not. A
-            // "data" that is no list adds nothing and ends nothing.
-            const bool empty = kind == QSNReplyEnvelope::ListPage::End || (isList && asList(data).isEmpty());
-            if (empty && asked.isRefresh())
-                self->showEmptyView(true);
-            else if (isList && !empty)
-                self->showEmptyView(false);
-            // Made on the reply reader from the same "data" list.
-            if (isList) {
-                if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
-                    self->_model->datas.append(*records);
-            }
-            table->reloadData();
-            TRKPaging::loaded(table, asked, empty);
+            // A refused page, whatever its "data", brings nothing: the rows
+            // and the follow count stay, paging goes on from them, and the
+            // user hears why.
+            const std::optional<QString> refusal = kind == QSNReplyEnvelope::ListPage::Refused
+                ? std::optional<QString>(QSNReplyEnvelope::refusalText(reply))
+                : std::nullopt;
+            QSNHomeViewController *page = self;
+            TRKPaging::land(page->_tableView, asked, refusal,
+                            {[page] { page->_model->clearDatas(); },
+                             [page, asked, kind, &reply, &prepared] {
+                                 const QVariantMap object = reply.toMap();
+                                 if (object.contains(QStringLiteral("subnum"))) {
+                                     page->_model->subnum = object.value(QStringLiteral("subnum")).toLongLong();
+                                     page->__showNotFollowViewWithHidden(page->_model->subnum > 0);
+                                 }
+                                 // A "data" of null (or none) is a page present and empty.
+                                 const QVariant data = QSNReplyEnvelope::data(reply);
+                                 const bool isList = data.typeId() == QMetaType::QVariantList;
+                                 // Only an empty page ends the feed; a short one does not. A
+                                 // "data" that is no list adds nothing and ends nothing.
+                                 const bool empty = kind == QSNReplyEnvelope::ListPage::End
+                                     || (isList && asList(data).isEmpty());
+                                 if (empty && asked.isRefresh())
+                                     page->showEmptyView(true);
+                                 else if (isList && !empty)
+                                     page->showEmptyView(false);
+                                 // Made on the reply reader from the same "data" list.
+                                 if (isList) {
+                                     if (const auto *records = std::any_cast<QSNHomeModel::ResultList>(&prepared))
+                                         page->_model->datas.append(*records);
+                                 }
+                                 page->_tableView->reloadData();
+                                 return empty;
+                             }});
         },
         [self, asked, answersAnEndedSession](const QString &message) {
             if (!self || !self->_tableView || answersAnEndedSession())

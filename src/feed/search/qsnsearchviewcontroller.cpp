@@ -191,54 +191,61 @@ void QSNSearchViewController::requestNetWorkWithPage(qint64 page, QSNSeachViewCe
             const QVariantMap object = reply.toMap();
             qCDebug(lcApp).noquote() << "responseObject" << QSNReplyEnvelope::textValue(object.value(QStringLiteral("errcode")));
             qCDebug(lcApp).noquote() << "responseObject" << replyText(reply);
-            // The table is gone, or a later request overtook this one: the
-            // answer says nothing of what is on screen.
-            if (!table || TRKPaging::of(table)->landing(asked) == TRKPaging::Landing::Stale)
+            if (!table)
                 return;
-            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
-
             // A late reply for a keyword or a page the reader has left: its
             // rows belong to nothing on screen. The controls are set free so
             // the table can load again, and the page asks afresh when it
             // comes back into view.
-            if (sentKeyword != self->m_keyword || index != self->m_pageIndex) {
-                if (sentKeyword == self->m_keyword && index >= 0 && index <= 1)
-                    self->m_stale[index] = true;
-                TRKPaging::failed(table, asked, QString());
-                return;
-            }
-
-            QSNSearchModel::ResultList &list = self->m_model->listOfKind(index);
+            const bool left = sentKeyword != self->m_keyword || index != self->m_pageIndex;
             const bool knownKind = index == 0 || index == 1;
             // A refused search keeps the rows of this keyword and says why;
             // the controls are set free so a pull or a scroll can try again.
-            if (QSNReplyEnvelope::listPage(reply) == QSNReplyEnvelope::ListPage::Refused) {
-                if (!knownKind || self->m_listKeyword[index] != sentKeyword)
-                    list.clear(); // rows of an earlier keyword answer nothing asked now
-                table->reloadData();
-                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
-                return;
-            }
-            if (landing == TRKPaging::Landing::Replace) {
-                list.clear();
-                if (knownKind)
-                    self->m_listKeyword[index] = sentKeyword;
-            }
+            std::optional<QString> refusal;
+            if (left)
+                refusal = QString();
+            else if (QSNReplyEnvelope::listPage(reply) == QSNReplyEnvelope::ListPage::Refused)
+                refusal = QSNReplyEnvelope::refusalText(reply);
             const QVariant data = object.value(QStringLiteral("data"));
             const bool isArray = data.typeId() == QMetaType::QVariantList;
-            bool allLoaded = true;
-            if (isArray) {
-                if (index == 0)
-                    self->m_model->addArticlesResult(data.toList());
-                else
-                    self->m_model->addCelebrityResult(data.toList());
-                self->m_pageIndex = index;
-                allLoaded = data.toList().size() < kPageSize;
-            }
+            QSNSearchViewController *page = self;
             // The table always redraws from its list, also when the list was
             // just emptied, so no row beyond the list is ever asked for.
-            table->reloadData();
-            TRKPaging::loaded(table, asked, allLoaded);
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refusal,
+                {[page, index, knownKind, sentKeyword] {
+                     page->m_model->listOfKind(index).clear();
+                     if (knownKind)
+                         page->m_listKeyword[index] = sentKeyword;
+                 },
+                 [page, table, index, isArray, data] {
+                     bool allLoaded = true;
+                     if (isArray) {
+                         if (index == 0)
+                             page->m_model->addArticlesResult(data.toList());
+                         else
+                             page->m_model->addCelebrityResult(data.toList());
+                         page->m_pageIndex = index;
+                         allLoaded = data.toList().size() < kPageSize;
+                     }
+                     table->reloadData();
+                     return allLoaded;
+                 }});
+            // The table is gone, or a later request overtook this one: the
+            // answer says nothing of what is on screen.
+            if (!self || !table || landing == TRKPaging::Landing::Stale)
+                return;
+            if (left) {
+                if (sentKeyword == self->m_keyword && index >= 0 && index <= 1)
+                    self->m_stale[index] = true;
+                return;
+            }
+            if (landing == TRKPaging::Landing::Refused) {
+                if (!knownKind || self->m_listKeyword[index] != sentKeyword)
+                    self->m_model->listOfKind(index).clear(); // rows of an earlier keyword answer nothing asked now
+                table->reloadData();
+                return;
+            }
             const bool noRecords = !isArray || data.toList().isEmpty();
             if (asked.isRefresh() && noRecords) {
                 self->m_notDatasView->setParent(table);

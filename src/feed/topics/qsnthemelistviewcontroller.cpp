@@ -214,29 +214,36 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
             if (!self || !self->_tableView)
                 return;
             qh::TableView *table = self->_tableView;
-            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
+            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
+            // A refused reply brings no list: the rows shown stay, the
+            // controls are set free, and the user hears why.
+            const std::optional<QString> refusal = kind == QSNReplyEnvelope::ListPage::Refused
+                ? std::optional<QString>(QSNReplyEnvelope::refusalText(reply))
+                : std::nullopt;
+            const QVariant data = QSNReplyEnvelope::data(reply);
+            // A "data" of null is a page present and empty: the end. A "data"
+            // that is no list changes no rows.
+            const bool rows = data.typeId() == QMetaType::QVariantList || kind == QSNReplyEnvelope::ListPage::End;
+            QSNThemeListViewController *page = self;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refusal,
+                {[page, rows] {
+                     if (rows)
+                         page->_model->datas.clear();
+                 },
+                 [page, rows, data] {
+                     const QVariantList list = data.toList();
+                     if (rows)
+                         page->_model->addResults(list);
+                     page->_tableView->reloadData();
+                     return rows && list.size() < kPageSize;
+                 }});
             if (landing == TRKPaging::Landing::Stale)
                 return;
-            const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
-            if (kind == QSNReplyEnvelope::ListPage::Refused) {
-                // A refused reply brings no list: the rows shown stay, the
-                // controls are set free, and the user hears why.
-                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
+            if (landing == TRKPaging::Landing::Refused) {
                 table->reloadData();
                 return;
             }
-            bool allLoaded = false;
-            const QVariant data = QSNReplyEnvelope::data(reply);
-            // A "data" of null is a page present and empty: the end.
-            if (data.typeId() == QMetaType::QVariantList || kind == QSNReplyEnvelope::ListPage::End) {
-                if (landing == TRKPaging::Landing::Replace)
-                    self->_model->datas.clear();
-                const QVariantList rows = data.toList();
-                self->_model->addResults(rows);
-                allLoaded = rows.size() < kPageSize;
-            }
-            table->reloadData();
-            TRKPaging::loaded(table, asked, allLoaded);
             qh::ProgressHud::dismiss();
         },
         [self, asked](const QString &message) {

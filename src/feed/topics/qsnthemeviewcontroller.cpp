@@ -184,6 +184,24 @@ void QSNThemeViewController::viewDidDisappear(bool animated)
         stack->setNavigationBarHidden(false, false);
 }
 
+void QSNThemeViewController::showTopic(const QVariant &topic)
+{
+    if (!topic.isValid() || topic.isNull())
+        return;
+    m_model->mappingWithDictionary(topic);
+    QSNThemtModel *m = m_model;
+    m_header->setTitle(m->name, m->summary, m->titleimg);
+    if (m_customeNavBarView)
+        m_customeNavBarView->setTitle(m->name);
+    setTitle(m->name);
+    m_shareImageLoaded = false;
+    QPointer<QSNThemeViewController> weak = this;
+    m_shareImageView->setImageUrl(m->titleimg, QImage(), [weak](const qh::ImageResult &result) {
+        if (weak)
+            weak->m_shareImageLoaded = result.ok();
+    });
+}
+
 void QSNThemeViewController::__requestNetworking(qint64 page)
 {
     m_isRefreshing = true;
@@ -208,55 +226,48 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             if (!self || !self->tableView())
                 return;
             qh::TableView *table = self->tableView();
-            // An answer a later request overtook says nothing of the list.
-            const TRKPaging::Landing landing = TRKPaging::of(table)->landing(asked);
-            if (landing == TRKPaging::Landing::Stale)
-                return;
-            self->m_isRefreshing = false;
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
-            if (kind == QSNReplyEnvelope::ListPage::Refused) {
-                // A refused reply brings no list and no topic: what shows
-                // stays, the controls are set free, and the user hears why.
-                TRKPaging::failed(table, asked, QSNReplyEnvelope::refusalText(reply));
-                finishBar();
-                return;
-            }
-            bool allLoaded = false;
+            // A refused reply brings no list and no topic: what shows stays,
+            // the controls are set free, and the user hears why.
+            const std::optional<QString> refusal = kind == QSNReplyEnvelope::ListPage::Refused
+                ? std::optional<QString>(QSNReplyEnvelope::refusalText(reply))
+                : std::nullopt;
             const QVariant payload = QSNReplyEnvelope::data(reply);
             const QVariantMap data = payload.typeId() == QMetaType::QVariantMap ? payload.toMap() : QVariantMap();
             const QVariant list = data.value(QStringLiteral("list"));
             // A "data" or "list" of null (or none) is a page present and
-            // empty: the end.
+            // empty: the end. Anything else that is no list changes no rows.
             const bool readable = kind == QSNReplyEnvelope::ListPage::End || payload.typeId() == QMetaType::QVariantMap;
-            if (list.typeId() == QMetaType::QVariantList || (readable && TRKModel::isNull(list))) {
-                if (landing == TRKPaging::Landing::Replace)
-                    self->m_model->datas.clear();
-                const QVariantList rows = list.toList();
-                if (rows.isEmpty() && page == 1) {
-                    if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
-                        footer->loadMoreNotMoreDatas();
-                }
-                if (rows.size() < kPageSize)
-                    allLoaded = true;
-                self->m_model->addResults(rows);
+            const bool rows = list.typeId() == QMetaType::QVariantList || (readable && TRKModel::isNull(list));
+            QSNThemeViewController *topicPage = self;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refusal,
+                {[topicPage, rows] {
+                     if (rows)
+                         topicPage->m_model->datas.clear();
+                 },
+                 [topicPage, table, page, rows, list, data] {
+                     bool allLoaded = false;
+                     if (rows) {
+                         const QVariantList entries = list.toList();
+                         if (entries.isEmpty() && page == 1) {
+                             if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
+                                 footer->loadMoreNotMoreDatas();
+                         }
+                         allLoaded = entries.size() < kPageSize;
+                         topicPage->m_model->addResults(entries);
+                     }
+                     topicPage->showTopic(data.value(QStringLiteral("topic")));
+                     table->reloadData();
+                     return allLoaded;
+                 }});
+            if (landing == TRKPaging::Landing::Stale)
+                return;
+            self->m_isRefreshing = false;
+            if (landing == TRKPaging::Landing::Refused) {
+                finishBar();
+                return;
             }
-            const QVariant topic = data.value(QStringLiteral("topic"));
-            if (topic.isValid() && !topic.isNull()) {
-                self->m_model->mappingWithDictionary(topic);
-                QSNThemtModel *m = self->m_model;
-                self->m_header->setTitle(m->name, m->summary, m->titleimg);
-                if (self->m_customeNavBarView)
-                    self->m_customeNavBarView->setTitle(m->name);
-                self->setTitle(m->name);
-                self->m_shareImageLoaded = false;
-                QPointer<QSNThemeViewController> weak = self;
-                self->m_shareImageView->setImageUrl(m->titleimg, QImage(), [weak](const qh::ImageResult &result) {
-                    if (weak)
-                        weak->m_shareImageLoaded = result.ok();
-                });
-            }
-            table->reloadData();
-            TRKPaging::loaded(table, asked, allLoaded);
             finishBar();
             qh::ProgressHud::dismiss();
         },

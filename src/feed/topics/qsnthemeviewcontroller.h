@@ -113,6 +113,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The topic's own fields from a reply: its header, titles and picture.
+    void showTopic(const QVariant &topic);
     QPointer<QSNNavigationBar> m_customeNavBarView;
     QPointer<qh::ImageView> m_shareImageView;
     bool m_shareImageLoaded = false;

@@ -18,6 +18,7 @@
 #include "ui/trkloadmore.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "ui/trkrefresh.h"
+#include "ui/trkpaging.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QJsonDocument>
@@ -192,7 +193,6 @@ void QSLiveListViewController::initRefreshAndLoadMoreAction()
         _tableView->removeContentWidget(old);
         old->deleteLater();
     }
-    ++_armed;
     UIScrollViewTRKRefresh::setPullRefresh(_tableView, nullptr);
     UIScrollViewTRKRefresh::setLoadMore(_tableView, nullptr);
     UIScrollViewTRKRefresh::setIsAllDataLoadingCompleted(_tableView, false);
@@ -211,44 +211,38 @@ void QSLiveListViewController::__requestNetworking(qint64 page)
 {
     QSBaseViewController::__requestNetworking(page);
     const qint64 tab = _btnIndex;
-    const quint64 armed = _armed;
     const QString action = tab == 0 ? kLiveAction : kLiveNewsAction;
+    // A tab change (or the same tab tapped again) starts a refresh of its
+    // own: what the earlier controls asked for is stale from then on.
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSLiveListViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(action), {{QStringLiteral("page"), page}},
-        [self, tab, armed](const QVariant &reply) {
+        [self, tab, asked](const QVariant &reply) {
             if (!self || !self->_tableView)
-                return;
-            // A reply asked by controls replaced since (another tab, or the
-            // same tab tapped again) belongs to no list shown.
-            if (armed != self->_armed)
                 return;
             const QVariantMap object = reply.toMap();
             qCDebug(lcApp).noquote() << "responseObject"
                                      << QString::fromUtf8(QJsonDocument::fromVariant(reply).toJson(QJsonDocument::Compact)).left(400);
             qCDebug(lcApp).noquote() << "responseObject" << object.value(QStringLiteral("channel_name")).toString();
-            qh::TableView *table = self->_tableView;
             // A refused reply brings no list: the rows shown stay.
-            if (object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantList) {
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-                table->reloadData();
-                return;
-            }
-            UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                table,
-                [self] {
-                    self->_model->datas.clear();
-                    self->_model->homeDatas.clear();
-                },
-                [] {});
-            const bool allLoaded = tab == 0 ? self->_model->setResults(reply) : self->_model->setHomeResults(reply);
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
-            table->reloadData();
+            const bool refused = object.value(QStringLiteral("data")).typeId() != QMetaType::QVariantList;
+            QSLiveListViewController *page = self;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                page->_tableView, asked, refused ? std::optional<QString>(QString()) : std::nullopt,
+                {[page] {
+                     page->_model->datas.clear();
+                     page->_model->homeDatas.clear();
+                 },
+                 [page, tab, reply] {
+                     return tab == 0 ? page->_model->setResults(reply) : page->_model->setHomeResults(reply);
+                 }});
+            if (landing != TRKPaging::Landing::Stale && self)
+                self->_tableView->reloadData();
         },
-        [self, armed](const QString &) {
-            if (!self || !self->_tableView || armed != self->_armed)
-                return;
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+        [self, asked](const QString &) {
+            if (self && self->_tableView)
+                TRKPaging::failed(self->_tableView, asked, QString());
         });
 }
 

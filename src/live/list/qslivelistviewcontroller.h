@@ -65,5 +65,4 @@ private:
     qint64 _btnIndex = 0;
     bool _isDatas = false;
     int _topConstraint = kHeaderHeight;
-    quint64 _armed = 0; // refresh controls installed so far
 };

@@ -12,6 +12,7 @@
 #include "ui/trkinputview.h"
 #include "ui/trkrefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
+#include "ui/trkpaging.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QPushButton>
@@ -117,10 +118,6 @@ void QSNCommentListViewController::__updateData()
     if (!_model)
         return;
     // Page 1 again: load-more goes on from page 2 once it is in.
-    if (_tableView) {
-        UIScrollViewTRKRefresh::setPageNumber(_tableView, QStringLiteral("1"));
-        UIScrollViewTRKRefresh::setIsAllDataLoadingCompleted(_tableView, false);
-    }
     __requestNetworking(1);
 }
 
@@ -143,54 +140,55 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
         if (updates->updateViewControllerList().contains(className()))
             updates->__isUpdateDataWithClassName(className());
     }
+    if (!_tableView)
+        return;
+    const TRKPaging::Request asked = TRKPaging::asking(_tableView, page);
     QPointer<QSNCommentListViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=latest")),
         {{QStringLiteral("docid"), _docid}, {QStringLiteral("page"), QString::number(page)}},
-        [self, page](const QVariant &reply) {
+        [self, asked](const QVariant &reply) {
             if (!self || !self->_tableView)
                 return;
             qh::TableView *table = self->_tableView;
             const QVariant data = QSNReplyEnvelope::data(reply);
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                // A refusal must not leave the list stuck in its loading state.
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-            } else {
-                // Page 1 replaces the rows, whether a pull or the refresh
-                // hook asked for it.
-                bool cleared = false;
-                UIScrollViewTRKRefresh::pullToRefreshOperationBlock(
-                    table, [self, &cleared] { self->_model->datas().clear(); cleared = true; }, [] {});
-                if (!cleared && page == 1)
-                    self->_model->datas().clear();
-                const QVariantMap object = reply.toMap();
-                if (object.contains(QStringLiteral("data"))) {
-                    bool allLoaded = false;
-                    if (data.typeId() == QMetaType::QVariantList) {
-                        allLoaded = data.toList().size() < kPageSize;
-                        self->_model->addCommentResult(data);
-                    }
-                    table->reloadData();
-                    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, allLoaded);
-                } else {
-                    table->setTableHeaderView(nullptr);
-                    UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, false, false);
-                }
-            }
+            // A refusal says why; a reply without "data" brings nothing and
+            // says nothing. Either way the comments shown stay, and so does
+            // the paging.
+            const bool hasData = reply.toMap().contains(QStringLiteral("data"));
+            std::optional<QString> refusal;
+            if (!QSNReplyEnvelope::isContentSuccess(reply))
+                refusal = QSNReplyEnvelope::errmsg(reply);
+            else if (!hasData)
+                refusal = QString();
+            QSNCommentListViewController *page = self;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refusal,
+                {[page] { page->_model->datas().clear(); },
+                 [page, data] {
+                     bool allLoaded = false;
+                     if (data.typeId() == QMetaType::QVariantList) {
+                         allLoaded = data.toList().size() < kPageSize;
+                         page->_model->addCommentResult(data);
+                     }
+                     page->_tableView->reloadData();
+                     return allLoaded;
+                 }});
+            if (landing == TRKPaging::Landing::Stale || !self)
+                return;
+            if (refusal && !hasData && QSNReplyEnvelope::isContentSuccess(reply))
+                table->setTableHeaderView(nullptr);
             const bool noEntries = data.typeId() != QMetaType::QVariantList || data.toList().isEmpty();
             // A refusal says nothing about the comments: those shown stay in
             // sight rather than under "no comments yet".
-            if (noEntries && page == 1 && self->_model->datas().isEmpty())
+            if (noEntries && asked.isRefresh() && self->_model->datas().isEmpty())
                 self->showNotDatasView(true);
             else if (!self->_model->datas().isEmpty())
                 self->showNotDatasView(false);
         },
-        [self](const QString &message) {
-            if (!self || !self->_tableView)
-                return;
-            qh::ProgressHud::showError(message);
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->_tableView, false, false);
+        [self, asked](const QString &message) {
+            if (self && self->_tableView)
+                TRKPaging::failed(self->_tableView, asked, message);
         });
 }
 

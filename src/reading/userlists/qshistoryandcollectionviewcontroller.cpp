@@ -16,6 +16,7 @@
 #include "shell/qsnarticleopener.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "ui/trkpulltoloadmore.h"
+#include "ui/trkpaging.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/trkrefreshnotdatasview.h"
 
@@ -202,22 +203,17 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                                  {QStringLiteral("page"), page},
                                  {QStringLiteral("cid"), 1}};
     const QString cacheKey = cacheKeyForKind(m_index);
+    const TRKPaging::Request asked = TRKPaging::asking(m_tableView, page);
     QPointer<QSHistoryAndCollectionViewController> self(this);
     m_model->GETWithReply(
         qh::AppConfig::instance().contentUrl(actionForKind(m_index)), parameters,
-        [self, page, token, cacheKey](const QVariant &reply, const QByteArray &bytes) {
+        [self, asked, token, cacheKey](const QVariant &reply, const QByteArray &bytes) {
             const QSNReplyEnvelope::ListPage kind = QSNReplyEnvelope::listPage(reply);
-            if (kind == QSNReplyEnvelope::ListPage::Refused) {
-                // A refusal is no list: what the user had (and the cached
-                // last list) stays, and the user hears why.
-                if (self)
-                    self->showFailure(QSNReplyEnvelope::refusalText(reply));
-                return;
-            }
             // The cache is the user's: a reply that comes back after the
             // session changed is not written under the next user's lists.
             // It is kept as it came, as the discovery reply is.
-            if (token == AppUserInformation::shareUserInformation()->GetToken()) {
+            if (kind != QSNReplyEnvelope::ListPage::Refused
+                && token == AppUserInformation::shareUserInformation()->GetToken()) {
                 TRKCache *cache = TRKCache::sharedCache();
                 cache->setDataToDiskWithData(bytes, cacheKey);
                 // A read keeps the disk entry in memory too, where it would
@@ -227,23 +223,39 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
             if (!self || !self->m_tableView)
                 return;
             qh::TableView *table = self->m_tableView;
-            if (page == 1) {
-                self->m_freshFirstPage = true;
-                self->m_model->datas().clear();
-            }
+            // A refusal is no list: what the user had (and the cached last
+            // list) stays, and the user hears why.
+            const std::optional<QString> refusal = kind == QSNReplyEnvelope::ListPage::Refused
+                ? std::optional<QString>(QString())
+                : std::nullopt;
             const QVariant data = QSNReplyEnvelope::data(reply);
             const bool isArray = data.typeId() == QMetaType::QVariantList;
-            // A "data" of null (or none) is a page present and empty: the
-            // end of the list, not a reason to ask again.
-            bool allLoaded = kind == QSNReplyEnvelope::ListPage::End;
-            if (isArray) {
-                allLoaded = data.toList().size() <= kPageSize;
-                self->m_model->addResults(data.toList());
+            QSHistoryAndCollectionViewController *page = self;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, asked, refusal,
+                {[page] {
+                     page->m_freshFirstPage = true;
+                     page->m_model->datas().clear();
+                 },
+                 [page, kind, isArray, data] {
+                     // A "data" of null (or none) is a page present and
+                     // empty: the end of the list, not a reason to ask again.
+                     bool allLoaded = kind == QSNReplyEnvelope::ListPage::End;
+                     if (isArray) {
+                         allLoaded = data.toList().size() <= kPageSize;
+                         page->m_model->addResults(data.toList());
+                     }
+                     return allLoaded;
+                 }});
+            if (!self || landing == TRKPaging::Landing::Stale)
+                return;
+            if (landing == TRKPaging::Landing::Refused) {
+                self->showFailure(QSNReplyEnvelope::refusalText(reply));
+                return;
             }
-            self->loadFinish(table, allLoaded);
             self->showRows();
             const bool noRows = !isArray || data.toList().isEmpty();
-            if (noRows && page == 1) {
+            if (noRows && asked.isRefresh()) {
                 self->m_notDatasView->setGeometry(0, 0, table->width(), table->height());
                 self->m_notDatasView->show();
                 self->m_notDatasView->raise();
@@ -252,10 +264,12 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
                 self->m_notDatasView->hide();
             }
         },
-        [self](const QString &message) {
+        [self, asked](const QString &message) {
             qCInfo(lcApp) << "list request failed:" << message;
-            if (self)
-                self->showFailure(message);
+            if (!self || !self->m_tableView || TRKPaging::of(self->m_tableView)->landing(asked) == TRKPaging::Landing::Stale)
+                return;
+            TRKPaging::failed(self->m_tableView, asked, QString());
+            self->showFailure(message);
         });
 }
 
