@@ -662,10 +662,10 @@ void TestMessages::typedWhileSendingStays()
     server().setFault("SingleChat&a=send", qh::dev::Fault::hold());
     QTest::keyClicks(input, "see you");
     page->sendButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QH_TRY_COMPARE(requestCount("SingleChat&a=send"), 1, qh::test::kClaimMs);
     QTest::keyClicks(input, " soon");
     QCOMPARE(server().releaseHeld("SingleChat&a=send"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest("SingleChat&a=chatList").has_value() && page->model()->datas().size() == 2,
+    QH_TRY_COMPARE(server().lastRequest("SingleChat&a=chatList").has_value() && page->model()->datas().size() == 2,
                               true, qh::test::kCertainMs);
     waitForChat(page);
     QCOMPARE(server().lastRequest("SingleChat&a=send")->form.value("text"), QString("see you"));
@@ -701,7 +701,7 @@ void TestMessages::oneMessagePerSend()
     };
     server().setFault("SingleChat&a=send", Fault::hold());
     send();
-    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QH_TRY_COMPARE(requestCount("SingleChat&a=send"), 1, qh::test::kClaimMs);
     QVERIFY(!page->sendButton()->isEnabled());
     send();
     server().setFault("SingleChat&a=send", Fault());

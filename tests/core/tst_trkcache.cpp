@@ -5,6 +5,8 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
+#include "support/childprocess.h"
+#include "support/waits.h"
 #include "support/testsupport.h"
 
 #include <QDataStream>
@@ -444,6 +446,7 @@ private Q_SLOTS:
         for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
             auto *p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            qh::test::endsWithTest(*p);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter),
                       expiredFirst ? QStringLiteral("expired-first") : QStringLiteral("fresh")});
@@ -665,11 +668,12 @@ private Q_SLOTS:
         TempProfile profile;
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        qh::test::endsWithTest(writer);
         writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cache-rewriter"), profile.path()});
         QVERIFY(writer.waitForStarted(30000));
         const QString entry = folderPath(QStringLiteral("Rewritten/K"));
         // Killed once it has replaced the entry a few times.
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).left(1) >= QByteArrayLiteral("d"), 60000);
+        QH_TRY_VERIFY(readFile(entry).left(1) >= QByteArrayLiteral("d"), 60000);
         writer.kill();
         QVERIFY(writer.waitForFinished(30000));
 
