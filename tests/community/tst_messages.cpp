@@ -977,9 +977,15 @@ void collectCategory(QLoggingCategory *category)
 
 void TestMessages::messagesLogUnderTheAppPrefix()
 {
-    // The conversation list and a chat have been read by the tests above,
-    // so the area's category exists; a filter installed now is shown every
-    // category made so far.
+    // A block list read, so the area's category exists; a filter installed
+    // now is shown every category made so far.
+    QSNMyMessageModel model;
+    bool blocked = false;
+    model.GET(qh::AppConfig::instance().messageUrl("block"), {{"touid", "20001"}, {"isblock", "1"}},
+              [&blocked](const QVariant &) { blocked = true; }, [&blocked](const QString &) { blocked = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(blocked, 5000);
+    QSNShieldindListViewController *list = openBlockList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->datas().size(), 1, 5000);
     g_categories.clear();
     const QLoggingCategory::CategoryFilter previous = QLoggingCategory::installFilter(collectCategory);
     QLoggingCategory::installFilter(previous);

@@ -1001,6 +1001,10 @@ private Q_SLOTS:
         TRKCacheDisk disk(QStringLiteral("Q"));
         QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
         QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        // The run has read from the cache before it quits, as the app has.
+        bool readBefore = false;
+        disk.dataForKey(QStringLiteral("K"), [&readBefore](const QByteArray &, const QString &) { readBefore = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(readBefore, 10000);
         auto ran = std::make_shared<std::atomic<int>>(0);
         QTimer::singleShot(0, [&] {
             // Work queued ahead holds the read back until the loop has ended.
