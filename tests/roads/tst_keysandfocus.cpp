@@ -553,6 +553,13 @@ private Q_SLOTS:
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
         QVERIFY(waitIdle());
+        // 首页 may have been left scrolled down: Home brings its top, with
+        // the topics, back.
+        QVERIFY(!tables().isEmpty());
+        qh::TableView *home = tables().constFirst();
+        press(Qt::Key_Home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentOffset().y() <= home->minimumOffset().y() + 0.5, 10000);
+        QVERIFY(qh::test::listSettled(home, window()));
         QWidget *tile = waitFor(QStringLiteral("地铁新线"), 15000, true);
         QVERIFY(tile);
         QVERIFY(tap(tile));
