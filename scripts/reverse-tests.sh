@@ -149,9 +149,13 @@ failures = []
 tests = listing.get("tests", [])
 print("reverse-tests: %d programs, %d at a time, logs in %s" % (len(tests), at_once, logs), flush=True)
 with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
-    running = [pool.submit(run, test) for test in tests]
+    running = {pool.submit(run, test): test for test in tests}
     for done in concurrent.futures.as_completed(running):
-        name, functions, problems, log_path = done.result()
+        try:
+            name, functions, problems, log_path = done.result()
+        except (OSError, subprocess.SubprocessError) as error:
+            test = running[done]
+            name, functions, problems, log_path = test["name"], [], ["could not be run: %s" % error], ""
         print("%-6s %s (%d functions)%s" % ("FAIL" if problems else "ok", name, len(functions),
                                               ": " + "; ".join(problems) if problems else ""), flush=True)
         if problems:
