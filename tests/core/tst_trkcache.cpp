@@ -997,6 +997,20 @@ private Q_SLOTS:
     // completion is delivered any more in this process.
     void zzCompletionsQueuedAtQuitAreDropped()
     {
+        if (!qEnvironmentVariableIsSet("QH_TRKCACHE_QUIT_RUN")) {
+            // The quit ends this run's event loop for good: it comes in a
+            // run of its own, so the functions after it still have theirs.
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QH_TRKCACHE_QUIT_RUN"), QStringLiteral("1"));
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            qh::test::endsWithTest(run);
+            run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(run.waitForFinished(qh::test::kCertainMs));
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().right(6000).constData());
+            return;
+        }
         TempProfile profile;
         TRKCacheDisk disk(QStringLiteral("Q"));
         QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
