@@ -740,10 +740,10 @@ void TestMessages::typedWhileSendingStays()
     server().setFault("SingleChat&a=send", qh::dev::Fault::hold());
     QTest::keyClicks(input, "see you");
     page->sendButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QH_TRY_COMPARE(requestCount("SingleChat&a=send"), 1, qh::test::kClaimMs);
     QTest::keyClicks(input, " soon");
     QCOMPARE(server().releaseHeld("SingleChat&a=send"), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(server().lastRequest("SingleChat&a=chatList").has_value() && page->model()->datas().size() == 2,
+    QH_TRY_COMPARE(server().lastRequest("SingleChat&a=chatList").has_value() && page->model()->datas().size() == 2,
                               true, qh::test::kCertainMs);
     waitForChat(page);
     QCOMPARE(server().lastRequest("SingleChat&a=send")->form.value("text"), QString("see you"));
@@ -779,7 +779,7 @@ void TestMessages::oneMessagePerSend()
     };
     server().setFault("SingleChat&a=send", Fault::hold());
     send();
-    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=send"), 1, qh::test::kCertainMs);
+    QH_TRY_COMPARE(requestCount("SingleChat&a=send"), 1, qh::test::kClaimMs);
     QVERIFY(!page->sendButton()->isEnabled());
     send();
     server().setFault("SingleChat&a=send", Fault());
@@ -1055,9 +1055,15 @@ void collectCategory(QLoggingCategory *category)
 
 void TestMessages::messagesLogUnderTheAppPrefix()
 {
-    // The conversation list and a chat have been read by the tests above,
-    // so the area's category exists; a filter installed now is shown every
-    // category made so far.
+    // A block list read, so the area's category exists; a filter installed
+    // now is shown every category made so far.
+    QSNMyMessageModel model;
+    bool blocked = false;
+    model.GET(qh::AppConfig::instance().messageUrl("block"), {{"touid", "20001"}, {"isblock", "1"}},
+              [&blocked](const QVariant &) { blocked = true; }, [&blocked](const QString &) { blocked = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(blocked, 5000);
+    QSNShieldindListViewController *list = openBlockList();
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->datas().size(), 1, 5000);
     g_categories.clear();
     const QLoggingCategory::CategoryFilter previous = QLoggingCategory::installFilter(collectCategory);
     QLoggingCategory::installFilter(previous);

@@ -3,6 +3,7 @@
 // thread once went on writing while exit() destroyed them, and a quit now
 // and then ended in a corrupted heap), and the thread is gone by then.
 
+#include "support/childprocess.h"
 #include "core/trkcachedisk.h"
 #include "core/trkserialqueue.h"
 #include "platform/base/profile.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
         QVERIFY(root.isValid());
         QProcess writer;
         writer.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(writer);
         writer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriterArgument), root.path()});
         QVERIFY(writer.waitForFinished(240000));
         const QString output = QString::fromLocal8Bit(writer.readAll());
@@ -121,6 +123,7 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(app);
         app.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSweeperArgument), root.path()});
         QVERIFY(app.waitForFinished(240000));
         const QString output = QString::fromLocal8Bit(app.readAll());

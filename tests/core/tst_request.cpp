@@ -457,7 +457,7 @@ void TestRequest::repliesAreReadInOrderAwayFromTheMainThread()
     delete gone;
     // Nothing is answered inside the call.
     QVERIFY(order.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, qh::test::kCertainMs);
+    QH_TRY_COMPARE(order.size(), 3, qh::test::kCertainMs);
     QCOMPARE(order, (QStringList{"big 200000", "invalid", "failure"}));
     QVERIFY(onMain);
 

@@ -8,6 +8,7 @@
 #include "core/qsnurlprotocol.h"
 
 #include "platform/base/appconfig.h"
+#include "support/childprocess.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
@@ -169,7 +170,7 @@ private Q_SLOTS:
                                             .arg(status)
                                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(target))));
         auto out = post(url, {{QStringLiteral("token"), QStringLiteral("secret-session-token")}});
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
+        QH_TRY_VERIFY(out->done, qh::test::kCertainMs);
         if (sameOrigin) {
             QCOMPARE(out->error.code, 0);
             QCOMPARE(service.seen().size(), 2);
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QSNNetworkRequest::setTimeoutInterval(transferTimeoutMs);
         auto out = post(url);
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
+        QH_TRY_VERIFY(out->done, qh::test::kCertainMs);
         QCOMPARE(out->error.code, code);
         QCOMPARE(QSNNetworkRequest::handleError(out->error), text);
     }
@@ -227,6 +228,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kOfflineChild), QStringLiteral("1"));
         child.setProcessEnvironment(env);
+        qh::test::endsWithTest(child);
         child.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
                                                 QStringLiteral("offlineChild")});
         if (!child.waitForStarted(5000))
@@ -246,7 +248,7 @@ private Q_SLOTS:
         const QString offline = QStringLiteral("哎哟 ~ 你的网络有问题,\n请查看网络设置");
         auto byName = post(QStringLiteral("http://news.qinghe-test.invalid/friends.php?m=Discover&a=index"));
         auto byAddress = post(QStringLiteral("http://192.0.2.10/friends.php?m=Discover&a=index"));
-        QTRY_VERIFY_WITH_TIMEOUT(byName->done && byAddress->done, qh::test::kCertainMs);
+        QH_TRY_VERIFY(byName->done && byAddress->done, qh::test::kCertainMs);
         QCOMPARE(byName->error.code, QSNErrorCode::NotConnectedToInternet);
         QCOMPARE(QSNNetworkRequest::handleError(byName->error), offline);
         QCOMPARE(byAddress->error.code, QSNErrorCode::NotConnectedToInternet);
@@ -366,7 +368,7 @@ private Q_SLOTS:
         QNetworkRequest request(QUrl(QStringLiteral("https://%1:%2/").arg(host).arg(server.serverPort())));
         request.setSslConfiguration(policy.sslConfiguration());
         QNetworkReply *reply = nam.get(request);
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(reply->isFinished(), qh::test::kCertainMs);
         QCOMPARE(reply->error() == QNetworkReply::NoError, connects);
         if (connects)
             QCOMPARE(reply->readAll(), QByteArray("ok"));
@@ -428,7 +430,7 @@ private Q_SLOTS:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         QSNURLProtocol protocol(request, "POST", "page=2&platform=iOS", &client);
         protocol.startLoading();
-        QTRY_VERIFY_WITH_TIMEOUT(client.finished, qh::test::kCertainMs);
+        QH_TRY_VERIFY(client.finished, qh::test::kCertainMs);
         QCOMPARE(client.status, 200);
         const auto seen = server.server().lastRequest(QStringLiteral("Discover&a=index"));
         QVERIFY(seen.has_value());
@@ -454,7 +456,7 @@ private Q_SLOTS:
                 out->done = true;
                 out->error = e;
             });
-        QTRY_VERIFY_WITH_TIMEOUT(out->done, qh::test::kCertainMs);
+        QH_TRY_VERIFY(out->done, qh::test::kCertainMs);
         const auto seen = server.server().lastRequest(QStringLiteral("Feedback&a=receive"));
         QVERIFY(seen.has_value());
         // The same texts a form post sends.

@@ -5,6 +5,8 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/profile.h"
+#include "support/childprocess.h"
+#include "support/waits.h"
 #include "support/testsupport.h"
 
 #include <QDataStream>
@@ -478,6 +480,7 @@ private Q_SLOTS:
         for (const QString &prefix : {QStringLiteral("one"), QStringLiteral("two")}) {
             auto *p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            qh::test::endsWithTest(*p);
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--cache-writer"), profile.path(), prefix, QString::number(perWriter),
                       expiredFirst ? QStringLiteral("expired-first") : QStringLiteral("fresh")});
@@ -699,11 +702,12 @@ private Q_SLOTS:
         TempProfile profile;
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        qh::test::endsWithTest(writer);
         writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cache-rewriter"), profile.path()});
         QVERIFY(writer.waitForStarted(30000));
         const QString entry = folderPath(QStringLiteral("Rewritten/K"));
         // Killed once it has replaced the entry a few times.
-        QTRY_VERIFY_WITH_TIMEOUT(readFile(entry).left(1) >= QByteArrayLiteral("d"), 60000);
+        QH_TRY_VERIFY(readFile(entry).left(1) >= QByteArrayLiteral("d"), 60000);
         writer.kill();
         QVERIFY(writer.waitForFinished(30000));
 
@@ -1027,10 +1031,28 @@ private Q_SLOTS:
     // completion is delivered any more in this process.
     void zzCompletionsQueuedAtQuitAreDropped()
     {
+        if (!qEnvironmentVariableIsSet("QH_TRKCACHE_QUIT_RUN")) {
+            // The quit ends this run's event loop for good: it comes in a
+            // run of its own, so the functions after it still have theirs.
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QH_TRKCACHE_QUIT_RUN"), QStringLiteral("1"));
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            qh::test::endsWithTest(run);
+            run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(run.waitForFinished(qh::test::kCertainMs));
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().right(6000).constData());
+            return;
+        }
         TempProfile profile;
         TRKCacheDisk disk(QStringLiteral("Q"));
         QVERIFY(disk.setData(QByteArrayLiteral("v"), QStringLiteral("K")));
         QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("K")));
+        // The run has read from the cache before it quits, as the app has.
+        bool readBefore = false;
+        disk.dataForKey(QStringLiteral("K"), [&readBefore](const QByteArray &, const QString &) { readBefore = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(readBefore, 10000);
         auto ran = std::make_shared<std::atomic<int>>(0);
         QTimer::singleShot(0, [&] {
             // Work queued ahead holds the read back until the loop has ended.

@@ -1,3 +1,4 @@
+#include "support/childprocess.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 #include "loopbackhttp.h"
@@ -545,6 +546,7 @@ private Q_SLOTS:
     void programDoesNotPrintItsSettings()
     {
         QProcess program;
+        qh::test::endsWithTest(program);
         program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
         QVERIFY(program.waitForStarted(10000));
         QByteArray out;
@@ -589,6 +591,7 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         QProcess program;
+        qh::test::endsWithTest(program);
         program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
         QVERIFY(program.waitForStarted(30000));
         const auto stop = qScopeGuard([&program] {

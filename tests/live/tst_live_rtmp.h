@@ -3,6 +3,7 @@
 // The development RTMP server (nginx with the RTMP module) on free loopback
 // ports for the life of the object, configured from the project's template.
 
+#include "support/childprocess.h"
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -102,6 +103,7 @@ private:
         }
         out.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(m_process);
         m_process.start(nginx, {QStringLiteral("-p"), m_dir.path(), QStringLiteral("-c"), out.fileName()});
         if (!m_process.waitForStarted(10000)) {
             m_problem = QStringLiteral("nginx did not start");

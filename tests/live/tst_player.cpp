@@ -478,7 +478,7 @@ void TestPlayer::playerReportsAMissingFile()
     // player has looked at it, it holds no video to show. (Qt's FFmpeg
     // backend calls such a source loaded, or even buffered, without an
     // error.)
-    QTRY_VERIFY_WITH_TIMEOUT(player.error() != QMediaPlayer::NoError
+    QH_TRY_VERIFY(player.error() != QMediaPlayer::NoError
                                  || (player.mediaStatus() != QMediaPlayer::NoMedia
                                      && player.mediaStatus() != QMediaPlayer::LoadingMedia),
                              qh::test::kCertainMs);
@@ -535,7 +535,7 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     m_stack->pushPage(page, false);
     PanoramaVideoView *video = page->videoView();
     QCOMPARE(video->geometry(), QRect(0, 0, 375, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > 3, qh::test::kCertainMs);
+    QH_TRY_VERIFY(video->framesShown() > 3, qh::test::kCertainMs);
     QCOMPARE(video->currentView().size(), QSize(375, 200));
     // The sample's red mark sits in the middle of the picture: ahead. Its
     // background drifts through the colours with time and passes red with
@@ -550,7 +550,7 @@ void TestPlayer::lifeVideoShowsProjectedFrames()
     video->turn(120, 10);
     QVERIFY(!ahead());
     const int shown = video->framesShown();
-    QTRY_VERIFY_WITH_TIMEOUT(video->framesShown() > shown, qh::test::kCertainMs);
+    QH_TRY_VERIFY(video->framesShown() > shown, qh::test::kCertainMs);
     QVERIFY(!ahead());
     qh::test::saveScreen(m_window, QStringLiteral("life_page_turned"));
 

@@ -436,6 +436,9 @@ private Q_SLOTS:
     void qtDialogsSpeakChinese()
     {
         QVERIFY(installQtTranslations());
+        // The dialog keeps its folders and history in the profile, as the
+        // app's does, not in the user's own settings.
+        qh::test::TempProfile profile;
         QFileDialog dialog(nullptr, QStringLiteral("选取照片"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.show();

@@ -1,4 +1,6 @@
+#include "support/childprocess.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/kits/analytics.h"
@@ -296,6 +298,7 @@ private Q_SLOTS:
         QProcessEnvironment plain;
         plain.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
         other.setProcessEnvironment(plain);
+        qh::test::endsWithTest(other);
         other.start(QStringLiteral("/usr/bin/setpriv"),
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                      QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
@@ -342,6 +345,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         second.setProcessEnvironment(env);
+        qh::test::endsWithTest(second);
         second.start(QStringLiteral(QH_APP_BINARY),
                      {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
                       QStringLiteral("com.mirelo.qhz://61")});
@@ -390,6 +394,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
         app.setProcessEnvironment(env);
         // An app link opens the article, a web page, at once.
+        qh::test::endsWithTest(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
                    QStringLiteral("com.mirelo.qhz://1001")});
@@ -399,7 +404,7 @@ private Q_SLOTS:
             app.waitForFinished(10000);
         });
         // The page asked for by the web engine itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty()
+        QH_TRY_VERIFY(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty()
                                      || app.state() == QProcess::NotRunning,
                                  150000);
         QByteArray said = app.readAll();
@@ -427,6 +432,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         app.setProcessEnvironment(env);
+        qh::test::endsWithTest(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path()});
         QVERIFY(app.waitForStarted(30000));
@@ -435,7 +441,7 @@ private Q_SLOTS:
             app.waitForFinished(10000);
         });
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += app.readAllStandardError()).contains("first rows painted")
+        QH_TRY_VERIFY((said += app.readAllStandardError()).contains("first rows painted")
                                      || app.state() == QProcess::NotRunning,
                                  120000);
         QVERIFY2(app.state() == QProcess::Running, said.constData());
@@ -466,6 +472,7 @@ private Q_SLOTS:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*=true"));
             p->setProcessEnvironment(env);
+            qh::test::endsWithTest(*p);
             p->start(QStringLiteral(QH_APP_BINARY),
                      QStringList{QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"),
                                  profile.path()}
@@ -489,14 +496,14 @@ private Q_SLOTS:
             QProcess *second = start({QStringLiteral("com.mirelo.qhz://31")});
             // It found the profile held and nobody listening, and waits.
             QByteArray said;
-            QTRY_VERIFY_WITH_TIMEOUT((said += second->readAll()).contains("does not listen yet"), 60000);
+            QH_TRY_VERIFY((said += second->readAll()).contains("does not listen yet"), 60000);
             QCOMPARE(second->state(), QProcess::Running);
             QVERIFY(first.listen());
-            QTRY_COMPARE_WITH_TIMEOUT(urls.size(), 1, 60000);
+            QH_TRY_COMPARE(urls.size(), 1, 60000);
             QCOMPARE(urls.at(0).at(0).toString(), QStringLiteral("com.mirelo.qhz://31"));
             // It may have ended while the URL came in: waitForFinished() is
             // false for a process already seen to end.
-            QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 60000);
+            QH_TRY_COMPARE(second->state(), QProcess::NotRunning, 60000);
             QCOMPARE(second->exitStatus(), QProcess::NormalExit);
             QCOMPARE(second->exitCode(), 0);
             stop(second);
@@ -521,7 +528,7 @@ private Q_SLOTS:
             return std::count_if(starts.begin(), starts.end(),
                                  [](QProcess *p) { return p->state() == QProcess::NotRunning; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(exited() == 3, 90000);
+        QH_TRY_VERIFY(exited() == 3, 90000);
         QProcess *survivor = nullptr;
         for (QProcess *p : starts) {
             if (p->state() == QProcess::Running)
@@ -531,7 +538,7 @@ private Q_SLOTS:
         }
         QVERIFY(survivor);
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += survivor->readAll()).count("incoming URL wx5e2b8f1d4c7a93e6://oauth") >= 3,
+        QH_TRY_VERIFY((log += survivor->readAll()).count("incoming URL wx5e2b8f1d4c7a93e6://oauth") >= 3,
                                  60000);
         // The one that runs took all three and runs on.
         QCOMPARE(exited(), 3);
@@ -545,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(survivor->waitForFinished(10000));
         QProcess *next = start({});
         IncomingChannel::Handed handed = IncomingChannel::Handed::NotReached;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QH_TRY_VERIFY(
             next->state() == QProcess::NotRunning
                 || (handed = IncomingChannel::handOver({QStringLiteral("com.mirelo.qhz://50")}, {}, 60000))
                     != IncomingChannel::Handed::NotReached,

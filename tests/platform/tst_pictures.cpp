@@ -1,7 +1,10 @@
 #include "platform/views/pictures.h"
 #include "platform/views/screenmetrics.h"
 
+#include "support/childprocess.h"
+
 #include <QDirIterator>
+#include <QProcess>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
@@ -20,11 +23,23 @@ private Q_SLOTS:
     // there only to learn that Qt reads PNG itself cost start-up time.
     void decodingLoadsNoImageFormatPlugin()
     {
+        const auto pluginsMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        if (pluginsMapped()) {
+            // Another test of this run has read a picture as Qt does: the
+            // check runs in a process of its own, with this test alone.
+            QProcess run;
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            qh::test::endsWithTest(run);
+            run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(run.waitForFinished(60000));
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
+            return;
+        }
         QVERIFY(!qh::Pictures::image(QStringLiteral("loadingpage2_750_1334.")).isNull());
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
-        QVERIFY2(!mapped.contains("/imageformats/"), "an image format plugin was loaded");
+        QVERIFY2(!pluginsMapped(), "an image format plugin was loaded");
     }
 
     // Pictures handed to the worker and asked for at once: each first use

@@ -374,7 +374,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // However its load ends (the engine may give up on such a page).
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() > 0, 180000);
+        QH_TRY_VERIFY(finished.count() + failed.count() > 0, 180000);
         view->setFocus();
         // Keys to the page as it goes.
         QTest::keyClick(&window, Qt::Key_A);

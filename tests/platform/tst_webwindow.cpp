@@ -4,6 +4,7 @@
 // it loads meanwhile. Offscreen windows never change, so this test starts an
 // Xvfb display of its own and skips where there is none.
 
+#include "support/childprocess.h"
 #include "support/testsupport.h"
 #include "support/webwaits.h"
 
@@ -12,28 +13,32 @@
 #include "platform/widgets/webview.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <cstdlib>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace qh;
 
 namespace {
 
-// An X display of its own for the life of the test program.
+// An X display of its own for the life of the test program. It ends with
+// the program however that ends (QTest's -functions and -help exit at once,
+// an abort runs no destructor), and holds none of the caller's output.
 class XvfbDisplay
 {
 public:
@@ -42,25 +47,33 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The read end may be descriptor 3 itself: closed before 3 is made.
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char *args[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"), const_cast<char *>("3"),
-                        const_cast<char *>("-screen"), const_cast<char *>("0"),
-                        const_cast<char *>("1280x1024x24"), const_cast<char *>("-nolisten"),
-                        const_cast<char *>("tcp"), nullptr};
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args, environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // The child, before it becomes Xvfb: system calls only. SIGTERM
+            // lets Xvfb take its socket and lock file away as it ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            const int null = ::open("/dev/null", O_RDWR);
+            // The read end may be descriptor 3 itself: closed before 3 is made.
+            ::close(fds[0]);
+            if (null < 0 || ::dup2(fds[1], 3) < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+                ::_exit(127);
+            char *args[] = {const_cast<char *>("Xvfb"), const_cast<char *>("-displayfd"), const_cast<char *>("3"),
+                            const_cast<char *>("-screen"), const_cast<char *>("0"),
+                            const_cast<char *>("1280x1024x24"), const_cast<char *>("-nolisten"),
+                            const_cast<char *>("tcp"), nullptr};
+            ::execvp("Xvfb", args);
+            ::_exit(127);
+        }
         ::close(fds[1]);
-        if (spawned != 0) {
-            m_pid = -1;
+        if (m_pid < 0) {
             ::close(fds[0]);
             return;
         }
-        // Xvfb writes its display number once it accepts clients.
+        // Xvfb writes its display number once it accepts clients (nothing,
+        // when it could not be started).
         QByteArray number;
         char c = 0;
         while (::read(fds[0], &c, 1) == 1 && c != '\n')
@@ -115,6 +128,9 @@ protected:
 class TestWebWindow : public QObject
 {
     Q_OBJECT
+
+    // A web page has been shown in this run: the engine is up.
+    static inline bool s_pageShown = false;
 private Q_SLOTS:
     void initTestCase()
     {
@@ -124,6 +140,22 @@ private Q_SLOTS:
 
     void tapThatOpensTheFirstWebPageKeepsTheWindow()
     {
+        if (s_pageShown) {
+            // The engine of this run is up: the first page of a run comes
+            // in a run of its own, on this display.
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QH_WEBWINDOW_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            qh::test::endsWithTest(run);
+            run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(run.waitForFinished(qh::test::kCertainMs));
+            const QByteArray said = run.readAll();
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, said.right(6000).constData());
+            return;
+        }
+        s_pageShown = true;
         AppWindow window;
         auto *advert = new AdvertPicture(&window);
         advert->setGeometry(window.rect());
@@ -153,10 +185,10 @@ private Q_SLOTS:
         QVERIFY(web->isEngineStarting());
         qh::test::saveScreen(&window, QStringLiteral("webwindow_engine_starting"));
         QSignalSpy finished(web, &WebView::didFinishLoad);
-        QTRY_VERIFY_WITH_TIMEOUT(!web->isEngineStarting(), 120000);
+        QH_TRY_VERIFY(!web->isEngineStarting(), 120000);
         // The engine is there but its first page is not: the sign stays
         // over the white page until the page has come.
-        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 120000);
+        QH_TRY_VERIFY(!held.isEmpty(), 120000);
         auto *sign = web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting"));
         QVERIFY(sign && sign->isVisible());
         QCOMPARE(sign->geometry(), web->rect());
@@ -175,7 +207,7 @@ private Q_SLOTS:
         };
         answerAll();
         connect(&server, &QTcpServer::newConnection, &server, answerAll);
-        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 120000);
+        QH_TRY_VERIFY(!finished.isEmpty(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting")), 10000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
@@ -187,6 +219,20 @@ private Q_SLOTS:
     // A later window: made ready for web pages from the start, too.
     void laterWindowKeepsItsHandleWhenAPageArrives()
     {
+        s_pageShown = true;
+        // An earlier window of the run has shown a web page (the engine is
+        // up), whichever test showed one before.
+        {
+            AppWindow first;
+            first.makeKeyAndVisible();
+            QVERIFY(QTest::qWaitForWindowExposed(&first));
+            auto *page = new WebView(&first);
+            page->setGeometry(first.rect());
+            page->show();
+            QSignalSpy loaded(page, &WebView::didFinishLoad);
+            page->loadHtml(QStringLiteral("<h1>第一页</h1>"));
+            QH_TRY_VERIFY(!loaded.isEmpty(), qh::test::kCertainMs);
+        }
         AppWindow window;
         window.makeKeyAndVisible();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -198,7 +244,7 @@ private Q_SLOTS:
         web->show();
         QSignalSpy finished(web, &WebView::didFinishLoad);
         web->loadHtml(QStringLiteral("<h1>第二页</h1>"));
-        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
+        QH_TRY_VERIFY(!finished.isEmpty(), 60000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
     }
@@ -207,11 +253,22 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     // The test environment asks for offscreen windows; this test needs real ones.
-    XvfbDisplay xvfb;
-    if (!xvfb.display().isEmpty()) {
-        qputenv("DISPLAY", xvfb.display());
+    // A run started by this test uses the display it is given.
+    const QByteArray given = qgetenv("QH_WEBWINDOW_DISPLAY");
+    std::optional<XvfbDisplay> xvfb;
+    if (given.isEmpty())
+        xvfb.emplace();
+    const QByteArray display = given.isEmpty() ? xvfb->display() : given;
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // What a real display makes Qt keep for the user (the shader cache)
+    // goes with this program, not under HOME. Static: QTest's -functions
+    // and -help end the program with exit().
+    static QTemporaryDir caches;
+    if (caches.isValid())
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
     WebView::setOffTheRecord(true);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -188,8 +188,8 @@ void TestArticlePage::opensByIdWithScriptObject()
     QCOMPARE(qh::test::evaluate(web, QStringLiteral("typeof qsapp.user.user_space")).toString(), QStringLiteral("function"));
 
     // The picture list is read from the page after loading.
-    QTRY_COMPARE_WITH_TIMEOUT(page->model()->imglist().size(), 3, qh::test::kCertainMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isHarvesting(), qh::test::kCertainMs);
+    QH_TRY_COMPARE(page->model()->imglist().size(), 3, qh::test::kCertainMs);
+    QH_TRY_VERIFY(!page->isHarvesting(), qh::test::kCertainMs);
     QVERIFY(qh::test::pagePainted(web));
     qh::test::saveScreen(m_window, QStringLiteral("article_page"));
 }

@@ -185,6 +185,10 @@ void RoadFixture::shutDown()
     m_start.reset();
     m_server.reset();
     if (m_profile) {
+        // The web engine keeps writing its cache there until the
+        // application object is gone.
+        m_profile->setAutoRemove(false);
+        removeAtExit(m_profile->path());
         m_profile.reset();
         Profile::setRoot({});
         Keychain::setStore(nullptr);

@@ -10,6 +10,7 @@
 
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 
 #include <QObject>
 #include <QPoint>

@@ -239,7 +239,7 @@ void article(SweepFixture &f)
     QVERIFY(web);
     QVERIFY(qh::test::pageHas(web, QStringLiteral("#follow")));
     // The page's script object is in: the link asks the app.
-    QTRY_VERIFY_WITH_TIMEOUT(qh::test::evaluate(web, QStringLiteral("!!(window.qsapp && qsapp.follow)"), 2000).toBool(),
+    QH_TRY_VERIFY(qh::test::evaluate(web, QStringLiteral("!!(window.qsapp && qsapp.follow)"), 2000).toBool(),
                              qh::test::kCertainMs);
     // Taps counted where the page hears them.
     (void)qh::test::evaluate(web, QStringLiteral("window.__qhTaps = 0; document.querySelector('#follow')"
@@ -260,7 +260,7 @@ void articleHeardTwoTaps(SweepFixture &f)
 {
     qh::WebView *web = f.waitForWeb();
     QVERIFY(web);
-    QTRY_COMPARE_WITH_TIMEOUT(qh::test::evaluate(web, QStringLiteral("window.__qhTaps"), 2000).toInt(), 2,
+    QH_TRY_COMPARE(qh::test::evaluate(web, QStringLiteral("window.__qhTaps"), 2000).toInt(), 2,
                               qh::test::kCertainMs);
 }
 
@@ -347,7 +347,7 @@ private Q_SLOTS:
         server().setFault(r.route, qh::dev::Fault::hold());
         tapAt(at);
         tapAt(at);
-        QTRY_VERIFY_WITH_TIMEOUT(server().requests(r.route).size() > before, qh::test::kCertainMs);
+        QH_TRY_VERIFY(server().requests(r.route).size() > before, qh::test::kClaimMs);
         const QString name = QString(r.label).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("_"));
         shot(QStringLiteral("doubletap_") + name);
         if (r.web) {
@@ -381,7 +381,7 @@ private Q_SLOTS:
         const qsizetype before = server().requests(route).size();
         server().setFault(route, qh::dev::Fault::hold());
         tapAt(at);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        QH_TRY_COMPARE(server().requests(route).size(), before + 1, qh::test::kClaimMs);
         tapAt(at);
         articleHeardTwoTaps(*this);
         if (QTest::currentTestFailed())
@@ -420,7 +420,7 @@ private Q_SLOTS:
         // as the route's own, so only the taken follow is held.
         server().setFault(route, taken ? qh::dev::Fault::hold() : answer);
         tapAt(at);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        QH_TRY_COMPARE(server().requests(route).size(), before + 1, qh::test::kClaimMs);
         QSNAuthorCell *row = authorRow(*this);
         QVERIFY(row);
         if (taken) {
@@ -430,7 +430,7 @@ private Q_SLOTS:
         }
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-        QTRY_VERIFY_WITH_TIMEOUT((row = authorRow(*this)) && row->followButton->isEnabled(), qh::test::kCertainMs);
+        QH_TRY_VERIFY((row = authorRow(*this)) && row->followButton->isEnabled(), qh::test::kCertainMs);
         QCOMPARE(row->followButton->imageName(), picture);
         if (!taken) {
             bool said = false;
@@ -514,7 +514,7 @@ private Q_SLOTS:
 
         server().setFault(route, qh::dev::Fault::hold());
         tapAt(at);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 1, qh::test::kCertainMs);
+        QH_TRY_COMPARE(server().requests(route).size(), before + 1, qh::test::kClaimMs);
         QVERIFY(qh::ProgressHud::isVisibleNow(window()));
         press(Qt::Key_Escape);
         QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
@@ -523,9 +523,9 @@ private Q_SLOTS:
 
         qh::ProgressHud::clearHistory();
         tapAt(at);
-        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), before + 2, qh::test::kCertainMs);
+        QH_TRY_COMPARE(server().requests(route).size(), before + 2, qh::test::kClaimMs);
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-        QTRY_COMPARE_WITH_TIMEOUT(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Success, qh::test::kCertainMs);
+        QH_TRY_COMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Success, qh::test::kClaimMs);
         shot(QStringLiteral("doubletap_follow_after_left_wait"));
     }
 };

@@ -101,7 +101,7 @@ private Q_SLOTS:
         qh::Page *second = loginInFront();
         QVERIFY2(second, "the follow tapped as the login left showed no login page");
         clock->advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(second->isAppeared(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(second->isAppeared(), qh::test::kCertainMs);
         QVERIFY(second->isVisible());
         QCOMPARE(loginInFront(), second);
         QCOMPARE(server().requests(QStringLiteral("Zone&a=follow")).size(), sent);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         // It is left as the first was, back on the rows.
         press(Qt::Key_Escape);
         clock->advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(topClass() == QLatin1String("QSNCircleViewController"), qh::test::kCertainMs);
+        QH_TRY_VERIFY(topClass() == QLatin1String("QSNCircleViewController"), qh::test::kCertainMs);
         QVERIFY(!loginInFront());
     }
 };

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(tap(row));
         QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
         QVERIFY(waitIdle(60000));
-        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("/static/article.html")).has_value(), 60000);
+        QH_TRY_VERIFY(server().lastRequest(QStringLiteral("/static/article.html")).has_value(), 60000);
         shot(QStringLiteral("home_article"));
         backHome(QStringLiteral("home_after_article"));
     }

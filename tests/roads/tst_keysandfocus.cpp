@@ -531,10 +531,10 @@ private Q_SLOTS:
         } else {
             QVERIFY(tap(strip->bntArray().at(2)));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(pager->contentOffset().x(), 2 * w, qh::test::kCertainMs);
+        QH_TRY_COMPARE(pager->contentOffset().x(), 2 * w, qh::test::kCertainMs);
         QCOMPARE(markedTitles(strip), QList<int>{2});
         QVERIFY(waitIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, 2), qh::test::kCertainMs);
+        QH_TRY_VERIFY(titleWhollyInSight(strip, 2), qh::test::kCertainMs);
         if (!fromMenu) {
             // Below the category's few rows, where a click opens nothing.
             QSNCircleScrollContentViewController *page = slides->visibleCellForIndex(2);
@@ -557,13 +557,13 @@ private Q_SLOTS:
             press(key);
         else
             wheelAt(pager->mapTo(window(), pager->rect().center()), -2, Qt::Horizontal);
-        QTRY_VERIFY2_WITH_TIMEOUT(!rested.isEmpty(), qPrintable(QStringLiteral("the keys were with ") + keysAt),
+        QH_TRY_VERIFY2(!rested.isEmpty(), qPrintable(QStringLiteral("the keys were with ") + keysAt),
                                   qh::test::kCertainMs);
         QCOMPARE(pager->contentOffset().x(), column * w);
         QCOMPARE(markedTitles(strip), QList<int>{column});
         QCOMPARE(strip->previousPage, quint64(column));
         // The strip glides the marked title into sight.
-        QTRY_VERIFY_WITH_TIMEOUT(titleWhollyInSight(strip, column), qh::test::kCertainMs);
+        QH_TRY_VERIFY(titleWhollyInSight(strip, column), qh::test::kCertainMs);
         QVERIFY(waitIdle());
         QSNCircleScrollContentViewController *shown = slides->visibleCellForIndex(quint64(column));
         QVERIFY(shown && qh::test::listSettled(shown->tableView(), window()));
@@ -723,6 +723,13 @@ private Q_SLOTS:
         QVERIFY(tapTab(QStringLiteral("首页")));
         QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
         QVERIFY(waitIdle());
+        // 首页 may have been left scrolled down: Home brings its top, with
+        // the topics, back.
+        QVERIFY(!tables().isEmpty());
+        qh::TableView *home = tables().constFirst();
+        press(Qt::Key_Home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->contentOffset().y() <= home->minimumOffset().y() + 0.5, 10000);
+        QVERIFY(qh::test::listSettled(home, window()));
         QWidget *tile = waitFor(QStringLiteral("地铁新线"), 15000, true);
         QVERIFY(tile);
         QVERIFY(tap(tile));

@@ -23,7 +23,9 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
+#include "platform/base/userdefaults.h"
 #include "shell/qsnadvertiseview.h"
+#include "shell/qsnfeacholddata.h"
 #include "shell/timerview.h"
 #include "shell/qsntabbarcontroller.h"
 #include "ui/trkinputview.h"
@@ -143,6 +145,9 @@ private Q_SLOTS:
                            R"("expired_time":1893456000,"menushare":1,"nativepay":0,"jsbridge":1}]})")
                 .arg(base)
                 .toUtf8());
+        // No offer has been made yet (an earlier start of this run may
+        // have made one).
+        qh::UserDefaults::standard()->remove(QSNFeachOldData::kShowUpdateVersionTimeKey);
         QVERIFY(launch(true));
         QVERIFY(activate());
         QVERIFY(advertPicture());

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(web);
         QWidget *share = topPage()->rightBarItem();
         QVERIFY(share);
-        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(share->isEnabled(), qh::test::kCertainMs);
         QSNShareView *panel = QSNShareView::shareManager();
         QVERIFY(!panel->isShown());
         const QStringList titles = QSNTabBarController::titles();
@@ -83,7 +83,7 @@ private Q_SLOTS:
         // The page answers in the order it was asked.
         bool answered = false;
         web->evaluateScript(QStringLiteral("1"), [&answered](const QVariant &) { answered = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, qh::test::kCertainMs);
+        QH_TRY_VERIFY(answered, qh::test::kCertainMs);
         QVERIFY(qh::test::nextTurn());
         shot(QStringLiteral("paper_share_after_leaving"));
         QVERIFY(!panel->isShown());
@@ -91,9 +91,9 @@ private Q_SLOTS:
         QVERIFY(tapTab(QStringLiteral("报纸")));
         QVERIFY(waitForPage(QStringLiteral("QSNNewspaperController")));
         QVERIFY(tap(share));
-        QTRY_VERIFY_WITH_TIMEOUT(panel->isShown(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(panel->isShown(), qh::test::kCertainMs);
         press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isShown(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(!panel->isShown(), qh::test::kCertainMs);
     }
 };
 

@@ -5,6 +5,7 @@
 // that everything it leaves at the end goes as the program's does: the
 // window stays until the process ends, as the qinghe program leaves it.
 
+#include "support/childprocess.h"
 #include "roadfixture.h"
 
 #include "platform/widgets/webview.h"
@@ -80,8 +81,11 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(app);
         app.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument)});
-        QVERIFY(app.waitForFinished(400000));
+        // The child bounds each of its own steps; this bound ends the test at
+        // its line, before the watchdog would.
+        QVERIFY(app.waitForFinished(240000));
         const QString log = QString::fromLocal8Bit(app.readAll());
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(log.right(6000)));
         QVERIFY2(log.contains(QStringLiteral("tst_quit: a web page is open")), qPrintable(log.right(6000)));

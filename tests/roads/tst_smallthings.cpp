@@ -134,7 +134,7 @@ private Q_SLOTS:
         // said that comments are open.
         QWidget *commentsButton = findNamed(QStringLiteral("icon50_comment"));
         QVERIFY(commentsButton);
-        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=info")) && commentsButton->isEnabled(), 60000);
+        QH_TRY_VERIFY(server().lastRequest(QStringLiteral("Doc&a=info")) && commentsButton->isEnabled(), 60000);
         QVERIFY(tap(commentsButton));
         QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController")));
         QVERIFY(waitIdle());
@@ -176,7 +176,7 @@ private Q_SLOTS:
         if (commentFirst) {
             // The login page stays while its slide stands still; the comment
             // goes out with the new session and is answered meanwhile.
-            QTRY_VERIFY_WITH_TIMEOUT(commentTaken() && firstPages() > beforeLogin, 60000);
+            QH_TRY_VERIFY(commentTaken() && firstPages() > beforeLogin, 60000);
             QCOMPARE(topClass(), QStringLiteral("QSLoginaViewController"));
             clock->setManual(false);
         } else {
@@ -185,7 +185,7 @@ private Q_SLOTS:
             server().setFault(QStringLiteral("Comment&a=post"), qh::dev::Fault());
         }
         QVERIFY(waitForPage(QStringLiteral("QSNCommentListViewController"), 60000));
-        QTRY_VERIFY_WITH_TIMEOUT(commentTaken(), 60000);
+        QH_TRY_VERIFY(commentTaken(), 60000);
         QVERIFY(waitIdle());
         QCOMPARE(findAll(QStringLiteral("说得好"), true).size(), 1);
         shot(QStringLiteral("small_comment_list_after_login_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
@@ -222,7 +222,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(servedRows(), 60000);
+        QH_TRY_VERIFY(servedRows(), 60000);
         // Where "我的" shows its title.
         QWidget *mineTitle = find(QStringLiteral("我的"), true);
         QVERIFY(mineTitle);

@@ -21,6 +21,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageloader.h"
 #include "shell/qsnwelcomeviewcontroller.h"
+#include "support/childprocess.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
 #include "support/testsupport.h"
@@ -193,6 +194,7 @@ class TestStarts : public QObject
     {
         auto run = std::make_unique<Run>();
         run->process->setProcessEnvironment(environmentWithHome(home));
+        qh::test::endsWithTest(*run->process);
         run->process->start(QStringLiteral(QH_APP_BINARY),
                             QStringList{QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"),
                                         profile}
@@ -204,7 +206,7 @@ class TestStarts : public QObject
     {
         if (run.process->state() != QProcess::NotRunning) {
             run.process->terminate();
-            if (!run.process->waitForFinished(60000))
+            if (!run.process->waitForFinished(qh::test::kClaimMs))
                 run.process->kill();
             run.process->waitForFinished(10000);
         }
@@ -261,10 +263,10 @@ private Q_SLOTS:
         m_server->server().clearRequests();
         std::unique_ptr<Run> a = start(home.path(), first.path());
         auto stopA = qScopeGuard([&] { stop(*a); });
-        QTRY_VERIFY_WITH_TIMEOUT(a->saysOrEnds("first screen:"), 120000);
+        QH_TRY_VERIFY(a->saysOrEnds("first screen:"), 120000);
         QVERIFY2(a->process->state() == QProcess::Running, a->said.constData());
         QVERIFY2(a->said.contains("first screen: QSNWelcomeViewController"), a->said.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(initToken().has_value(), 120000);
+        QH_TRY_VERIFY(initToken().has_value(), 120000);
         QCOMPARE(*initToken(), token);
         stop(*a);
         QVERIFY2(!QFile::exists(killedWritersCopy), "the copy a killed writer left is still there");
@@ -273,10 +275,10 @@ private Q_SLOTS:
         m_server->server().clearRequests();
         std::unique_ptr<Run> b = start(home.path(), second.path());
         auto stopB = qScopeGuard([&] { stop(*b); });
-        QTRY_VERIFY_WITH_TIMEOUT(b->saysOrEnds("first screen:"), 120000);
+        QH_TRY_VERIFY(b->saysOrEnds("first screen:"), 120000);
         QVERIFY2(b->process->state() == QProcess::Running, b->said.constData());
         QVERIFY2(b->said.contains("first screen: QSNWelcomeViewController"), b->said.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(initToken().has_value(), 120000);
+        QH_TRY_VERIFY(initToken().has_value(), 120000);
         QVERIFY(initToken()->isEmpty());
         stop(*b);
 
@@ -299,7 +301,7 @@ private Q_SLOTS:
         m_server->server().clearRequests();
         std::unique_ptr<Run> web = start(home.path(), second.path(), {QStringLiteral("com.mirelo.qhz://1001")});
         auto stopWeb = qScopeGuard([&] { stop(*web); });
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+        QH_TRY_VERIFY(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
                                      || web->process->state() == QProcess::NotRunning,
                                  180000);
         web->said += web->process->readAllStandardError();
@@ -341,6 +343,7 @@ private Q_SLOTS:
         // The waiting loop's own line shows up if it ever runs.
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*.debug=true"));
         second.setProcessEnvironment(env);
+        qh::test::endsWithTest(second);
         second.start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
                                                      QStringLiteral("--profile"), profile.path()});
         QVERIFY(second.waitForFinished(120000));
@@ -385,6 +388,7 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessEnvironment(environmentWithHome(home.path()));
+        qh::test::endsWithTest(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"), profile});
         QVERIFY(app.waitForFinished(120000));
@@ -429,10 +433,10 @@ private Q_SLOTS:
         std::unique_ptr<Run> run = start(home.path(), profile.path(),
                                          webPage ? QStringList{QStringLiteral("com.mirelo.qhz://1001")} : QStringList{});
         auto stopRun = qScopeGuard([&] { stop(*run); });
-        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first screen:"), 120000);
+        QH_TRY_VERIFY(run->saysOrEnds("first screen:"), 120000);
         QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
         if (webPage) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
+            QH_TRY_VERIFY(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
                                          || run->process->state() == QProcess::NotRunning,
                                      180000);
         }
@@ -440,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(lock));
 
         QVERIFY(::kill(pid_t(run->process->processId()), signal) == 0);
-        QVERIFY(run->process->waitForFinished(120000));
+        QVERIFY2(run->process->waitForFinished(qh::test::kClaimMs), "the run did not end on the signal");
         run->said += run->process->readAllStandardError();
         // A sanitizer's report may come from a thread while the program
         // still ends with 0, and it runs far past what a test message
@@ -472,6 +476,7 @@ private Q_SLOTS:
         const auto run = [&](const QString &argument, QByteArray *out, QByteArray *err) {
             QProcess app;
             app.setProcessEnvironment(env);
+            qh::test::endsWithTest(app);
             app.start(QStringLiteral(QH_APP_BINARY), {argument});
             if (!app.waitForFinished(120000))
                 return -1;
@@ -585,6 +590,7 @@ private Q_SLOTS:
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(child);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRequestsAtQuitArgument)});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray said = child.readAll();

@@ -140,11 +140,11 @@ private Q_SLOTS:
         server().setFault(QStringLiteral("LVB&a=live"), qh::dev::Fault::hold());
         QVERIFY(tap(live));
         QVERIFY(waitForPage(QStringLiteral("QSLiveListViewController")));
-        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("LVB&a=live")).has_value(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(server().lastRequest(QStringLiteral("LVB&a=live")).has_value(), qh::test::kCertainMs);
         const QList<qh::TableView *> lists = tables();
         QVERIFY(!lists.isEmpty());
         server().setFault(QStringLiteral("LVB&a=live"), qh::dev::Fault());
-        QTRY_VERIFY_WITH_TIMEOUT(lists.first()->cellForRow({0, 0}), qh::test::kCertainMs);
+        QH_TRY_VERIFY(lists.first()->cellForRow({0, 0}), qh::test::kCertainMs);
         QVERIFY(tap(lists.first()->cellForRow({0, 0})));
         qh::WebView *web = frontWebView();
         QVERIFY(web);

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSNTextContentsViewController *>(stack()->topPage()), 10000);
         settle();
         auto *article = qobject_cast<QSNTextContentsViewController *>(stack()->topPage());
-        QTRY_VERIFY_WITH_TIMEOUT(article->webView() && !article->webView()->isEngineStarting(), 60000);
+        QH_TRY_VERIFY(article->webView() && !article->webView()->isEngineStarting(), 60000);
         QVERIFY(qh::test::pageLoaded(article->webView(), QStringLiteral("article.html"), 60000));
         qh::test::saveScreen(window(), QStringLiteral("road_home_article"));
 

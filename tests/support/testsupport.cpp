@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 // Pages with web views load the web engine after the application exists;
@@ -17,6 +20,34 @@ void shareGlContexts()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 Q_CONSTRUCTOR_FUNCTION(shareGlContexts)
+
+QStringList &removedAtExit()
+{
+    // Never destroyed: read by the exit handler, after the statics.
+    static auto *paths = new QStringList;
+    return *paths;
+}
+
+void removeAll()
+{
+    for (const QString &path : std::as_const(removedAtExit()))
+        QDir(path).removeRecursively();
+}
+
+// Without a runtime folder of the session, Qt and the sound server's client
+// each make one of their own in TMPDIR and leave it there: the test's own
+// goes with it.
+void privateRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return;
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/qh-test-runtime-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return;
+    qputenv("XDG_RUNTIME_DIR", folder);
+    qh::test::removeAtExit(QFile::decodeName(folder));
+}
+Q_CONSTRUCTOR_FUNCTION(privateRuntimeFolder)
 } // namespace
 
 namespace qh::test {
@@ -32,6 +63,10 @@ TempProfile::~TempProfile()
 {
     Profile::setRoot({});
     Keychain::setStore(nullptr);
+    // The stores of the run keep the files they opened, and write them
+    // again until the program ends (the user defaults when it exits).
+    m_dir.setAutoRemove(false);
+    removeAtExit(m_dir.path());
 }
 
 QString saveScreen(QWidget *widget, const QString &name)
@@ -40,6 +75,13 @@ QString saveScreen(QWidget *widget, const QString &name)
     const QString path = QStringLiteral(QH_SCREENS_DIR "/") + name + QStringLiteral(".png");
     widget->grab().save(path);
     return path;
+}
+
+void removeAtExit(const QString &path)
+{
+    if (removedAtExit().isEmpty())
+        std::atexit(removeAll);
+    removedAtExit().append(path);
 }
 
 QString dataDir()

@@ -23,6 +23,11 @@ private:
 // Saves what `widget` shows as <build>/screens/<name>.png; returns the path.
 QString saveScreen(QWidget *widget, const QString &name);
 
+// Removes `path` (a folder, with all in it) when the program exits: for
+// what the program's last objects (the web engine's profile, gone with the
+// application object) still write after the test is done with it.
+void removeAtExit(const QString &path);
+
 // Folder of the sample data the tests read (tests/data).
 QString dataDir();
 

@@ -17,8 +17,45 @@ namespace qh::test {
 // How long a test waits for what is certain to come (a page's load, a
 // scroll's end, a reply the server sends at once): so long that only a
 // fault runs it out, never a machine slowed by other work. A wait for
-// something that may rightly not come is no such wait.
+// something that may rightly not come is no such wait, and neither is the
+// wait on what the test checks: that one takes kClaimMs.
 inline constexpr int kCertainMs = 120000;
+
+// How long a test waits for what it checks (the request a tap must send,
+// the program that must end on a signal): far above what it takes on a
+// loaded machine, and short enough that a fault fails the test at its line,
+// with the waits before it, well inside QTest's watchdog (300 s a
+// function): a watchdog's abort locates nothing, runs none of the functions
+// after it and leaves the test's helper processes behind.
+inline constexpr int kClaimMs = 30000;
+
+} // namespace qh::test
+
+// Waits until `expr` holds, at most `timeoutMs`, then verifies it: the test
+// fails at this line once the bound has run out. (QTRY_VERIFY_WITH_TIMEOUT
+// goes on waiting twice as long again to tell a late answer from none, so
+// a 120 s bound ends the test function only by the watchdog.)
+#define QH_TRY_VERIFY(expr, timeoutMs) \
+    do { \
+        (void)QTest::qWaitFor([&]() -> bool { return bool(expr); }, (timeoutMs)); \
+        QVERIFY(expr); \
+    } while (false)
+
+#define QH_TRY_VERIFY2(expr, message, timeoutMs) \
+    do { \
+        (void)QTest::qWaitFor([&]() -> bool { return bool(expr); }, (timeoutMs)); \
+        QVERIFY2(expr, message); \
+    } while (false)
+
+// As QH_TRY_VERIFY, for a value that must come to equal `expected`; a
+// failure shows both.
+#define QH_TRY_COMPARE(actual, expected, timeoutMs) \
+    do { \
+        (void)QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, (timeoutMs)); \
+        QCOMPARE(actual, expected); \
+    } while (false)
+
+namespace qh::test {
 
 // Runs the event loop until everything posted to it before this call has
 // been delivered (a queued call or a zero timer set off so far has run):
