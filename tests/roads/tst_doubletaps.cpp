@@ -10,6 +10,7 @@
 #include "pageparts/rows/qsnauthorcell.h"
 #include "pageparts/rows/qsntableviewcell.h"
 #include "ui/rowkit.h"
+#include "platform/kits/analytics.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/webview.h"
 #include "support/listwaits.h"
@@ -256,6 +257,15 @@ QPoint articleFollow(SweepFixture &f)
 }
 
 // Both taps reached the page.
+// Follow commands the app has taken from its web pages (each one is counted
+// before the app decides whether to send it).
+qsizetype followCommandsHeard()
+{
+    const QList<qh::Analytics::Event> events = qh::Analytics::shared()->events();
+    return std::count_if(events.cbegin(), events.cend(),
+                         [](const qh::Analytics::Event &e) { return e.id == QLatin1String("Detail_webview_follow"); });
+}
+
 void articleHeardTwoTaps(SweepFixture &f)
 {
     qh::WebView *web = f.waitForWeb();
@@ -379,6 +389,7 @@ private Q_SLOTS:
         QVERIFY(at != QPoint(-1, -1));
         const QString route = QStringLiteral("Zone&a=follow");
         const qsizetype before = server().requests(route).size();
+        const qsizetype heardBefore = followCommandsHeard();
         server().setFault(route, qh::dev::Fault::hold());
         tapAt(at);
         QH_TRY_COMPARE(server().requests(route).size(), before + 1, qh::test::kClaimMs);
@@ -386,6 +397,10 @@ private Q_SLOTS:
         articleHeardTwoTaps(*this);
         if (QTest::currentTestFailed())
             return;
+        // The page heard both taps, but the second one's command reaches the
+        // app only once the engine knows who asked: the first request must
+        // still be out when it does.
+        QH_TRY_COMPARE(followCommandsHeard(), heardBefore + 2, qh::test::kClaimMs);
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
         QCOMPARE(server().requests(route).size(), before + 1);
