@@ -18,7 +18,9 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/qsresetview.h"
+#include "support/listwaits.h"
 
+#include <QAbstractButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -316,6 +318,31 @@ inline void atHome(SweepFixture &f)
     QVERIFY(f.tapTab(QStringLiteral("首页")));
     QVERIFY(f.waitForPage(QStringLiteral("QSNFoundViewController")));
     QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
+}
+
+// The circles' 自媒体 column, reached from 首页's "更多" by a tap, with
+// 美食小当家's row in sight and the column at rest (its band back up).
+inline void atCircleAuthors(SweepFixture &f)
+{
+    atHome(f);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);
+    QVERIFY(header && header->parentWidget());
+    QAbstractButton *more = nullptr;
+    for (QAbstractButton *b : header->parentWidget()->findChildren<QAbstractButton *>()) {
+        if (b->text().contains(QStringLiteral("更多")) && b->isVisible())
+            more = b;
+    }
+    QVERIFY(more);
+    QVERIFY(f.tap(more));
+    QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
+    QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
+    QVERIFY(name);
+    qh::TableView *list = nullptr;
+    for (QWidget *w = name; w && !list; w = w->parentWidget())
+        list = qobject_cast<qh::TableView *>(w);
+    QVERIFY(list && listSettled(list, f.window()));
 }
 
 // The article of 首页's headline slide, opened by a tap and loaded.

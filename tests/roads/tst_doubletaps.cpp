@@ -194,24 +194,8 @@ void authorSpace(SweepFixture &f)
 // The circles' first column, from the "更多" of the "自媒体" header.
 void circleAuthors(SweepFixture &f)
 {
-    qh::test::atHome(f);
-    QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);
-    QVERIFY(header && header->parentWidget());
-    QAbstractButton *more = nullptr;
-    for (QAbstractButton *b : header->parentWidget()->findChildren<QAbstractButton *>()) {
-        if (b->text().contains(QStringLiteral("更多")) && b->isVisible())
-            more = b;
-    }
-    QVERIFY(more);
-    QVERIFY(f.tap(more));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
-    QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
-    QVERIFY(name);
     // The column at rest, its band back up: both taps fall on one row.
-    qh::TableView *list = nullptr;
-    for (QWidget *w = name; w && !list; w = w->parentWidget())
-        list = qobject_cast<qh::TableView *>(w);
-    QVERIFY(list && qh::test::listSettled(list, f.window()));
+    qh::test::atCircleAuthors(f);
 }
 
 QSNAuthorCell *authorRow(SweepFixture &f)

@@ -30,32 +30,6 @@ const QString kFollow = QStringLiteral("Zone&a=follow");
 const QString kUnfollow = QStringLiteral("Zone&a=unfollow");
 const QString kGroup = QStringLiteral("Zone&a=group");
 
-// The circles' first column, from the "更多" of 首页's "自媒体" header, at
-// rest.
-void atCircleAuthors(SweepFixture &f)
-{
-    qh::test::atHome(f);
-    if (QTest::currentTestFailed())
-        return;
-    QWidget *header = f.waitFor(QStringLiteral("自媒体"), 15000, true);
-    QVERIFY(header && header->parentWidget());
-    QAbstractButton *more = nullptr;
-    for (QAbstractButton *b : header->parentWidget()->findChildren<QAbstractButton *>()) {
-        if (b->text().contains(QStringLiteral("更多")) && b->isVisible())
-            more = b;
-    }
-    QVERIFY(more);
-    QVERIFY(f.tap(more));
-    QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
-    QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
-    QVERIFY(name);
-    qh::TableView *list = nullptr;
-    for (QWidget *w = name; w && !list; w = w->parentWidget())
-        list = qobject_cast<qh::TableView *>(w);
-    QVERIFY(list && qh::test::listSettled(list, f.window()));
-    QVERIFY(f.waitIdle());
-}
-
 // The author row in sight that shows `nickname`.
 QSNAuthorCell *rowOf(SweepFixture &f, const QString &nickname)
 {
@@ -104,9 +78,10 @@ private Q_SLOTS:
     {
         QVERIFY(logIn());
         qh::ProgressHud::dismissAll();
-        atCircleAuthors(*this);
+        qh::test::atCircleAuthors(*this);
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(waitIdle());
         const QString asked = QStringLiteral("美食小当家");
         QSNAuthorCell *row = rowOf(*this, asked);
         QVERIFY(row);
