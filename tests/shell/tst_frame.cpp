@@ -193,6 +193,9 @@ private Q_SLOTS:
 
     void pushAndPopRunTheLifeCycleInOrder()
     {
+        // A pop to the root may keep one picture at the root (see
+        // popToRootKeepsOnlyTheFirstScreenshot): count from what is there.
+        const qsizetype before = stack()->arrayScreenshot().size();
         auto *a = new ProbePage(QStringLiteral("A"));
         stack()->pushViewController(a, false);
         settle();
@@ -200,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(a->hidesBottomBarWhenPushed());
         auto *back = qobject_cast<qh::BarButton *>(a->leftBarItem());
         QVERIFY(back);
-        QCOMPARE(stack()->arrayScreenshot().size(), 1);
+        QCOMPARE(stack()->arrayScreenshot().size(), before + 1);
         QCOMPARE(m_backdrop->image(), stack()->arrayScreenshot().last());
 
         auto *b = new ProbePage(QStringLiteral("B"));
@@ -212,7 +215,7 @@ private Q_SLOTS:
         stack()->popViewControllerAnimated(true);
         settle();
         QCOMPARE(stack()->topPage(), a);
-        QCOMPARE(stack()->arrayScreenshot().size(), 1);
+        QCOMPARE(stack()->arrayScreenshot().size(), before + 1);
 
         const QStringList expected{
             QStringLiteral("A:load"), QStringLiteral("A:willAppear"), QStringLiteral("A:didAppear"),
@@ -226,15 +229,16 @@ private Q_SLOTS:
         back->click();
         settle();
         QCOMPARE(stack()->count(), 1);
-        QVERIFY(stack()->arrayScreenshot().isEmpty());
+        QCOMPARE(stack()->arrayScreenshot().size(), before);
     }
 
     void popToRootKeepsOnlyTheFirstScreenshot()
     {
+        const qsizetype before = stack()->arrayScreenshot().size();
         for (const char *name : {"A", "B", "C"})
             stack()->pushViewController(new ProbePage(QString::fromLatin1(name)), false);
         settle();
-        QCOMPARE(stack()->arrayScreenshot().size(), 3);
+        QCOMPARE(stack()->arrayScreenshot().size(), before + 3);
         const QImage first = stack()->arrayScreenshot().first();
         stack()->popToRootViewControllerAnimated(false);
         settle();

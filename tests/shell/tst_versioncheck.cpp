@@ -222,6 +222,11 @@ private Q_SLOTS:
     {
         QSNFoundModel model;
         qh::TableView table;
+        // The cache lives as long as the program: forget what an earlier
+        // function stored there.
+        TRKCache::sharedCache()->removeDiskCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+        TRKCache::sharedCache()->removeMemoryCacheDataForKey(QSNFeachOldData::kFollowDatasKey);
+        storedReadDone();
         // Nothing stored yet: nothing happens.
         m_check->isFristFollowViewController = true;
         m_check->GETFollowOldDataWithTableView(&table, &model, nullptr);
