@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 QStringList g_events; // life-cycle steps of the probe pages, in order
@@ -99,7 +101,8 @@ class TestFrame : public QObject
     Q_OBJECT
 
 private:
-    qh::test::TempProfile m_profile;
+    // Made by initTestCase: a run that only lists the functions makes none.
+    std::optional<qh::test::TempProfile> m_profile;
     qh::AppWindow *m_window = nullptr;
     ScreenShotView *m_backdrop = nullptr;
 
@@ -117,6 +120,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        m_profile.emplace();
         qh::Clock::instance()->setManual(true);
         qh::ScreenMetrics::reset();
         m_window = new qh::AppWindow;
