@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,20 +56,21 @@ class TestDevServer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dataDir.isValid());
-        QDir(m_dataDir.path()).mkpath(QStringLiteral("content"));
-        QDir(m_dataDir.path()).mkpath(QStringLiteral("account"));
-        QDir(m_dataDir.path()).mkpath(QStringLiteral("msg"));
-        QDir(m_dataDir.path()).mkpath(QStringLiteral("static/pages"));
-        writeFile(m_dataDir.filePath(QStringLiteral("content/Tag_index.json")),
+        m_dataDir.emplace();
+        QVERIFY(m_dataDir->isValid());
+        QDir(m_dataDir->path()).mkpath(QStringLiteral("content"));
+        QDir(m_dataDir->path()).mkpath(QStringLiteral("account"));
+        QDir(m_dataDir->path()).mkpath(QStringLiteral("msg"));
+        QDir(m_dataDir->path()).mkpath(QStringLiteral("static/pages"));
+        writeFile(m_dataDir->filePath(QStringLiteral("content/Tag_index.json")),
                   R"({"errcode":0,"errmsg":"成功","data":[{"name":"本地","url":"{{base}}/static/pages/a.html"}]})");
-        writeFile(m_dataDir.filePath(QStringLiteral("account/user_profile.json")),
+        writeFile(m_dataDir->filePath(QStringLiteral("account/user_profile.json")),
                   R"({"code":0,"message":"修改成功","data":null})");
-        writeFile(m_dataDir.filePath(QStringLiteral("msg/unread.json")),
+        writeFile(m_dataDir->filePath(QStringLiteral("msg/unread.json")),
                   R"({"errcode":0,"errmsg":"成功","data":[]})");
-        writeFile(m_dataDir.filePath(QStringLiteral("static/pages/a.html")), "<html><body>{{host}}</body></html>");
-        writeFile(m_dataDir.filePath(QStringLiteral("secret.txt")), "outside");
-        m_server = std::make_unique<DevServer>(m_dataDir.path());
+        writeFile(m_dataDir->filePath(QStringLiteral("static/pages/a.html")), "<html><body>{{host}}</body></html>");
+        writeFile(m_dataDir->filePath(QStringLiteral("secret.txt")), "outside");
+        m_server = std::make_unique<DevServer>(m_dataDir->path());
         QVERIFY(m_server->listen(0));
         QVERIFY(m_server->port() != 0);
     }
@@ -344,7 +346,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(int, delayMs);
-        auto server = std::make_unique<DevServer>(m_dataDir.path());
+        auto server = std::make_unique<DevServer>(m_dataDir->path());
         QVERIFY(server->listen(0));
         server->setFault("Tag&a=index", Fault{FaultKind(kind), delayMs});
         QNetworkAccessManager nam;
@@ -467,7 +469,7 @@ private Q_SLOTS:
 
     void settingsPointAtTheServer()
     {
-        const QString file = m_dataDir.filePath("written.ini");
+        const QString file = m_dataDir->filePath("written.ini");
         QVERIFY(m_server->writeSettings(file));
         QSettings ini(file, QSettings::IniFormat);
         const QString base = m_server->baseUrl();
@@ -711,7 +713,9 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dataDir;
+    // Made by the first test, not with the object: a program asked only for
+    // its functions ends with exit() and never destroys it.
+    std::optional<QTemporaryDir> m_dataDir;
     std::unique_ptr<DevServer> m_server;
 };
 

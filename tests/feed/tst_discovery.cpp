@@ -47,6 +47,7 @@
 #include <QSemaphore>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 using qh::dev::Fault;
@@ -603,12 +604,51 @@ void TestDiscovery::pictures()
     qh::test::saveScreen(m_window, QStringLiteral("discovery_mid_scroll"));
 }
 
+namespace {
+// The command line for one of the program's test objects: the options,
+// and of the functions named (each maybe with ":tag") those it has. Empty
+// when functions are named and it has none of them.
+QStringList argumentsFor(const QStringList &arguments, const QStringList &own, const QStringList &all)
+{
+    QStringList kept{arguments.first()};
+    bool named = false;
+    bool ownNamed = false;
+    for (const QString &argument : arguments.mid(1)) {
+        const QString function = argument.section(QLatin1Char(':'), 0, 0);
+        if (!all.contains(function)) {
+            kept << argument;
+            continue;
+        }
+        named = true;
+        if (own.contains(function)) {
+            ownNamed = true;
+            kept << argument;
+        }
+    }
+    return named && !ownNamed ? QStringList() : kept;
+}
+} // namespace
+
+// Two test objects in one program: each function named on the command line
+// goes to the object that has it, and -functions lists both.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     TestDiscovery discovery;
-    int failures = QTest::qExec(&discovery, argc, argv);
-    failures += runDiscoverySlideTests(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QStringList ownFunctions = testFunctionsOf(discovery.metaObject());
+    const QStringList slideFunctions = discoverySlideTestFunctions();
+    if (arguments.contains(QStringLiteral("-functions"))) {
+        for (const QString &name : ownFunctions + slideFunctions)
+            std::printf("%s()\n", qPrintable(name));
+        return 0;
+    }
+    const QStringList all = ownFunctions + slideFunctions;
+    int failures = 0;
+    if (const QStringList own = argumentsFor(arguments, ownFunctions, all); !own.isEmpty())
+        failures += QTest::qExec(&discovery, own);
+    if (const QStringList slides = argumentsFor(arguments, slideFunctions, all); !slides.isEmpty())
+        failures += runDiscoverySlideTests(slides);
     return failures;
 }
 

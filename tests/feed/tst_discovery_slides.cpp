@@ -9,8 +9,12 @@
 #include "platform/base/clock.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/views/scrollview.h"
+#include "support/testsupport.h"
 
+#include <QMetaMethod>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -67,10 +71,14 @@ private Q_SLOTS:
 private:
     QSNADSlideView *makeStrip(Slides *delegate);
     QWidget *m_host = nullptr;
+    // The strip's pictures go through the picture cache: into a profile of
+    // the test's own, never HOME's.
+    std::unique_ptr<qh::test::TempProfile> m_profile;
 };
 
 void TestDiscoverySlides::init()
 {
+    m_profile = std::make_unique<qh::test::TempProfile>();
     m_host = new QWidget;
     m_host->resize(320, 300);
     m_host->show();
@@ -83,6 +91,7 @@ void TestDiscoverySlides::cleanup()
     qh::ScreenMetrics::reset();
     if (qh::Clock::instance()->isManual())
         qh::Clock::instance()->setManual(false);
+    m_profile.reset();
 }
 
 void TestDiscoverySlides::indicatorGeometry_data()
@@ -302,10 +311,31 @@ void TestDiscoverySlides::swipeReportsTurnDoesNot()
     QCOMPARE(delegate.reported, (QList<quint64>{0, 1, 2}));
 }
 
-int runDiscoverySlideTests(int argc, char **argv)
+// The functions QTest runs of `object`: its private slots without
+// arguments, less the set-up ones and the data tables.
+QStringList testFunctionsOf(const QMetaObject *object)
+{
+    static const QStringList setUp{"initTestCase", "initTestCase_data", "cleanupTestCase", "init", "cleanup"};
+    QStringList names;
+    for (int i = object->methodOffset(); i < object->methodCount(); ++i) {
+        const QMetaMethod method = object->method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Private
+            && method.parameterCount() == 0 && !setUp.contains(name) && !name.endsWith(QLatin1String("_data")))
+            names << name;
+    }
+    return names;
+}
+
+int runDiscoverySlideTests(const QStringList &arguments)
 {
     TestDiscoverySlides tests;
-    return QTest::qExec(&tests, argc, argv);
+    return QTest::qExec(&tests, arguments);
+}
+
+QStringList discoverySlideTestFunctions()
+{
+    return testFunctionsOf(&TestDiscoverySlides::staticMetaObject);
 }
 
 #include "tst_discovery_slides.moc"

@@ -54,6 +54,10 @@ namespace qh::test {
 
 TempProfile::TempProfile()
 {
+    // Also when the object is never destroyed: a program asked only to list
+    // its functions (-functions) ends with exit() while its test object,
+    // and so a profile it holds, still lives.
+    removeAtExit(m_dir.path());
     Profile::setRoot(m_dir.path());
     UserDefaults::standard()->reload();
     Keychain::setStore(nullptr);
@@ -64,9 +68,9 @@ TempProfile::~TempProfile()
     Profile::setRoot({});
     Keychain::setStore(nullptr);
     // The stores of the run keep the files they opened, and write them
-    // again until the program ends (the user defaults when it exits).
+    // again until the program ends (the user defaults when it exits): the
+    // folder goes at exit.
     m_dir.setAutoRemove(false);
-    removeAtExit(m_dir.path());
 }
 
 QString saveScreen(QWidget *widget, const QString &name)
