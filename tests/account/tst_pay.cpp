@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using qh::ProgressHud;
 
 namespace {
@@ -80,12 +82,15 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
     }
 
     QString m_base;
-    QTemporaryDir m_keys;
+    // Made when the run starts: a program that only lists its functions
+    // leaves no folder behind.
+    std::optional<QTemporaryDir> m_keys;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(setUpWindow());
+        m_keys.emplace();
         m_base = server().baseUrl();
         if (m_base.endsWith(QLatin1Char('/')))
             m_base.chop(1);
@@ -185,8 +190,8 @@ private Q_SLOTS:
     // openssl command-line tool with the same throw-away key.
     void signatureMatchesOpenssl()
     {
-        QVERIFY(m_keys.isValid());
-        const QString key = m_keys.filePath(QStringLiteral("k.pem"));
+        QVERIFY(m_keys->isValid());
+        const QString key = m_keys->filePath(QStringLiteral("k.pem"));
         if (runOpenssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
                         QStringLiteral("rsa_keygen_bits:1024"), QStringLiteral("-out"), key})
                 .isNull())
@@ -195,7 +200,7 @@ private Q_SLOTS:
             QStringLiteral("http://h/p?trade_no=T9&subject=%E8%B5%9E%E8%B5%8F&body=B&total_fee=0.01&sign=x"));
         const QString order = PayTool::alipayOrderString(model);
         // openssl dgst signs, openssl base64 writes it on one line.
-        const QString sig = m_keys.filePath(QStringLiteral("sig.bin"));
+        const QString sig = m_keys->filePath(QStringLiteral("sig.bin"));
         QVERIFY(!runOpenssl({QStringLiteral("dgst"), QStringLiteral("-sha1"), QStringLiteral("-sign"), key,
                              QStringLiteral("-out"), sig},
                             order.toUtf8())
@@ -211,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(PayTool::signedOrderString(order, key),
                  order + QStringLiteral("&sign=\"") + escaped + QStringLiteral("\"&sign_type=\"RSA\""));
         // No key, no order.
-        QVERIFY(PayTool::signedOrderString(order, m_keys.filePath(QStringLiteral("missing.pem"))).isEmpty());
+        QVERIFY(PayTool::signedOrderString(order, m_keys->filePath(QStringLiteral("missing.pem"))).isEmpty());
     }
 
     // Only a positive amount of yuan with at most two places, under the cap,
