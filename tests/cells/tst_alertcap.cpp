@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -86,6 +87,20 @@ class TestAlertCap : public QObject, private qh::test::ShellTestFixture
         for (auto *button : alert->widget()->findChildren<QAbstractButton *>()) {
             const QRect inWindow(button->mapTo(m_window.get(), QPoint(0, 0)), button->size());
             QVERIFY2(m_window->rect().contains(inWindow), qPrintable(button->text()));
+        }
+        // A text cut by the panel ends on a whole line: nothing is drawn in
+        // the last rows of the text's box, where half a line would show.
+        for (const char *name : {"title", "message"}) {
+            auto *text = alert->widget()->findChild<QWidget *>(QLatin1String(name));
+            if (!text || text->heightForWidth(text->width()) <= text->height())
+                continue;
+            const QImage drawn
+                = m_window->grab(QRect(text->mapTo(m_window.get(), QPoint(0, 0)), text->size())).toImage();
+            const int rows = qMax(1, int(drawn.height() / text->height()) * 3);
+            for (int y = drawn.height() - rows; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    QVERIFY2(qGray(drawn.pixel(x, y)) > 160,
+                             qPrintable(QStringLiteral("%1 is cut through a line at (%2, %3)").arg(name).arg(x).arg(y)));
         }
         qh::test::saveScreen(m_window.get(), screen);
         // It is still answered as ever.

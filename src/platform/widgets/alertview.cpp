@@ -83,7 +83,25 @@ protected:
         }
         QPainter p(this);
         p.setPen(Qt::black);
-        m_painted->draw(&p, QPointF(0, 0));
+        // A text taller than the panel lets it show ends on its last whole
+        // line, cut with "…", never on half a line.
+        const int lines = m_painted->lineCount();
+        for (int i = 0; i < lines; ++i) {
+            const QTextLine line = m_painted->lineAt(i);
+            const bool nextFits = i + 1 < lines && m_painted->lineAt(i + 1).rect().bottom() <= height();
+            if (i + 1 == lines || nextFits) {
+                line.draw(&p, QPointF(0, 0));
+                continue;
+            }
+            QString rest = m_laidOut.mid(line.textStart(), line.textLength());
+            while (!rest.isEmpty() && (rest.back() == QChar::LineSeparator || rest.back().isSpace()))
+                rest.chop(1);
+            rest += QChar(0x2026);
+            const QRectF box(TextInset, line.y(), width, line.height());
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                       QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
     }
     void changeEvent(QEvent *event) override
     {
