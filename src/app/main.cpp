@@ -57,6 +57,9 @@ int main(int argc, char *argv[])
     // one plays the same files.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Qt reads an unusable TMPDIR as no folder at all and would make its
+    // folders in "/"; said once the log is set up.
+    const QString temporaryFolderProblem = qh::Profile::dropUnusableTemporaryFolder();
     // What Qt and the libraries below keep for the app (shader and font
     // caches) goes into the profile too; set before anything starts them.
     qh::Profile::keepLibraryCachesIn(options.profileDir);
@@ -67,6 +70,8 @@ int main(int argc, char *argv[])
     qh::Logging::applyDefaults();
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         std::fprintf(stderr, "%s\n", qh::Logging::kMoreHint);
+    if (!temporaryFolderProblem.isEmpty())
+        qCWarning(lcApp).noquote() << temporaryFolderProblem;
     qh::installQtTranslations();
     nameTheApplication();
     if (!qh::quitOnStopSignals(app))

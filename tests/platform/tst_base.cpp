@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimer>
@@ -415,6 +416,53 @@ private Q_SLOTS:
         QCOMPARE(o.configFile, config);
         QCOMPARE(o.profileDir, profile);
         QCOMPARE(o.urls, urls);
+    }
+
+    // A TMPDIR that is no folder this user may write in is dropped before
+    // Qt reads it: left set, Qt's temporary folder reads as "" and the
+    // folders it and the app make there land in "/".
+    void unusableTemporaryFolderIsDropped_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("a file") << "file" << true;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("unset") << "unset" << false;
+    }
+    void unusableTemporaryFolderIsDropped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dropped);
+        const QByteArray before = qgetenv("TMPDIR");
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet)
+                qputenv("TMPDIR", before);
+            else
+                qunsetenv("TMPDIR");
+        });
+        QTemporaryDir place;
+        QVERIFY(place.isValid());
+        QString named;
+        if (kind == QLatin1String("missing"))
+            named = place.filePath(QStringLiteral("gone/tmp"));
+        else if (kind == QLatin1String("file")) {
+            named = place.filePath(QStringLiteral("plain"));
+            writeAll(named, "x");
+        } else if (kind == QLatin1String("folder"))
+            named = place.path();
+        if (named.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", QFile::encodeName(named));
+
+        const QString problem = Profile::dropUnusableTemporaryFolder();
+        QCOMPARE(!problem.isEmpty(), dropped);
+        QCOMPARE(qEnvironmentVariableIsSet("TMPDIR"), !named.isEmpty() && !dropped);
+        QVERIFY2(!QDir::tempPath().isEmpty(), "Qt has no temporary folder");
+        if (dropped)
+            QVERIFY2(problem.contains(named), qPrintable(problem));
     }
 
     // Quitting empties and joins every adopted pool (and the global one)

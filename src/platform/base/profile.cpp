@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qh {
@@ -163,6 +164,19 @@ void Profile::keepLibraryCachesIn(const QString &dir)
     for (const QString &folder : {root, root + QStringLiteral("/caches"), caches})
         ensureDir(folder);
     qputenv("XDG_CACHE_HOME", QFile::encodeName(caches));
+}
+
+QString Profile::dropUnusableTemporaryFolder()
+{
+    const QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty())
+        return {};
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.constData(), W_OK | X_OK) == 0)
+        return {};
+    qunsetenv("TMPDIR");
+    return QStringLiteral("TMPDIR (%1) is not a folder this user may write in; temporary files go to %2")
+        .arg(QString::fromLocal8Bit(folder), QDir::tempPath());
 }
 
 } // namespace qh

@@ -44,6 +44,13 @@ public:
     // driver's shader cache, which a full disk turns into a SIGBUS, is off
     // in every case.
     static void keepLibraryCachesIn(const QString &dir);
+
+    // Before the application object: a TMPDIR that names no folder this
+    // user may write in is dropped, so temporary files go where the system
+    // keeps them (as the C library already does). Left set, Qt reads its
+    // temporary folder as "" and what it makes there lands in "/". Returns
+    // what to log then, empty when TMPDIR is usable or unset.
+    [[nodiscard]] static QString dropUnusableTemporaryFolder();
 };
 
 } // namespace qh

@@ -50,7 +50,12 @@ bool isOwnPrivateFolder(const QString &folder)
 // used, nor changed.
 QString ownTemporaryFolder()
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+    // Qt names no temporary folder ("") when the system's is missing: the
+    // socket then has no place here rather than one in "/".
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty())
+        return {};
+    const QString folder = temporary + QStringLiteral("/qinghe-") + QString::number(::geteuid());
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
