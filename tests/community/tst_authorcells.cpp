@@ -192,6 +192,28 @@ private Q_SLOTS:
         QCOMPARE(row->cell->followButton->imageName(), QStringLiteral("btn130_add"));
     }
 
+    // The button is off while its request is out, but an answer to the
+    // unfollow question that comes late reaches the row past it: the row's
+    // record of requests out keeps that second send from going.
+    void aSecondSendWhileTheFirstIsOutGoesNowhere()
+    {
+        QVERIFY(!qh::test::loginSampleUser().isEmpty());
+        const QString route = QStringLiteral("Zone&a=follow");
+        server().setFault(route, qh::dev::Fault::hold());
+        auto row = shownRow(false);
+        row->cell->_cancelFollow();
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 1, 5000);
+        QVERIFY(!row->cell->followButton->isEnabled());
+        row->cell->_cancelFollow();
+        QCOMPARE(server().releaseHeld(route), 1);
+        server().clearFaults();
+        // Every reply, a second send's included, is in once this holds.
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(row->blockRuns, 1);
+        QVERIFY(row->cell->followButton->isEnabled());
+        QCOMPARE(server().requests(route).size(), 1);
+    }
+
     void loggedOutOpensTheLoginPageOnly()
     {
         auto row = shownRow(false);
