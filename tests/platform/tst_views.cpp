@@ -29,7 +29,6 @@ public:
     {
         setTitle(name);
     }
-    Q_INVOKABLE void __updateData() { ++updates; }
 
     void viewDidLoad() override
     {
@@ -42,8 +41,6 @@ public:
     void viewDidAppear(bool a) override { Page::viewDidAppear(a); log(QStringLiteral("didAppear")); }
     void viewWillDisappear(bool a) override { Page::viewWillDisappear(a); log(QStringLiteral("willDisappear")); }
     void viewDidDisappear(bool a) override { Page::viewDidDisappear(a); log(QStringLiteral("didDisappear")); }
-
-    int updates = 0;
 
 private:
     void log(const QString &what)
@@ -363,16 +360,9 @@ private Q_SLOTS:
         QCOMPARE(root->geometry(), window.rect());
     }
 
-    void hooksByName()
+    void classNameIsTheRegistrysName()
     {
         JournalPage page(QStringLiteral("A"), nullptr);
-        Page plain;
-        QVERIFY(page.respondsTo("__updateData"));
-        QVERIFY(page.invoke("__updateData"));
-        QCOMPARE(page.updates, 1);
-        QVERIFY(!plain.respondsTo("__updateData"));
-        QVERIFY(!plain.invoke("__updateData"));
-        QVERIFY(!plain.respondsTo(""));
         QCOMPARE(page.className(), QStringLiteral("JournalPage"));
     }
 

@@ -11,7 +11,6 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QApplication>
-#include <QMetaMethod>
 #include <QPalette>
 #include <QShowEvent>
 
@@ -350,25 +349,6 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
 QString Page::className() const
 {
     return QString::fromLatin1(metaObject()->className());
-}
-
-bool Page::respondsTo(const char *name) const
-{
-    if (!name || !*name)
-        return false;
-    const QByteArray signature = QMetaObject::normalizedSignature((QByteArray(name) + "()").constData());
-    const int index = metaObject()->indexOfMethod(signature.constData());
-    if (index < 0)
-        return false;
-    const QMetaMethod method = metaObject()->method(index);
-    return method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot;
-}
-
-bool Page::invoke(const char *name)
-{
-    if (!respondsTo(name))
-        return false;
-    return QMetaObject::invokeMethod(this, name, Qt::DirectConnection);
 }
 
 void Page::setTranslation(const QPointF &offset)

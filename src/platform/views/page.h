@@ -96,13 +96,8 @@ public:
     // pages have (dis)appeared; it is skipped when there is nothing to close.
     void dismissPage(bool animated, std::function<void()> completion = {});
 
-    // --- Hooks sent by name ------------------------------------------------
     // The class name as the page registry and the refresh record know it.
     [[nodiscard]] QString className() const;
-    // Whether the page has an invokable method named `name` taking no
-    // arguments, and calling it. invoke() answers false when it has none.
-    [[nodiscard]] bool respondsTo(const char *name) const;
-    bool invoke(const char *name);
 
     // --- Keyboard focus ------------------------------------------------------
     // The page in front has the keyboard: from the moment it starts to come
