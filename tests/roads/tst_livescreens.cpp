@@ -1,11 +1,14 @@
 // The full-screen live pages as a user reaches them: watching from the
-// live list of "首页", starting a broadcast from "我的". They hide the status
-// bar, and their floating buttons (close, camera, share) sit whole in the
+// live list of "首页", starting a broadcast from "我的" (the form, then on
+// air). They hide the status bar, and their floating buttons (close, camera,
+// share, flip, the badge "正在直播") sit whole in the
 // window, where the user taps them, and show whole on the screen, where the
 // user sees them: the program draws on an X display of its own (Xvfb, the
 // web page composed through the GL driver), and the screen's pixels are read.
 
 #include "sweep.h"
+
+#include "../live/tst_live_rtmp.h"
 
 #include "support/xvfbdisplay.h"
 
@@ -18,6 +21,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +29,19 @@
 #include <optional>
 
 using qh::test::SweepFixture;
+
+namespace {
+// One RTMP server for the run, gone before the application object.
+qh::test::RtmpServer *rtmp()
+{
+    static qh::test::RtmpServer *server = [] {
+        auto *made = new qh::test::RtmpServer;
+        qAddPostRoutine([] { delete rtmp(); });
+        return made;
+    }();
+    return server;
+}
+} // namespace
 
 class TestLiveScreens : public SweepFixture
 {
@@ -143,6 +160,40 @@ private Q_SLOTS:
         shot(QStringLiteral("live_start_in_window"));
         sitsWhole(start->startView()->backBtn, 16, "close");
         sitsWhole(start->startView()->cameraBtn, 16, "camera");
+    }
+
+    // On air: the badge "正在直播" and the close button at the top, flip and
+    // share at the bottom right.
+    void onAirButtonsSitWhole()
+    {
+        // nginx with its RTMP module comes with the project's packages.
+        QVERIFY2(rtmp()->isReady(), qPrintable(rtmp()->problem()));
+        server().setRtmpBase(rtmp()->pushBase());
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        qh::ProgressHud::dismissAll();
+        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNStartLiveViewController")));
+        auto *start = qobject_cast<QSNStartLiveViewController *>(topPage());
+        QVERIFY(start);
+        QVERIFY(tapText(QStringLiteral("给直播写个标题吧")));
+        type(QStringLiteral("abc"));
+        QVERIFY(tap(findButton(QStringLiteral("开始直播"))));
+        QVERIFY(waitFor(QStringLiteral("正在直播"), 20000, true));
+        // Closed with the test, as the user closes it: the push ends.
+        auto close = qScopeGuard([this] {
+            if (QWidget *button = findNamed(QStringLiteral("liveCloseButton")); button && tap(button)) {
+                QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+                QVERIFY(tap(findButton(QStringLiteral("确定"))));
+                QVERIFY(waitForPage(QStringLiteral("QSNMyViewController")));
+            }
+        });
+        shot(QStringLiteral("live_on_air_in_window"));
+        sitsWhole(start->topView(), 16, "badge");
+        sitsWhole(start->backBtn(), 16, "close_on_air");
+        const int h = window()->height();
+        sitsWhole(start->bottomShareBtn(), h - 115, "share_on_air");
+        sitsWhole(start->bottomSwitchCameraBtn(), h - 60, "flip");
     }
 };
 
