@@ -3,7 +3,8 @@
 // program draws on an X display of its own (Xvfb), through the GL driver,
 // as on a desktop. No start or page dies of it (a library's memory-mapped
 // cache turned a failed write into SIGBUS), and the user is told; so is
-// the user of the app as the road tests start it, on 报纸. A lock left by
+// the user of the app as the road tests start it, on 报纸, the live list
+// and a broadcast, walked on a display of its own too. A lock left by
 // a holder that is gone, on a full disk, is no other app: the start says
 // at once that the disk is full. Ctrl+C ends a start that waits for the
 // app holding its profile at once. A new profile's start says nothing of
@@ -19,6 +20,7 @@
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,6 +33,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -38,6 +41,10 @@
 #include <unistd.h>
 
 namespace {
+
+// Set for the program that walks the app's road on a small disk: where
+// that disk is mounted.
+constexpr char kRoadDisk[] = "QH_FULLDISK_ROAD_DISK";
 
 // Children die with the test, also when it is aborted.
 void dieWithTheTest(QProcess &process)
@@ -73,9 +80,11 @@ public:
     [[nodiscard]] QString path() const { return m_dir.path(); }
 
     // Fills the disk, then gives `leave` bytes back.
-    bool fill(qint64 leave = 0)
+    bool fill(qint64 leave = 0) { return fillAt(path(), leave); }
+    // The same for the disk mounted at `mountPoint`, from any program.
+    static bool fillAt(const QString &mountPoint, qint64 leave = 0)
     {
-        const QByteArray name = QFile::encodeName(path() + QStringLiteral("/filler"));
+        const QByteArray name = QFile::encodeName(mountPoint + QStringLiteral("/filler"));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
@@ -300,36 +309,81 @@ private Q_SLOTS:
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
     }
 
-    // The app as the user has it, its profile on a disk that fills while
-    // it runs: 报纸 opens from the tab bar, and an alert says that nothing
-    // more can be kept, and why.
+    // The app as the user has it, on a desktop display (its pages composed
+    // through the GL driver), its profile and library caches on a disk that
+    // fills while it runs: 报纸 opens from the tab bar, and an alert says
+    // that nothing more can be kept, and why; the live list and a broadcast
+    // page open after it. The user is told once, and the app lives on.
     void diskFillingUnderThePaperIsTold()
     {
         SmallDisk disk;
         if (!disk.problem().isEmpty())
             QSKIP(qPrintable(disk.problem()));
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb to draw through the GL driver as a desktop does");
+        // The road runs in a program of its own: what the GL driver keeps is
+        // placed before its application starts, as the app's start places it.
+        QProcess road;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home->path());
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                 "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QString::fromLatin1(kRoadDisk), disk.path());
+        road.setProcessEnvironment(env);
+        road.setProcessChannelMode(QProcess::MergedChannels);
+        dieWithTheTest(road);
+        road.start(QCoreApplication::applicationFilePath(), {QStringLiteral("paperAndLiveOnAFillingDisk")});
+        QVERIFY(road.waitForStarted(30000));
+        // Bounded well inside this program's watchdog; the road's own waits
+        // are shorter still.
+        const bool ended = road.waitForFinished(240000);
+        const QByteArray said = road.readAll();
+        // A message is cut short: all the road said goes to the log when it failed.
+        const QByteArray last = said.right(3000);
+        if (!said.contains("PASS   : TestFullDisk::paperAndLiveOnAFillingDisk()"))
+            std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
+        QVERIFY2(ended, last.constData());
+        QVERIFY2(road.exitStatus() == QProcess::NormalExit && road.exitCode() == 0, last.constData());
+        QVERIFY2(said.contains("PASS   : TestFullDisk::paperAndLiveOnAFillingDisk()"), last.constData());
+        QVERIFY2(said.contains("told the user that the profile takes nothing more"), last.constData());
+    }
+
+    // The road of the test above, in the program it starts.
+    void paperAndLiveOnAFillingDisk()
+    {
+        const QString diskPath = qEnvironmentVariable(kRoadDisk);
+        if (diskPath.isEmpty())
+            QSKIP("walked by diskFillingUnderThePaperIsTold on a disk and a display of its own");
         // The road's profile is a temporary folder: made on the small disk.
         const QByteArray temp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        qputenv("TMPDIR", QFile::encodeName(diskPath));
         qh::test::RoadFixture road;
         const bool prepared = road.prepare();
         qputenv("TMPDIR", temp);
         auto end = qScopeGuard([&] { road.shutDown(); });
         QVERIFY(prepared);
-        QVERIFY(qh::Profile::dataDir().startsWith(disk.path()));
+        QVERIFY(qh::Profile::dataDir().startsWith(diskPath));
         QVERIFY(road.launch());
         const int alerts = qh::AlertView::shownCount();
-        QVERIFY(disk.fill());
+        // The disk fills once the first rows are painted, the GL driver's
+        // first programs made.
+        QVERIFY(road.waitIdle());
+        QVERIFY(SmallDisk::fillAt(diskPath));
         QVERIFY(road.tapTab(QStringLiteral("报纸")));
         QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::shownCount() > alerts, 30000);
         const QString told = road.messageTexts().join(QLatin1Char('\n'));
         road.shot(QStringLiteral("full_disk_paper"));
-        QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(disk.path())), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(diskPath)), qPrintable(told));
         QVERIFY2(told.contains(QStringLiteral("磁盘已满")), qPrintable(told));
         QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
 
         // The live list, from the camera button of "首页", still opens and
-        // lists its channels; the user was told once, and is not again.
+        // lists its channels, and a broadcast's page (a web page, composed
+        // through GL) shows over it; the user was told once, and is not again.
         QVERIFY(road.tapTab(QStringLiteral("首页")));
         QWidget *live = road.findNamed(QStringLiteral("icon50_zhibo"));
         QVERIFY(live);
@@ -338,6 +392,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!road.tables().isEmpty() && qh::test::RoadFixture::rowCount(road.tables().first()) > 0,
                                  30000);
         road.shot(QStringLiteral("full_disk_live"));
+        QVERIFY(road.tapText(QStringLiteral("地铁三号线首发直击"), 15000, true));
+        QVERIFY(road.waitForPage(QStringLiteral("QSLiveViewController")));
+        QVERIFY(road.waitForWeb(60000));
+        road.shot(QStringLiteral("full_disk_live_watch"));
         QCOMPARE(qh::AlertView::shownCount(), alerts + 1);
     }
 
@@ -409,5 +467,16 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFullDisk)
+int main(int argc, char **argv)
+{
+    // The road on a small disk keeps what the libraries keep (the GL
+    // driver's and Qt's shader caches) on that disk, placed before the
+    // application starts them, as the app's own start does.
+    if (const QString disk = qEnvironmentVariable(kRoadDisk); !disk.isEmpty())
+        qh::Profile::keepLibraryCachesIn(disk + QStringLiteral("/libraries"));
+    QApplication app(argc, argv);
+    TestFullDisk test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fulldisk.moc"
