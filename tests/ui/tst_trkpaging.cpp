@@ -247,10 +247,8 @@ private Q_SLOTS:
             // Requests the new list begins never share the resumed one's id,
             // however many the first list made before it.
             paging->reset();
-            for (int i = 0; i < 5; ++i) {
-                const auto own = paging->beginRefresh();
-                QVERIFY(own.id != out.id);
-            }
+            for (quint64 i = 0; i <= out.id; ++i)
+                QVERIFY(paging->beginRefresh().id != out.id);
             QCOMPARE(after.answer(out, 1), TRKPaging::Landing::Stale);
         }
         QCOMPARE(after.rows, rows);
