@@ -215,7 +215,7 @@ void QSNCircleScrollContentViewController::restore(const QVariantMap &state)
     // The answers that came while the column was away land.
     const QList<QSNCircleModel::Parked> parked = std::exchange(m_model->parked, {});
     for (const QSNCircleModel::Parked &answer : parked)
-        answerArrived(m_model, answer.request, answer.reply, QString());
+        answerArrived(m_model, answer.request, answer.reply, QString(), true);
 }
 
 void QSNCircleScrollContentViewController::saveOldData()
@@ -278,7 +278,8 @@ void QSNCircleScrollContentViewController::requestGroupPage(const TRKPaging::Req
 
 void QSNCircleScrollContentViewController::answerArrived(const QSharedPointer<QSNCircleModel> &model,
                                                         const TRKPaging::Request &request,
-                                                        const std::optional<QVariant> &reply, const QString &why)
+                                                        const std::optional<QVariant> &reply, const QString &why,
+                                                        bool waited)
 {
     const QPointer<QSNCircleScrollContentViewController> column = model->shownBy;
     if (!column || column->m_model != model || !column->m_tableView) {
@@ -290,7 +291,7 @@ void QSNCircleScrollContentViewController::answerArrived(const QSharedPointer<QS
     if (model->asked.id == request.id)
         model->asked = {};
     if (reply)
-        column->landGroupPage(*reply, request);
+        column->landGroupPage(*reply, request, !waited);
     else
         TRKPaging::failed(column->m_tableView, request, why);
     // A column the pager has passed but not yet handed on keeps its saved
@@ -299,7 +300,8 @@ void QSNCircleScrollContentViewController::answerArrived(const QSharedPointer<QS
         column->saveOldData();
 }
 
-void QSNCircleScrollContentViewController::landGroupPage(const QVariant &reply, const TRKPaging::Request &request)
+void QSNCircleScrollContentViewController::landGroupPage(const QVariant &reply, const TRKPaging::Request &request,
+                                                         bool told)
 {
     const bool refused = QSNReplyEnvelope::errcode(reply) != 0;
     const QVariantList users =
@@ -314,8 +316,11 @@ void QSNCircleScrollContentViewController::landGroupPage(const QVariant &reply, 
         }
         return;
     }
+    std::optional<QString> refusal;
+    if (refused)
+        refusal = told ? QSNReplyEnvelope::refusalText(reply) : QString();
     const TRKPaging::Landing landing = TRKPaging::land(
-        m_tableView, request, refused ? std::optional<QString>(QSNReplyEnvelope::refusalText(reply)) : std::nullopt,
+        m_tableView, request, refusal,
         {[this, &users] {
              // An empty page keeps the rows (it only ends the column).
              if (!users.isEmpty())

@@ -105,9 +105,11 @@ private:
     void requestRecommendations(const TRKPaging::Request &request);
     // The answer to `request` for `model` (none: it failed): it lands in the
     // column showing the rows, or waits with them while the column is away.
+    // One that waited lands without a word: a refusal the user did not see
+    // come is not told when the column is back.
     static void answerArrived(const QSharedPointer<QSNCircleModel> &model, const TRKPaging::Request &request,
-                              const std::optional<QVariant> &reply, const QString &why);
-    void landGroupPage(const QVariant &reply, const TRKPaging::Request &request);
+                              const std::optional<QVariant> &reply, const QString &why, bool waited = false);
+    void landGroupPage(const QVariant &reply, const TRKPaging::Request &request, bool told);
     [[nodiscard]] bool isRecommendationMode() const { return m_isNotFollowUser && m_index == 0; }
 
     qint64 m_index = 0;
