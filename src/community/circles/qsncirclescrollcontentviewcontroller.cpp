@@ -13,7 +13,6 @@
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/views/navigationstack.h"
-#include "platform/widgets/progresshud.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uimetrics.h"
