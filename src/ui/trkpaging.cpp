@@ -13,6 +13,8 @@
 
 namespace {
 const char *const kPagingName = "qh_trkPaging";
+// Shared by every list: an id names one request wherever its rows go.
+quint64 g_lastRequestId = 0;
 } // namespace
 
 TRKPaging::TRKPaging(qh::ScrollView *list)
@@ -113,7 +115,7 @@ TRKPaging *TRKPaging::find(const qh::ScrollView *list)
 
 TRKPaging::Request TRKPaging::beginRefresh(bool byControl)
 {
-    m_out = Request{++m_lastId, 1, Kind::Refresh, byControl};
+    m_out = Request{++g_lastRequestId, 1, Kind::Refresh, byControl};
     Q_EMIT changed();
     return m_out;
 }
@@ -128,7 +130,7 @@ TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
     }
     // Page 1 belongs to a refresh: rows shown before any answer (a stored
     // reply) are page 1 too.
-    m_out = Request{++m_lastId, qMax(1L, m_next), Kind::More, true};
+    m_out = Request{++g_lastRequestId, qMax(1L, m_next), Kind::More, true};
     Q_EMIT changed();
     return m_out;
 }
@@ -137,7 +139,7 @@ TRKPaging::Request TRKPaging::beginPage(long page)
 {
     if (page <= 1)
         return beginRefresh(false);
-    m_out = Request{++m_lastId, page, Kind::More};
+    m_out = Request{++g_lastRequestId, page, Kind::More};
     Q_EMIT changed();
     return m_out;
 }
@@ -199,6 +201,14 @@ void TRKPaging::reset()
     m_nextSet = false;
     m_atEnd = false;
     m_out = {};
+    Q_EMIT changed();
+}
+
+void TRKPaging::resume(const Request &request)
+{
+    if (!request.isValid())
+        return;
+    m_out = request;
     Q_EMIT changed();
 }
 

@@ -114,6 +114,12 @@ public:
     void failedRequest(const Request &request);
     // A new query (another keyword): nothing held, nothing out.
     void reset();
+    // A list put back over rows whose request is still out (rows kept while
+    // no list showed them) takes that request on: its answer lands here,
+    // and no other page is asked for before it. Requests are numbered
+    // across all lists, so one begun elsewhere is never taken for one of
+    // this list's own.
+    void resume(const Request &request);
 
     [[nodiscard]] long nextPage() const { return m_next; }
     // Older controls set it by hand (a column put back from its saved state).
@@ -160,7 +166,6 @@ private:
     bool m_nextSet = false;
     bool m_atEnd = false;
     Request m_out;
-    quint64 m_lastId = 0;
     qh::ScrollView *m_list = nullptr;
     quint64 m_gesture = 1;
     // The gesture that last asked, and how tall the rows were then.

@@ -363,6 +363,55 @@ private Q_SLOTS:
         QCOMPARE(asked(), 5);
     }
 
+    // A column that comes back while its next page is out waits for that
+    // page: a turn at its end asks nothing twice, the page lands once, and
+    // the turn after it asks for the page after that.
+    void aColumnBackWhileItsPageIsOutTakesThatPage()
+    {
+        const QString route = QStringLiteral("Zone&a=group");
+        auto asked = [this, route](const QString &pageNumber) {
+            int n = 0;
+            for (const auto &r : server().requests(route))
+                n += r.form.value("cid") == QLatin1String("6") && r.form.value("page") == pageNumber;
+            return n;
+        };
+        QSNCircleViewController *page = openCircles();
+        QVERIFY(page);
+        Column *c = jumpTo(page, 5);
+        QVERIFY(loaded(c, 10));
+        QTRY_VERIFY(!UIScrollViewTRKPullToRefresh::loadMoreView(c->tableView())->isLoading());
+        server().setFault(route, qh::dev::Fault::hold());
+        qh::test::wheelTurn(c->tableView(), -30);
+        QTRY_COMPARE_WITH_TIMEOUT(asked(QStringLiteral("2")), 1, 5000);
+        // Away and back while page 2 is held.
+        jumpTo(page, 0);
+        QVERIFY(!column(page, 5));
+        Column *back = jumpTo(page, 5);
+        QVERIFY(back && back->isRestored());
+        QCOMPARE(back->model()->datas.size(), 10);
+        qh::TableView *table = back->tableView();
+        // Replies are out (held): the list itself is at rest.
+        QVERIFY(QTest::qWaitFor([table] { return qh::test::listAtRest(table); }, 5000));
+        qh::test::wheelTurn(table, -30);
+        QVERIFY(QTest::qWaitFor([table] { return qh::test::listAtRest(table); }, 5000));
+        server().clearFaults(); // sends what was held
+        QVERIFY(loaded(back, 20));
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(asked(QStringLiteral("2")), 1);
+        QSet<QString> uids;
+        for (const auto &r : back->model()->datas)
+            uids.insert(r->uid());
+        QCOMPARE(uids.size(), 20);
+        QCOMPARE(table->numberOfRows(0), 20);
+        QVERIFY(!back->isAllLoadFinish());
+        QVERIFY(qh::test::listSettled(table, m_window));
+        qh::test::saveScreen(m_window, QStringLiteral("circles_column_back_page_landed"));
+        qh::test::wheelTurn(table, -30);
+        QVERIFY(loaded(back, 23));
+        QCOMPARE(asked(QStringLiteral("3")), 1);
+        QCOMPARE(asked(QStringLiteral("2")), 1);
+    }
+
     void lateRepliesAreDropped()
     {
         QVERIFY(categoriesLoaded());

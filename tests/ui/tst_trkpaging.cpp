@@ -202,6 +202,61 @@ private Q_SLOTS:
         QVERIFY(!TRKPaging::asking(nullptr, 1).isValid());
     }
 
+    // Rows kept while no list shows them come back on a new list, with the
+    // request that was out for them still out: the new list takes it on.
+    void aListPutBackTakesOnTheRequestOfItsRows_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QList<long>>("rows");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("its answer lands") << "answer" << QList<long>{1, 1, 2} << false;
+        QTest::newRow("it fails") << "fail" << QList<long>{1, 1} << false;
+        QTest::newRow("a refresh overtakes it") << "refresh" << QList<long>{1, 1} << true;
+        QTest::newRow("an id of the new list's own") << "own ids" << QList<long>{1, 1} << true;
+    }
+
+    void aListPutBackTakesOnTheRequestOfItsRows()
+    {
+        QFETCH(QString, then);
+        QFETCH(QList<long>, rows);
+        QFETCH(bool, busy);
+        List before;
+        before.answer(before.paging()->beginRefresh(), 2);
+        const auto out = before.paging()->beginLoadMore();
+        QCOMPARE(out.page, 2L);
+
+        List after;
+        after.rows = before.rows;
+        after.view->setContentSize(QSizeF(375, 88));
+        TRKPaging *paging = after.paging();
+        paging->setNextPage(2);
+        paging->resume(out);
+        QVERIFY(paging->isCurrent(out));
+        QVERIFY(!paging->beginLoadMore().isValid()); // no second request for the page
+        if (then == QLatin1String("answer")) {
+            QCOMPARE(after.answer(out, 1), TRKPaging::Landing::Append);
+            QCOMPARE(paging->nextPage(), 3L);
+        } else if (then == QLatin1String("fail")) {
+            TRKPaging::failed(after.view.get(), out, QString());
+            QCOMPARE(paging->nextPage(), 2L);
+        } else if (then == QLatin1String("refresh")) {
+            const auto refresh = paging->beginRefresh();
+            QCOMPARE(after.answer(out, 1), TRKPaging::Landing::Stale);
+            QCOMPARE(paging->pending().id, refresh.id);
+        } else {
+            // Requests the new list begins never share the resumed one's id,
+            // however many the first list made before it.
+            paging->reset();
+            for (quint64 i = 0; i <= out.id; ++i)
+                QVERIFY(paging->beginRefresh().id != out.id);
+            QCOMPARE(after.answer(out, 1), TRKPaging::Landing::Stale);
+        }
+        QCOMPARE(after.rows, rows);
+        QCOMPARE(paging->isBusy(), busy);
+        // The list the rows left knows nothing of where the answer went.
+        QVERIFY(before.paging()->isCurrent(out));
+    }
+
     void anAnswerForNoListTakesNothing()
     {
         List list;

@@ -3,10 +3,16 @@
 #include "pageparts/rows/qsncirclenotfollwcell.h"
 #include "core/qsndefaultresult.h"
 #include "core/trkmodel.h"
+#include "ui/trkpaging.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSharedPointer>
+
+#include <optional>
+
+class QSNCircleScrollContentViewController;
 
 // One page of authors kept by index (kept for the older circle screens).
 class QSNCirclePageResult : public TRKModel
@@ -31,9 +37,19 @@ public:
     QList<QSharedPointer<QSNCelebrityResult>> categoryDatas;
     QHash<QString, QSNCirclePageResultPtr> datasDict;
     QVariantMap updateDict;
-    // Raised by every refresh of these rows: the answer to an older one is
-    // stale, wherever the rows are shown (or kept) by then.
-    quint64 pullGeneration = 0;
+    // The rows outlive the column page and the list that showed them: the
+    // pager passes a column and brings it back on another page. The request
+    // out for them (invalid when none is), the column page that shows them
+    // now (none while the column is away), and the answers that came while
+    // none did, which land when the column comes back.
+    TRKPaging::Request asked;
+    QPointer<QSNCircleScrollContentViewController> shownBy;
+    struct Parked
+    {
+        TRKPaging::Request request;
+        std::optional<QVariant> reply; // none: the request failed
+    };
+    QList<Parked> parked;
 
     // Appends one record per dictionary; `index` is not read.
     void addResults(const QVariantList &dictionaries, qint64 index);
@@ -49,11 +65,6 @@ public:
     void circlePageResultRemoveObject(qint64 index);
     // Flips the follow flag of the row and removes the row.
     void removeDataWithIndex(qint64 row, qint64 section);
-
-Q_SIGNALS:
-    // A page came in for rows that no column page was showing when it came
-    // (the pager had passed the column); `nextPage` follows it.
-    void pageArrived(qint64 nextPage, bool allLoaded);
 
 private:
     static QString pageKey(qint64 index);

@@ -13,13 +13,14 @@
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/views/navigationstack.h"
-#include "platform/widgets/progresshud.h"
 #include "ui/trkpulltoloadmore.h"
 #include "ui/trkpulltorefresh.h"
 #include "ui/uimetrics.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -141,55 +142,50 @@ void QSNCircleScrollContentViewController::reload()
 void QSNCircleScrollContentViewController::_resetDatasWithIndex(qint64 index)
 {
     Q_UNUSED(index)
-    QObject::disconnect(m_lateRows);
-    m_model = QSharedPointer<QSNCircleModel>::create();
+    showRows(QSharedPointer<QSNCircleModel>::create());
     m_isNotFollowUser = false;
     m_notFollowPageNumber = 0;
+}
+
+void QSNCircleScrollContentViewController::showRows(const QSharedPointer<QSNCircleModel> &model)
+{
+    if (m_model && m_model->shownBy == this)
+        m_model->shownBy = nullptr;
+    m_model = model;
+    if (m_model)
+        m_model->shownBy = this;
+}
+
+void QSNCircleScrollContentViewController::pageAsked(long page)
+{
+    // The request the control began for the page.
+    const TRKPaging::Request request = TRKPaging::asking(m_tableView, page);
+    if (isRecommendationMode())
+        requestRecommendations(request);
+    else
+        requestGroupPage(request);
 }
 
 void QSNCircleScrollContentViewController::_cachePullRefresh()
 {
     QPointer<QSNCircleScrollContentViewController> self(this);
-    UIScrollViewTRKPullToRefresh::addPullToRefreshWithActionHandler_(m_tableView, [self](long page) {
-        if (!self)
-            return;
-        if (self->isRecommendationMode())
-            self->notFollowRequestWorking();
-        else
-            self->requestNetworkingWithNumber(page, true);
-    });
-    UIScrollViewTRKPullToRefresh::addLoadMoreWithTableView(m_tableView, m_tableView, [self](long page) {
-        if (!self)
-            return;
-        if (self->isRecommendationMode())
-            self->notFollowRequestWorking();
-        else
-            self->requestNetworkingWithNumber(page, false);
-    });
+    const auto asked = [self](long page) {
+        if (self)
+            self->pageAsked(page);
+    };
+    UIScrollViewTRKPullToRefresh::addPullToRefreshWithActionHandler_(m_tableView, asked);
+    UIScrollViewTRKPullToRefresh::addLoadMoreWithTableView(m_tableView, m_tableView, asked);
     m_tableView->setBackgroundColor(Qt::white);
 }
 
 void QSNCircleScrollContentViewController::_configusePullRefresh()
 {
     QPointer<QSNCircleScrollContentViewController> self(this);
-    configusePullRefreshWithTableView(
-        m_tableView,
-        [self](qint64 page) {
-            if (!self)
-                return;
-            if (self->isRecommendationMode())
-                self->notFollowRequestWorking();
-            else
-                self->requestNetworkingWithNumber(page, true);
-        },
-        [self](qint64 page) {
-            if (!self)
-                return;
-            if (self->isRecommendationMode())
-                self->notFollowRequestWorking();
-            else
-                self->requestNetworkingWithNumber(page, false);
-        });
+    const auto asked = [self](qint64 page) {
+        if (self)
+            self->pageAsked(long(page));
+    };
+    configusePullRefreshWithTableView(m_tableView, asked, asked);
     if (m_index == 0 && m_tableView)
         m_tableView->setBackgroundColor(Qt::white);
 }
@@ -202,28 +198,23 @@ void QSNCircleScrollContentViewController::restore(const QVariantMap &state)
     m_isNotFollowUser = state.value(kIsNotFollowKey).toBool();
     // The column's own rows, with whatever came in since it left.
     if (auto kept = state.value(kDatasKey).value<QSharedPointer<QSNCircleModel>>())
-        m_model = kept;
-    // A page still out when the column left lands in the kept rows, maybe
-    // while the column shows again on this page.
-    QObject::disconnect(m_lateRows);
-    m_lateRows = connect(m_model.data(), &QSNCircleModel::pageArrived, this, [this](qint64 nextPage, bool allLoaded) {
-        if (!m_tableView)
-            return;
-        m_isAllLoadFinish = allLoaded;
-        if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
-            footer->setPageNumber((unsigned long)nextPage);
-        m_tableView->reloadData();
-        loadFinish(m_tableView, m_isAllLoadFinish);
-    });
+        showRows(kept);
     if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
         footer->setPageNumber(state.value(kPageNumberKey).toULongLong());
     const QPointF offset = pointFromText(state.value(kOffsetKey).toByteArray());
     m_tableView->reloadData();
     loadFinish(m_tableView, m_isAllLoadFinish);
+    // A page still out for the rows when the column left is this list's
+    // request now: a list put back at its end asks for it no second time.
+    TRKPaging::of(m_tableView)->resume(m_model->asked);
     // A page that left while its refresh band was still going back up saved
     // an offset above its top; restored as it stands, that band would stay
     // as an empty gap over the rows.
     m_tableView->setContentOffset(m_tableView->clampedOffset(offset));
+    // The answers that came while the column was away land.
+    const QList<QSNCircleModel::Parked> parked = std::exchange(m_model->parked, {});
+    for (const QSNCircleModel::Parked &answer : parked)
+        answerArrived(m_model, answer.request, answer.reply, QString(), true);
 }
 
 void QSNCircleScrollContentViewController::saveOldData()
@@ -242,17 +233,18 @@ void QSNCircleScrollContentViewController::saveOldData()
     m_datas->insert(stateKey(m_index), state);
 }
 
-void QSNCircleScrollContentViewController::endHeaderRefresh()
-{
-    if (!m_tableView)
-        return;
-    TRKPullToRefresh *header = UIScrollViewTRKPullToRefresh::pullToRefreshView(m_tableView);
-    if (header && header->refreshing())
-        header->refreshFinish();
-}
-
 void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 page, bool isPull)
 {
+    TRKPaging *paging = TRKPaging::of(m_tableView);
+    if (!paging)
+        return;
+    requestGroupPage(isPull ? paging->beginRefresh(false) : TRKPaging::asking(m_tableView, long(page)));
+}
+
+void QSNCircleScrollContentViewController::requestGroupPage(const TRKPaging::Request &request)
+{
+    if (!request.isValid())
+        return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(false);
     const auto &categories = QSNCircleHeaderModel::headTitlesManager()->datas();
     if (m_index < 0 || m_index >= categories.size() || !categories.at(m_index)) {
@@ -263,130 +255,139 @@ void QSNCircleScrollContentViewController::requestNetworkingWithNumber(qint64 pa
         return;
     }
     const QString cid = categories.at(m_index)->cateid();
-    // The rows this request is for, wherever they are when it is answered:
-    // on screen, or kept for the column after the pager passed it.
-    const QSharedPointer<QSNCircleModel> model = m_model;
-    if (isPull)
-        ++model->pullGeneration;
-    const quint64 generation = model->pullGeneration;
-    const qint64 column = m_index;
-    const QSNCircleStates states = m_datas;
-    QPointer<QSNCircleScrollContentViewController> self(this);
-    m_requester->GET(
+    // The rows ask themselves: the request lives as long as they do, on
+    // screen or kept for the column after the pager passed it.
+    m_model->asked = request;
+    const QWeakPointer<QSNCircleModel> rows = m_model;
+    m_model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=group")),
         {{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
-         {QStringLiteral("page"), QString::number(page)},
+         {QStringLiteral("page"), QString::number(request.page)},
          {QStringLiteral("cid"), cid}},
-        [self, model, generation, column, states, page, isPull](const QVariant &reply) {
-            if (model->pullGeneration != generation)
-                return; // a later refresh of these rows is under way
-            const bool onScreen = self && self->m_model == model && self->m_tableView;
-            if (!onScreen) {
-                // The column left the pager: its kept rows take the page,
-                // and its kept paging moves on with them.
-                if (QSNReplyEnvelope::errcode(reply) != 0)
-                    return;
-                const QVariantList users = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
-                if (users.isEmpty() && column == 0)
-                    return; // the first column always loads afresh
-                if (isPull && !users.isEmpty())
-                    model->datas.clear();
-                model->addResults(users, column);
-                const QString key = stateKey(column);
-                QVariantMap state = states ? states->value(key).toMap() : QVariantMap();
-                const bool allLoaded = users.size() < kPageSize;
-                if (state.value(kDatasKey).value<QSharedPointer<QSNCircleModel>>() == model) {
-                    state.insert(kPageNumberKey, qulonglong(page + 1));
-                    state.insert(kLoadStatusKey, allLoaded);
-                    states->insert(key, state);
-                }
-                Q_EMIT model->pageArrived(page + 1, allLoaded);
-                return;
-            }
-            self->m_isAllLoadFinish = false;
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
-                return;
-            }
-            const QVariantList users = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
-            TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView);
-            if (!users.isEmpty()) {
-                if (self->m_index == 0)
-                    self->m_isNotFollowUser = false;
-                if (isPull)
-                    self->m_model->datas.clear();
-                if (footer)
-                    footer->setLoadsUntilFilled(true);
-                self->m_model->addResults(users, self->m_index);
-                if (users.size() < kPageSize)
-                    self->m_isAllLoadFinish = true;
-                self->endHeaderRefresh();
-                self->loadFinish(self->m_tableView, self->m_isAllLoadFinish);
-                // Also when the column came back while this was out, and its
-                // table began no request of its own.
-                if (footer)
-                    footer->setPageNumber((unsigned long)(page + 1));
-                self->m_tableView->reloadData();
-                return;
-            }
-            if (self->m_index != 0) {
-                self->loadFinish(self->m_tableView, true);
-                return;
-            }
-            self->m_isNotFollowUser = true;
-            self->notFollowRequestWorking();
+        [rows, request](const QVariant &reply) {
+            if (const QSharedPointer<QSNCircleModel> model = rows.toStrongRef())
+                answerArrived(model, request, reply, QString());
         },
-        [self, model, generation](const QString &message) {
+        [rows, request](const QString &message) {
             qCInfo(lcApp) << "circle authors not loaded:" << message;
-            if (!self || model->pullGeneration != generation || self->m_model != model || !self->m_tableView)
-                return;
-            qh::ProgressHud::showError(message);
-            // A failed load-more asks for the same page again on the next scroll.
-            UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
+            if (const QSharedPointer<QSNCircleModel> model = rows.toStrongRef())
+                answerArrived(model, request, std::nullopt, message);
         });
+}
+
+void QSNCircleScrollContentViewController::answerArrived(const QSharedPointer<QSNCircleModel> &model,
+                                                        const TRKPaging::Request &request,
+                                                        const std::optional<QVariant> &reply, const QString &why,
+                                                        bool waited)
+{
+    const QPointer<QSNCircleScrollContentViewController> column = model->shownBy;
+    if (!column || column->m_model != model || !column->m_tableView) {
+        // The column is away: the answer waits with its rows. A failure
+        // there is told to nobody; the column asks again when it is back.
+        model->parked.append({request, reply});
+        return;
+    }
+    if (model->asked.id == request.id)
+        model->asked = {};
+    if (reply)
+        column->landGroupPage(*reply, request, !waited);
+    else
+        TRKPaging::failed(column->m_tableView, request, why);
+    // A column the pager has passed but not yet handed on keeps its saved
+    // state with its rows: it comes back from the page after them.
+    if (column && !column->isVisible() && column->m_datas && column->m_datas->contains(stateKey(column->m_index)))
+        column->saveOldData();
+}
+
+void QSNCircleScrollContentViewController::landGroupPage(const QVariant &reply, const TRKPaging::Request &request,
+                                                         bool told)
+{
+    const bool refused = QSNReplyEnvelope::errcode(reply) != 0;
+    const QVariantList users =
+        refused ? QVariantList() : QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("users")).toList();
+    // The first column without authors of its own shows recommended ones:
+    // the request goes on as theirs.
+    if (!refused && users.isEmpty() && m_index == 0) {
+        if (TRKPaging::of(m_tableView)->isCurrent(request)) {
+            m_isAllLoadFinish = false;
+            m_isNotFollowUser = true;
+            requestRecommendations(request);
+        }
+        return;
+    }
+    std::optional<QString> refusal;
+    if (refused)
+        refusal = told ? QSNReplyEnvelope::refusalText(reply) : QString();
+    const TRKPaging::Landing landing = TRKPaging::land(
+        m_tableView, request, refusal,
+        {[this, &users] {
+             // An empty page keeps the rows (it only ends the column).
+             if (!users.isEmpty())
+                 m_model->datas.clear();
+         },
+         [this, &users] {
+             if (users.isEmpty())
+                 return m_isAllLoadFinish = true;
+             if (m_index == 0)
+                 m_isNotFollowUser = false;
+             if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
+                 footer->setLoadsUntilFilled(true);
+             m_model->addResults(users, m_index);
+             m_isAllLoadFinish = users.size() < kPageSize;
+             m_tableView->reloadData();
+             return m_isAllLoadFinish;
+         }});
+    if (landing == TRKPaging::Landing::Refused)
+        m_isAllLoadFinish = false;
 }
 
 void QSNCircleScrollContentViewController::notFollowRequestWorking()
 {
+    if (TRKPaging *paging = TRKPaging::of(m_tableView))
+        requestRecommendations(paging->beginRefresh(false));
+}
+
+void QSNCircleScrollContentViewController::requestRecommendations(const TRKPaging::Request &request)
+{
     m_notFollowPageNumber += 1;
     const qint64 page = qint64(m_notFollowPageNumber);
     m_notFollowPageNumber += 1;
-    const quint64 generation = ++m_generation;
+    ++m_generation;
     QPointer<QSNCircleScrollContentViewController> self(this);
     m_requester->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Zone&a=recommendUser")),
         {{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
          {QStringLiteral("rows"), kRecommendRows},
          {QStringLiteral("page"), page}},
-        [self, generation](const QVariant &reply) {
-            if (!self || self->m_generation != generation || !self->m_tableView)
+        [self, request](const QVariant &reply) {
+            if (!self || !self->m_tableView)
                 return;
             // A refusal brings no authors: the ones shown stay, and the user
             // hears why instead of seeing them vanish.
-            if (QSNReplyEnvelope::isDictionary(reply) && reply.toMap().contains(QStringLiteral("errcode"))
-                && QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed());
-                self->endHeaderRefresh();
-                UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
-                return;
-            }
-            self->m_model->addResults(QSNReplyEnvelope::data(reply).toList());
-            self->endHeaderRefresh();
-            self->m_tableView->reloadData();
-            if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(self->m_tableView)) {
-                // The recommendations are one row as tall as the view: more
-                // come by the row's own button, not by filling the view.
-                footer->setLoadsUntilFilled(false);
-                footer->loadFinisWithisAllLoadFinish(false);
-            }
+            const bool refused = QSNReplyEnvelope::isDictionary(reply)
+                                 && reply.toMap().contains(QStringLiteral("errcode"))
+                                 && QSNReplyEnvelope::errcode(reply) != 0;
+            qh::TableView *table = self->m_tableView;
+            TRKPaging::land(
+                table, request,
+                refused ? std::optional<QString>(
+                              QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed())
+                        : std::nullopt,
+                // The recommendations replace the ones shown.
+                {{}, [&self, &reply, table] {
+                     self->m_model->addResults(QSNReplyEnvelope::data(reply).toList());
+                     table->reloadData();
+                     // They are one row as tall as the view: more come by
+                     // the row's own button, not by filling the view.
+                     if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(table))
+                         footer->setLoadsUntilFilled(false);
+                     return false;
+                 }});
         },
-        [self, generation](const QString &message) {
+        [self, request](const QString &message) {
             qCInfo(lcApp) << "recommended authors not loaded:" << message;
-            if (!self || self->m_generation != generation)
-                return;
-            qh::ProgressHud::showError(message);
-            UIScrollViewTRKPullToRefresh::loadFailed(self->m_tableView);
+            if (self && self->m_tableView)
+                TRKPaging::failed(self->m_tableView, request, message);
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/qsbaseviewcontroller.h"
 #include "platform/views/tableview.h"
+#include "ui/trkpaging.h"
 
 #include <QPointer>
 #include <QSharedPointer>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSNCircleModel;
 class TRKModel;
@@ -63,8 +65,11 @@ public:
     // Keeps the column's rows (its model itself, which an answer still out
     // fills), load state, page number and position.
     void saveOldData();
+    // Asks for `page` by itself (not through a control): a pull (page 1)
+    // overtakes whatever is out for the rows.
     void requestNetworkingWithNumber(qint64 page, bool isPull);
-    // The next recommendations (pages 1, 3, 5, ...).
+    // The next recommendations (pages 1, 3, 5, ...), asked for by the page
+    // itself (the row's own button): it overtakes whatever is out.
     void notFollowRequestWorking();
 
     void __updateData() override;
@@ -92,9 +97,20 @@ private:
     void _cachePullRefresh();
     void _configusePullRefresh();
     void restore(const QVariantMap &state);
+    // The column shows `model` from now on (and no longer its rows before).
+    void showRows(const QSharedPointer<QSNCircleModel> &model);
+    // What the pull and load-more controls ask for.
+    void pageAsked(long page);
+    void requestGroupPage(const TRKPaging::Request &request);
+    void requestRecommendations(const TRKPaging::Request &request);
+    // The answer to `request` for `model` (none: it failed): it lands in the
+    // column showing the rows, or waits with them while the column is away.
+    // One that waited lands without a word: a refusal the user did not see
+    // come is not told when the column is back.
+    static void answerArrived(const QSharedPointer<QSNCircleModel> &model, const TRKPaging::Request &request,
+                              const std::optional<QVariant> &reply, const QString &why, bool waited = false);
+    void landGroupPage(const QVariant &reply, const TRKPaging::Request &request, bool told);
     [[nodiscard]] bool isRecommendationMode() const { return m_isNotFollowUser && m_index == 0; }
-    // Ends a running refresh animation of the header, if any.
-    void endHeaderRefresh();
 
     qint64 m_index = 0;
     QSNCircleStates m_datas;
@@ -103,15 +119,13 @@ private:
     // Shared with the column's saved state: rows that come in after the
     // column left the pager are there when it comes back.
     QSharedPointer<QSNCircleModel> m_model;
-    // The kept model's late pages reach the page that shows it again.
-    QMetaObject::Connection m_lateRows;
     TRKModel *m_requester = nullptr;
     bool m_isAllLoadFinish = false;
     bool m_isNotFollowUser = false;
     double m_notFollowPageNumber = 0;
     bool m_restored = false;
-    // Raised by every reload and every request for recommendations; a
-    // recommendation reply of an older generation belongs to rows no
-    // longer shown.
+    // Raised by every reload and every request for recommendations: a
+    // follow tap on a row of an older generation belongs to rows no longer
+    // shown.
     quint64 m_generation = 0;
 };

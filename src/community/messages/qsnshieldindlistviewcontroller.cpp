@@ -7,6 +7,7 @@
 #include "platform/base/appconfig.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
+#include "ui/trkpaging.h"
 #include "ui/trkrefreshnotdatasview.h"
 #include "ui/uiscrollviewtrkrefresh.h"
 
@@ -82,35 +83,48 @@ void QSNShieldindListViewController::showEmptyViewIfEmpty()
         m_notDatasView->raise();
 }
 
-void QSNShieldindListViewController::_requestNetworking(qint64)
+void QSNShieldindListViewController::_requestNetworking(qint64 page)
 {
+    // The service has no pages: every request is for the whole list. The
+    // paging still knows which request is out, so an answer a later pull
+    // overtook is dropped.
+    const TRKPaging::Request request = TRKPaging::asking(m_tableView, page);
+    if (!request.isValid())
+        return;
     QPointer<QSNShieldindListViewController> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("blocklist")), {},
-        [self](const QVariant &reply) {
+        [self, request](const QVariant &reply) {
             if (!self || !self->m_tableView)
                 return;
             qh::TableView *table = self->m_tableView;
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, false);
-                table->reloadData();
+            // A refusal keeps the rows and says nothing: the list never
+            // reads the reply's "errmsg".
+            const bool refused = QSNReplyEnvelope::errcode(reply) != 0;
+            const TRKPaging::Landing landing = TRKPaging::land(
+                table, request, refused ? std::optional<QString>(QString()) : std::nullopt,
+                {[self] { self->m_model->datas().clear(); },
+                 [self, &reply] {
+                     // The reply is always the whole list, so a load-more
+                     // replaces the rows as a refresh does (appending would
+                     // list users twice), and after it there is never more.
+                     self->m_model->datas().clear();
+                     self->m_model->setResults(reply);
+                     return true;
+                 }});
+            if (landing == TRKPaging::Landing::Stale || !self || !self->m_tableView)
                 return;
-            }
-            // The reply is always the whole list, so a load-more replaces
-            // the rows as a refresh does (appending would list users twice),
-            // and after it there is never more to load.
-            self->m_model->datas().clear();
-            self->m_model->setResults(reply);
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(table, true, true);
             table->reloadData();
             self->showEmptyViewIfEmpty();
         },
-        [self](const QString &message) {
+        [self, request](const QString &message) {
             if (!self || !self->m_tableView)
                 return;
-            UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(self->m_tableView, false, false);
+            if (!TRKPaging::of(self->m_tableView)->isCurrent(request))
+                return;
             // The rows stay; the user hears why the list did not come. Only
             // the page in front speaks.
+            TRKPaging::failed(self->m_tableView, request, QString());
             if (self->isAppearing())
                 qh::ProgressHud::showError(message, self->window());
         });
