@@ -203,6 +203,8 @@ struct Child
     // Caches kept from one run to the next (in this folder) rather than
     // started empty.
     QString warmCaches = {};
+    // Set in the program's environment besides the display's.
+    QStringList environment = {};
 };
 
 // A run that fails (no clean end within 60 s) is named and its time still
@@ -222,6 +224,8 @@ void runChild(Child &c, int run)
         c.warmCaches.isEmpty() ? profile.filePath(QStringLiteral("caches/system")) : c.warmCaches;
     QDir().mkpath(caches);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), caches);
+    for (const QString &setting : c.environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     QStringList args = c.arguments;
     args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
     QProcess child;
@@ -314,6 +318,14 @@ int main(int argc, char **argv)
         children().push_back(children().back());
         children().back().name = "bare_gl_composition_warm";
         children().back().warmCaches = warm.filePath(QStringLiteral("caches"));
+        // The software GL driver starts a rasterizer thread per processor
+        // with its first context; with none it draws on the calling thread.
+        // What those threads cost at start (on a loaded machine, much) is
+        // the difference to bare_gl_composition. The app keeps them: web
+        // pages and the panorama draw with them.
+        children().push_back(children().at(children().size() - 2));
+        children().back().name = "bare_gl_composition_unthreaded";
+        children().back().environment = {QStringLiteral("LP_NUM_THREADS=0")};
     }
     children().push_back(
         {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}});
@@ -328,9 +340,9 @@ int main(int argc, char **argv)
         std::vector<double> v = c.seconds;
         std::sort(v.begin(), v.end());
         if (v.empty())
-            std::printf("%-26s no run\n", c.name);
+            std::printf("%-30s no run\n", c.name);
         else
-            std::printf("%-26s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
+            std::printf("%-30s %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", c.name, int(v.size()),
                         v.front() * 1e3, median(v) * 1e3, v.back() * 1e3);
     };
     for (const Child &c : children())
@@ -340,7 +352,7 @@ int main(int argc, char **argv)
         if (b <= 0)
             return;
         const QStringList failed = subject.failures + baseline.failures;
-        std::printf("ratio %-26s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
+        std::printf("ratio %-30s / %-6s = %.2f (medians%s)%s%s\n", subject.name, baseline.name,
                     median(subject.seconds) / b, goal, failed.isEmpty() ? "" : "; failed runs (their times count): ",
                     qPrintable(failed.join(QStringLiteral(", "))));
     };

@@ -18,8 +18,6 @@
 
 #include <mutex>
 
-#include <sys/stat.h>
-
 namespace {
 // 1 January 2001 00:00:00 UTC in Unix seconds.
 constexpr double referenceDateOffset = 978307200.0;
@@ -81,6 +79,7 @@ QString TRKCacheDisk::refusalForKey(const QString &key)
 void TRKCacheDisk::trk_initMethodWithCacheDirectory(const QString &directory)
 {
     _cacheDiskPath = trk_CacheDirectory(directory);
+    _listPath = TRKCacheList::path(_cacheDiskPath);
     _folder = TRKCacheFolder::of(_cacheDiskPath);
     _diskIoQueue = std::make_unique<TRKSerialQueue>(QStringLiteral("TRKCacheDiskIOQueue"));
     _memoryCache = TRKCacheMemory::sharedMemory();
@@ -151,52 +150,69 @@ void TRKCacheDisk::dataForKey(const QString &key, DataBlock block)
     // The entry's age is taken as it is asked for.
     const double now = referenceDateNow();
     const double interval = _timeoutInterval;
-    const bool storable = refusalForKey(key).isEmpty();
-    auto read = [this, key, now, interval, storable, block = std::move(block)] {
-        QByteArray bytes;
-        // An entry past its time is absent whether or not a sweep has
-        // deleted it yet (the one at start runs beside the first reads),
-        // and so is the copy the memory tier kept of it: a later write
-        // must not bring the old bytes back.
-        if (storable && isExpired(key, now, interval)) {
-            if (_memoryCache)
-                _memoryCache->removeDataForKey(key);
-        } else {
-            const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
-            // The memory tier may hold something else under the same key
-            // (an object put there directly); only bytes answer a data read.
-            if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
-                bytes = cached.toByteArray();
-            } else if (storable) {
-                bytes = TRKCacheFile::readRegular(trk_filePathWithKey(key));
-                if (!bytes.isEmpty() && _memoryCache)
-                    _memoryCache->setObject(bytes, key);
-            }
-        }
-        if (block)
-            trkDispatchMain([block, bytes, key] { block(bytes, key); });
-    };
-    // With nothing queued before it a short read runs at once and only its
-    // answer waits for the main loop; otherwise it waits its turn behind
-    // the writes and removals queued earlier. A long read (a stored reply of
-    // megabytes, or an expiry list of many thousand keys changed since it
-    // was last read) is always made on the queue: made in place, it held
-    // the caller, the main thread, up for a tenth of a second.
-    bool longRead = false;
-    if (storable) {
-        struct stat info{};
-        longRead = (::stat(QFile::encodeName(trk_filePathWithKey(key)).constData(), &info) == 0
-                    && info.st_size > kReadInPlaceLimit)
-            || _folder->index.pendingBytes(TRKCacheList::path(_cacheDiskPath)) > kReadInPlaceLimit;
+    // With nothing queued before it a short read runs at once, on the
+    // caller's thread, and only its answer waits for the main loop;
+    // otherwise it waits its turn behind the writes and removals queued
+    // earlier. A long read (a stored reply of megabytes, or an expiry list
+    // of many thousand keys changed since it was last read) gives up in
+    // place before it has read anything and is made on the queue: made in
+    // place, it held the caller, the main thread, up for a tenth of a
+    // second.
+    QByteArray bytes;
+    bool read = false;
+    _diskIoQueue->runIfIdle([&] { read = readEntry(key, now, interval, kReadInPlaceLimit, &bytes); });
+    if (read) {
+        answer(std::move(block), std::move(bytes), key);
+        return;
     }
-    if (longRead || !_diskIoQueue->runIfIdle(read))
-        _diskIoQueue->async(std::move(read));
+    _diskIoQueue->async([this, key, now, interval, block = std::move(block)]() mutable {
+        QByteArray queued;
+        (void)readEntry(key, now, interval, -1, &queued);
+        answer(std::move(block), std::move(queued), key);
+    });
 }
 
-bool TRKCacheDisk::isExpired(const QString &key, double now, double interval) const
+bool TRKCacheDisk::readEntry(const QString &key, double now, double interval, qint64 limit, QByteArray *bytes)
 {
-    const std::optional<double> written = _folder->index.newestTime(TRKCacheList::path(_cacheDiskPath), key, now);
-    return written && now - *written >= interval;
+    const bool storable = refusalForKey(key).isEmpty();
+    // An entry past its time is absent whether or not a sweep has deleted
+    // it yet (the one at start runs beside the first reads), and so is the
+    // copy the memory tier kept of it: a later write must not bring the
+    // old bytes back.
+    if (storable) {
+        std::optional<double> written;
+        if (limit < 0)
+            written = _folder->index.newestTime(_listPath, key, now);
+        else if (!_folder->index.newestTimeWithin(_listPath, key, now, limit, &written))
+            return false;
+        if (written && now - *written >= interval) {
+            if (_memoryCache)
+                _memoryCache->removeDataForKey(key);
+            return true;
+        }
+    }
+    const QVariant cached = _memoryCache ? _memoryCache->objectForKey(key) : QVariant();
+    // The memory tier may hold something else under the same key (an
+    // object put there directly); only bytes answer a data read.
+    if (cached.metaType() == QMetaType::fromType<QByteArray>()) {
+        *bytes = cached.toByteArray();
+        return true;
+    }
+    if (!storable)
+        return true;
+    bool tooLarge = false;
+    *bytes = TRKCacheFile::readRegular(trk_filePathWithKey(key), limit, &tooLarge);
+    if (tooLarge)
+        return false;
+    if (!bytes->isEmpty() && _memoryCache)
+        _memoryCache->setObject(*bytes, key);
+    return true;
+}
+
+void TRKCacheDisk::answer(DataBlock &&block, QByteArray &&bytes, const QString &key)
+{
+    if (block)
+        trkDispatchMain([block = std::move(block), bytes = std::move(bytes), key] { block(bytes, key); });
 }
 
 void TRKCacheDisk::removeDataForKey(const QString &key)

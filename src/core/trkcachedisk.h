@@ -26,8 +26,8 @@ struct TRKCacheFolder;
 // file there; the entry's age comes from an index of the list kept in
 // memory, which reads only what changed in the file. Writes and removals
 // run on the tier's own serial queue; a read runs there too when work is
-// queued before it, and at once otherwise; read results reach the caller
-// on the main thread.
+// queued before it (or it is long), and at once otherwise; read results
+// reach the caller on the main thread, always after the call returned.
 //
 // Any number of cache objects, in this process or others, may share a
 // folder: every change to the expiry list holds a lock on it (the kernel's
@@ -114,10 +114,15 @@ private:
     void writeList(const QVariantMap &list);
     void appendMember(const QString &key);
     void waitForSweep() const;
-    // Whether the list's newest member for `key` is `interval` or more old at `now`.
-    [[nodiscard]] bool isExpired(const QString &key, double now, double interval) const;
+    // A read's work: the entry's age, the memory tier, the file. With a
+    // `limit` (a read in place) false, and nothing changed, when that
+    // would read more than `limit` bytes of the list or the entry;
+    // otherwise true with `bytes` set (null for nothing).
+    [[nodiscard]] bool readEntry(const QString &key, double now, double interval, qint64 limit, QByteArray *bytes);
+    static void answer(DataBlock &&block, QByteArray &&bytes, const QString &key);
 
     QString _cacheDiskPath;
+    QString _listPath;
     std::unique_ptr<TRKSerialQueue> _diskIoQueue;
     std::shared_ptr<TRKCacheFolder> _folder;
     std::shared_ptr<TRKCacheSweep> _sweep;

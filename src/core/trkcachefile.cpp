@@ -178,12 +178,24 @@ bool removeIfUnheld(const QString &path, const std::function<bool()> &stillToGo)
 
 QByteArray readRegular(const QString &path)
 {
+    bool tooLarge = false;
+    return readRegular(path, -1, &tooLarge);
+}
+
+QByteArray readRegular(const QString &path, qint64 limit, bool *tooLarge)
+{
+    *tooLarge = false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return {};
     QByteArray bytes;
     struct stat info{};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        if (limit >= 0 && info.st_size > limit) {
+            *tooLarge = true;
+            ::close(fd);
+            return {};
+        }
         bytes.resize(qsizetype(info.st_size));
         qsizetype done = 0;
         while (done < bytes.size()) {

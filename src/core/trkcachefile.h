@@ -67,5 +67,8 @@ bool removeIfUnheld(const QString &path, const std::function<bool()> &stillToGo)
 // The whole content of `path` when it is a regular file (never through a
 // symbolic link; a FIFO or device is not waited on); null bytes otherwise.
 [[nodiscard]] QByteArray readRegular(const QString &path);
+// The same for a file of at most `limit` bytes; a larger one is not read
+// and sets `tooLarge`.
+[[nodiscard]] QByteArray readRegular(const QString &path, qint64 limit, bool *tooLarge);
 
 } // namespace TRKCacheFile

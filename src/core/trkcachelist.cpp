@@ -368,19 +368,37 @@ bool TRKCacheExpiryIndex::wantsCompacting(const QString &path)
     return m_loaded && m_readable && m_members > 2 * m_times.size() + compactingSlack;
 }
 
+bool TRKCacheExpiryIndex::newestTimeWithin(const QString &path, const QString &key, double now, qint64 maxBytes,
+                                           std::optional<double> *time)
+{
+    if (!m_mutex.tryLock())
+        return false;
+    const Stamp stamp = stampOf(path);
+    const bool within = pendingFor(stamp) <= maxBytes;
+    if (within) {
+        refresh(path, stamp);
+        *time = lookUp(key, now);
+    }
+    m_mutex.unlock();
+    return within;
+}
+
 qint64 TRKCacheExpiryIndex::pendingBytes(const QString &path)
 {
     if (!m_mutex.tryLock())
         return std::numeric_limits<qint64>::max();
-    const Stamp stamp = stampOf(path);
-    qint64 pending = 0;
-    if (!m_loaded || !(stamp == m_seen)) {
-        const bool appended = m_loaded && m_end > 0 && stamp.dev == m_seen.dev && stamp.ino == m_seen.ino
-            && stamp.size >= m_end;
-        pending = appended ? qint64(stamp.size) - m_end : qint64(stamp.size);
-    }
+    const qint64 pending = pendingFor(stampOf(path));
     m_mutex.unlock();
     return pending;
+}
+
+qint64 TRKCacheExpiryIndex::pendingFor(const Stamp &stamp) const
+{
+    if (m_loaded && stamp == m_seen)
+        return 0;
+    const bool appended = m_loaded && m_end > 0 && stamp.dev == m_seen.dev && stamp.ino == m_seen.ino
+        && stamp.size >= m_end;
+    return appended ? qint64(stamp.size) - m_end : qint64(stamp.size);
 }
 
 std::optional<double> TRKCacheExpiryIndex::lookUp(const QString &key, std::optional<double> tornTime) const
@@ -397,7 +415,11 @@ std::optional<double> TRKCacheExpiryIndex::lookUp(const QString &key, std::optio
 
 void TRKCacheExpiryIndex::refresh(const QString &path)
 {
-    const Stamp looked = stampOf(path);
+    refresh(path, stampOf(path));
+}
+
+void TRKCacheExpiryIndex::refresh(const QString &path, const Stamp &looked)
+{
     if (m_loaded && looked == m_seen)
         return;
     m_loaded = true;

@@ -102,6 +102,12 @@ public:
     // only files no writer holds (a writer holds its file until its member
     // is whole in the list), so a member cut short is one a crash left.
     [[nodiscard]] std::optional<double> newestWholeTime(const QString &path, const QString &key);
+    // newestTime() for a read made in place: true with `time` set when
+    // that reads at most `maxBytes` of the list (one look at the list when
+    // it is as last seen); false, with nothing read, when it would read
+    // more or another thread is reading the list now.
+    [[nodiscard]] bool newestTimeWithin(const QString &path, const QString &key, double now, qint64 maxBytes,
+                                        std::optional<double> *time);
     // Bytes a look at the list would read now: 0 when it is as last seen,
     // and a great many when another thread is reading it.
     [[nodiscard]] qint64 pendingBytes(const QString &path);
@@ -124,7 +130,9 @@ private:
         bool operator==(const Stamp &other) const = default;
     };
     static Stamp stampOf(const QString &path);
+    [[nodiscard]] qint64 pendingFor(const Stamp &stamp) const;
     void refresh(const QString &path);
+    void refresh(const QString &path, const Stamp &looked);
     bool followAppend(int fd, const Stamp &stamp);
     void load(int fd, const Stamp &stamp);
     [[nodiscard]] std::optional<double> lookUp(const QString &key, std::optional<double> tornTime) const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <pthread.h>
 
@@ -92,27 +93,27 @@ void TRKSerialQueue::sync(const std::function<void()> &block)
     state->wake.wait(lock, [&] { return state->done; });
 }
 
-bool TRKSerialQueue::runIfIdle(const std::function<void()> &block)
+bool TRKSerialQueue::enterIfIdle()
 {
-    if (!block)
-        return true;
-    if (isCurrent()) {
-        block();
-        return true;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_busy || !m_blocks.empty() || m_stopping)
-            return false;
-        m_busy = true;
-    }
-    block();
+    std::lock_guard lock(m_mutex);
+    if (m_busy || !m_blocks.empty() || m_stopping)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void TRKSerialQueue::leave()
+{
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_busy = false;
+        wake = !m_blocks.empty() || m_stopping;
     }
-    m_wake.notify_all();
-    return true;
+    // Only the worker waits on m_wake, and only for work or the stop: waking
+    // it after every block run in place cost a thread switch per read.
+    if (wake)
+        m_wake.notify_all();
 }
 
 bool TRKSerialQueue::isCurrent() const
@@ -162,7 +163,28 @@ std::atomic<bool> &quitting()
     return flag;
 }
 
+QEvent::Type callEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// Lives on the main thread and runs the calls posted to it.
+class CallReceiver : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != callEventType())
+            return QObject::event(event);
+        if (!quitting())
+            static_cast<TRKMainDispatch::Call *>(event)->run();
+        return true;
+    }
+};
+
 QCoreApplication *watchedApp = nullptr;
+CallReceiver *receiver = nullptr;
 
 void stopDispatching()
 {
@@ -172,17 +194,31 @@ void stopDispatching()
 
 void appGone()
 {
+    std::unique_ptr<CallReceiver> gone;
     std::lock_guard lock(dispatchMutex());
     quitting() = true;
     watchedApp = nullptr;
+    // Calls still posted to it go with it, unrun (once the lock is let go
+    // of: what they hold may hand over blocks as it goes).
+    gone.reset(std::exchange(receiver, nullptr));
 }
 
 } // namespace
 
-void trkDispatchMain(std::function<void()> block)
+namespace TRKMainDispatch {
+
+Call::Call()
+    : QEvent(callEventType())
 {
-    if (!block)
-        return;
+}
+
+Call::~Call() = default;
+
+void post(Call *call)
+{
+    // Declared before the lock: a call dropped here goes once the lock is
+    // let go of, since what it holds may hand over blocks as it goes.
+    std::unique_ptr<Call> owned(call);
     std::lock_guard lock(dispatchMutex());
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -195,14 +231,16 @@ void trkDispatchMain(std::function<void()> block)
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { stopDispatching(); },
                          Qt::DirectConnection);
         qAddPostRoutine(appGone);
+        // The last application's receiver went with it (appGone).
+        receiver = new CallReceiver;
+        if (receiver->thread() != app->thread())
+            receiver->moveToThread(app->thread());
     }
     if (quitting() || QCoreApplication::closingDown())
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [block = std::move(block)] {
-            if (!quitting())
-                block();
-        },
-        Qt::QueuedConnection);
+    // One event per call, posted like any other, so calls keep their place
+    // among the other events of the main thread.
+    QCoreApplication::postEvent(receiver, owned.release());
 }
+
+} // namespace TRKMainDispatch

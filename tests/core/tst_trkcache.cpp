@@ -180,6 +180,74 @@ private Q_SLOTS:
         QVERIFY(!missing.value.isValid());
     }
 
+    // A read answers later, never inside the call that asked, and answers
+    // take their turn among the main thread's events in the order they
+    // were asked for: a read made at once, one held back behind work on the
+    // queue, and reads too long to make at once (a large entry, a list
+    // another process has changed by much).
+    void readsAnswerLaterInTheOrderAsked_data()
+    {
+        QTest::addColumn<int>("entryBytes");
+        QTest::addColumn<int>("listKeysAdded");
+        QTest::newRow("short") << 3 << 0;
+        QTest::newRow("entry of 1 MiB") << 1024 * 1024 << 0;
+        QTest::newRow("list grown by 20,000 keys") << 3 << 20000;
+    }
+
+    void readsAnswerLaterInTheOrderAsked()
+    {
+        QFETCH(int, entryBytes);
+        QFETCH(int, listKeysAdded);
+        TempProfile profile;
+        TRKCacheDisk disk(QStringLiteral("T"));
+        const QByteArray entry(entryBytes, 'e');
+        QVERIFY(disk.setData(entry, QStringLiteral("K")));
+        QVERIFY(disk.setData(QByteArrayLiteral("b"), QStringLiteral("B")));
+        QVERIFY(disk.isDataExistOnDiskForKey(QStringLiteral("B")));
+        if (listKeysAdded > 0) {
+            // Another process rewrote the list: this one has not read it yet.
+            QByteArray list = readFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")));
+            const QByteArray time = disk.getTimeoutList().value(QStringLiteral("K")).toString().toUtf8();
+            QVERIFY(list.endsWith("}\n") && !time.isEmpty());
+            list.chop(2);
+            for (int i = 0; i < listKeysAdded; ++i)
+                list += ",\n    \"other-" + QByteArray::number(i) + "\": \"" + time + '"';
+            writeFile(folderPath(QStringLiteral("T/TRKCacheAttributeList")), list + "\n}\n");
+        }
+
+        QStringList answered;
+        bool offMain = false;
+        const auto note = [&](const QByteArray &data, const QString &key) {
+            offMain = offMain || QThread::currentThread() != QCoreApplication::instance()->thread();
+            answered << QStringLiteral("%1:%2").arg(key).arg(data.size());
+        };
+        QMetaObject::invokeMethod(this, [&] { answered << QStringLiteral("posted before"); }, Qt::QueuedConnection);
+        disk.dataForKey(QStringLiteral("K"), note);
+        QVERIFY2(answered.isEmpty(), qPrintable(answered.join(' ')));
+
+        // Held back: the queue is busy until the gate opens.
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        disk.diskIoQueue()->async([gate] {
+            while (!*gate)
+                QThread::yieldCurrentThread();
+        });
+        disk.dataForKey(QStringLiteral("B"), note);
+        disk.dataForKey(QStringLiteral("missing"), note);
+        QMetaObject::invokeMethod(this, [&] { answered << QStringLiteral("posted after"); }, Qt::QueuedConnection);
+        *gate = true;
+        disk.dataForKey(QStringLiteral("B"), note); // from the memory tier
+        QVERIFY(answered.isEmpty());
+
+        const QStringList expected{QStringLiteral("posted before"), QStringLiteral("K:%1").arg(entryBytes),
+                                   QStringLiteral("B:1"), QStringLiteral("missing:0"), QStringLiteral("B:1")};
+        QH_TRY_VERIFY(answered.size() >= expected.size() + 1, qh::test::kClaimMs);
+        // The queued reads answer once they have run, so "posted after"
+        // comes among them; the reads keep their order around it.
+        answered.removeOne(QStringLiteral("posted after"));
+        QCOMPARE(answered, expected);
+        QVERIFY(!offMain);
+    }
+
     void emptyKeysAndBytes()
     {
         TempProfile profile;

@@ -3,8 +3,13 @@
 
 #include "platform/base/appstateevents.h"
 #include "platform/base/notificationcenter.h"
+#include "support/waits.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -237,6 +242,57 @@ private Q_SLOTS:
         QVERIFY(onQueue);
         QVERIFY(nestedRan);
         QVERIFY(!queue.isCurrent());
+    }
+
+    // How often the kernel has put the thread named `name` of this process
+    // to sleep; -1 when there is none.
+    static qint64 sleepsOf(const QByteArray &name)
+    {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+                continue;
+            QFile status(tasks.filePath(task + QStringLiteral("/status")));
+            if (!status.open(QIODevice::ReadOnly))
+                return -1;
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+        return -1;
+    }
+
+    // A block run in place on an idle queue holds the worker off; what was
+    // queued meanwhile runs once it is done, with nothing else to set the
+    // worker going: the worker has woken to it, found the queue held and
+    // gone back to sleep before the block ends.
+    void workQueuedDuringABlockInPlaceRuns()
+    {
+        const QByteArray name("inplace-probe");
+        TRKSerialQueue queue(QString::fromLatin1(name));
+        std::atomic<bool> started{false};
+        queue.async([&] { started = true; });
+        QH_TRY_VERIFY(started, qh::test::kClaimMs);
+
+        std::atomic<bool> ran{false};
+        bool queuedFirst = true;
+        bool workerSlept = false;
+        const auto block = [&] {
+            const qint64 before = sleepsOf(name);
+            queue.async([&] { ran = true; });
+            QDeadlineTimer bound(qh::test::kClaimMs);
+            while (!(workerSlept = sleepsOf(name) > before) && !bound.hasExpired())
+                QThread::yieldCurrentThread();
+            queuedFirst = ran;
+        };
+        // Refused only while the worker is still leaving the first block.
+        bool inPlace = false;
+        QH_TRY_VERIFY(inPlace || (inPlace = queue.runIfIdle(block)), qh::test::kClaimMs);
+        QVERIFY(workerSlept);
+        QVERIFY(!queuedFirst);
+        QH_TRY_VERIFY(ran, qh::test::kClaimMs);
     }
 
     void sharedTierIsOneInstance()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 constexpr double week = TRKCacheDisk::defaultTimeoutInterval;
@@ -32,7 +33,9 @@ class TestTRKCacheSweep : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    // Made when the run starts: a run that only lists its functions ends
+    // without destroying the test object, and would leave it behind.
+    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
     double m_now = 0;
 
@@ -41,7 +44,7 @@ class TestTRKCacheSweep : public QObject
     // writer that died.
     void makeFolder()
     {
-        m_folder = m_dir.filePath(QStringLiteral("F%1").arg(QDir(m_dir.path()).count()));
+        m_folder = m_dir->filePath(QStringLiteral("F%1").arg(QDir(m_dir->path()).count()));
         QVERIFY(QDir().mkpath(m_folder));
         m_now = TRKCacheDisk::referenceDateNow();
         const QString old = TRKCacheList::timeText(m_now - week);
@@ -56,7 +59,12 @@ class TestTRKCacheSweep : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanupTestCase() { m_dir.reset(); }
 
     // What is past its time goes, file and member; the rest stays, and
     // with it the fresh write of a key whose older member was expired.
