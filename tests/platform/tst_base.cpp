@@ -82,6 +82,32 @@ private Q_SLOTS:
         Clock::instance()->setManual(false);
     }
 
+    // Switching the clock moves only the timers that run onto the new time
+    // line: one never started, or stopped, does not fire.
+    void switchingTheClockLeavesStoppedTimersStopped()
+    {
+        int fired = 0;
+        Timer stopped, neverStarted, running;
+        stopped.setSingleShot(true);
+        neverStarted.setInterval(100);
+        running.setSingleShot(true);
+        for (Timer *t : {&stopped, &neverStarted})
+            connect(t, &Timer::timeout, this, [&] { ++fired; });
+        int ran = 0;
+        connect(&running, &Timer::timeout, this, [&] { ++ran; });
+        stopped.start(100);
+        stopped.stop();
+        running.start(100);
+        Clock::instance()->setManual(true, QDateTime::fromSecsSinceEpoch(1000));
+        const auto back = qScopeGuard([] { Clock::instance()->setManual(false); });
+        QVERIFY(!stopped.isActive());
+        QVERIFY(!neverStarted.isActive());
+        QVERIFY(running.isActive());
+        Clock::instance()->advance(1000);
+        QCOMPARE(fired, 0);
+        QCOMPARE(ran, 1);
+    }
+
     void shippedConfigHasKeysAndUrls()
     {
         AppConfig &c = AppConfig::instance();

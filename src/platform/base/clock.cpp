@@ -29,11 +29,14 @@ void Clock::setManual(bool manual, const QDateTime &start)
 {
     if (manual == m_manual)
         return;
-    const QList<QPointer<Timer>> running = m_timers;
-    // Running timers start their interval afresh on the new time line.
-    for (const auto &t : running) {
-        if (t && t->isActive())
+    // Running timers start their interval afresh on the new time line;
+    // stopped ones stay stopped.
+    QList<QPointer<Timer>> running;
+    for (const auto &t : std::as_const(m_timers)) {
+        if (t && t->isActive()) {
+            running.append(t);
             t->stop();
+        }
     }
     m_manual = manual;
     m_manualNow = start.isValid() ? start.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
