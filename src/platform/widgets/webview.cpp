@@ -606,22 +606,16 @@ void WebView::tellRendererLost(bool hung)
         dropLoadingSign();
     qCWarning(lcWeb) << "the renderer of" << url().toString(QUrl::RemoveQuery)
                      << (hung ? "does not answer; the page says so" : "ended; the page says so");
-    if (hung) {
-        showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this] {
-            dropNotice();
-            // A reload would wait on the hung renderer: it is ended first.
-            if (m_engine && m_engine->endRenderer())
-                m_reloadWhenGone = true;
-            else
-                reloadPage();
-        });
-        m_hungNotice = true;
-    } else {
-        showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this] {
-            dropNotice();
+    showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this, hung] {
+        dropNotice();
+        // A reload would wait on a hung renderer: it is ended first, and
+        // the page loads again once it is gone.
+        if (hung && m_engine && m_engine->endRenderer())
+            m_reloadWhenGone = true;
+        else
             reloadPage();
-        });
-    }
+    });
+    m_hungNotice = hung;
     QPointer<WebView> self(this);
     if (wasLoading) {
         const QString error = QStringLiteral("网页已停止响应");
