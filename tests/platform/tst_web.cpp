@@ -10,7 +10,6 @@
 #include "platform/widgets/webview.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QScopeGuard>
@@ -112,13 +111,13 @@ void look(int clockMs)
 struct Stopped
 {
     pid_t pid;
+    bool stopped;
     explicit Stopped(qint64 renderer)
         : pid(pid_t(renderer))
+        , stopped(::kill(pid, SIGSTOP) == 0)
     {
-        ::kill(pid, SIGSTOP);
     }
-    ~Stopped() { resume(); }
-    void resume() const { ::kill(pid, SIGCONT); }
+    ~Stopped() { ::kill(pid, SIGCONT); }
     Stopped(const Stopped &) = delete;
     Stopped &operator=(const Stopped &) = delete;
 };
@@ -712,7 +711,7 @@ private Q_SLOTS:
         QVERIFY(renderer > 0);
         std::optional<Stopped> stopped;
         if (stop)
-            stopped.emplace(renderer);
+            QVERIFY(stopped.emplace(renderer).stopped);
         else
             QCOMPARE(test::evaluate(view, "setTimeout(function () { for (;;) {} }, 0); 'started'").toString(),
                      QStringLiteral("started"));
@@ -762,6 +761,7 @@ private Q_SLOTS:
         // on the clock: the first look asks, the last is two seconds short.
         {
             Stopped stopped(renderer);
+            QVERIFY(stopped.stopped);
             for (int i = 0; i < 3; ++i)
                 look(2000);
             QCOMPARE(hung.count(), 0);
@@ -791,6 +791,7 @@ private Q_SLOTS:
         // Told hung, then it answers after all: the page shows again.
         {
             Stopped stopped(renderer);
+            QVERIFY(stopped.stopped);
             QTRY_VERIFY_WITH_TIMEOUT(tick() && hung.count() == 1, 20000);
             QVERIFY(view->notice());
         }
