@@ -4,6 +4,7 @@
 #include "support/webwaits.h"
 #include "tst_widgets_httpserver.h"
 
+#include "platform/base/clock.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/webview.h"
@@ -14,8 +15,11 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 
 using namespace qh;
 using qh::test::TinyHttpServer;
@@ -75,6 +79,48 @@ QString fontRules()
                           " return n + Array.prototype.filter.call(sheet.cssRules,"
                           " function (r) { return r instanceof CSSFontFaceRule; }).length; }, 0)");
 }
+
+// The app's clock by hand for one test.
+struct ManualClock
+{
+    ManualClock() { Clock::instance()->setManual(true); }
+    ~ManualClock() { Clock::instance()->setManual(false); }
+    ManualClock(const ManualClock &) = delete;
+    ManualClock &operator=(const ManualClock &) = delete;
+};
+
+// Moves the app's clock on by a second at every look, so a check of the
+// page on the clock runs while real time passes too.
+bool tick()
+{
+    Clock::instance()->advance(1000);
+    return true;
+}
+
+// The check of the page measures real time besides the clock (a clock
+// moved on by hand gives a renderer no time to answer): each look moves
+// the clock on after seconds of real time, as many as the check gives a
+// silent renderer before it tells.
+void look(int clockMs)
+{
+    QTest::qWait(3100);
+    Clock::instance()->advance(clockMs);
+}
+
+// A renderer stopped by the test goes on again whatever the test's end.
+struct Stopped
+{
+    pid_t pid;
+    bool stopped;
+    explicit Stopped(qint64 renderer)
+        : pid(pid_t(renderer))
+        , stopped(::kill(pid, SIGSTOP) == 0)
+    {
+    }
+    ~Stopped() { ::kill(pid, SIGCONT); }
+    Stopped(const Stopped &) = delete;
+    Stopped &operator=(const Stopped &) = delete;
+};
 
 // A global of the page, read by the view (invalid when none came).
 QVariant globalSync(WebView &view, const QString &path)
@@ -634,6 +680,156 @@ private Q_SLOTS:
         QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
         QVERIFY(view->rendererId() > 0);
         QVERIFY(view->rendererId() != renderer);
+        delete view;
+    }
+
+    // A renderer that is there but does not answer (stopped, or a script
+    // of the page that never ends) is told as one that ended; a tap ends it
+    // and the page comes again in a new one.
+    void aRendererThatHangsIsToldAndATapReloads_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped") << true;
+        QTest::newRow("endless script") << false;
+    }
+    void aRendererThatHangsIsToldAndATapReloads()
+    {
+        QFETCH(bool, stop);
+        ManualClock clock;
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy hung(view, &WebView::rendererHung);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        const qint64 renderer = view->rendererId();
+        QVERIFY(renderer > 0);
+        std::optional<Stopped> stopped;
+        if (stop)
+            QVERIFY(stopped.emplace(renderer).stopped);
+        else
+            QCOMPARE(test::evaluate(view, "setTimeout(function () { for (;;) {} }, 0); 'started'").toString(),
+                     QStringLiteral("started"));
+        QTRY_VERIFY_WITH_TIMEOUT(tick() && hung.count() == 1, 20000);
+        QWidget *notice = view->notice();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->findChild<QLabel *>()->text(), QStringLiteral("网页已停止响应\n轻点重新加载"));
+        test::saveScreen(&window, QStringLiteral("web_renderer_hung_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, notice->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(pages.server.count("/article.html"), 2);
+        QVERIFY(!view->notice());
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QVERIFY(view->rendererId() > 0);
+        QVERIFY(view->rendererId() != renderer);
+        // The hung one is gone, not left behind stopped or spinning.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(renderer), 0) == -1 && errno == ESRCH, 20000);
+        // The new renderer answers: nothing more is said however long it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!(tick() && view->notice()) && test::evaluate(view, "1").toInt() == 1
+                                     && hung.count() == 1,
+                                 20000);
+        test::saveScreen(&window, QStringLiteral("web_renderer_hung_reloaded_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+        delete view;
+    }
+
+    // A renderer slow to answer, on a busy machine or a clock moved on by
+    // hand, is not told hung: only one that stays silent past the bound on
+    // the clock and in real time is. One that answers after it was told
+    // shows its page again.
+    void aSlowRendererIsNotToldHung()
+    {
+        ManualClock clock;
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy hung(view, &WebView::rendererHung);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        const qint64 renderer = view->rendererId();
+        QVERIFY(renderer > 0);
+        // Silent for seconds of real time, but under the bound (six seconds)
+        // on the clock: the first look asks, the last is two seconds short.
+        {
+            Stopped stopped(renderer);
+            QVERIFY(stopped.stopped);
+            for (int i = 0; i < 3; ++i)
+                look(2000);
+            QCOMPARE(hung.count(), 0);
+            QVERIFY(!view->notice());
+        }
+        // Its answer comes, late: the clock runs on past the bound, the page
+        // answering each question, and nothing is said.
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(test::evaluate(view, "1").toInt(), 1);
+            look(2000);
+        }
+        QCOMPARE(hung.count(), 0);
+        QVERIFY(!view->notice());
+
+        // The app itself busy (its event loop held past the grace) while a
+        // question is out: the answer waits on the app, not on the renderer.
+        QCOMPARE(test::evaluate(view, "1").toInt(), 1);
+        Clock::instance()->advance(2000);
+        QThread::msleep(3500);
+        Clock::instance()->advance(12000);
+        QCOMPARE(hung.count(), 0);
+        QCOMPARE(test::evaluate(view, "1").toInt(), 1);
+        look(2000);
+        QCOMPARE(hung.count(), 0);
+        QVERIFY(!view->notice());
+
+        // Told hung, then it answers after all: the page shows again.
+        {
+            Stopped stopped(renderer);
+            QVERIFY(stopped.stopped);
+            QTRY_VERIFY_WITH_TIMEOUT(tick() && hung.count() == 1, 20000);
+            QVERIFY(view->notice());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(tick() && !view->notice(), 20000);
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QCOMPARE(view->rendererId(), renderer);
+        QCOMPARE(pages.server.count("/article.html"), 1);
+        delete view;
+    }
+
+    // A page waiting on its confirm has its renderer wait for the answer:
+    // however long the user takes, that is no hang.
+    void aPageWaitingOnItsConfirmIsNotToldHung()
+    {
+        ManualClock clock;
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy hung(view, &WebView::rendererHung);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        int asked = 0;
+        view->webPage()->setConfirmHandler([&asked](const QString &) {
+            ++asked;
+            // The user reads it past the bound, twice over.
+            for (int i = 0; i < 3; ++i)
+                look(6000);
+            return true;
+        });
+        QCOMPARE(test::evaluate(view, "confirm('继续吗') ? 'yes' : 'no'", 60000).toString(), QStringLiteral("yes"));
+        QCOMPARE(asked, 1);
+        QCOMPARE(hung.count(), 0);
+        QVERIFY(!view->notice());
         delete view;
     }
 

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace qh {
@@ -310,6 +312,16 @@ public:
     }
     QUrl url() const override { return m_view ? m_view->url() : QUrl(); }
     qint64 rendererId() const override { return m_page ? m_page->renderProcessPid() : 0; }
+    bool endRenderer() override
+    {
+        // The engine cannot end a renderer that has stopped answering (a
+        // reload waits on it for ever); the process is ours to end.
+        const qint64 pid = rendererId();
+        if (pid <= 0 || pid == ::getpid())
+            return false;
+        qCWarning(lcEngine) << "ending the page renderer" << pid << "that stopped answering";
+        return ::kill(pid_t(pid), SIGKILL) == 0;
+    }
     QString title() const override { return m_view ? m_view->title() : QString(); }
     void runScript(const QString &script, ScriptResult done) override
     {

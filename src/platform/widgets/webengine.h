@@ -66,6 +66,9 @@ public:
     virtual void detach() = 0;
     // The process id of the page's renderer (0 when none runs).
     [[nodiscard]] virtual qint64 rendererId() const = 0;
+    // Ends the page's renderer (one that no longer answers); its end is
+    // told to the host as any other. False when none runs.
+    virtual bool endRenderer() = 0;
 };
 
 // The module's one engine: schemes, the shared profile and its cookies.

@@ -31,6 +31,17 @@ const QByteArray CommandScheme = QByteArrayLiteral("action");
 
 bool g_offTheRecord = false;
 
+// How the view checks that its page's renderer still answers: a question
+// every beat on the app's clock. A renderer is told hung when its oldest
+// question has gone unanswered for the bound on the clock and for the
+// grace in real time (a clock moved on by hand, or a busy machine, gives it
+// no time to answer), and a second question, asked once the first was
+// overdue, has gone unanswered for a while too.
+constexpr int kBeatMs = 2000;
+constexpr qint64 kAnswerBoundMs = 6000;
+constexpr qint64 kAnswerGraceMs = 3000;
+constexpr qint64 kSecondAskGraceMs = 1500;
+
 std::function<bool(const QUrl &)> &ownDocuments()
 {
     static std::function<bool(const QUrl &)> own;
@@ -209,6 +220,9 @@ WebView::WebView(QWidget *parent)
 {
     m_page = new WebPage(this);
     m_page->setDecision([this](const NavigationRequest &request) { return decide(request); });
+    m_beat = new Timer(this);
+    m_beat->setInterval(kBeatMs);
+    connect(m_beat, &Timer::timeout, this, &WebView::beat);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -314,6 +328,85 @@ void WebView::resizeEvent(QResizeEvent *event)
         m_starting->setGeometry(rect());
     if (m_notice)
         m_notice->setGeometry(rect());
+}
+
+void WebView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    restartBeat();
+    m_beat->start();
+}
+
+void WebView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page out of sight is not watched: nobody would read the notice.
+    m_beat->stop();
+}
+
+void WebView::restartBeat()
+{
+    m_heard = m_asked;
+    m_renderer = m_engine ? m_engine->rendererId() : 0;
+}
+
+void WebView::askRenderer()
+{
+    const int ask = ++m_asked;
+    m_lastAsked.start();
+    QPointer<WebView> self(this);
+    m_engine->runScript(QStringLiteral("0"), [self, ask](const QVariant &) {
+        if (self && !self->m_destroying)
+            self->rendererAnswered(ask);
+    });
+}
+
+void WebView::rendererAnswered(int ask)
+{
+    // Answers come in the order asked; any answer shows the renderer lives.
+    m_heard = std::max(m_heard, ask);
+    if (m_heard < m_asked) {
+        m_waitingSince = Clock::instance()->nowMSecs();
+        m_waitingFor.start();
+    }
+    if (m_hungNotice) {
+        qCInfo(lcWeb) << "the renderer of" << url().toString(QUrl::RemoveQuery) << "answers again";
+        dropNotice();
+    }
+}
+
+void WebView::beat()
+{
+    if (m_destroying || !m_engine || !isVisible())
+        return;
+    const qint64 renderer = m_engine->rendererId();
+    // A new renderer does not answer for the old one; a page waiting on
+    // its own confirm panel has its renderer wait for the answer too.
+    if (renderer != m_renderer || renderer <= 0 || m_page->panelShows()) {
+        restartBeat();
+        if (renderer <= 0 || m_page->panelShows())
+            return;
+    }
+    if (m_heard == m_asked) {
+        m_waitingSince = Clock::instance()->nowMSecs();
+        m_waitingFor.start();
+        askRenderer();
+        return;
+    }
+    // Told already: the question out says when it answers again.
+    if (m_hungNotice || m_reloadWhenGone)
+        return;
+    const bool overdue = Clock::instance()->nowMSecs() - m_waitingSince >= kAnswerBoundMs
+                         && m_waitingFor.elapsed() >= kAnswerGraceMs;
+    if (!overdue)
+        return;
+    // The first question may have gone astray with a page that went.
+    if (m_asked - m_heard < 2) {
+        askRenderer();
+        return;
+    }
+    if (m_lastAsked.elapsed() >= kSecondAskGraceMs)
+        tellRendererLost(true);
 }
 
 bool WebView::eventFilter(QObject *watched, QEvent *event)
@@ -491,17 +584,38 @@ void WebView::engineRendererGone()
 {
     if (m_destroying)
         return;
+    restartBeat();
+    if (std::exchange(m_reloadWhenGone, false)) {
+        // The hung renderer the user ended: the page comes again.
+        m_loading = false;
+        m_progress = 0;
+        dropNotice();
+        reloadPage();
+        return;
+    }
+    tellRendererLost(false);
+}
+
+void WebView::tellRendererLost(bool hung)
+{
     const bool wasLoading = m_loading;
     m_loading = false;
     m_loadAsked = false;
     m_progress = 0;
     if (m_attached)
         dropLoadingSign();
-    qCWarning(lcWeb) << "the renderer of" << url().toString(QUrl::RemoveQuery) << "ended; the page says so";
-    showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this] {
+    qCWarning(lcWeb) << "the renderer of" << url().toString(QUrl::RemoveQuery)
+                     << (hung ? "does not answer; the page says so" : "ended; the page says so");
+    showNotice(QStringLiteral("网页已停止响应\n轻点重新加载"), [this, hung] {
         dropNotice();
-        reloadPage();
+        // A reload would wait on a hung renderer: it is ended first, and
+        // the page loads again once it is gone.
+        if (hung && m_engine && m_engine->endRenderer())
+            m_reloadWhenGone = true;
+        else
+            reloadPage();
     });
+    m_hungNotice = hung;
     QPointer<WebView> self(this);
     if (wasLoading) {
         const QString error = QStringLiteral("网页已停止响应");
@@ -510,7 +624,11 @@ void WebView::engineRendererGone()
         if (self)
             Q_EMIT didFailLoad(error);
     }
-    if (self)
+    if (!self)
+        return;
+    if (hung)
+        Q_EMIT rendererHung();
+    else
         Q_EMIT rendererGone();
 }
 
@@ -522,6 +640,7 @@ qint64 WebView::rendererId() const
 void WebView::showNotice(const QString &text, std::function<void()> tap)
 {
     dropNotice();
+    m_reloadWhenGone = false;
     auto *notice = new PageNotice(text, std::move(tap), this);
     notice->setGeometry(rect());
     notice->show();
@@ -531,6 +650,7 @@ void WebView::showNotice(const QString &text, std::function<void()> tap)
 
 void WebView::dropNotice()
 {
+    m_hungNotice = false;
     if (!m_notice)
         return;
     m_notice->hide();
@@ -578,8 +698,10 @@ void WebView::engineLoadStarted(const QUrl &url)
     m_loadAsked = false;
     m_redirectRefused = false;
     m_progress = 0;
-    // A page coming again replaces what was said in its place.
+    // A page coming again replaces what was said in its place; questions
+    // to the page that went may never be answered.
     dropNotice();
+    restartBeat();
     QPointer<WebView> self(this);
     if (m_delegate && (!m_delegateIsObject || m_delegateObject))
         m_delegate->webViewDidStartLoad(this);

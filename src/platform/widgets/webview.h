@@ -4,6 +4,7 @@
 #include "platform/widgets/webpage.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QUrl>
@@ -16,6 +17,7 @@
 
 namespace qh {
 
+class Timer;
 class WebView;
 
 // Delegate-style receiver of a web view's load events; every method has a
@@ -127,6 +129,10 @@ public:
 Q_SIGNALS:
     // The page's renderer ended and the page says so; a tap on it reloads.
     void rendererGone();
+    // The page's renderer stopped answering and the page says so; a tap on
+    // it ends that renderer and reloads. Should it answer again, the page
+    // shows again.
+    void rendererHung();
     // The same events the delegate hears.
     void didStartLoad();
     void didFinishLoad();
@@ -138,6 +144,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -157,6 +165,14 @@ private:
     void engineAlert(const QUrl &origin, const QString &message) override;
     bool engineConfirm(const QUrl &origin, const QString &message) override;
     void engineRendererGone() override;
+    // Says on the page that its renderer is lost (ended, or hung).
+    void tellRendererLost(bool hung);
+    // The check that the page's renderer still answers, while the view shows.
+    void beat();
+    void askRenderer();
+    void rendererAnswered(int ask);
+    // Forgets the questions out (a new page, a new renderer).
+    void restartBeat();
     [[nodiscard]] bool fromOwnDocument(const QUrl &origin) const;
     // Shows `text` over the page; a tap runs `tap` when one is given.
     void showNotice(const QString &text, std::function<void()> tap = {});
@@ -184,6 +200,17 @@ private:
     int m_progress = 0;
     bool m_destroying = false;
     QPointer<QWidget> m_notice;
+    // The notice says the renderer stopped answering.
+    bool m_hungNotice = false;
+    // A tap ended the hung renderer: the page loads again once it is gone.
+    bool m_reloadWhenGone = false;
+    Timer *m_beat = nullptr;
+    int m_asked = 0; // questions put to the renderer
+    int m_heard = 0; // the last one answered (those before it are too)
+    qint64 m_renderer = 0;
+    qint64 m_waitingSince = 0; // on the app's clock
+    QElapsedTimer m_waitingFor; // in real time, the same wait
+    QElapsedTimer m_lastAsked;
 };
 
 } // namespace qh
