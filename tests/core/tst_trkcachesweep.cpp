@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 constexpr double week = TRKCacheDisk::defaultTimeoutInterval;
@@ -32,7 +33,9 @@ class TestTRKCacheSweep : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    // Made when the run starts: a program that only lists its functions
+    // leaves no folder behind.
+    std::optional<QTemporaryDir> m_dir;
     QString m_folder;
     double m_now = 0;
 
@@ -41,7 +44,7 @@ class TestTRKCacheSweep : public QObject
     // writer that died.
     void makeFolder()
     {
-        m_folder = m_dir.filePath(QStringLiteral("F%1").arg(QDir(m_dir.path()).count()));
+        m_folder = m_dir->filePath(QStringLiteral("F%1").arg(QDir(m_dir->path()).count()));
         QVERIFY(QDir().mkpath(m_folder));
         m_now = TRKCacheDisk::referenceDateNow();
         const QString old = TRKCacheList::timeText(m_now - week);
@@ -56,7 +59,11 @@ class TestTRKCacheSweep : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
 
     // What is past its time goes, file and member; the rest stays, and
     // with it the fresh write of a key whose older member was expired.
