@@ -113,11 +113,26 @@ def run(test):
         env["HOME"] = home
         env["TMPDIR"] = tmp
         cwd = props.get("WORKING_DIRECTORY", os.path.dirname(command[0]))
-        listed = subprocess.run(command + ["-functions"], env=env, cwd=cwd, capture_output=True, text=True,
-                                start_new_session=True, timeout=120)
-        functions = [line.strip()[:-2] for line in listed.stdout.splitlines() if line.strip().endswith("()")]
-        if listed.returncode != 0 or not functions:
-            problems.append("its -functions listed nothing (exit %d)" % listed.returncode)
+        # The listing goes to a file, not a pipe: a child the program leaves
+        # running would hold a pipe open, and the read would never end.
+        with tempfile.TemporaryFile(mode="w+") as out:
+            lister = subprocess.Popen(command + ["-functions"], env=env, cwd=cwd, stdout=out,
+                                      stderr=subprocess.DEVNULL, start_new_session=True)
+            try:
+                listed_code = lister.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                listed_code = None
+                problems.append("listing its functions still ran after 120 s")
+                os.killpg(lister.pid, signal.SIGKILL)
+                lister.wait()
+            if not ended(lister.pid, 10):
+                problems.append("listing its functions left a process behind")
+                os.killpg(lister.pid, signal.SIGKILL)
+                ended(lister.pid, 10)
+            out.seek(0)
+            functions = [line.strip()[:-2] for line in out.read().splitlines() if line.strip().endswith("()")]
+        if listed_code != 0 or not functions:
+            problems.append("its -functions listed nothing (exit %s)" % listed_code)
         functions.reverse()
         with open(log_path, "w") as log:
             log.write("$ %s\n" % " ".join(command + functions))

@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using qh::ProgressHud;
 
 namespace {
@@ -151,17 +153,21 @@ class TestUserCentre : public QObject, public qh::test::AccountTestFixture
     {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
-        const QString path = m_files.filePath(QStringLiteral("pick.png"));
+        const QString path = m_files->filePath(QStringLiteral("pick.png"));
         image.save(path);
         return path;
     }
 
-    QTemporaryDir m_files;
+    // Made when the run starts: a program that only lists its functions
+    // leaves no folder behind.
+    std::optional<QTemporaryDir> m_files;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(setUpWindow());
+        m_files.emplace();
+        QVERIFY(m_files->isValid());
         registerStandIns();
     }
     void cleanupTestCase() { tearDownWindow(); }

@@ -17,6 +17,7 @@
 #include <openssl/rsa.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 // A record with a few property kinds for the parse functions.
@@ -83,15 +84,19 @@ class TestSmallUtilities : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_keys;
+    // Made when the run starts: a program that only lists its functions
+    // leaves no folder behind.
+    std::optional<QTemporaryDir> m_keys;
     QString m_public;
     QString m_private;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_public = m_keys.filePath(QStringLiteral("rsa_public_key.pem"));
-        m_private = m_keys.filePath(QStringLiteral("rsa_private_key.pem"));
+        m_keys.emplace();
+        QVERIFY(m_keys->isValid());
+        m_public = m_keys->filePath(QStringLiteral("rsa_public_key.pem"));
+        m_private = m_keys->filePath(QStringLiteral("rsa_private_key.pem"));
         QVERIFY(writeKeyPair(m_public, m_private, 2048));
     }
 

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using Hud = qh::ProgressHud;
 
@@ -36,7 +37,9 @@ class TestGallery : public QObject
 private:
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     qh::test::TempProfile m_profile;
-    QTemporaryDir m_home;
+    // Made when the run starts: a program that only lists its functions
+    // leaves no folder behind.
+    std::optional<QTemporaryDir> m_home;
     qh::AppWindow *m_window = nullptr;
     QPointer<QSAlbumController> m_album;
 
@@ -94,14 +97,16 @@ private:
         return sheet && sheet->isVisible();
     }
 
-    QString picturesDir() { return QDir(m_home.path()).filePath(QStringLiteral("Pictures")); }
+    QString picturesDir() { return QDir(m_home->path()).filePath(QStringLiteral("Pictures")); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         // The user's Pictures folder of this run.
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", QDir(m_home.path()).filePath(QStringLiteral(".config")).toUtf8());
+        m_home.emplace();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", m_home->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(m_home->path()).filePath(QStringLiteral(".config")).toUtf8());
         QCOMPARE(QSAlbumCell::picturesFolder(), picturesDir());
 
         m_server = std::make_unique<qh::test::DevServerFixture>();

@@ -211,6 +211,11 @@ void RoadFixture::home()
         for (int guard = 0; guard < 8 && stack->presentedPage(); ++guard)
             stack->dismissPage(false);
         stack->popToRootViewControllerAnimated(false);
+        // Each root page's lists at their top, where a function before may
+        // have scrolled them: what a function looks for first is where a
+        // fresh start shows it.
+        for (TableView *list : stack->findChildren<TableView *>())
+            list->setContentOffset(list->minimumOffset());
     }
     if (tabs()->presentedPage())
         tabs()->dismissPage(false);

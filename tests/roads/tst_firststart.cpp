@@ -11,6 +11,7 @@
 #include "platform/views/page.h"
 #include "platform/views/scrollview.h"
 #include "platform/widgets/alertview.h"
+#include "shell/qsnfeacholddata.h"
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 
@@ -37,11 +38,21 @@ class TestFirstStartRoads : public QObject, private qh::test::RoadFixture
                                10000);
     }
 
+    // The version offer of the first start, answered as a user who wants
+    // the welcome pages does: Esc.
+    bool offerAnswered()
+    {
+        if (!QTest::qWaitFor([] { return qh::AlertView::lastShown() && qh::AlertView::lastShown()->isVisible(); },
+                             20000))
+            return false;
+        press(Qt::Key_Escape);
+        return qh::AlertView::visibleAlerts().isEmpty();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(prepare());
-        qh::UserDefaults::standard()->remove(QSNWelcomeViewController::kFristStartKey);
         // The service offers a newer version with notes on three lines.
         const QJsonObject ios{{QStringLiteral("version"), QStringLiteral("99.0.0")},
                               {QStringLiteral("desc"),
@@ -52,9 +63,17 @@ private Q_SLOTS:
                                 {QStringLiteral("message"), QStringLiteral("成功")},
                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("ios"), ios}}}};
         server().setReply(QStringLiteral("/api/home/version"), QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    }
+    // Every function meets a first start of its own: the welcome pages on
+    // their first page, the version offer on its way.
+    void init()
+    {
+        qh::UserDefaults::standard()->remove(QSNWelcomeViewController::kFristStartKey);
+        qh::UserDefaults::standard()->remove(QSNFeachOldData::kShowUpdateVersionTimeKey);
         QVERIFY(launch(true));
         QVERIFY(welcome());
     }
+    void cleanup() { endRun(); }
     void cleanupTestCase() { shutDown(); }
 
     void versionNotesKeepTheirLines()
@@ -76,6 +95,7 @@ private Q_SLOTS:
 
     void welcomePagesTakeKeysWithoutAClick()
     {
+        QVERIFY(offerAnswered());
         // The window manager makes the window active; nobody clicks.
         QVERIFY(activate());
         QCOMPARE(currentPage(), 0);
@@ -89,6 +109,7 @@ private Q_SLOTS:
 
     void wheelTurnsAPagePerNotch()
     {
+        QVERIFY(offerAnswered());
         const QPoint middle = window()->rect().center();
         wheelAt(middle, -1);
         QVERIFY(waitForPageAt(1));
@@ -112,7 +133,7 @@ private Q_SLOTS:
     // apart (the clock moved by hand between them) turn three pages.
     void arrowsDuringATurnTurnAPageEach()
     {
-        QVERIFY(welcome());
+        QVERIFY(offerAnswered());
         QVERIFY(activate());
         press(Qt::Key_Home);
         QVERIFY(waitForPageAt(0));
@@ -139,6 +160,8 @@ private Q_SLOTS:
 
     void returnOnTheLastPageEnters()
     {
+        QVERIFY(offerAnswered());
+        QVERIFY(activate());
         press(Qt::Key_End);
         QVERIFY(waitForPageAt(3));
         press(Qt::Key_Return);

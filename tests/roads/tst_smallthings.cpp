@@ -57,6 +57,13 @@ private Q_SLOTS:
         QVERIFY(launch());
         QVERIFY(activate());
     }
+    // From home, with the window active: a file dialog a function before
+    // put away may have left the window without the keyboard.
+    void init()
+    {
+        home();
+        QVERIFY(activate());
+    }
 
     // After "退出登录" the card shows the round avatar picture alone, as
     // before the login: no button frame round it.

@@ -13,6 +13,8 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnhttp.h"
+#include "platform/base/appconfig.h"
+#include "platform/base/keychain.h"
 #include "platform/base/profile.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
@@ -128,6 +130,12 @@ QStringList threadNames()
 // handling its connections while exit() tears down the libraries under it.
 int requestsAtQuit(int argc, char **argv)
 {
+    // The image loader keeps what it loads in the profile's caches: a
+    // profile of its own, not the standard folders under HOME.
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        return 2;
+    qh::Profile::setRoot(profile.path());
     {
         QApplication app(argc, argv);
         QTcpServer silent;
@@ -231,6 +239,16 @@ private Q_SLOTS:
         m_ownProfile = std::make_unique<qh::test::TempProfile>();
         m_server = std::make_unique<qh::test::DevServerFixture>();
         QVERIFY(m_server->isReady());
+    }
+    // The roads and profiles of other functions point the app's settings
+    // and profile elsewhere when they end: each function starts on the
+    // program's own.
+    void init()
+    {
+        qh::Profile::setRoot(m_ownProfile->path());
+        qh::UserDefaults::standard()->reload();
+        qh::Keychain::setStore(nullptr);
+        QVERIFY(qh::AppConfig::instance().load(m_server->settingsFile()));
     }
     void cleanupTestCase()
     {

@@ -1484,6 +1484,12 @@ void TestWalker::fileDialogWritesNothingUnderHome()
         QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
         return kept.value(QStringLiteral("FileDialog/lastVisited"));
     };
+    // A walk before this may have opened one: this run remembers none.
+    {
+        QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
+        kept.remove(QStringLiteral("FileDialog"));
+        kept.sync();
+    }
     QVERIFY(!remembered().isValid());
     // "头像" opens the dialog (no camera here), which holds the tap that
     // opens it until it closes: it is put away from a timer, as the user
@@ -1636,6 +1642,8 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
+    // Also when the run ends by exit() (only listing its functions).
+    qh::test::removeAtExit(home.path());
     g_home = QDir(home.path()).absoluteFilePath(QStringLiteral("home"));
     QDir().mkpath(g_home);
     qputenv("HOME", QFile::encodeName(g_home));
