@@ -14,9 +14,12 @@
 #include "platform/widgets/webview.h"
 #include "support/webwaits.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 using qh::AlertView;
 using qh::test::kClaimMs;
@@ -122,16 +125,34 @@ private Q_SLOTS:
     {
         const int shownBefore = AlertView::shownCount();
         const QSet<QString> before = visits();
+        // A dialog of the toolkit's own (the engine's prompt) would wait for
+        // an answer in a loop of its own: it is noted and closed, so that the
+        // test goes on to say so.
+        QStringList dialogs;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, &watch, [&dialogs] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                    dialogs << dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        });
+        watch.start();
         qh::WebView *web = openArticle(articleRow());
         QVERIFY(web);
         const QString visit = newVisit(before);
         QVERIFY2(!visit.isEmpty(), "the advert frame never ran its burst");
         const qh::dev::RecordedRequest burst = marks(QStringLiteral("burst"), visit).constFirst();
         // The frame came from the other name of the server, and its confirm
-        // was answered "no" without asking the reader.
+        // was answered "no", its prompt for the password as if cancelled,
+        // without asking the reader.
         QVERIFY(burst.headers.value("host").startsWith("localhost:"));
         QCOMPARE(burst.query.value(QStringLiteral("alerts")), QStringLiteral("301"));
         QCOMPARE(burst.query.value(QStringLiteral("confirm")), QStringLiteral("false"));
+        QCOMPARE(burst.query.value(QStringLiteral("prompt")), QStringLiteral("null"));
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(QLatin1Char(','))));
         // It keeps asking; two more rounds have been refused too.
         QH_TRY_VERIFY(marks(QStringLiteral("again"), visit).size() >= 2, kClaimMs);
         QCOMPARE(AlertView::shownCount(), shownBefore);
@@ -200,17 +221,20 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
         QH_TRY_VERIFY(web.isNull(), kClaimMs);
         QCOMPARE(depth(), spaceDepth);
-        const qsizetype toldWhenGone = marks().size();
 
         // Open again: a new frame asks as the first did. The one that went
-        // has stopped (a request already on its way may still come).
+        // has stopped: once the new one has run its burst (what the old one
+        // had on its way has come by then), the old one tells nothing more
+        // while the new one asks six rounds (a hidden page's timers may be
+        // slowed to one a second).
         const QSet<QString> beforeAgain = visits();
         QVERIFY(openArticle(waitFor(kTitle, 20000, true)));
         const QString again = newVisit(beforeAgain);
         QVERIFY(!again.isEmpty());
-        QH_TRY_VERIFY(marks(QStringLiteral("again"), again).size() >= 3, kClaimMs);
-        QVERIFY2(marks().size() - marks(QString(), again).size() <= toldWhenGone + 1,
-                 "the advert frame of the closed article still asks");
+        const auto fromOthers = [&] { return marks().size() - marks(QString(), again).size(); };
+        const qsizetype toldBefore = fromOthers();
+        QH_TRY_VERIFY(marks(QStringLiteral("again"), again).size() >= 6, kClaimMs);
+        QVERIFY2(fromOthers() == toldBefore, "the advert frame of the closed article still asks");
         QCOMPARE(AlertView::shownCount(), shownBefore);
         QVERIFY(AlertView::visibleAlerts().isEmpty());
         shot(QStringLiteral("articleframes_reopened"));
