@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace qh::dev {
 
@@ -134,12 +135,20 @@ QJsonValue SampleService::readJson(const QString &relative) const
 
 // Sample files write addresses of this server as "{{base}}" (no trailing
 // slash) and "{{host}}", since the port is only known at start.
+// "{{foreign}}" is this server under the name "localhost": another site to
+// a browser and to the app, whose documents are not the app's own (the
+// advert inside an article).
 QString SampleService::fillBase(QString text) const
 {
     QString host = m_base;
     host.remove(QStringLiteral("http://"));
     text.replace(QStringLiteral("{{base}}"), m_base);
     text.replace(QStringLiteral("{{host}}"), host);
+    if (text.contains(QLatin1String("{{foreign}}"))) {
+        QUrl foreign(m_base);
+        foreign.setHost(QStringLiteral("localhost"));
+        text.replace(QStringLiteral("{{foreign}}"), foreign.toString(QUrl::StripTrailingSlash));
+    }
     // "{{now}}" and "{{now-N}}": Unix seconds now and N seconds ago, so
     // relative times in the samples stay fresh.
     if (text.contains(QLatin1String("{{now"))) {

@@ -83,6 +83,21 @@ Reply SampleService::articlePage(const RecordedRequest &request) const
     for (auto it = values.begin(); it != values.end(); ++it)
         it.value() = it.value().toHtmlEscaped();
     values.insert(QStringLiteral("pictures"), pictures);
+    // An article may carry an advert of another site (a frame from the
+    // foreign name of this server, "adframe" its path there) and a notice
+    // its own page shows as an alert when its link is tapped.
+    const QJsonObject doc = document(id);
+    const QString adframe = text(doc, "adframe");
+    values.insert(QStringLiteral("advert"),
+                  adframe.startsWith(QLatin1Char('/'))
+                      ? QStringLiteral("<div class=\"ad\"><iframe id=\"advert\" src=\"%1\"></iframe><span>广告</span></div>")
+                            .arg(fillBase(QStringLiteral("{{foreign}}") + adframe).toHtmlEscaped())
+                      : QString());
+    const QString notice = text(doc, "notice");
+    values.insert(QStringLiteral("notice"),
+                  notice.isEmpty() ? QString()
+                                   : QStringLiteral("<a id=\"notice\" href=\"#notice\" data-text=\"%1\">开启更新提醒</a>")
+                                         .arg(notice.toHtmlEscaped()));
     Reply page;
     page.contentType = "text/html; charset=utf-8";
     page.body = fillPlaceholders(fillBase(QString::fromUtf8(readData(QStringLiteral("templates/article.html")))), values)

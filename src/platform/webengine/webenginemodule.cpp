@@ -197,6 +197,15 @@ protected:
     {
         return m_host && m_host->engineConfirm(origin, msg);
     }
+    // The app shows a page's alert and confirm as its own alerts and no
+    // other panel: a prompt, from the page or from any frame inside it (an
+    // advert asking for a password), is answered as cancelled, never with
+    // the engine's own modal dialog over the app.
+    bool javaScriptPrompt(const QUrl &origin, const QString &, const QString &, QString *) override
+    {
+        qCInfo(lcEngine) << "page prompt from" << origin.toString() << "not shown";
+        return false;
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override
     {
