@@ -35,6 +35,7 @@
 #include "support/lastwords.h"
 #include "support/replywaits.h"
 #include "support/waits.h"
+#include "support/webwaits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -298,6 +299,7 @@ public:
 
 private:
     QRandomGenerator m_rng;
+    QRandomGenerator m_aim;
     int m_step = 0;
     int m_baseLoopLevel = 0;
     // Waits the user left (Esc or back on a progress overlay's spinner).
@@ -622,13 +624,17 @@ private:
             });
         }
     }
+    static bool inArticlePage(const qh::WebView *web)
+    {
+        const qh::Page *page = nullptr;
+        for (const QWidget *p = web->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<const qh::Page *>(p);
+        return page && page->className() == QLatin1String("QSNTextContentsViewController");
+    }
     void webRequestDecided(qh::WebView *web, const qh::NavigationRequest &request)
     {
-        qh::Page *page = nullptr;
-        for (QWidget *p = web->parentWidget(); p && !page; p = p->parentWidget())
-            page = qobject_cast<qh::Page *>(p);
         // Only the article page acts on every request it is asked about.
-        if (!page || page->className() != QLatin1String("QSNTextContentsViewController"))
+        if (!inArticlePage(web))
             return;
         const QSNWebCommand command = QSNWebViewClick::commandForURL(request.url.toString(), request.type, {});
         if (command.kind != QSNWebCommand::Kind::Follow && command.kind != QSNWebCommand::Kind::Unfollow)
@@ -730,10 +736,18 @@ private:
         QWidget *widget = !acting.isEmpty() && chance(30) ? acting.at(pick(int(acting.size())))
                                                           : all.at(pick(int(all.size())));
         QPoint at = centreOf(widget);
-        if (qobject_cast<qh::WebView *>(widget)) {
+        if (auto *web = qobject_cast<qh::WebView *>(widget)) {
             // Somewhere on the page: its links are where they are.
             const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
             at = QPoint(r.left() + pick(r.width()), r.top() + pick(r.height()));
+            // An article's own "+ 关注" is small among its text: it is aimed
+            // at now and then (chosen apart from the walk's other choices),
+            // so that walks judge follows the page sends.
+            if (inArticlePage(web) && m_aim.bounded(100) < 25) {
+                const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+                if (web->rect().contains(follow))
+                    at = web->mapTo(window(), follow);
+            }
         }
         g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where()));
         rememberAlertAnswer();
@@ -1659,6 +1673,7 @@ void TestWalker::walk()
     }
     QVERIFY(activate());
     m_rng.seed(seed);
+    m_aim.seed(seed ^ 0x5a5a5a5au);
     m_step = 0;
     m_failures.clear();
     m_expect.reset();
