@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -136,7 +137,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(follow).size(), 1, 15000);
         QVERIFY(tapText(kFollowing, 15000, true));
         QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
-        qh::AlertView *alert = qh::AlertView::visibleAlerts().value(0);
+        // Held weakly: an answer ends the alert.
+        QPointer<qh::AlertView> alert = qh::AlertView::visibleAlerts().value(0);
         QVERIFY(alert && alert->message().startsWith(QStringLiteral("确定不再关注")));
         QAbstractButton *cancel = nullptr;
         for (QAbstractButton *button : alert->widget()->findChildren<QAbstractButton *>()) {
@@ -165,7 +167,7 @@ private Q_SLOTS:
             press(key);
         wheelAt(QPoint(window()->width() / 2, window()->height() * 3 / 4), -3);
         QVERIFY(qh::test::nextTurn());
-        QVERIFY2(alert->isVisible(), "input given to the message answered the alert under it");
+        QVERIFY2(alert && alert->isVisible(), "input given to the message answered the alert under it");
         QCOMPARE(qh::AlertView::lastRecord().answer, before.answer);
         QCOMPARE(space->tableView()->contentOffset().y(), offset);
         QCOMPARE(topPage(), static_cast<qh::Page *>(space));
@@ -179,15 +181,9 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::visibleAlerts().isEmpty(), 5000);
         QCOMPARE(server().requests(unfollow).size(), 0);
-        QVERIFY(headerShows(kFollow) || headerShows(kFollowing));
-
-        // And a tap on the header asks again, and its "确定" is heard.
-        if (headerShows(kFollowing)) {
-            QVERIFY(tapText(kFollowing, 15000, true));
-            QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 5000);
-            QVERIFY(tap(findButton(QStringLiteral("确定"))));
-            QTRY_COMPARE_WITH_TIMEOUT(server().requests(unfollow).size(), 1, 15000);
-        }
+        // The failed follow put the button back as it was.
+        QVERIFY(headerShows(kFollow));
+        QVERIFY(!space->model()->isFollowed());
     }
 
     // A reply of the space asked for before the tap arrives while the
