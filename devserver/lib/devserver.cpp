@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <optional>
+
 #ifndef QH_DEVSERVER_DATA_DIR
 #define QH_DEVSERVER_DATA_DIR "devserver/data"
 #endif
@@ -134,7 +136,8 @@ public:
     Reply control(const RecordedRequest &request);
     // Releases what `route` holds (every route when empty), or only its
     // newest request, from any thread.
-    int release(const QString &route, bool newestOnly = false);
+    // `instead`, when given, is sent in place of the replies held.
+    int release(const QString &route, bool newestOnly = false, const std::optional<Reply> &instead = {});
 
     DevServer *q;
     mutable QMutex mutex;
@@ -218,12 +221,12 @@ protected:
 public:
     // On the server thread. Held responders that are never released go with
     // this object, before the connections they answer on.
-    int release(const QString &route, bool newestOnly)
+    int release(const QString &route, bool newestOnly, const std::optional<Reply> &instead)
     {
         if (newestOnly) {
             for (qsizetype i = m_held.size() - 1; i >= 0; --i) {
                 if (m_held.at(i).route == route) {
-                    answer(m_held.takeAt(i));
+                    answer(m_held.takeAt(i), instead);
                     return 1;
                 }
             }
@@ -235,7 +238,7 @@ public:
                 ++it;
                 continue;
             }
-            answer(*it);
+            answer(*it, instead);
             it = m_held.erase(it);
             ++released;
         }
@@ -250,10 +253,10 @@ private:
         Reply reply;
     };
 
-    static void answer(const Held &held)
+    static void answer(const Held &held, const std::optional<Reply> &instead)
     {
         if (held.socket && held.socket->state() == QAbstractSocket::ConnectedState)
-            send(*held.responder, held.reply);
+            send(*held.responder, instead ? *instead : held.reply);
     }
 
     // No answer. A stalled request keeps its connection open until the
@@ -339,16 +342,27 @@ private:
     QList<Held> m_held;
 };
 
-int DevServerPrivate::release(const QString &route, bool newestOnly)
+namespace {
+Reply http500Reply()
+{
+    Reply reply;
+    reply.status = 500;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = QStringLiteral("<html><body><h1>500 服务器内部错误</h1></body></html>").toUtf8();
+    return reply;
+}
+} // namespace
+
+int DevServerPrivate::release(const QString &route, bool newestOnly, const std::optional<Reply> &instead)
 {
     auto *front = static_cast<HttpFront *>(http);
     if (!front)
         return 0;
     if (QThread::currentThread() == &thread)
-        return front->release(route, newestOnly);
+        return front->release(route, newestOnly, instead);
     int released = 0;
     QMetaObject::invokeMethod(
-        anchor, [&]() { released = front->release(route, newestOnly); }, Qt::BlockingQueuedConnection);
+        anchor, [&]() { released = front->release(route, newestOnly, instead); }, Qt::BlockingQueuedConnection);
     return released;
 }
 
@@ -379,9 +393,7 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     Outcome out;
     switch (fault.kind) {
     case FaultKind::Http500:
-        out.reply.status = 500;
-        out.reply.contentType = "text/html; charset=utf-8";
-        out.reply.body = QStringLiteral("<html><body><h1>500 服务器内部错误</h1></body></html>").toUtf8();
+        out.reply = http500Reply();
         return out;
     case FaultKind::NotJson:
         out.reply.contentType = "text/html; charset=utf-8";
@@ -604,6 +616,11 @@ int DevServer::releaseHeld(const QString &route)
 bool DevServer::releaseNewestHeld(const QString &route)
 {
     return !route.isEmpty() && d->release(route, true) == 1;
+}
+
+int DevServer::failHeld(const QString &route)
+{
+    return route.isEmpty() ? 0 : d->release(route, false, http500Reply());
 }
 
 void DevServer::setReply(const QString &route, const QByteArray &json)

@@ -113,6 +113,10 @@ public:
     // older ones held, so a later request's answer overtakes an earlier
     // one's; false when the route held nothing.
     bool releaseNewestHeld(const QString &route);
+    // Answers every request held on `route` with HTTP 500 instead, as a
+    // route that fails after it took the request, and returns how many were
+    // held. The route stays held for the requests after.
+    int failHeld(const QString &route);
     // Replaces a route's reply body (status 200) until reset().
     void setReply(const QString &route, const QByteArray &json);
     // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").

@@ -3,6 +3,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/page.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/alertview.h"
@@ -534,6 +535,48 @@ private Q_SLOTS:
         phone.type(QStringLiteral("xy"));
         QCOMPARE(other->text(), QStringLiteral("xy"));
         QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
+    }
+
+    // A message shown over an alert is in front of it until it goes, also
+    // when it ends a wait the alert came over: neither a tap on the
+    // alert's buttons nor Esc or Return answers what the message covers.
+    // Once the message has gone, the alert answers again.
+    void messageOverAnAlertIsInFrontUntilItGoes_data()
+    {
+        QTest::addColumn<bool>("afterAWait");
+        QTest::newRow("message over the alert") << false;
+        QTest::newRow("wait ended by a message, the alert came over the wait") << true;
+    }
+    void messageOverAnAlertIsInFrontUntilItGoes()
+    {
+        QFETCH(bool, afterAWait);
+        AppPhone phone;
+        if (afterAWait)
+            ProgressHud::show(QStringLiteral("正在提交…"), &phone.window);
+        QList<int> answers;
+        auto *alert = AlertView::show(QStringLiteral("温馨提示"), QStringLiteral("确定不再关注青禾号"),
+                                      QStringLiteral("取消"), {QStringLiteral("确定")}, [&](int i) { answers << i; },
+                                      &phone.window);
+        QAbstractButton *yes = nullptr;
+        for (QAbstractButton *button : alert->widget()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("确定"))
+                yes = button;
+        }
+        QVERIFY(yes);
+        const QString text = QStringLiteral("请求失败");
+        ProgressHud::showError(text, &phone.window);
+        QVERIFY(ProgressHud::isVisibleNow(&phone.window));
+        QTest::mouseClick(phone.window.windowHandle(), Qt::LeftButton, {}, yes->mapTo(&phone.window, yes->rect().center()));
+        for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Backspace)})
+            phone.press(key);
+        QVERIFY(answers.isEmpty());
+        QVERIFY(alert->isVisible());
+        QCOMPARE(DesktopKeys::frontLayerOf(&phone.window), static_cast<QWidget *>(ProgressHud::forWindow(&phone.window)));
+
+        Clock::instance()->advance(ProgressHud::displayDuration(text));
+        QVERIFY(!ProgressHud::isVisibleNow(&phone.window));
+        phone.press(Qt::Key_Escape);
+        QCOMPARE(answers, QList<int>{0});
     }
 
     // The keys go back to the field that had them, and the second of two

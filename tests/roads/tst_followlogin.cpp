@@ -15,6 +15,7 @@
 #include "support/waits.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -112,6 +113,47 @@ private Q_SLOTS:
         clock->advance(1000);
         QH_TRY_VERIFY(topClass() == QLatin1String("QSNCircleViewController"), qh::test::kCertainMs);
         QVERIFY(!loginInFront());
+    }
+
+    // A login left while it still slides in slides away from where it
+    // got to: it takes no tap on its way out, and a follow tapped on a row
+    // it still covers reaches the row and asks again.
+    void followOnARowTheLeavingLoginCoversAsksAgain()
+    {
+        QVERIFY(authorRow());
+        // The lowest such row in sight: the login leaving covers it longest.
+        QSNAuthorCell *row = nullptr;
+        for (QSNAuthorCell *cell : window()->findChildren<QSNAuthorCell *>()) {
+            if (cell->isVisible() && cell->result() && !cell->result()->followed() && visible(cell->followButton)
+                && (!row || centreOf(cell->followButton).y() > centreOf(row->followButton).y()))
+                row = cell;
+        }
+        QVERIFY(row);
+        qh::Clock *clock = qh::Clock::instance();
+        clock->setManual(true);
+        const auto realClock = qScopeGuard([clock] { clock->setManual(false); });
+
+        QVERIFY(tap(row->followButton));
+        QPointer<qh::Page> first = loginInFront();
+        QVERIFY(first);
+        clock->advance(250);
+        press(Qt::Key_Escape);
+        QVERIFY(!loginInFront());
+        // Its slide in would have ended by now; it is still on its way out,
+        // over the row.
+        clock->advance(55);
+        QVERIFY(first && first->isVisible());
+        const QPoint at = centreOf(row->followButton);
+        QVERIFY2(first->mapTo(window(), QPoint(0, 0)).y() < at.y(), qPrintable(QStringLiteral("the leaving login (at %1) no longer covers the row (at %2)")
+                                .arg(first->mapTo(window(), QPoint(0, 0)).y()).arg(at.y())));
+        shot(QStringLiteral("followlogin_leaving_over_the_row"));
+        tapAt(at);
+        QVERIFY2(loginInFront() && loginInFront() != first.data(), "the leaving login took the tap meant for the row");
+
+        clock->advance(1000);
+        press(Qt::Key_Escape);
+        clock->advance(1000);
+        QH_TRY_VERIFY(topClass() == QLatin1String("QSNCircleViewController") && !loginInFront(), qh::test::kCertainMs);
     }
 };
 

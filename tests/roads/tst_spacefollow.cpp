@@ -9,8 +9,15 @@
 #include "community/space/qsnspaceviewcontroller.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/tableview.h"
+#include "platform/base/clock.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/progresshud.h"
+#include "support/waits.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +115,75 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 15000);
         QVERIFY(waitIdle());
         QVERIFY(headerShows(after));
+    }
+
+    // The follow is still out when the user asks to undo it, and fails
+    // while the unfollow alert is open: its message shows over the alert.
+    // While it shows it is in front of everything: a tap on the alert's
+    // buttons, the keys that answer or close it and the wheel reach
+    // neither the alert nor the page. Once the clock has taken the
+    // message away, the alert answers as before and has the keys.
+    void followFailingUnderTheUnfollowAlert()
+    {
+        QVERIFY(logIn());
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        QVERIFY(headerShows(kFollow));
+        const QString follow = QStringLiteral("Zone&a=follow");
+        const QString unfollow = QStringLiteral("Zone&a=unfollow");
+        server().setFault(follow, qh::dev::Fault::hold());
+        const auto lifted = qScopeGuard([this, follow] { server().setFault(follow, qh::dev::Fault()); });
+        QVERIFY(tapText(kFollow, 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(follow).size(), 1, 15000);
+        QVERIFY(tapText(kFollowing, 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+        // Held weakly: an answer ends the alert.
+        QPointer<qh::AlertView> alert = qh::AlertView::visibleAlerts().value(0);
+        QVERIFY(alert && alert->message().startsWith(QStringLiteral("确定不再关注")));
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : alert->widget()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("取消"))
+                cancel = button;
+        }
+        QVERIFY(cancel);
+
+        // The clock stands still from here: the message stays until it is
+        // moved on.
+        qh::Clock *clock = qh::Clock::instance();
+        clock->setManual(true);
+        const auto realClock = qScopeGuard([clock] { clock->setManual(false); });
+        QSignalSpy shown(qh::ProgressHud::forWindow(window()), &qh::ProgressHud::shown);
+        QCOMPARE(server().failHeld(follow), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 15000);
+        QCOMPARE(qh::ProgressHud::currentKind(window()), qh::ProgressHud::Kind::Error);
+        const QString message = qh::ProgressHud::lastMessage();
+        shot(QStringLiteral("space_follow_failed_over_unfollow_alert"));
+
+        // Each kind of input the user gives while the message shows.
+        const qh::AlertView::Record before = qh::AlertView::lastRecord();
+        const qreal offset = space->tableView()->contentOffset().y();
+        tapAt(centreOf(cancel));
+        for (int key : {int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_Escape), int(Qt::Key_Backspace)})
+            press(key);
+        wheelAt(QPoint(window()->width() / 2, window()->height() * 3 / 4), -3);
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY2(alert && alert->isVisible(), "input given to the message answered the alert under it");
+        QCOMPARE(qh::AlertView::lastRecord().answer, before.answer);
+        QCOMPARE(space->tableView()->contentOffset().y(), offset);
+        QCOMPARE(topPage(), static_cast<qh::Page *>(space));
+
+        // The message goes with the clock: the alert has the keys again,
+        // and Esc closes it without an unfollow.
+        clock->advance(qh::ProgressHud::displayDuration(message) + 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && alert->widget()->isAncestorOf(QApplication::focusWidget()),
+                                 5000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::visibleAlerts().isEmpty(), 5000);
+        QCOMPARE(server().requests(unfollow).size(), 0);
+        // The failed follow put the button back as it was.
+        QVERIFY(headerShows(kFollow));
+        QVERIFY(!space->model()->isFollowed());
     }
 
     // A reply of the space asked for before the tap arrives while the

@@ -14,6 +14,9 @@
 #include "core/qsndefaultresult.h"
 #include "pageparts/rows/qsnauthorcell.h"
 #include "pageparts/rows/qsntableviewcell.h"
+#include "ui/rowkit.h"
+#include "pageparts/web/qsnwebcommandgate.h"
+#include "pageparts/web/qsnwebviewclick.h"
 #include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/desktopkeys.h"
@@ -32,6 +35,7 @@
 #include "support/lastwords.h"
 #include "support/replywaits.h"
 #include "support/waits.h"
+#include "support/webwaits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +49,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -264,6 +269,17 @@ QString keyName(int key)
     return QKeySequence(key).toString();
 }
 
+// `widget` is the progress overlay, showing and lying above `layer` in
+// its window's stacking order: in front of it for every input.
+bool hudOver(const QWidget *widget, const QWidget *layer)
+{
+    auto *hud = qobject_cast<const qh::ProgressHud *>(widget);
+    if (!hud || !hud->isVisible() || !layer || hud->parentWidget() != layer->parentWidget() || !hud->parentWidget())
+        return false;
+    const QObjectList order = hud->parentWidget()->children();
+    return order.indexOf(const_cast<qh::ProgressHud *>(hud)) > order.indexOf(const_cast<QWidget *>(layer));
+}
+
 class InputWatch;
 
 } // namespace
@@ -283,6 +299,7 @@ public:
 
 private:
     QRandomGenerator m_rng;
+    QRandomGenerator m_aim;
     int m_step = 0;
     int m_baseLoopLevel = 0;
     // Waits the user left (Esc or back on a progress overlay's spinner).
@@ -298,6 +315,9 @@ private:
     // Confirmed actions judged in this walk, and those judged logged in.
     int m_judged = 0;
     int m_judgedLoggedIn = 0;
+    // How many of each kind were judged (a follow from a row, a favourite
+    // from a row, a follow from an article page...).
+    QMap<QString, int> m_judgedKinds;
     QStringList m_plan; // sub-steps of a longer road (log in, log out)
     QObject *m_watch = nullptr;
     QTimer *m_rescue = nullptr;
@@ -533,6 +553,27 @@ private:
             widget = widget->parentWidget();
         return widget;
     }
+    // A row's favourite button: its star (filled or not), or the area over
+    // it that takes the tap.
+    static bool isRowFavourite(QWidget *widget)
+    {
+        auto *button = qobject_cast<RowImageButton *>(widget);
+        QWidget *cell = cellHolding(widget);
+        if (!button || !cell)
+            return false;
+        const auto isStar = [](const RowImageButton *b) {
+            return b->imageName().startsWith(QLatin1String("icon40_collection"));
+        };
+        if (isStar(button))
+            return true;
+        const QRect area(button->mapTo(cell, QPoint(0, 0)), button->size());
+        for (RowImageButton *star : cell->findChildren<RowImageButton *>()) {
+            if (star != button && isStar(star) && star->isVisible()
+                && area.contains(star->mapTo(cell, star->rect().center())))
+                return true;
+        }
+        return false;
+    }
     static const QStringList &followTexts()
     {
         static const QStringList texts{QStringLiteral("关注"), QStringLiteral("+ 关注"), QStringLiteral("+关注"),
@@ -544,7 +585,8 @@ private:
     bool confirms(QWidget *widget) const
     {
         QWidget *cellOf = cellHolding(widget);
-        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf); row && row->followButton() == widget)
+        if (auto *row = qobject_cast<QSNTableViewCell *>(cellOf);
+            row && (row->followButton() == widget || isRowFavourite(widget)))
             return true;
         if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget)
             return true;
@@ -553,6 +595,77 @@ private:
             return true;
         return widget->objectName().startsWith(QLatin1String("icon60_star")) || text == QLatin1String("发送")
             || text == QLatin1String("发表");
+    }
+
+    // A follow an article page sent by its command (its "+ 关注" tapped
+    // somewhere in the page): the app decided on it as the page asked, and
+    // it must reach its route with the page's author or the user be told.
+    // The same follow asked again while the first is still out sends
+    // nothing more: the request sent for the first counts for it too.
+    struct WebFollow
+    {
+        QString route;
+        QString uid;
+        qsizetype from = 0;
+        qsizetype request = -1;
+    };
+    WebFollow m_lastWebFollow;
+    bool m_walking = false;
+    void watchWebFollows()
+    {
+        for (qh::WebView *web : window()->findChildren<qh::WebView *>()) {
+            if (web->property("qhWalkerWatched").toBool())
+                continue;
+            web->setProperty("qhWalkerWatched", true);
+            QPointer<qh::WebView> view(web);
+            connect(web, &qh::WebView::requestSeen, this, [this, view](const qh::NavigationRequest &request, bool accepted) {
+                if (view && !accepted && m_walking)
+                    webRequestDecided(view, request);
+            });
+        }
+    }
+    static bool inArticlePage(const qh::WebView *web)
+    {
+        const qh::Page *page = nullptr;
+        for (const QWidget *p = web->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<const qh::Page *>(p);
+        return page && page->className() == QLatin1String("QSNTextContentsViewController");
+    }
+    void webRequestDecided(qh::WebView *web, const qh::NavigationRequest &request)
+    {
+        // Only the article page acts on every request it is asked about.
+        if (!inArticlePage(web))
+            return;
+        const QSNWebCommand command = QSNWebViewClick::commandForURL(request.url.toString(), request.type, {});
+        if (command.kind != QSNWebCommand::Kind::Follow && command.kind != QSNWebCommand::Kind::Unfollow)
+            return;
+        if (!QSNWebCommandGate::admits(web->url(), request))
+            return;
+        const QString route = command.kind == QSNWebCommand::Kind::Follow ? kFollowRoutes.at(0) : kFollowRoutes.at(1);
+        g_trail.add(QStringLiteral("(walker) the article page sent its command %1 for author %2").arg(route, command.value));
+        if (m_expect)
+            return;
+        expect(QStringLiteral("follow from an article page (author %1)").arg(command.value), {route},
+               QStringLiteral("uid"), command.value, {QStringLiteral("关注")});
+        if (m_lastWebFollow.route == route && m_lastWebFollow.uid == command.value && m_lastWebFollow.request >= 0)
+            m_expect->requestsBefore = qMin(m_expect->requestsBefore, m_lastWebFollow.request);
+        m_lastWebFollow = {route, command.value, requestCount(), -1};
+    }
+    // Where the article page's follow went, for a second one asked while
+    // it may still be out.
+    void noteWebFollowSent()
+    {
+        if (m_lastWebFollow.route.isEmpty() || m_lastWebFollow.request >= 0)
+            return;
+        const QList<qh::dev::RecordedRequest> log = server().requests();
+        for (qsizetype i = m_lastWebFollow.from; i < log.size(); ++i) {
+            const qh::dev::RecordedRequest &r = log.at(i);
+            if (r.route == m_lastWebFollow.route
+                && r.form.value(QStringLiteral("uid"), r.query.value(QStringLiteral("uid"))) == m_lastWebFollow.uid) {
+                m_lastWebFollow.request = i;
+                return;
+            }
+        }
     }
 
     // What a tap on `widget` asks of the service, when it confirms an action.
@@ -572,6 +685,10 @@ private:
                 return expect(QStringLiteral("follow from a row (author %1)").arg(record->uid()),
                               {record->followed() ? kFollowRoutes.at(1) : kFollowRoutes.at(0)}, uid, record->uid(),
                               followWords);
+            if (isRowFavourite(widget))
+                return expect(QStringLiteral("favourite from a row (article %1)").arg(record->docid()),
+                              {record->favored() ? kFavourRoutes.at(1) : kFavourRoutes.at(0)}, docid, record->docid(),
+                              favourWords);
         }
         if (auto *author = qobject_cast<QSNAuthorCell *>(cellOf); author && author->followButton == widget && author->result()) {
             const QSNDefaultResultPtr record = author->result();
@@ -619,10 +736,18 @@ private:
         QWidget *widget = !acting.isEmpty() && chance(30) ? acting.at(pick(int(acting.size())))
                                                           : all.at(pick(int(all.size())));
         QPoint at = centreOf(widget);
-        if (qobject_cast<qh::WebView *>(widget)) {
+        if (auto *web = qobject_cast<qh::WebView *>(widget)) {
             // Somewhere on the page: its links are where they are.
             const QRect r(widget->mapTo(window(), QPoint(0, 0)), widget->size());
             at = QPoint(r.left() + pick(r.width()), r.top() + pick(r.height()));
+            // An article's own "+ 关注" is small among its text: it is aimed
+            // at now and then (chosen apart from the walk's other choices),
+            // so that walks judge follows the page sends.
+            if (inArticlePage(web) && m_aim.bounded(100) < 25) {
+                const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+                if (web->rect().contains(follow))
+                    at = web->mapTo(window(), follow);
+            }
         }
         g_trail.add(QStringLiteral("tap %1 at (%2, %3) on %4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where()));
         rememberAlertAnswer();
@@ -1036,6 +1161,11 @@ private:
         }
         QWidget *focus = QApplication::focusWidget();
         if (qh::AlertView *alert = frontAlert()) {
+            // A message shown over it is in front of it until it goes.
+            for (QWidget *p = focus; p; p = p->parentWidget()) {
+                if (hudOver(p, alert->widget()))
+                    return {};
+            }
             if (!focus || !alert->widget()->isAncestorOf(focus))
                 return QStringLiteral("an alert (\"%1\") is open but the keyboard is with %2")
                     .arg(alert->title() + alert->message(), describe(focus));
@@ -1228,6 +1358,7 @@ private:
     void judged()
     {
         ++m_judged;
+        ++m_judgedKinds[m_expect->what.section(QStringLiteral(" ("), 0, 0)];
         if (m_expect->loggedIn)
             ++m_judgedLoggedIn;
         m_expect.reset();
@@ -1300,12 +1431,14 @@ private:
 
     void checkAll(bool finalCheck = false)
     {
+        watchWebFollows();
         noteAlerts();
         checkAnswers();
         checkFocus();
         checkAlerts();
         checkPagesHeld();
         checkRows();
+        noteWebFollowSent();
         checkExpectation(finalCheck);
         checkHome();
         if (qh::Page *page = topPage())
@@ -1393,9 +1526,11 @@ protected:
         }
         if (!front || front == widget || front->isAncestorOf(widget) || widget->isAncestorOf(front))
             return false;
-        // Another layer laid over the alert (a message) may take it.
+        // Another layer laid over the alert (a sheet, or a message, which
+        // covers the window and takes every touch while it shows) may take
+        // it.
         for (QWidget *p = widget; p; p = p->parentWidget()) {
-            if (qobject_cast<qh::DimmedOverlay *>(p))
+            if (qobject_cast<qh::DimmedOverlay *>(p) || hudOver(p, front))
                 return false;
         }
         const char *kind = event->type() == QEvent::KeyPress ? "a key" : event->type() == QEvent::Wheel ? "the wheel" : "a click";
@@ -1544,6 +1679,7 @@ void TestWalker::walk()
     }
     QVERIFY(activate());
     m_rng.seed(seed);
+    m_aim.seed(seed ^ 0x5a5a5a5au);
     m_step = 0;
     m_failures.clear();
     m_expect.reset();
@@ -1555,6 +1691,10 @@ void TestWalker::walk()
     m_alertsNoted.clear();
     m_judged = 0;
     m_judgedLoggedIn = 0;
+    m_judgedKinds.clear();
+    m_lastWebFollow = {};
+    m_walking = true;
+    const auto notWalking = qScopeGuard([this] { m_walking = false; });
     // The seeds walked before this one in this run.
     static QList<quint32> walked;
     g_trail.begin(seed, walked, total);
@@ -1607,6 +1747,10 @@ void TestWalker::walk()
           g_trail.clock.elapsed() / 1000.0, g_trail.slowest, qlonglong(g_trail.slowestMs));
     qInfo("seed %u judged %d confirmed actions, %d of them logged in; %s at the end", seed, m_judged,
           m_judgedLoggedIn, AppUserInformation::isLogin() ? "logged in" : "logged out");
+    QStringList kinds;
+    for (auto it = m_judgedKinds.cbegin(); it != m_judgedKinds.cend(); ++it)
+        kinds << QStringLiteral("%1 × %2").arg(it.key()).arg(it.value());
+    qInfo("seed %u judged: %s", seed, qPrintable(kinds.join(QStringLiteral("; "))));
     if (!m_failures.isEmpty()) {
         shot(QStringLiteral("walker_seed_%1").arg(seed));
         QFAIL(qPrintable(m_failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + g_trail.text()));

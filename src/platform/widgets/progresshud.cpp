@@ -268,6 +268,12 @@ void ProgressHud::present(Kind kind, const QString &text, double progress)
     // a wait keeps them from the page beneath.
     DesktopKeys::setLeavesKeys(this, !wait);
     OverlayHost::setModal(this, wait);
+    // A message that follows a wait or another message is shown anew: the
+    // layer shown last for Esc, back and Return, as it is the one raised
+    // last for the eye and the touch. An alert that came over the wait lies
+    // beneath it now, and no key answers what no tap can reach.
+    if (!wait && isVisible())
+        QWidget::hide();
     QWidget::show();
     raise();
     update();

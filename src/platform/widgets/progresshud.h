@@ -16,7 +16,8 @@ class Timer;
 // mark with a message that hides itself after a while. One overlay per
 // window; the static calls act on the host window's overlay. While it shows
 // it covers the window, stays above whatever is added to it, and takes
-// every touch.
+// every touch; the last shown of it and the alerts and sheets is the one
+// in front, for the keys as for the touch.
 //
 // The spinner and the ring are a modal wait: they have the keyboard, and
 // the user may always leave them with Esc or back. Leaving ends the
