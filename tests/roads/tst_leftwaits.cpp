@@ -153,6 +153,14 @@ private Q_SLOTS:
         typeAtWindow("xy");
         QCOMPARE(textIn(field), before + QStringLiteral("xy"));
         shot(QStringLiteral("leftwaits_keys_%1").arg(road));
+        // The request the user left is still read: its answer is acted on
+        // here, not in a later test.
+        QCOMPARE(server().releaseHeld(route), 1);
+        if (road == QLatin1String("feedback"))
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("提交成功")), 15000);
+        else
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        QVERIFY(waitIdle());
         server().clearFaults();
     }
 
@@ -356,6 +364,7 @@ private Q_SLOTS:
         QTest::newRow("修改密码, form closed") << "password" << "close";
         QTest::newRow("修改密码, refused") << "password" << "refused";
         QTest::newRow("重置密码, form stays") << "reset" << "stay";
+        QTest::newRow("重置密码, sent again") << "reset" << "again";
         QTest::newRow("重置密码, form closed") << "reset" << "close";
         QTest::newRow("修改手机号, sent again") << "mobile" << "again";
         QTest::newRow("修改手机号, form closed") << "mobile" << "close";
