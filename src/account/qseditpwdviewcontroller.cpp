@@ -182,11 +182,12 @@ void QSEditPwdViewController::enter()
             if (QSAccount::mayTell(*sending, hudWindow))
                 qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功，请重新登录！"), hudWindow);
             AppUserInformation::logout();
-            // "我的" asks for the new login when it shows next, also when
-            // the form is gone by then.
-            QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
-            if (open)
+            if (open) {
                 qh::Timer::singleShot(1000, self.data(), [self] { self->delayLogin(); });
+                return;
+            }
+            // The form is gone: "我的" asks for the new login when it shows.
+            QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
         },
         [self, hudWindow, sending](const QSNNetworkError &) {
             if (self)
