@@ -154,7 +154,8 @@ void QSEditPwdViewController::enter()
         QSAccount::waitFor(this, QStringLiteral("正在提交…"), m_sending);
         return;
     }
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+    const QString session = AppUserInformation::shareUserInformation()->GetToken();
+    const QVariantMap parameters{{QStringLiteral("token"), session},
                                  {QStringLiteral("origpwd"), form.oldPassword},
                                  {QStringLiteral("passwd"), form.password}};
     m_sending = std::make_shared<QSAccount::Sending>();
@@ -166,7 +167,7 @@ void QSEditPwdViewController::enter()
     const auto sending = m_sending;
     QSAccount::post(
         QStringLiteral("/api/user/modify"), parameters, nullptr,
-        [self, hudWindow, sending](const QVariant &reply) {
+        [self, hudWindow, sending, session](const QVariant &reply) {
             if (self)
                 self->m_sending.reset();
             const bool open = QSAccount::isOpen(self);
@@ -181,6 +182,10 @@ void QSEditPwdViewController::enter()
                 qCInfo(lcApp) << "a password change whose wait was left was made";
             if (QSAccount::mayTell(*sending, hudWindow))
                 qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功，请重新登录！"), hudWindow);
+            // The account whose password changed is logged out; one the user
+            // logged in to meanwhile stays.
+            if (AppUserInformation::shareUserInformation()->GetToken() != session)
+                return;
             AppUserInformation::logout();
             if (open) {
                 qh::Timer::singleShot(1000, self.data(), [self] { self->delayLogin(); });
@@ -318,10 +323,11 @@ void QSRelatedViewController::requestReg()
         return;
     }
     const QString mobile = phoneNumFiled->text();
+    const QString session = AppUserInformation::shareUserInformation()->GetToken();
     const QVariantMap parameters{{QStringLiteral("smstoken"), _token},
                                  {QStringLiteral("mobile"), mobile},
                                  {QStringLiteral("txt"), vcField->text()},
-                                 {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+                                 {QStringLiteral("token"), session}};
     m_sending = std::make_shared<QSAccount::Sending>();
     QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
     // Not ended with the page: a number bound after the user left the wait
@@ -332,7 +338,7 @@ void QSRelatedViewController::requestReg()
     const auto sending = m_sending;
     LNRequestModel::requestManager()->postLNRequestWithParam(
         parameters, QSAccount::serviceUrl(QStringLiteral("/api/home/verifymobilesms")),
-        [self, hudWindow, stack, sending, mobile](const QByteArray &body, const QString &error) {
+        [self, hudWindow, stack, sending, mobile, session](const QByteArray &body, const QString &error) {
             if (self)
                 self->m_sending.reset();
             const bool open = QSAccount::isOpen(self);
@@ -351,8 +357,11 @@ void QSRelatedViewController::requestReg()
             }
             if (sending->left)
                 qCInfo(lcApp) << "a mobile binding whose wait was left was made";
-            // The session keeps the number the settings page shows.
-            AppUserInformation::shareUserInformation()->editeData(mobile, QStringLiteral("mobile"));
+            // The session keeps the number the settings page shows: the
+            // session that bound it, not one the user logged in to meanwhile.
+            AppUserInformation *user = AppUserInformation::shareUserInformation();
+            if (user->GetToken() == session)
+                user->editeData(mobile, QStringLiteral("mobile"));
             if (open) {
                 QSAccount::popSelf(self);
             } else if (stack) {

@@ -368,6 +368,7 @@ private Q_SLOTS:
         QTest::newRow("重置密码, form closed") << "reset" << "close";
         QTest::newRow("修改手机号, sent again") << "mobile" << "again";
         QTest::newRow("修改手机号, form closed") << "mobile" << "close";
+        QTest::newRow("修改手机号, logged out meanwhile") << "mobile" << "logout";
     }
     void formLeftWhileItsRequestIsOut()
     {
@@ -431,6 +432,7 @@ private Q_SLOTS:
         }
         QVERIFY(send);
         QPointer<qh::Page> formPage = topPage();
+        QString kept;
 
         server().setFault(route, qh::dev::Fault::hold());
         QVERIFY(tap(send));
@@ -442,10 +444,16 @@ private Q_SLOTS:
         if (after == QLatin1String("again")) {
             QVERIFY(tap(send));
             QVERIFY(waitShows());
-        } else if (after == QLatin1String("close")) {
+        } else if (after == QLatin1String("close") || after == QLatin1String("logout")) {
             press(Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(formPage.isNull() || !formPage->isVisible(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(topClass() != page && topPage()->isAppeared(), 15000);
+            if (after == QLatin1String("logout")) {
+                QVERIFY(tap(findButton(QStringLiteral("退出登录"))));
+                QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+                QVERIFY(!AppUserInformation::isLogin());
+                kept = AppUserInformation::shareUserInformation()->mobile();
+            }
         }
         QCOMPARE(server().releaseHeld(route), 1);
 
@@ -471,6 +479,13 @@ private Q_SLOTS:
         } else if (form == QLatin1String("reset")) {
             QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("修改密码成功！")), 1, 15000);
             QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        } else if (after == QLatin1String("logout")) {
+            // Bound to the account that asked; nothing is stored for a user
+            // no longer logged in.
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("绑定成功！")), 1, 15000);
+            QVERIFY(!AppUserInformation::isLogin());
+            QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), kept);
+            QCOMPARE(topClass(), QStringLiteral("QSNMyViewController"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("绑定成功！")), 1, 15000);
             QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
