@@ -9,11 +9,11 @@
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
+#include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
-#include "platform/views/navigationstack.h"
 #include "usercentre/qspersonalsettingsviewcontroller.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "qsregisterviewcontroller.h"
 
 #include "accountsupport.h"
-#include "platform/base/logging.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
