@@ -294,3 +294,26 @@ void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &
         qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
 }
 } // namespace QSAccount
+
+namespace QSAccount {
+void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending)
+{
+    qh::ProgressHud::show(status, page->window());
+    qh::ProgressHud::keepRequestsWhenLeft(page->window());
+    qh::ProgressHud::whenLeft(page, [sending] { sending->left = true; }, page->window());
+}
+
+bool mayTell(const Sending &sending, QWidget *hudWindow)
+{
+    if (!sending.left)
+        return true;
+    const auto kind = qh::ProgressHud::currentKind(hudWindow);
+    return kind != qh::ProgressHud::Kind::Spinner && kind != qh::ProgressHud::Kind::Progress;
+}
+
+bool isOpen(const qh::Page *page)
+{
+    qh::NavigationStack *stack = page ? page->navigationStack() : nullptr;
+    return stack && stack->pages().contains(const_cast<qh::Page *>(page));
+}
+} // namespace QSAccount

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -107,4 +108,23 @@ void finishRegistration(qh::Page *page, const QVariant &decoded);
 // gone) is left for the root as after any registration. Nothing is said
 // over a wait the user is in now.
 void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &decoded);
+} // namespace QSAccount
+
+namespace QSAccount {
+// A request of a form that changes data (a password, a bound number) on its
+// way. The user may leave its wait: the service may act on it all the same,
+// so its answer is still read and acted on.
+struct Sending
+{
+    // The user left the wait and has not come back to it.
+    bool left = false;
+};
+// Shows the wait `status` over the window of `page` for `sending`: leaving it
+// ends no request and marks `sending` left.
+void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending);
+// Whether the answer of `sending` may be told over `hudWindow` now: always
+// while its own wait shows; once left, not over a wait the user is in now.
+[[nodiscard]] bool mayTell(const Sending &sending, QWidget *hudWindow);
+// The page is still open on its stack (not gone back from).
+[[nodiscard]] bool isOpen(const qh::Page *page);
 } // namespace QSAccount

@@ -8,14 +8,18 @@
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
+#include "platform/base/logging.h"
+#include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
 #include "qsnverificationcode.h"
+#include "usercentre/qspersonalsettingsviewcontroller.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -142,23 +146,60 @@ void QSEditPwdViewController::enter()
             qh::Timer::singleShot(2000, field, [field] { field->setFocus(); });
         return;
     }
-    qh::ProgressHud::show(QStringLiteral("正在提交…"), window());
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
+    // Tapped again while the change the user left is still out: its answer
+    // tells whether the password changed. A second one would be refused,
+    // the old password being no longer the account's.
+    if (m_sending) {
+        m_sending->left = false;
+        QSAccount::waitFor(this, QStringLiteral("正在提交…"), m_sending);
+        return;
+    }
+    const QString session = AppUserInformation::shareUserInformation()->GetToken();
+    const QVariantMap parameters{{QStringLiteral("token"), session},
                                  {QStringLiteral("origpwd"), form.oldPassword},
                                  {QStringLiteral("passwd"), form.password}};
+    m_sending = std::make_shared<QSAccount::Sending>();
+    QSAccount::waitFor(this, QStringLiteral("正在提交…"), m_sending);
+    // Not ended with the page: a password changed after the user left the
+    // wait or the form ends the session all the same.
+    QPointer<QSEditPwdViewController> self(this);
+    QPointer<QWidget> hudWindow(window());
+    const auto sending = m_sending;
     QSAccount::post(
-        QStringLiteral("/api/user/modify"), parameters, this,
-        [this](const QVariant &reply) {
-            // A reply that is not JSON is no success.
+        QStringLiteral("/api/user/modify"), parameters, nullptr,
+        [self, hudWindow, sending, session](const QVariant &reply) {
+            if (self)
+                self->m_sending.reset();
+            const bool open = QSAccount::isOpen(self);
+            // A reply that is not JSON is no success. Refused, the form keeps
+            // what was typed; one closed meanwhile has nothing to say.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                qh::ProgressHud::showError(QSAccount::errorText(reply), window());
+                if (open && QSAccount::mayTell(*sending, hudWindow))
+                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
                 return;
             }
-            qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功，请重新登录！"), window());
+            if (sending->left)
+                qCInfo(lcApp) << "a password change whose wait was left was made";
+            if (QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功，请重新登录！"), hudWindow);
+            // The account whose password changed is logged out; one the user
+            // logged in to meanwhile stays.
+            if (AppUserInformation::shareUserInformation()->GetToken() != session)
+                return;
             AppUserInformation::logout();
-            qh::Timer::singleShot(1000, this, [this] { delayLogin(); });
+            if (open) {
+                qh::Timer::singleShot(1000, self.data(), [self] { self->delayLogin(); });
+                return;
+            }
+            // The form is gone: "我的" asks for the new login when it shows.
+            QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), window()); });
+        [self, hudWindow, sending](const QSNNetworkError &) {
+            if (self)
+                self->m_sending.reset();
+            if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), hudWindow);
+        });
 }
 
 void QSEditPwdViewController::delayLogin()
@@ -273,30 +314,67 @@ void QSRelatedViewController::requestReg()
         qh::ProgressHud::showError(failure->message, window());
         return;
     }
-    qh::ProgressHud::show(QStringLiteral("正在重置…"), window());
+    // Tapped again while the binding the user left is still out: its answer
+    // tells whether the number is bound; a second one would be refused,
+    // its code being used up by the first.
+    if (m_sending) {
+        m_sending->left = false;
+        QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
+        return;
+    }
     const QString mobile = phoneNumFiled->text();
+    const QString session = AppUserInformation::shareUserInformation()->GetToken();
     const QVariantMap parameters{{QStringLiteral("smstoken"), _token},
                                  {QStringLiteral("mobile"), mobile},
                                  {QStringLiteral("txt"), vcField->text()},
-                                 {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+                                 {QStringLiteral("token"), session}};
+    m_sending = std::make_shared<QSAccount::Sending>();
+    QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
+    // Not ended with the page: a number bound after the user left the wait
+    // or the form is the account's all the same.
+    QPointer<QSRelatedViewController> self(this);
+    QPointer<QWidget> hudWindow(window());
+    QPointer<qh::NavigationStack> stack(navigationStack());
+    const auto sending = m_sending;
     LNRequestModel::requestManager()->postLNRequestWithParam(
         parameters, QSAccount::serviceUrl(QStringLiteral("/api/home/verifymobilesms")),
-        [this, mobile](const QByteArray &body, const QString &error) {
+        [self, hudWindow, stack, sending, mobile, session](const QByteArray &body, const QString &error) {
+            if (self)
+                self->m_sending.reset();
+            const bool open = QSAccount::isOpen(self);
             if (!error.isNull()) {
-                qh::ProgressHud::showError(QStringLiteral("重置失败"), window());
+                if (open && QSAccount::mayTell(*sending, hudWindow))
+                    qh::ProgressHud::showError(QStringLiteral("重置失败"), hudWindow);
                 return;
             }
             const QVariant reply = TRKModel::parseJSON(body);
-            // A reply that is not JSON is no success.
+            // A reply that is not JSON is no success. Refused, the form keeps
+            // what was typed; one closed meanwhile has nothing to say.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                qh::ProgressHud::showError(QSAccount::errorText(reply), window());
+                if (open && QSAccount::mayTell(*sending, hudWindow))
+                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
                 return;
             }
-            // The session keeps the number the settings page shows.
-            AppUserInformation::shareUserInformation()->editeData(mobile, QStringLiteral("mobile"));
-            QWidget *hudWindow = window();
-            QSAccount::popSelf(this);
-            qh::ProgressHud::showSuccess(QStringLiteral("绑定成功！"), hudWindow);
+            if (sending->left)
+                qCInfo(lcApp) << "a mobile binding whose wait was left was made";
+            // The session keeps the number the settings page shows: the
+            // session that bound it, not one the user logged in to meanwhile.
+            AppUserInformation *user = AppUserInformation::shareUserInformation();
+            if (user->GetToken() == session)
+                user->editeData(mobile, QStringLiteral("mobile"));
+            if (open) {
+                QSAccount::popSelf(self);
+            } else if (stack) {
+                // Gone back from the form: the settings page shows the new
+                // number at once.
+                for (qh::Page *page : stack->pages()) {
+                    if (auto *settings = qobject_cast<QSPersonalSettingsViewController *>(page);
+                        settings && settings->myTableView)
+                        settings->myTableView->reloadData();
+                }
+            }
+            if (QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showSuccess(QStringLiteral("绑定成功！"), hudWindow);
         },
-        this);
+        nullptr);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "accountsupport.h"
 #include "shell/qsbaseviewcontroller.h"
+
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
@@ -44,6 +47,9 @@ protected:
 
 private:
     void textFieldDidBeginEditing(QLineEdit *field);
+
+    // The change on its way; the user may leave its wait.
+    std::shared_ptr<QSAccount::Sending> m_sending;
 };
 
 // Change of the bound mobile number, "修改手机号".
@@ -74,4 +80,6 @@ private:
     void _initView();
     QSNCodeCountdown *m_countdown = nullptr;
     QString _token;
+    // The binding on its way; the user may leave its wait.
+    std::shared_ptr<QSAccount::Sending> m_sending;
 };

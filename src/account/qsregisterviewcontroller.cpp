@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/progresshud.h"
@@ -394,23 +395,50 @@ void QSForgetPasswordViewController::loginQS()
 
 void QSForgetPasswordViewController::requestReg()
 {
-    qh::ProgressHud::show(QStringLiteral("正在重置…"), window());
+    // Tapped again while the reset the user left is still out: its answer
+    // tells whether the password was set; a second one would be refused,
+    // its code being used up by the first.
+    if (m_sending) {
+        m_sending->left = false;
+        QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
+        return;
+    }
+    m_sending = std::make_shared<QSAccount::Sending>();
+    QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
+    // Not ended with the page: a password set after the user left the wait
+    // or the form is the account's all the same, and the user is told.
+    QPointer<QSForgetPasswordViewController> self(this);
     QPointer<QWidget> hudWindow(window());
+    const auto sending = m_sending;
     QSAccount::post(
         QStringLiteral("/api/home/verifypwdsms"),
         {{QStringLiteral("token"), _token},
          {QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
          {QStringLiteral("txt"), _registerView->VC_tf->text()},
          {QStringLiteral("passwd"), _registerView->loginPw_tf->text()}},
-        this,
-        [this, hudWindow](const QVariant &reply) {
-            // A reply that is not JSON is no success.
+        nullptr,
+        [self, hudWindow, sending](const QVariant &reply) {
+            if (self)
+                self->m_sending.reset();
+            const bool open = QSAccount::isOpen(self);
+            // A reply that is not JSON is no success. Refused, the form keeps
+            // what was typed; one closed meanwhile has nothing to say.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
+                if (open && QSAccount::mayTell(*sending, hudWindow))
+                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
                 return;
             }
-            QSAccount::popSelf(this);
-            qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功！"), hudWindow);
+            if (sending->left)
+                qCInfo(lcApp) << "a password reset whose wait was left was made";
+            if (open)
+                QSAccount::popSelf(self);
+            if (QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功！"), hudWindow);
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [self, hudWindow, sending](const QSNNetworkError &) {
+            if (self)
+                self->m_sending.reset();
+            if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
+        });
 }

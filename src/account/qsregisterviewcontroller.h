@@ -1,8 +1,11 @@
 #pragma once
 
+#include "accountsupport.h"
 #include "shell/qsbaseviewcontroller.h"
 
 #include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -127,4 +130,6 @@ protected:
 private:
     void _initViewAndData();
     QSForgetPwView *_registerView = nullptr;
+    // The reset on its way; the user may leave its wait.
+    std::shared_ptr<QSAccount::Sending> m_sending;
 };

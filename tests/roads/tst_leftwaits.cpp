@@ -9,6 +9,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/progresshud.h"
+#include "account/usercentre/usercentresupport.h"
 #include "ui/trkinputview.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@ const QString kCreate = QStringLiteral("LVB&a=create");
 const QString kStop = QStringLiteral("LVB&a=stop");
 const QString kPost = QStringLiteral("Comment&a=post");
 const QString kRegister = QStringLiteral("/api/user/register");
+const QString kFeedback = QStringLiteral("Feedback&a=receive");
+const QString kModify = QStringLiteral("/api/user/modify");
+const QString kReset = QStringLiteral("/api/home/verifypwdsms");
+const QString kBind = QStringLiteral("/api/home/verifymobilesms");
 
 QString textIn(const QWidget *field)
 {
@@ -63,6 +68,29 @@ class LeftWaits : public qh::test::RoadTest
         return waitForPage(className) && QTest::qWaitFor([this] { return topPage()->isAppeared(); }, 10000);
     }
     bool waitShows() { return QTest::qWaitFor([this] { return ProgressHud::currentKind(window()) == ProgressHud::Kind::Spinner; }, 15000); }
+    // Taps the field that shows `placeholder` and types `text` into it.
+    bool typeInto(const QString &placeholder, const QByteArray &text)
+    {
+        QWidget *field = find(placeholder, true);
+        return field && tap(field) && (typeAtWindow(text), textIn(field) == QString::fromLatin1(text));
+    }
+    int timesTold(const QString &message) { return int(messageTexts().count(message)); }
+    // From "我的" of a logged-in user: the personal settings page.
+    bool openPersonalSettings()
+    {
+        QWidget *arrow = findNamed(QStringLiteral("arrow"));
+        if (!arrow || !tap(arrow) || !inFront(QStringLiteral("QSPersonalSettingsViewController")) || !waitIdle())
+            return false;
+        return QTest::qWaitFor([this] { return !ProgressHud::isVisibleNow(window()); }, 15000);
+    }
+    // Asks for the SMS code on the form in front and waits for its word.
+    bool askForCode()
+    {
+        if (!tapText(QStringLiteral("获取验证码"), 15000, true))
+            return false;
+        return QTest::qWaitFor([this] { return messageTexts().contains(QStringLiteral("验证码发送成功")); }, 15000)
+            && waitIdle();
+    }
 
 private Q_SLOTS:
     // After Esc leaves the wait of a form, the keys go on into the field
@@ -125,6 +153,14 @@ private Q_SLOTS:
         typeAtWindow("xy");
         QCOMPARE(textIn(field), before + QStringLiteral("xy"));
         shot(QStringLiteral("leftwaits_keys_%1").arg(road));
+        // The request the user left is still read: its answer is acted on
+        // here, not in a later test.
+        QCOMPARE(server().releaseHeld(route), 1);
+        if (road == QLatin1String("feedback"))
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("提交成功")), 15000);
+        else
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        QVERIFY(waitIdle());
         server().clearFaults();
     }
 
@@ -309,6 +345,156 @@ private Q_SLOTS:
         QCOMPARE(server().requests(kRegister).size(), 1);
         QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
         shot(QStringLiteral("leftwaits_registration_%1").arg(tapAgain ? QStringLiteral("again") : QStringLiteral("back")));
+        server().clearFaults();
+    }
+
+    // A form whose wait the user left (Esc) while its request was out: the
+    // service acts on it all the same, and the app reads the answer. Sent
+    // again meanwhile, the form waits for that answer rather than sending
+    // twice; closed meanwhile, what was done is still stored and told once.
+    // A refusal left behind keeps what was typed.
+    void formLeftWhileItsRequestIsOut_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("意见反馈, form stays") << "feedback" << "stay";
+        QTest::newRow("意见反馈, sent again") << "feedback" << "again";
+        QTest::newRow("意见反馈, form closed") << "feedback" << "close";
+        QTest::newRow("修改密码, sent again") << "password" << "again";
+        QTest::newRow("修改密码, form closed") << "password" << "close";
+        QTest::newRow("修改密码, refused") << "password" << "refused";
+        QTest::newRow("重置密码, form stays") << "reset" << "stay";
+        QTest::newRow("重置密码, sent again") << "reset" << "again";
+        QTest::newRow("重置密码, form closed") << "reset" << "close";
+        QTest::newRow("修改手机号, sent again") << "mobile" << "again";
+        QTest::newRow("修改手机号, form closed") << "mobile" << "close";
+        QTest::newRow("修改手机号, logged out meanwhile") << "mobile" << "logout";
+    }
+    void formLeftWhileItsRequestIsOut()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, after);
+        QVERIFY(activate());
+        QString route;
+        QString page;
+        QWidget *send = nullptr;
+        if (form == QLatin1String("reset")) {
+            route = kReset;
+            page = QStringLiteral("QSForgetPasswordViewController");
+            QVERIFY(tapTab(QStringLiteral("我的")));
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            QVERIFY(tapText(QStringLiteral("立即登录")));
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+            QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+            QVERIFY(inFront(page));
+            QVERIFY(typeInto(QStringLiteral("请输入手机号码"), "13800000000"));
+            QVERIFY(askForCode());
+            QVERIFY(typeInto(QStringLiteral("请输入验证码"), "123456"));
+            QVERIFY(typeInto(QStringLiteral("密码（6-16个字符，区分大小写）"), "abcdef"));
+            QVERIFY(typeInto(QStringLiteral("请再次输入密码"), "abcdef"));
+            send = findButton(QStringLiteral("确定"));
+        } else {
+            QVERIFY(logIn());
+            QVERIFY(waitIdle());
+            QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 15000);
+            if (form == QLatin1String("feedback")) {
+                route = kFeedback;
+                page = QStringLiteral("QSIdeaViewController");
+                QWidget *row = scrollTo(QStringLiteral("反馈"), 40, false, true);
+                QVERIFY(row);
+                QVERIFY(tap(row));
+                QVERIFY(inFront(page));
+                QWidget *field = findNamed(QStringLiteral("textView"));
+                QVERIFY(field && tap(field));
+                typeAtWindow("bigger font");
+                send = findNamed(QStringLiteral("btn_post"));
+            } else if (form == QLatin1String("password")) {
+                route = kModify;
+                page = QStringLiteral("QSEditPwdViewController");
+                QVERIFY(openPersonalSettings());
+                QVERIFY(tapText(QStringLiteral("修改密码"), 15000, true));
+                QVERIFY(inFront(page));
+                QVERIFY(typeInto(QStringLiteral("请输入原密码"), after == QLatin1String("refused") ? "654321" : "123456"));
+                QVERIFY(typeInto(QStringLiteral("请输入新密码（6-16个字符）"), "abcdef"));
+                QVERIFY(typeInto(QStringLiteral("请再次输入新密码"), "abcdef"));
+                send = findNamed(QStringLiteral("_enterBtn"));
+            } else {
+                route = kBind;
+                page = QStringLiteral("QSRelatedViewController");
+                QVERIFY(openPersonalSettings());
+                QVERIFY(tapText(QStringLiteral("手机绑定"), 15000, true));
+                QVERIFY(inFront(page));
+                QVERIFY(typeInto(QStringLiteral("请输入新手机号码"), "13700000000"));
+                QVERIFY(askForCode());
+                QVERIFY(typeInto(QStringLiteral("请输入验证码"), "123456"));
+                send = findNamed(QStringLiteral("enterBtn"));
+            }
+        }
+        QVERIFY(send);
+        QPointer<qh::Page> formPage = topPage();
+        QString kept;
+
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(tap(send));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(route).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), page);
+        if (after == QLatin1String("again")) {
+            QVERIFY(tap(send));
+            QVERIFY(waitShows());
+        } else if (after == QLatin1String("close") || after == QLatin1String("logout")) {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(formPage.isNull() || !formPage->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(topClass() != page && topPage()->isAppeared(), 15000);
+            if (after == QLatin1String("logout")) {
+                QVERIFY(tap(findButton(QStringLiteral("退出登录"))));
+                QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+                QVERIFY(!AppUserInformation::isLogin());
+                kept = AppUserInformation::shareUserInformation()->mobile();
+            }
+        }
+        QCOMPARE(server().releaseHeld(route), 1);
+
+        if (form == QLatin1String("feedback")) {
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("提交成功")), 1, 15000);
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        } else if (form == QLatin1String("password") && after == QLatin1String("refused")) {
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("原密码错误")), 15000);
+            QCOMPARE(topClass(), page);
+            QVERIFY(AppUserInformation::isLogin());
+            QCOMPARE(textIn(findNamed(QStringLiteral("_oldPwdField"))), QStringLiteral("654321"));
+            QCOMPARE(textIn(findNamed(QStringLiteral("_newPwdFiele"))), QStringLiteral("abcdef"));
+            QCOMPARE(textIn(findNamed(QStringLiteral("_resetPwdField"))), QStringLiteral("abcdef"));
+        } else if (form == QLatin1String("password")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!AppUserInformation::isLogin(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("修改密码成功，请重新登录！")), 1, 15000);
+            // Gone back from the form, the user meets the login on "我的".
+            if (after == QLatin1String("close")) {
+                QVERIFY(waitIdle());
+                QVERIFY(tapBack());
+            }
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        } else if (form == QLatin1String("reset")) {
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("修改密码成功！")), 1, 15000);
+            QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        } else if (after == QLatin1String("logout")) {
+            // Bound to the account that asked; nothing is stored for a user
+            // no longer logged in.
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("绑定成功！")), 1, 15000);
+            QVERIFY(!AppUserInformation::isLogin());
+            QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), kept);
+            QCOMPARE(topClass(), QStringLiteral("QSNMyViewController"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("绑定成功！")), 1, 15000);
+            QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
+            QVERIFY(inFront(QStringLiteral("QSPersonalSettingsViewController")));
+            QVERIFY(waitFor(QSUserCentre::maskedMobile(QStringLiteral("13700000000")), 15000, true));
+        }
+        QVERIFY(waitIdle());
+        QCOMPARE(server().requests(route).size(), 1);
+        shot(QStringLiteral("leftwaits_form_%1_%2").arg(form, after));
         server().clearFaults();
     }
 };

@@ -5,6 +5,7 @@
 #include "core/qsnuserdocid.h"
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/views/navigationbar.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
@@ -206,31 +207,72 @@ void QSIdeaViewController::cancelButtonClicked()
         return;
     }
     textView->clearFocus();
-    qh::ProgressHud::show(QStringLiteral("正在提交"), window());
+    // Tapped again while the comment the user left is still out: its
+    // answer tells whether the service has it, and a second one would
+    // reach it twice.
+    if (m_sending) {
+        m_sending->left = false;
+        waitForSending();
+        return;
+    }
     const QVariantMap parameters{{QStringLiteral("devid"), QStringLiteral("ios")},
                                  {QStringLiteral("content"), text},
                                  {QStringLiteral("versionName"), versionName()}};
+    m_sending = std::make_shared<Sending>();
+    waitForSending();
+    // Not ended with the page: a comment received after the user left the
+    // wait or the form is told all the same.
     QPointer<QSIdeaViewController> self(this);
     QPointer<QWidget> host(window());
+    const auto sending = m_sending;
+    // Said of the answer: always over its own wait; once the user left it,
+    // never over another wait, and refusals only to the form still open.
+    const auto tell = [self, host, sending](bool success) {
+        if (!success && (!self || !self->isVisible()))
+            return false;
+        if (!sending->left)
+            return true;
+        const auto kind = qh::ProgressHud::currentKind(host);
+        return kind != qh::ProgressHud::Kind::Spinner && kind != qh::ProgressHud::Kind::Progress;
+    };
     QSNNetworkRequest::requestManager()->POST(
         qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")), parameters,
-        [self, host](QNetworkReply *, const QByteArray &body) {
+        [self, host, sending, text, tell](QNetworkReply *, const QByteArray &body) {
+            if (self)
+                self->m_sending.reset();
             const QVariant reply = TRKModel::parseJSON(body);
             // A reply that is not JSON says nothing was received.
             if (!reply.isValid()) {
-                qh::ProgressHud::showError(QStringLiteral("提交失败，请稍后再试"), host);
+                if (tell(false))
+                    qh::ProgressHud::showError(QStringLiteral("提交失败，请稍后再试"), host);
                 return;
             }
             if (QSNReplyEnvelope::errcode(reply) != 0) {
                 const QString message = QSNReplyEnvelope::errmsg(reply);
-                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("提交失败，请稍后再试") : message, host);
+                if (tell(false))
+                    qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("提交失败，请稍后再试") : message,
+                                               host);
                 return;
             }
-            if (self)
+            if (sending->left)
+                qCInfo(lcApp) << "feedback whose wait was left was received";
+            // Words changed since they went out stay for another send.
+            if (self && self->isVisible() && self->textView && self->textView->toPlainText() == text)
                 self->leave();
-            qh::ProgressHud::showSuccess(QStringLiteral("提交成功"), host);
+            if (tell(true))
+                qh::ProgressHud::showSuccess(QStringLiteral("提交成功"), host);
         },
-        [host](QNetworkReply *, const QSNNetworkError &) {
-            qh::ProgressHud::showError(QStringLiteral("提交失败，请检测网络是否连接正常!"), host);
+        [self, host, tell](QNetworkReply *, const QSNNetworkError &) {
+            if (self)
+                self->m_sending.reset();
+            if (tell(false))
+                qh::ProgressHud::showError(QStringLiteral("提交失败，请检测网络是否连接正常!"), host);
         });
+}
+
+void QSIdeaViewController::waitForSending()
+{
+    qh::ProgressHud::show(QStringLiteral("正在提交"), window());
+    qh::ProgressHud::keepRequestsWhenLeft(window());
+    qh::ProgressHud::whenLeft(this, [sending = m_sending] { sending->left = true; }, window());
 }

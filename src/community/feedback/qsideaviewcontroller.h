@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -43,4 +45,14 @@ private:
     void textViewDidChange();
     void leave();
     void placeSendButton();
+    void waitForSending();
+
+    // A comment on its way. The user may leave its wait: the service may
+    // receive it all the same, so its answer is still read.
+    struct Sending
+    {
+        // The user left the wait and has not come back to it.
+        bool left = false;
+    };
+    std::shared_ptr<Sending> m_sending;
 };
