@@ -1,6 +1,8 @@
 #include "qsregisterviewcontroller.h"
 
 #include "accountsupport.h"
+#include "core/appuserinformation.h"
+#include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -287,37 +289,109 @@ void QSRegisterViewController::loginQS()
 
 void QSRegisterViewController::requestReg()
 {
-    qh::ProgressHud::show(QStringLiteral("正在注册…"), window());
+    // Tapped again while the registration the user left is still out: its
+    // answer tells whether the account was made; a second one would be
+    // refused, the code being used up by the first.
+    if (m_sending) {
+        m_sending->left = false;
+        QSAccount::waitFor(this, QStringLiteral("正在注册…"), m_sending);
+        return;
+    }
+    m_sending = std::make_shared<QSAccount::Sending>();
+    QSAccount::waitFor(this, QStringLiteral("正在注册…"), m_sending);
+    // The form as it was tapped: the account is made from it even when the
+    // user leaves the wait or the form before the code check answers.
+    Registration form;
+    form.mobile = _registerView->phoneNum_ft->text();
+    form.nickname = _registerView->nickname_tf->text();
+    form.password = _registerView->loginPw_tf->text();
+    // Not ended with the page: the service may make the account after the
+    // user left the wait or the form, and the user is told.
+    QPointer<QSRegisterViewController> self(this);
+    QPointer<QWidget> hudWindow(window());
+    const auto sending = m_sending;
     QSAccount::post(
         QStringLiteral("/api/home/verifiessms"),
-        {{QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
+        {{QStringLiteral("mobile"), form.mobile},
          {QStringLiteral("token"), _token},
          {QStringLiteral("txt"), _registerView->VC_tf->text()}},
-        this,
-        [this](const QVariant &reply) {
+        nullptr,
+        [self, hudWindow, sending, form](const QVariant &reply) mutable {
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                qh::ProgressHud::showError(QSAccount::errorText(reply), window());
+                finishSending(self, hudWindow, *sending, QSAccount::errorText(reply));
                 return;
             }
-            _token = QSAccount::dataToken(reply);
-            reg();
+            form.token = QSAccount::dataToken(reply);
+            // A failed creation keeps the checked token for the next tap.
+            if (self)
+                self->_token = form.token;
+            reg(self, hudWindow, sending, form);
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [self, hudWindow, sending](const QSNNetworkError &) {
+            finishSending(self, hudWindow, *sending, QStringLiteral("请检测网络连接！"));
+        });
 }
 
 void QSRegisterViewController::reg()
 {
-    const QVariantMap parameters{{QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
-                                 {QStringLiteral("username"), _registerView->nickname_tf->text()},
-                                 {QStringLiteral("passwd"), _registerView->loginPw_tf->text()},
+    // The account creation alone, from the form as it is now and the token
+    // of the last code check, on the way a tapped registration goes.
+    if (m_sending)
+        return;
+    m_sending = std::make_shared<QSAccount::Sending>();
+    Registration form;
+    form.mobile = _registerView->phoneNum_ft->text();
+    form.nickname = _registerView->nickname_tf->text();
+    form.password = _registerView->loginPw_tf->text();
+    form.token = _token;
+    reg(this, window(), m_sending, form);
+}
+
+void QSRegisterViewController::reg(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
+                                   const std::shared_ptr<QSAccount::Sending> &sending, const Registration &form)
+{
+    const QVariantMap parameters{{QStringLiteral("mobile"), form.mobile},
+                                 {QStringLiteral("username"), form.nickname},
+                                 {QStringLiteral("passwd"), form.password},
                                  {QStringLiteral("deviceid"), QSAccount::deviceId()},
-                                 {QStringLiteral("token"), _token},
+                                 {QStringLiteral("token"), form.token},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
     QSAccount::post(
-        QStringLiteral("/api/user/register"), parameters, this,
-        [this](const QVariant &decoded) { QSAccount::finishRegistration(this, decoded); },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        QStringLiteral("/api/user/register"), parameters, nullptr,
+        [self, hudWindow, sending](const QVariant &decoded) {
+            QVariantMap reply = decoded.toMap();
+            QSCommon::null(reply);
+            // A reply that is not JSON is no success; refused, the form keeps
+            // what was typed.
+            if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
+                finishSending(self, hudWindow, *sending, QSAccount::errorText(reply));
+                return;
+            }
+            if (self)
+                self->m_sending.reset();
+            if (sending->left)
+                qCInfo(lcApp) << "a registration whose wait was left made the account";
+            AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
+            if (QSAccount::isOpen(self))
+                QSAccount::popToRoot(self);
+            if (hudWindow && QSAccount::mayTell(*sending, hudWindow))
+                qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
+        },
+        [self, hudWindow, sending](const QSNNetworkError &) {
+            finishSending(self, hudWindow, *sending, QStringLiteral("请检测网络连接！"));
+        });
+}
+
+void QSRegisterViewController::finishSending(const QPointer<QSRegisterViewController> &self,
+                                             const QPointer<QWidget> &hudWindow, const QSAccount::Sending &sending,
+                                             const QString &error)
+{
+    if (self)
+        self->m_sending.reset();
+    // A form closed meanwhile has nothing to say.
+    if (hudWindow && QSAccount::isOpen(self) && QSAccount::mayTell(sending, hudWindow))
+        qh::ProgressHud::showError(error, hudWindow);
 }
 
 // --- Password reset -------------------------------------------------------------

@@ -107,8 +107,25 @@ protected:
     void requestVC() override;
 
 private:
+    // What a tapped registration sends, as typed when it was tapped.
+    struct Registration
+    {
+        QString mobile;
+        QString nickname;
+        QString password;
+        QString token;
+    };
+    static void reg(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
+                    const std::shared_ptr<QSAccount::Sending> &sending, const Registration &form);
+    // Ends the registration on a failure, told only on the form still open.
+    static void finishSending(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
+                              const QSAccount::Sending &sending, const QString &error);
+
     void _initViewAndData();
     QSRegisterView *_registerView = nullptr;
+    // The registration on its way (code check, then creation); the user may
+    // leave its wait.
+    std::shared_ptr<QSAccount::Sending> m_sending;
 };
 
 // The password reset, "重置密码", pushed from the login page's "忘记密码".

@@ -9,11 +9,14 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/progresshud.h"
+#include "account/qsregisterviewcontroller.h"
+#include "account/usercentre/qsnmyviewcontroller.h"
 #include "account/usercentre/usercentresupport.h"
 #include "ui/trkinputview.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -31,6 +34,7 @@ const QString kFeedback = QStringLiteral("Feedback&a=receive");
 const QString kModify = QStringLiteral("/api/user/modify");
 const QString kReset = QStringLiteral("/api/home/verifypwdsms");
 const QString kBind = QStringLiteral("/api/home/verifymobilesms");
+const QString kCheckCode = QStringLiteral("/api/home/verifiessms");
 
 QString textIn(const QWidget *field)
 {
@@ -41,6 +45,15 @@ QString textIn(const QWidget *field)
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(field))
         return plain->toPlainText();
     return {};
+}
+
+// A request of the app still out (or answered and not yet read) whose
+// address holds `route`.
+bool stillOut(const QString &route)
+{
+    const auto replies = QCoreApplication::instance()->findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [&](const QNetworkReply *r) { return r->request().url().toString().contains(route); });
 }
 
 QString describe(const QWidget *w)
@@ -495,6 +508,108 @@ private Q_SLOTS:
         QVERIFY(waitIdle());
         QCOMPARE(server().requests(route).size(), 1);
         shot(QStringLiteral("leftwaits_form_%1_%2").arg(form, after));
+        server().clearFaults();
+    }
+
+    // The one-page registration checks the code, then makes the account.
+    // Its wait left while either request is out, the chain goes on: the
+    // account is made and logged in, tapped again it waits for that answer,
+    // and nothing is sent twice. A refusal is told on the form still open,
+    // which keeps what was typed, and not once the form is closed.
+    void onePageRegistrationLeftWhileOut_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QString>("told");
+        const QString made = QStringLiteral("注册成功");
+        const QString taken = QStringLiteral("手机号码已经注册");
+        QTest::newRow("creation held, tapped again") << kRegister << "again" << "13700000000" << made;
+        QTest::newRow("creation held, form closed") << kRegister << "close" << "13700000000" << made;
+        QTest::newRow("code check held, tapped again") << kCheckCode << "again" << "13700000000" << made;
+        QTest::newRow("code check held, form closed") << kCheckCode << "close" << "13700000000" << made;
+        QTest::newRow("refused, form stays") << kRegister << "stay" << "13800000000" << taken;
+        QTest::newRow("refused, form closed") << kRegister << "close" << "13800000000" << taken;
+    }
+    void onePageRegistrationLeftWhileOut()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, after);
+        QFETCH(QString, mobile);
+        QFETCH(QString, told);
+        const bool refused = told != QStringLiteral("注册成功");
+        QVERIFY(activate());
+        QVERIFY(tapTab(QStringLiteral("我的")));
+        QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        // The logged-out header's code for the one-page registration; no
+        // button of the card reports it.
+        auto *my = qobject_cast<QSNMyViewController *>(topPage());
+        QVERIFY(my && my->pcView() && my->pcView()->clickBtnEvent);
+        my->pcView()->clickBtnEvent(133122);
+        QVERIFY(inFront(QStringLiteral("QSRegisterViewController")));
+        QPointer<qh::Page> formPage = topPage();
+        QVERIFY(typeInto(QStringLiteral("请输入手机号码"), mobile.toLatin1()));
+        QVERIFY(askForCode());
+        QVERIFY(typeInto(QStringLiteral("请输入验证码"), "123456"));
+        QVERIFY(typeInto(QStringLiteral("昵称（2-20个字符）"), "onepager"));
+        QVERIFY(typeInto(QStringLiteral("登录密码（6-16个字符，区分大小写）"), "abcdef12"));
+        QVERIFY(typeInto(QStringLiteral("请再次输入密码"), "abcdef12"));
+        QWidget *send = findButton(QStringLiteral("注册"));
+        QVERIFY(send);
+
+        server().setFault(held, qh::dev::Fault::hold());
+        QVERIFY(tap(send));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(held).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSRegisterViewController"));
+        QVERIFY(!AppUserInformation::isLogin());
+        if (after == QLatin1String("again")) {
+            QVERIFY(tap(send));
+            QVERIFY(waitShows());
+            QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("正在注册…"));
+        } else if (after == QLatin1String("close")) {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(formPage.isNull() || !formPage->isVisible(), 15000);
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        }
+        const int before = messagesShown();
+        QCOMPARE(server().releaseHeld(held), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kRegister).size(), 1, 15000);
+        // Both answers read.
+        QTRY_VERIFY_WITH_TIMEOUT(!stillOut(kCheckCode) && !stillOut(kRegister), 15000);
+
+        if (!refused) {
+            QTRY_VERIFY_WITH_TIMEOUT(AppUserInformation::isLogin(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(told), 1, 15000);
+            QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), mobile);
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        } else if (after == QLatin1String("stay")) {
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(told), 1, 15000);
+            QCOMPARE(topClass(), QStringLiteral("QSRegisterViewController"));
+            const auto *view = qobject_cast<QSRegisterViewController *>(topPage())->registerView();
+            QCOMPARE(view->phoneNum_ft->text(), mobile);
+            QCOMPARE(view->VC_tf->text(), QStringLiteral("123456"));
+            QCOMPARE(view->nickname_tf->text(), QStringLiteral("onepager"));
+            QCOMPARE(view->loginPw_tf->text(), QStringLiteral("abcdef12"));
+            QCOMPARE(view->repeatPw_tf->text(), QStringLiteral("abcdef12"));
+        }
+        QVERIFY(waitIdle());
+        if (refused) {
+            QVERIFY(!AppUserInformation::isLogin());
+            if (after == QLatin1String("close")) {
+                // The answer is in; it was read, and nothing was said.
+                QCOMPARE(messagesShown(), before);
+                QCOMPARE(timesTold(told), 0);
+            }
+        }
+        QVERIFY(!messageTexts().contains(QStringLiteral("请先验证手机号码")));
+        QCOMPARE(server().requests(kCheckCode).size(), 1);
+        QCOMPARE(server().requests(kRegister).size(), 1);
+        shot(QStringLiteral("leftwaits_onepage_%1_%2")
+                 .arg(refused ? QStringLiteral("refused") : held == kRegister ? QStringLiteral("creation") : QStringLiteral("check"),
+                      after));
         server().clearFaults();
     }
 };
