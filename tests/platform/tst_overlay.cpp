@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -535,6 +536,46 @@ private Q_SLOTS:
         phone.type(QStringLiteral("xy"));
         QCOMPARE(other->text(), QStringLiteral("xy"));
         QCOMPARE(phone.page->field->text(), QStringLiteral("ab"));
+    }
+
+    // A key handed to a widget behind an alert by the app itself (the web
+    // engine gives its view the keys its page did not use, some time after
+    // they were pressed) was pressed before the alert came: it reaches
+    // neither the widget nor the alert, whose button has the keys.
+    void keyHandedBackBehindAnAlertAnswersNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("letter") << int(Qt::Key_A);
+    }
+    void keyHandedBackBehindAnAlertAnswersNothing()
+    {
+        QFETCH(int, key);
+        AppPhone phone;
+        QList<int> answers;
+        auto *alert = AlertView::show(QStringLiteral("分享到"), {}, QStringLiteral("取消"), {QStringLiteral("微信好友")},
+                                      [&](int i) { answers << i; }, &phone.window);
+        QAbstractButton *share = nullptr;
+        for (QAbstractButton *button : alert->widget()->findChildren<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("微信好友"))
+                share = button;
+        }
+        QVERIFY(share);
+        share->setFocus();
+        QCOMPARE(QApplication::focusWidget(), share);
+        const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(phone.page->field, &press);
+        QCoreApplication::sendEvent(phone.page->field, &release);
+        QCoreApplication::processEvents();
+        QVERIFY(answers.isEmpty());
+        QVERIFY(alert->isVisible());
+        QVERIFY(phone.page->field->text().isEmpty());
+        // A key the user presses now still goes to the alert.
+        phone.press(Qt::Key_Space);
+        QCOMPARE(answers, QList<int>{1});
     }
 
     // A message shown over an alert is in front of it until it goes, also

@@ -753,8 +753,25 @@ private:
         rememberAlertAnswer();
         const bool expecting = m_expect.has_value();
         expectFromTap(widget);
+        // A button confirms only when the tap clicks it: one that is off,
+        // or that the page moved from under the finger between press and
+        // release (a reply laying the page out anew), did nothing, as it
+        // shows.
+        bool clicked = false;
+        QMetaObject::Connection clicking;
+        auto *button = qobject_cast<QAbstractButton *>(widget);
+        if (button && !expecting && m_expect)
+            clicking = connect(button, &QAbstractButton::clicked, this, [&clicked] { clicked = true; });
+        const QString tapped = describe(widget);
         qh::AlertView *alertBefore = frontAlert();
         clickAt(at);
+        if (clicking) {
+            disconnect(clicking);
+            if (!clicked) {
+                g_trail.add(QStringLiteral("(walker) the tap did not click %1: nothing is due").arg(tapped));
+                m_expect.reset();
+            }
+        }
         checkAlertAnswer();
         // The action asks first: its question is answered before anything
         // is due.
@@ -1490,13 +1507,18 @@ private Q_SLOTS:
 namespace {
 
 // Watches input while a step runs: a key, a wheel turn or a click that an
-// open alert did not take reached what lies behind it.
+// open alert did not take reached what lies behind it. This filter, put on
+// the application after the app's own, sees every event before them, also
+// those they keep from behind the alert (handed to it, or dropped): an event
+// meant for something behind is judged only once it gets past them, where a
+// filter on that widget itself sees it.
 class InputWatch : public QObject
 {
 public:
     explicit InputWatch(TestWalker *walker)
         : QObject(walker)
         , m_walker(walker)
+        , m_arrival(new Arrival(this))
     {
     }
 
@@ -1511,7 +1533,11 @@ protected:
         default:
             return false;
         }
-        auto *widget = qobject_cast<QWidget *>(watched);
+        // Whatever an earlier one waited for was kept from its widget.
+        m_arrival->disarm();
+        // The web engine's own objects and objects half torn down pass here
+        // too: only a whole widget is looked into.
+        QWidget *widget = qh::DesktopKeys::wholeWidget(watched, event);
         if (m_walker->m_tracingKeys && event->type() == QEvent::KeyPress && widget) {
             m_walker->m_keyPath << describe(widget);
             m_walker->m_keyLast = widget;
@@ -1534,13 +1560,54 @@ protected:
                 return false;
         }
         const char *kind = event->type() == QEvent::KeyPress ? "a key" : event->type() == QEvent::Wheel ? "the wheel" : "a click";
-        m_walker->m_behindAlert << QStringLiteral("%1 reached %2 behind an open alert")
-                                       .arg(QString::fromLatin1(kind), describe(widget));
+        m_arrival->arm(widget, event,
+                       QStringLiteral("%1 reached %2 behind an open alert").arg(QString::fromLatin1(kind), describe(widget)),
+                       &m_walker->m_behindAlert);
         return false;
     }
 
 private:
+    // Put on the one widget an event behind an alert is meant for: it sees
+    // the event only when the application's filters let it through.
+    class Arrival : public QObject
+    {
+    public:
+        using QObject::QObject;
+        void arm(QWidget *widget, QEvent *event, const QString &what, QStringList *reached)
+        {
+            m_widget = widget;
+            m_event = event;
+            m_what = what;
+            m_reached = reached;
+            widget->installEventFilter(this);
+        }
+        void disarm()
+        {
+            if (m_widget)
+                m_widget->removeEventFilter(this);
+            m_widget = nullptr;
+            m_event = nullptr;
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event == m_event && watched == m_widget.data()) {
+                *m_reached << m_what;
+                disarm(); // safe while the filters run
+            }
+            return false;
+        }
+
+    private:
+        QPointer<QWidget> m_widget;
+        const QEvent *m_event = nullptr;
+        QString m_what;
+        QStringList *m_reached = nullptr;
+    };
+
     TestWalker *m_walker;
+    Arrival *m_arrival;
 };
 
 QList<quint32> seedsFromEnvironment()

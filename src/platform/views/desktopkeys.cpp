@@ -319,7 +319,11 @@ bool DesktopKeys::keptFromBehind(QWidget *receiver, QEvent *event)
         return false;
     }
     event->accept();
-    if (event->type() != QEvent::Wheel && !receiver->isAncestorOf(layer)) {
+    // Only what the user presses now goes to the layer. A key the app hands
+    // itself to something behind it (the web engine gives its view the keys
+    // its page did not use, some time after they were pressed) was meant
+    // for what lies there before the layer came: it answers nothing.
+    if (event->type() != QEvent::Wheel && event->spontaneous() && !receiver->isAncestorOf(layer)) {
         if (QWidget *target = keyTargetIn(layer)) {
             const bool was = std::exchange(m_redirecting, true);
             QCoreApplication::sendEvent(target, event);
