@@ -12,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
+#include "support/replywaits.h"
 #include "support/waits.h"
 
 #include <QAbstractButton>
@@ -184,6 +185,55 @@ private Q_SLOTS:
         // The failed follow put the button back as it was.
         QVERIFY(headerShows(kFollow));
         QVERIFY(!space->model()->isFollowed());
+    }
+
+    // Follow, unfollow, follow again, the last two out at once: the
+    // unfollow's answer must not show "+ 关注" while the follow the user
+    // asked for after it is still out, or a tap on it would do nothing.
+    void unfollowAnsweredWhileALaterFollowIsOut()
+    {
+        QVERIFY(logIn());
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        QVERIFY(headerShows(kFollow));
+        const QString follow = QStringLiteral("Zone&a=follow");
+        const QString unfollow = QStringLiteral("Zone&a=unfollow");
+        const auto lifted = qScopeGuard([this, follow, unfollow] {
+            server().setFault(follow, qh::dev::Fault());
+            server().setFault(unfollow, qh::dev::Fault());
+        });
+        QVERIFY(tapText(kFollow, 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(follow).size(), 1, 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(headerShows(kFollowing));
+
+        server().setFault(unfollow, qh::dev::Fault::hold());
+        QVERIFY(tapText(kFollowing, 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+        tapAt(centreOf(findButton(QStringLiteral("确定"))));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(unfollow).size(), 1, 15000);
+        QVERIFY(headerShows(kFollow));
+
+        server().setFault(follow, qh::dev::Fault::hold());
+        QVERIFY(tapText(kFollow, 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(follow).size(), 2, 15000);
+        QVERIFY(headerShows(kFollowing));
+
+        QCOMPARE(server().releaseHeld(unfollow), 1);
+        server().setFault(unfollow, qh::dev::Fault());
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requests(unfollow).isEmpty() && space->model() && !space->model()->isFollowed(),
+                                 15000);
+        QVERIFY(qh::test::nextTurn());
+        QVERIFY2(headerShows(kFollowing), "the unfollow's answer showed \"+ 关注\" while the later follow is out");
+        shot(QStringLiteral("space_unfollow_answered_under_a_later_follow"));
+
+        QCOMPARE(server().releaseHeld(follow), 1);
+        server().setFault(follow, qh::dev::Fault());
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(headerShows(kFollowing));
+        QVERIFY(space->model()->isFollowed());
+        QCOMPARE(server().requests(follow).size(), 2);
+        QCOMPARE(server().requests(unfollow).size(), 1);
     }
 
     // A reply of the space asked for before the tap arrives while the

@@ -231,7 +231,9 @@ std::function<void(bool)> QSNSpaceHeaderView::followConfirmation(bool before)
             model->followed = following ? QStringLiteral("1") : QStringLiteral("0");
         if (!self || self->m_model != model)
             return;
-        self->followBtn->setChecked(following);
+        // While a later request the user asked for is still out, the button
+        // keeps showing what that one asks for.
+        QSNgzRequest::showFollowState(self->followBtn, following);
         titleFollowButton(self->followBtn);
         if (following != before)
             Q_EMIT self->followConfirmed(following);
