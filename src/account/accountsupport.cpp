@@ -298,17 +298,12 @@ void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &
 namespace QSAccount {
 void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending)
 {
-    qh::ProgressHud::show(status, page->window());
-    qh::ProgressHud::keepRequestsWhenLeft(page->window());
-    qh::ProgressHud::whenLeft(page, [sending] { sending->left = true; }, page->window());
+    qh::waitForKeptRequest(page, status, sending);
 }
 
 bool mayTell(const Sending &sending, QWidget *hudWindow)
 {
-    if (!sending.left)
-        return true;
-    const auto kind = qh::ProgressHud::currentKind(hudWindow);
-    return kind != qh::ProgressHud::Kind::Spinner && kind != qh::ProgressHud::Kind::Progress;
+    return qh::mayTellKeptAnswer(sending, hudWindow);
 }
 
 bool isOpen(const qh::Page *page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/qsnhttp.h"
+#include "platform/widgets/keptrequest.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -111,14 +112,8 @@ void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &
 } // namespace QSAccount
 
 namespace QSAccount {
-// A request of a form that changes data (a password, a bound number) on its
-// way. The user may leave its wait: the service may act on it all the same,
-// so its answer is still read and acted on.
-struct Sending
-{
-    // The user left the wait and has not come back to it.
-    bool left = false;
-};
+// A request of a form that changes data, whose wait the user may leave.
+using Sending = qh::KeptRequest;
 // Shows the wait `status` over the window of `page` for `sending`: leaving it
 // ends no request and marks `sending` left.
 void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending);

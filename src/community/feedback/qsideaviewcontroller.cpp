@@ -218,7 +218,7 @@ void QSIdeaViewController::cancelButtonClicked()
     const QVariantMap parameters{{QStringLiteral("devid"), QStringLiteral("ios")},
                                  {QStringLiteral("content"), text},
                                  {QStringLiteral("versionName"), versionName()}};
-    m_sending = std::make_shared<Sending>();
+    m_sending = std::make_shared<qh::KeptRequest>();
     waitForSending();
     // Not ended with the page: a comment received after the user left the
     // wait or the form is told all the same.
@@ -230,10 +230,7 @@ void QSIdeaViewController::cancelButtonClicked()
     const auto tell = [self, host, sending](bool success) {
         if (!success && (!self || !self->isVisible()))
             return false;
-        if (!sending->left)
-            return true;
-        const auto kind = qh::ProgressHud::currentKind(host);
-        return kind != qh::ProgressHud::Kind::Spinner && kind != qh::ProgressHud::Kind::Progress;
+        return qh::mayTellKeptAnswer(*sending, host);
     };
     QSNNetworkRequest::requestManager()->POST(
         qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")), parameters,
@@ -272,7 +269,5 @@ void QSIdeaViewController::cancelButtonClicked()
 
 void QSIdeaViewController::waitForSending()
 {
-    qh::ProgressHud::show(QStringLiteral("正在提交"), window());
-    qh::ProgressHud::keepRequestsWhenLeft(window());
-    qh::ProgressHud::whenLeft(this, [sending = m_sending] { sending->left = true; }, window());
+    qh::waitForKeptRequest(this, QStringLiteral("正在提交"), m_sending);
 }

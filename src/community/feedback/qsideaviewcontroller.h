@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/views/page.h"
+#include "platform/widgets/keptrequest.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -47,12 +48,6 @@ private:
     void placeSendButton();
     void waitForSending();
 
-    // A comment on its way. The user may leave its wait: the service may
-    // receive it all the same, so its answer is still read.
-    struct Sending
-    {
-        // The user left the wait and has not come back to it.
-        bool left = false;
-    };
-    std::shared_ptr<Sending> m_sending;
+    // The comment on its way, whose wait the user may leave.
+    std::shared_ptr<qh::KeptRequest> m_sending;
 };
