@@ -16,7 +16,7 @@ packages=(
   qt6-qpa-plugins libqt6svg6
   libssl-dev openssl libzxing-dev libbenchmark-dev
   fonts-wqy-microhei
-  xvfb
+  xvfb openbox
   qt6-translations-l10n
 )
 

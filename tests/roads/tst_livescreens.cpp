@@ -4,7 +4,8 @@
 // share, flip, the badge "正在直播") sit whole in the
 // window, where the user taps them, and show whole on the screen, where the
 // user sees them: the program draws on an X display of its own (Xvfb, the
-// web page composed through the GL driver), and the screen's pixels are read.
+// web page composed through the GL driver), a window manager frames the
+// window with its title bar as on a desktop, and the screen's pixels are read.
 
 #include "sweep.h"
 
@@ -25,12 +26,20 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <optional>
 
 using qh::test::SweepFixture;
 
 namespace {
+// The program's own display, when Xvfb could be started.
+std::optional<qh::test::XvfbDisplay> &xvfb()
+{
+    static std::optional<qh::test::XvfbDisplay> display;
+    return display;
+}
+
 // One RTMP server for the run, gone before the application object.
 qh::test::RtmpServer *rtmp()
 {
@@ -76,6 +85,10 @@ class TestLiveScreens : public SweepFixture
             qInfo("%s: no X display here; its screen pixels go unchecked", what);
             return;
         }
+        // Placed and framed by the window manager, title bar above it.
+        QVERIFY2(xvfb() && xvfb()->hasWindowManager(),
+                 "openbox is not running on the test's display (scripts/install-deps.sh installs it)");
+        QTRY_VERIFY2_WITH_TIMEOUT(window()->windowHandle()->frameMargins().top() > 0, what, 15000);
         QScreen *screen = window()->screen();
         const QRect onScreen(window()->mapToGlobal(inWindow.topLeft()), inWindow.size());
         QVERIFY2(screen->geometry().contains(onScreen), what);
@@ -201,11 +214,11 @@ int main(int argc, char **argv)
 {
     // The test environment asks for offscreen windows; this test shows its
     // pages on a display of its own where there is one.
-    std::optional<qh::test::XvfbDisplay> xvfb;
-    xvfb.emplace();
-    if (!xvfb->display().isEmpty()) {
-        qputenv("DISPLAY", xvfb->display());
+    xvfb().emplace();
+    if (!xvfb()->display().isEmpty()) {
+        qputenv("DISPLAY", xvfb()->display());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        xvfb()->startWindowManager();
     }
     // What the GL driver and Qt keep for the user (shader caches) goes with
     // this program, as the app keeps it in its profile. Static: QTest's

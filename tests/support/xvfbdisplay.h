@@ -5,12 +5,19 @@
 // the GL driver. Made in main() before the application, it lives as long as
 // the program and ends with it however that ends (QTest's -functions and
 // -help exit at once, an abort runs no destructor), and holds none of the
-// caller's output.
+// caller's output. A window manager may join it, so that windows are framed
+// and placed as on a desktop.
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +69,10 @@ public:
     }
     ~XvfbDisplay()
     {
+        if (m_managerPid > 0) {
+            ::kill(m_managerPid, SIGTERM);
+            ::waitpid(m_managerPid, nullptr, 0);
+        }
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
@@ -73,8 +84,76 @@ public:
     // ":N", or empty when there is no Xvfb.
     [[nodiscard]] QByteArray display() const { return m_display; }
 
+    // Openbox on this display: it frames each window with a title bar and
+    // places it, as a desktop does. False when there is no display or the
+    // program could not be run. Called before the application starts its
+    // threads (the child is given its environment, not told it).
+    bool startWindowManager()
+    {
+        if (m_display.isEmpty() || m_managerPid > 0)
+            return m_managerPid > 0;
+        // Its log and settings go to a folder of its own, never the user's.
+        m_managerHome = std::make_unique<QTemporaryDir>();
+        if (!m_managerHome->isValid())
+            return false;
+        const QByteArray home = QFile::encodeName(m_managerHome->path());
+        QList<QByteArray> env{"DISPLAY=" + m_display, "XDG_CACHE_HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                              "XDG_DATA_HOME=" + home};
+        for (char **e = ::environ; *e; ++e) {
+            if (::strncmp(*e, "DISPLAY=", 8) != 0 && ::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0
+                && ::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && ::strncmp(*e, "XDG_DATA_HOME=", 14) != 0)
+                env.append(QByteArray(*e));
+        }
+        QList<char *> envp;
+        for (QByteArray &entry : env)
+            envp.append(entry.data());
+        envp.append(nullptr);
+        // Closed by a successful exec: anything read from it is exec's error.
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+                ::_exit(127);
+            char *args[] = {const_cast<char *>("openbox"), const_cast<char *>("--sm-disable"), nullptr};
+            ::execvpe("openbox", args, envp.data());
+            const int error = errno;
+            (void)!::write(fds[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return false;
+        }
+        int error = 0;
+        const bool failed = ::read(fds[0], &error, sizeof error) > 0;
+        ::close(fds[0]);
+        if (failed) {
+            ::waitpid(pid, nullptr, 0);
+            return false;
+        }
+        m_managerPid = pid;
+        return true;
+    }
+
+    // The window manager is still running.
+    [[nodiscard]] bool hasWindowManager() const
+    {
+        return m_managerPid > 0 && ::waitpid(m_managerPid, nullptr, WNOHANG) == 0;
+    }
+
 private:
     pid_t m_pid = -1;
+    pid_t m_managerPid = -1;
+    std::unique_ptr<QTemporaryDir> m_managerHome;
     QByteArray m_display;
 };
 
