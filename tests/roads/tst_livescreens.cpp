@@ -126,6 +126,19 @@ class TestLiveScreens : public SweepFixture
         QVERIFY2(light > 20 && dark > 20, what);
     }
 
+    // Logged in, the start-live form from 我的's "直播"; null when the road
+    // failed. Typed keys go to the window that has the keyboard.
+    void openStartLive(QSNStartLiveViewController *&start)
+    {
+        start = nullptr;
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        qh::ProgressHud::dismissAll();
+        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNStartLiveViewController")));
+        start = qobject_cast<QSNStartLiveViewController *>(topPage());
+    }
+
     static int differingPixels(const QImage &a, const QImage &b)
     {
         int differing = 0;
@@ -161,13 +174,8 @@ private Q_SLOTS:
 
     void startPageButtonsSitWhole()
     {
-        // Typed keys go to the window that has the keyboard.
-        QVERIFY(activate());
-        QVERIFY(logIn());
-        qh::ProgressHud::dismissAll();
-        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
-        QVERIFY(waitForPage(QStringLiteral("QSNStartLiveViewController")));
-        auto *start = qobject_cast<QSNStartLiveViewController *>(topPage());
+        QSNStartLiveViewController *start = nullptr;
+        openStartLive(start);
         QVERIFY(start);
         QTRY_VERIFY_WITH_TIMEOUT(start->isAppeared(), 15000);
         shot(QStringLiteral("live_start_in_window"));
@@ -182,12 +190,8 @@ private Q_SLOTS:
         // nginx with its RTMP module comes with the project's packages.
         QVERIFY2(rtmp()->isReady(), qPrintable(rtmp()->problem()));
         server().setRtmpBase(rtmp()->pushBase());
-        QVERIFY(activate());
-        QVERIFY(logIn());
-        qh::ProgressHud::dismissAll();
-        QVERIFY(tapText(QStringLiteral("直播"), 15000, true));
-        QVERIFY(waitForPage(QStringLiteral("QSNStartLiveViewController")));
-        auto *start = qobject_cast<QSNStartLiveViewController *>(topPage());
+        QSNStartLiveViewController *start = nullptr;
+        openStartLive(start);
         QVERIFY(start);
         QVERIFY(tapText(QStringLiteral("给直播写个标题吧")));
         type(QStringLiteral("abc"));
