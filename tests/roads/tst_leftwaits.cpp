@@ -4,15 +4,22 @@
 
 #include "roadfixture.h"
 
-#include "core/appuserinformation.h"
-#include "live/start/qsnstartliveviewcontroller.h"
-#include "platform/views/appwindow.h"
-#include "platform/views/page.h"
-#include "platform/widgets/progresshud.h"
 #include "account/qsregisterviewcontroller.h"
 #include "account/usercentre/qsnmyviewcontroller.h"
 #include "account/usercentre/usercentresupport.h"
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "core/appuserinformation.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/trkmodel.h"
+#include "live/start/qsnstartliveviewcontroller.h"
+#include "platform/base/appconfig.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/widgets/progresshud.h"
 #include "ui/trkinputview.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "support/replywaits.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -35,6 +42,8 @@ const QString kModify = QStringLiteral("/api/user/modify");
 const QString kReset = QStringLiteral("/api/home/verifypwdsms");
 const QString kBind = QStringLiteral("/api/home/verifymobilesms");
 const QString kCheckCode = QStringLiteral("/api/home/verifiessms");
+const QString kBlock = QStringLiteral("SingleChat&a=block");
+const QString kBlockList = QStringLiteral("SingleChat&a=blocklist");
 
 QString textIn(const QWidget *field)
 {
@@ -105,7 +114,137 @@ class LeftWaits : public qh::test::RoadTest
             && waitIdle();
     }
 
+    // The logged-in user blocks `uid` at the service, as a chat's "屏蔽"
+    // leaves it; true once the service took it.
+    bool blockAtService(const QString &uid)
+    {
+        auto done = std::make_shared<int>(0);
+        QSNNetworkRequest::requestManager()->POST_N(
+            qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
+            {{QStringLiteral("touid"), uid}, {QStringLiteral("isblock"), QStringLiteral("1")}},
+            [done](QNetworkReply *, const QByteArray &bytes) {
+                *done = QSNReplyEnvelope::isContentSuccess(TRKModel::parseJSON(bytes)) ? 1 : -1;
+            },
+            [done](QNetworkReply *, const QSNNetworkError &) { *done = -1; });
+        return QTest::qWaitFor([done] { return *done != 0; }, 30000) && *done == 1;
+    }
+    // From "我的" of a logged-in user: the block list, settled.
+    bool openBlockList()
+    {
+        return openMessages() && tapText(QStringLiteral("屏蔽列表"), 15000, true)
+            && inFront(QStringLiteral("QSNShieldindListViewController")) && waitIdle();
+    }
+
 private Q_SLOTS:
+    // A block chosen in a chat whose wait the user left (Esc) is still
+    // read: the service took it, so the chat says the user is blocked, its
+    // menu offers the end of the block, and the user is told once.
+    void chatBlockWhoseWaitWasLeftShowsBlocked()
+    {
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(openMessages());
+        QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNMyMessageViewCotroller")));
+        QVERIFY(waitFor(QStringLiteral("有新闻线索欢迎随时私信我们")));
+        QVERIFY(waitIdle());
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QVERIFY(chat);
+        const auto noticeShows = [chat] { return chat->shirldindView() && chat->shirldindView()->isVisible(); };
+        QVERIFY(!noticeShows());
+
+        server().setFault(kBlock, qh::dev::Fault::hold());
+        QVERIFY(tap(topPage()->rightBarItem()));
+        QVERIFY(tapText(QStringLiteral("屏蔽"), 15000, true));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kBlock).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSNMyMessageViewCotroller"));
+        QVERIFY(!noticeShows());
+        QCOMPARE(server().releaseHeld(kBlock), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(), 15000);
+        QCOMPARE(chat->model()->myblock(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("屏蔽成功")), 1, 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("leftwaits_chat_block"));
+        // Its menu offers the end of the block now.
+        QVERIFY(tap(topPage()->rightBarItem()));
+        QVERIFY(waitFor(QStringLiteral("取消屏蔽"), 15000, true));
+        press(Qt::Key_Escape);
+        QCOMPARE(server().requests(kBlock).size(), 1);
+        QCOMPARE(server().lastRequest(kBlock)->form.value(QStringLiteral("isblock")), QStringLiteral("1"));
+        server().clearFaults();
+    }
+
+    // An unblock in the block list whose wait the user left (Esc) is still
+    // read: the service took it, so the row goes (from the list still open,
+    // or the next time it is opened), and the user is told once.
+    void unblockWhoseWaitWasLeftRemovesTheRow_data()
+    {
+        QTest::addColumn<bool>("closeList");
+        QTest::newRow("list still open") << false;
+        QTest::newRow("list closed") << true;
+    }
+    void unblockWhoseWaitWasLeftRemovesTheRow()
+    {
+        QFETCH(bool, closeList);
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(blockAtService(QStringLiteral("20001")));
+        QVERIFY(openBlockList());
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+
+        server().setFault(kBlock, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("解除屏蔽"))));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kBlock).size(), 2, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSNShieldindListViewController"));
+        QVERIFY(find(QStringLiteral("清和晚报"), true));
+        if (closeList) {
+            press(Qt::Key_Escape);
+            QVERIFY(inFront(QStringLiteral("QSMessagerListViewController")));
+        }
+        QCOMPARE(server().releaseHeld(kBlock), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("解除成功")), 1, 15000);
+        if (closeList) {
+            QVERIFY(waitIdle());
+            QVERIFY(tapText(QStringLiteral("屏蔽列表"), 15000, true));
+            QVERIFY(inFront(QStringLiteral("QSNShieldindListViewController")));
+        }
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("清和晚报"), true), 15000);
+        QVERIFY(waitFor(TRKRefreshNotDatasView::textForType(TRKRefreshNotDatasView::NoData), 15000, true));
+        shot(QStringLiteral("leftwaits_unblock_%1").arg(closeList ? QStringLiteral("closed") : QStringLiteral("open")));
+        QCOMPARE(server().requests(kBlock).size(), 2);
+        QCOMPARE(server().lastRequest(kBlock)->form.value(QStringLiteral("isblock")), QStringLiteral("0"));
+        server().clearFaults();
+    }
+
+    // The block list refreshed and refused: the rows it showed stay.
+    void refusedBlockListKeepsItsRows()
+    {
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(blockAtService(QStringLiteral("20001")));
+        QVERIFY(openBlockList());
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+        const qsizetype asked = server().requests(kBlockList).size();
+        server().setFault(kBlockList, qh::dev::Fault::errorCode(1, QStringLiteral("服务繁忙")));
+        restWheel();
+        wheelList(8);
+        wheelList(3);
+        restWheel();
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(kBlockList).size() > asked, 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QVERIFY(find(QStringLiteral("清和晚报"), true));
+        shot(QStringLiteral("leftwaits_block_list_refused"));
+        server().clearFaults();
+    }
+
     // After Esc leaves the wait of a form, the keys go on into the field
     // that had them before the tap on the form's button, without a click.
     void keysReturnToTheFieldAfterAWaitIsLeft_data()
