@@ -257,6 +257,9 @@ private Q_SLOTS:
         // channel is stopped); the next tap is taken, and only its answer is
         // heard.
         server().setFault(kCreate, qh::dev::Fault::errorCode(1, QStringLiteral("创建失败")));
+        // Read: the channel it made is stopped. (A tap while it was still
+        // out would wait for it rather than make a second channel.)
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("LVB&a=stop")).size(), 1, 15000);
         const int before = messagesShown();
         QVERIFY(tap(findButton(QStringLiteral("开始直播"))));
         QTRY_COMPARE_WITH_TIMEOUT(server().requests(kCreate).size(), 2, 15000);
