@@ -98,6 +98,31 @@ class LeftWaits : public qh::test::RoadTest
         return field && tap(field) && (typeAtWindow(text), textIn(field) == QString::fromLatin1(text));
     }
     int timesTold(const QString &message) { return int(messageTexts().count(message)); }
+
+    // `field` edited and `send` tapped while the form's request is out: the
+    // tap is refused with the reason, and the edit stays in the field.
+    bool otherValuesAreRefused(QWidget *field, QWidget *send)
+    {
+        if (!field || !send || !tap(field)) {
+            qWarning() << "no field or button to tap" << field << send;
+            return false;
+        }
+        press(Qt::Key_End);
+        typeAtWindow("9");
+        const QString edited = textIn(field);
+        const int busyBefore = timesTold(QSNChange::kBusy);
+        if (!tap(send)) {
+            qWarning() << "the button took no tap";
+            return false;
+        }
+        if (!QTest::qWaitFor([&] { return timesTold(QSNChange::kBusy) == busyBefore + 1; }, 15000)) {
+            qWarning() << "not told" << QSNChange::kBusy << "but" << messageTexts();
+            return false;
+        }
+        shot(QStringLiteral("leftwaits_form_busy"));
+        return textIn(field) == edited && edited.endsWith(QLatin1Char('9'));
+    }
+
     // From "我的" of a logged-in user: the personal settings page.
     bool openPersonalSettings()
     {
@@ -442,17 +467,19 @@ private Q_SLOTS:
 
     // A registration whose wait the user left makes the account all the
     // same: tapped again, the form waits for that answer instead of being
-    // refused; gone back from the form, the user is still told; either way
-    // the new account is logged in.
+    // refused; tapped with another nickname, it is refused with a reason and
+    // the field kept; gone back from the form, the user is still told;
+    // either way the new account is logged in.
     void registrationTakenAfterTheUserLeftLogsIn_data()
     {
-        QTest::addColumn<bool>("tapAgain");
-        QTest::newRow("tapped again while out") << true;
-        QTest::newRow("gone back from the form") << false;
+        QTest::addColumn<QString>("after");
+        QTest::newRow("tapped again while out") << "again";
+        QTest::newRow("tapped with another nickname") << "other";
+        QTest::newRow("gone back from the form") << "back";
     }
     void registrationTakenAfterTheUserLeftLogsIn()
     {
-        QFETCH(bool, tapAgain);
+        QFETCH(QString, after);
         QVERIFY(activate());
         QVERIFY(tapTab(QStringLiteral("我的")));
         QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
@@ -473,6 +500,7 @@ private Q_SLOTS:
         QVERIFY(tap(findButton(QStringLiteral("下一步"))));
         QVERIFY(inFront(QStringLiteral("QSNRequestRegViewController")));
         QVERIFY(waitIdle());
+        QWidget *nickname = find(QStringLiteral("昵称（2-20个字符）"));
         QVERIFY(typeInto(QStringLiteral("昵称（2-20个字符）"), "newreader"));
         QVERIFY(typeInto(QStringLiteral("登录密码（6-16个字符，区分大小写）"), "abcdef12"));
 
@@ -484,9 +512,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
         QCOMPARE(topClass(), QStringLiteral("QSNRequestRegViewController"));
         QVERIFY(!AppUserInformation::isLogin());
-        if (tapAgain) {
+        if (after == QLatin1String("again")) {
             QVERIFY(tap(findButton(QStringLiteral("完成注册"))));
             QVERIFY(waitShows());
+        } else if (after == QLatin1String("other")) {
+            QVERIFY(otherValuesAreRefused(nickname, findButton(QStringLiteral("完成注册"))));
         } else {
             press(Qt::Key_Escape);
             QVERIFY(inFront(QStringLiteral("QSNRegistViewController")));
@@ -497,7 +527,9 @@ private Q_SLOTS:
         QVERIFY(!messageTexts().contains(QStringLiteral("请先验证手机号码")));
         QCOMPARE(server().requests(kRegister).size(), 1);
         QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
-        shot(QStringLiteral("leftwaits_registration_%1").arg(tapAgain ? QStringLiteral("again") : QStringLiteral("back")));
+        // The account is the one first confirmed.
+        QCOMPARE(server().lastRequest(kRegister)->form.value(QStringLiteral("username")), QStringLiteral("newreader"));
+        shot(QStringLiteral("leftwaits_registration_%1").arg(after));
         server().clearFaults();
     }
 
@@ -743,6 +775,8 @@ private Q_SLOTS:
         QTest::newRow("creation held, form closed") << kRegister << "close" << "13700000000" << made;
         QTest::newRow("code check held, tapped again") << kCheckCode << "again" << "13700000000" << made;
         QTest::newRow("code check held, form closed") << kCheckCode << "close" << "13700000000" << made;
+        QTest::newRow("creation held, another nickname") << kRegister << "other" << "13700000000" << made;
+        QTest::newRow("code check held, another nickname") << kCheckCode << "other" << "13700000000" << made;
         QTest::newRow("refused, form stays") << kRegister << "stay" << "13800000000" << taken;
         QTest::newRow("refused, form closed") << kRegister << "close" << "13800000000" << taken;
     }
@@ -766,6 +800,7 @@ private Q_SLOTS:
         QVERIFY(typeInto(QStringLiteral("请输入手机号码"), mobile.toLatin1()));
         QVERIFY(askForCode());
         QVERIFY(typeInto(QStringLiteral("请输入验证码"), "123456"));
+        QWidget *nickname = find(QStringLiteral("昵称（2-20个字符）"));
         QVERIFY(typeInto(QStringLiteral("昵称（2-20个字符）"), "onepager"));
         QVERIFY(typeInto(QStringLiteral("登录密码（6-16个字符，区分大小写）"), "abcdef12"));
         QVERIFY(typeInto(QStringLiteral("请再次输入密码"), "abcdef12"));
@@ -784,6 +819,8 @@ private Q_SLOTS:
             QVERIFY(tap(send));
             QVERIFY(waitShows());
             QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("正在注册…"));
+        } else if (after == QLatin1String("other")) {
+            QVERIFY(otherValuesAreRefused(nickname, send));
         } else if (after == QLatin1String("close")) {
             press(Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(formPage.isNull() || !formPage->isVisible(), 15000);
@@ -822,6 +859,7 @@ private Q_SLOTS:
         QVERIFY(!messageTexts().contains(QStringLiteral("请先验证手机号码")));
         QCOMPARE(server().requests(kCheckCode).size(), 1);
         QCOMPARE(server().requests(kRegister).size(), 1);
+        QCOMPARE(server().lastRequest(kRegister)->form.value(QStringLiteral("username")), QStringLiteral("onepager"));
         shot(QStringLiteral("leftwaits_onepage_%1_%2")
                  .arg(refused ? QStringLiteral("refused") : held == kRegister ? QStringLiteral("creation") : QStringLiteral("check"),
                       after));
