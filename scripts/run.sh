@@ -40,6 +40,12 @@ state=$(mktemp -d)
 server_pid=
 rtmp_pid=
 trap 'kill "$server_pid" $rtmp_pid 2>/dev/null || true; wait "$server_pid" $rtmp_pid 2>/dev/null || true; rm -rf "$state"' EXIT
+# Outside a desktop session Qt would make its runtime folder in TMPDIR and
+# leave it there: this run's goes with the run.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$state/runtime"
+  export XDG_RUNTIME_DIR="$state/runtime"
+fi
 
 # The RTMP server that live broadcasts started in the app push to.
 rtmp_args=()
