@@ -261,49 +261,37 @@ QString QSAccount::serviceUrl(const QString &path)
 }
 
 namespace QSAccount {
-void finishRegistration(qh::Page *page, const QVariant &decoded)
+QSNChange::Spec formSpec(qh::Page *page, const QString &path, const QVariantMap &parameters, const QString &status)
+{
+    QSNChange::Spec spec;
+    spec.url = serviceUrl(path);
+    spec.parameters = parameters;
+    spec.envelope = QSNChange::Envelope::Account;
+    spec.key = path;
+    spec.page = page;
+    spec.form = true;
+    spec.wait = status;
+    return spec;
+}
+
+QSNChange::Told formTold(const QSNChange::Outcome &outcome, const QString &taken, const QString &failed)
+{
+    switch (outcome.result) {
+    case QSNChange::Result::Taken:
+        return QSNChange::Told::success(taken.isEmpty() ? QSNReplyEnvelope::message(outcome.reply) : taken);
+    case QSNChange::Result::Refused:
+        return QSNChange::Told::error(errorText(outcome.reply));
+    case QSNChange::Result::Failed:
+        break;
+    }
+    return QSNChange::Told::error(failed);
+}
+
+void storeSession(const QVariant &decoded)
 {
     QVariantMap reply = decoded.toMap();
     QSCommon::null(reply);
-    if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
-        qh::ProgressHud::showError(errorText(reply), page->window());
-        return;
-    }
     AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
-    // Shown once the page has gone, so leaving it does not close the message.
-    QWidget *hudWindow = page->window();
-    popToRoot(page);
-    qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
-}
-
-void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &decoded)
-{
-    const auto kind = qh::ProgressHud::currentKind(hudWindow);
-    const bool waiting = kind == qh::ProgressHud::Kind::Spinner || kind == qh::ProgressHud::Kind::Progress;
-    QVariantMap reply = decoded.toMap();
-    QSCommon::null(reply);
-    if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
-        if (!waiting)
-            qh::ProgressHud::showError(errorText(reply), hudWindow);
-        return;
-    }
-    qCInfo(lcApp) << "a registration whose wait was left made the account";
-    AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
-    popToRoot(page);
-    if (!waiting)
-        qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
-}
-} // namespace QSAccount
-
-namespace QSAccount {
-void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending)
-{
-    qh::waitForKeptRequest(page, status, sending);
-}
-
-bool mayTell(const Sending &sending, QWidget *hudWindow)
-{
-    return qh::mayTellKeptAnswer(sending, hudWindow);
 }
 
 bool isOpen(const qh::Page *page)

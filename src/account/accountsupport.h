@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/qsnhttp.h"
-#include "platform/widgets/keptrequest.h"
+#include "core/qsnchange.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -101,25 +101,19 @@ namespace QSAccount {
 // The account service address of a path as the service names it
 // ("/api/home/login").
 [[nodiscard]] QString serviceUrl(const QString &path);
-// The registration reply: on success stores the new session, returns to the
-// root page and shows the service's message; otherwise shows its error.
-void finishRegistration(qh::Page *page, const QVariant &decoded);
-// The same for a registration whose wait the user left: the account made
-// all the same is kept (the user is logged in) and told; `page` (null once
-// gone) is left for the root as after any registration. Nothing is said
-// over a wait the user is in now.
-void finishLeftRegistration(qh::Page *page, QWidget *hudWindow, const QVariant &decoded);
-} // namespace QSAccount
-
-namespace QSAccount {
-// A request of a form that changes data, whose wait the user may leave.
-using Sending = qh::KeptRequest;
-// Shows the wait `status` over the window of `page` for `sending`: leaving it
-// ends no request and marks `sending` left.
-void waitFor(qh::Page *page, const QString &status, const std::shared_ptr<Sending> &sending);
-// Whether the answer of `sending` may be told over `hudWindow` now: always
-// while its own wait shows; once left, not over a wait the user is in now.
-[[nodiscard]] bool mayTell(const Sending &sending, QWidget *hudWindow);
+// An account form's request on the path of requests that change data:
+// the form POST of `path` with `parameters`, one out at a time (the same
+// values tapped again wait for it, others are refused), its wait `status`
+// over `page`, its refusal told only while the form is open.
+[[nodiscard]] QSNChange::Spec formSpec(qh::Page *page, const QString &path, const QVariantMap &parameters,
+                                       const QString &status);
+// What an account form's answer tells: `taken` (the reply's "message" when
+// empty), the refusal's "message" ("请求失败" without one), or `failed`.
+[[nodiscard]] QSNChange::Told formTold(const QSNChange::Outcome &outcome, const QString &taken,
+                                       const QString &failed);
 // The page is still open on its stack (not gone back from).
 [[nodiscard]] bool isOpen(const qh::Page *page);
+// Stores the session a registration's reply brings (its "data", nulls
+// read as the stored dictionary keeps them).
+void storeSession(const QVariant &reply);
 } // namespace QSAccount

@@ -146,60 +146,33 @@ void QSEditPwdViewController::enter()
             qh::Timer::singleShot(2000, field, [field] { field->setFocus(); });
         return;
     }
-    // Tapped again while the change the user left is still out: its answer
-    // tells whether the password changed. A second one would be refused,
-    // the old password being no longer the account's.
-    if (m_sending) {
-        m_sending->left = false;
-        QSAccount::waitFor(this, QStringLiteral("正在提交…"), m_sending);
-        return;
-    }
-    const QString session = AppUserInformation::shareUserInformation()->GetToken();
-    const QVariantMap parameters{{QStringLiteral("token"), session},
+    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()},
                                  {QStringLiteral("origpwd"), form.oldPassword},
                                  {QStringLiteral("passwd"), form.password}};
-    m_sending = std::make_shared<QSAccount::Sending>();
-    QSAccount::waitFor(this, QStringLiteral("正在提交…"), m_sending);
     // Not ended with the page: a password changed after the user left the
-    // wait or the form ends the session all the same.
+    // wait or the form ends the session that changed it all the same (and
+    // only that one).
+    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/user/modify"), parameters,
+                                               QStringLiteral("正在提交…"));
     QPointer<QSEditPwdViewController> self(this);
-    QPointer<QWidget> hudWindow(window());
-    const auto sending = m_sending;
-    QSAccount::post(
-        QStringLiteral("/api/user/modify"), parameters, nullptr,
-        [self, hudWindow, sending, session](const QVariant &reply) {
-            if (self)
-                self->m_sending.reset();
-            const bool open = QSAccount::isOpen(self);
-            // A reply that is not JSON is no success. Refused, the form keeps
-            // what was typed; one closed meanwhile has nothing to say.
-            if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
-                return;
-            }
-            if (sending->left)
-                qCInfo(lcApp) << "a password change whose wait was left was made";
-            if (QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功，请重新登录！"), hudWindow);
-            // The account whose password changed is logged out; one the user
-            // logged in to meanwhile stays.
-            if (AppUserInformation::shareUserInformation()->GetToken() != session)
-                return;
-            AppUserInformation::logout();
-            if (open) {
-                qh::Timer::singleShot(1000, self.data(), [self] { self->delayLogin(); });
-                return;
-            }
-            // The form is gone: "我的" asks for the new login when it shows.
-            QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
-        },
-        [self, hudWindow, sending](const QSNNetworkError &) {
-            if (self)
-                self->m_sending.reset();
-            if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), hudWindow);
-        });
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a password change whose wait was left was made";
+        AppUserInformation::logout();
+        if (QSAccount::isOpen(self)) {
+            qh::Timer::singleShot(1000, self.data(), [self] { self->delayLogin(); });
+            return;
+        }
+        // The form is gone: "我的" asks for the new login when it shows.
+        QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return QSAccount::formTold(outcome, QStringLiteral("修改密码成功，请重新登录！"),
+                                   QStringLiteral("请检测网络是否连接！"));
+    };
+    QSNChange::send(std::move(spec));
 }
 
 void QSEditPwdViewController::delayLogin()
@@ -314,67 +287,40 @@ void QSRelatedViewController::requestReg()
         qh::ProgressHud::showError(failure->message, window());
         return;
     }
-    // Tapped again while the binding the user left is still out: its answer
-    // tells whether the number is bound; a second one would be refused,
-    // its code being used up by the first.
-    if (m_sending) {
-        m_sending->left = false;
-        QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
-        return;
-    }
     const QString mobile = phoneNumFiled->text();
-    const QString session = AppUserInformation::shareUserInformation()->GetToken();
     const QVariantMap parameters{{QStringLiteral("smstoken"), _token},
                                  {QStringLiteral("mobile"), mobile},
                                  {QStringLiteral("txt"), vcField->text()},
-                                 {QStringLiteral("token"), session}};
-    m_sending = std::make_shared<QSAccount::Sending>();
-    QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
+                                 {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
     // Not ended with the page: a number bound after the user left the wait
     // or the form is the account's all the same.
+    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/home/verifymobilesms"), parameters,
+                                               QStringLiteral("正在重置…"));
+    spec.transport = QSNChange::Transport::Plain;
     QPointer<QSRelatedViewController> self(this);
-    QPointer<QWidget> hudWindow(window());
     QPointer<qh::NavigationStack> stack(navigationStack());
-    const auto sending = m_sending;
-    LNRequestModel::requestManager()->postLNRequestWithParam(
-        parameters, QSAccount::serviceUrl(QStringLiteral("/api/home/verifymobilesms")),
-        [self, hudWindow, stack, sending, mobile, session](const QByteArray &body, const QString &error) {
-            if (self)
-                self->m_sending.reset();
-            const bool open = QSAccount::isOpen(self);
-            if (!error.isNull()) {
-                if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QStringLiteral("重置失败"), hudWindow);
-                return;
+    spec.acted = [self, stack, mobile](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a mobile binding whose wait was left was made";
+        // The session keeps the number the settings page shows: the session
+        // that bound it (the path acts for no other).
+        AppUserInformation::shareUserInformation()->editeData(mobile, QStringLiteral("mobile"));
+        if (QSAccount::isOpen(self)) {
+            QSAccount::popSelf(self);
+        } else if (stack) {
+            // Gone back from the form: the settings page shows the new
+            // number at once.
+            for (qh::Page *page : stack->pages()) {
+                if (auto *settings = qobject_cast<QSPersonalSettingsViewController *>(page);
+                    settings && settings->myTableView)
+                    settings->myTableView->reloadData();
             }
-            const QVariant reply = TRKModel::parseJSON(body);
-            // A reply that is not JSON is no success. Refused, the form keeps
-            // what was typed; one closed meanwhile has nothing to say.
-            if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
-                return;
-            }
-            if (sending->left)
-                qCInfo(lcApp) << "a mobile binding whose wait was left was made";
-            // The session keeps the number the settings page shows: the
-            // session that bound it, not one the user logged in to meanwhile.
-            AppUserInformation *user = AppUserInformation::shareUserInformation();
-            if (user->GetToken() == session)
-                user->editeData(mobile, QStringLiteral("mobile"));
-            if (open) {
-                QSAccount::popSelf(self);
-            } else if (stack) {
-                // Gone back from the form: the settings page shows the new
-                // number at once.
-                for (qh::Page *page : stack->pages()) {
-                    if (auto *settings = qobject_cast<QSPersonalSettingsViewController *>(page);
-                        settings && settings->myTableView)
-                        settings->myTableView->reloadData();
-                }
-            }
-            if (QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showSuccess(QStringLiteral("绑定成功！"), hudWindow);
-        },
-        nullptr);
+        }
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return QSAccount::formTold(outcome, QStringLiteral("绑定成功！"), QStringLiteral("重置失败"));
+    };
+    QSNChange::send(std::move(spec));
 }

@@ -47,9 +47,6 @@ protected:
 
 private:
     void textFieldDidBeginEditing(QLineEdit *field);
-
-    // The change on its way; the user may leave its wait.
-    std::shared_ptr<QSAccount::Sending> m_sending;
 };
 
 // Change of the bound mobile number, "修改手机号".
@@ -80,6 +77,4 @@ private:
     void _initView();
     QSNCodeCountdown *m_countdown = nullptr;
     QString _token;
-    // The binding on its way; the user may leave its wait.
-    std::shared_ptr<QSAccount::Sending> m_sending;
 };

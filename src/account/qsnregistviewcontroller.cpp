@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/logging.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
 #include "platform/widgets/progresshud.h"
@@ -281,25 +282,8 @@ void QSNRequestRegViewController::over()
     reg();
 }
 
-void QSNRequestRegViewController::waitForRegistration()
-{
-    qh::ProgressHud::show(QStringLiteral("正在注册…"), window());
-    // Left (Esc, back), the form is as it was; the service may still make
-    // the account, so its answer is read all the same.
-    qh::ProgressHud::keepRequestsWhenLeft(window());
-    qh::ProgressHud::whenLeft(this, [out = m_registering] { out->left = true; }, window());
-}
-
 void QSNRequestRegViewController::reg()
 {
-    // Tapped again while the registration the user left is still out: its
-    // answer tells whether the account was made. A second one would be
-    // refused, its code being used up by the first.
-    if (m_registering) {
-        m_registering->left = false;
-        waitForRegistration();
-        return;
-    }
     const QVariantMap parameters{{QStringLiteral("mobile"), m_phoneNum},
                                  {QStringLiteral("username"), _userNameTextField->text()},
                                  {QStringLiteral("passwd"), _pswTextField->text()},
@@ -307,30 +291,24 @@ void QSNRequestRegViewController::reg()
                                  {QStringLiteral("deviceid"), QSAccount::deviceId()},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
-    m_registering = std::make_shared<Registering>();
-    waitForRegistration();
-    // Not ended with the page: an account made after the user went back is
-    // still told, and its session kept.
+    // Not ended with the page: an account made after the user left the wait
+    // or went back is still told, and its session kept. Tapped again while
+    // it is out, the same form waits for its answer (a second one would be
+    // refused, its code being used up by the first).
+    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/user/register"), parameters,
+                                               QStringLiteral("正在注册…"));
     QPointer<QSNRequestRegViewController> self(this);
-    QPointer<QWidget> hudWindow(window());
-    const auto out = m_registering;
-    QSAccount::post(
-        QStringLiteral("/api/user/register"), parameters, nullptr,
-        [self, hudWindow, out](const QVariant &decoded) {
-            if (self)
-                self->m_registering.reset();
-            if (self && !out->left) {
-                QSAccount::finishRegistration(self, decoded);
-                return;
-            }
-            QSAccount::finishLeftRegistration(self, hudWindow, decoded);
-        },
-        [self, hudWindow, out](const QSNNetworkError &) {
-            if (self)
-                self->m_registering.reset();
-            const auto kind = qh::ProgressHud::currentKind(hudWindow);
-            if (out->left && (kind == qh::ProgressHud::Kind::Spinner || kind == qh::ProgressHud::Kind::Progress))
-                return;
-            qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
-        });
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a registration whose wait was left made the account";
+        QSAccount::storeSession(outcome.reply);
+        if (self)
+            QSAccount::popToRoot(self);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
+    };
+    QSNChange::send(std::move(spec));
 }

@@ -80,16 +80,8 @@ protected:
 
 private:
     void initViewWithData();
-    void waitForRegistration();
-
-    // A registration on its way; the user may leave its wait.
-    struct Registering
-    {
-        bool left = false;
-    };
 
     QString m_token;
     QString m_phoneNum;
     QString m_codeNum;
-    std::shared_ptr<Registering> m_registering;
 };

@@ -287,68 +287,69 @@ void QSRegisterViewController::loginQS()
     requestReg();
 }
 
+namespace {
+// Both steps of the one-page registration go under one key: a tap while
+// either is out waits for it.
+const QString kRegistration = QStringLiteral("/api/user/register");
+} // namespace
+
 void QSRegisterViewController::requestReg()
 {
-    // Tapped again while the registration the user left is still out: its
-    // answer tells whether the account was made; a second one would be
-    // refused, the code being used up by the first.
-    if (m_sending) {
-        m_sending->left = false;
-        QSAccount::waitFor(this, QStringLiteral("正在注册…"), m_sending);
-        return;
-    }
-    m_sending = std::make_shared<QSAccount::Sending>();
-    QSAccount::waitFor(this, QStringLiteral("正在注册…"), m_sending);
     // The form as it was tapped: the account is made from it even when the
     // user leaves the wait or the form before the code check answers.
     Registration form;
     form.mobile = _registerView->phoneNum_ft->text();
     form.nickname = _registerView->nickname_tf->text();
     form.password = _registerView->loginPw_tf->text();
+    form.code = _registerView->VC_tf->text();
+    QSNChange::Spec spec = QSAccount::formSpec(
+        this, QStringLiteral("/api/home/verifiessms"),
+        {{QStringLiteral("mobile"), form.mobile}, {QStringLiteral("token"), _token}, {QStringLiteral("txt"), form.code}},
+        QStringLiteral("正在注册…"));
+    spec.key = kRegistration;
+    spec.values = form.values();
     // Not ended with the page: the service may make the account after the
     // user left the wait or the form, and the user is told.
     QPointer<QSRegisterViewController> self(this);
-    QPointer<QWidget> hudWindow(window());
-    const auto sending = m_sending;
-    QSAccount::post(
-        QStringLiteral("/api/home/verifiessms"),
-        {{QStringLiteral("mobile"), form.mobile},
-         {QStringLiteral("token"), _token},
-         {QStringLiteral("txt"), _registerView->VC_tf->text()}},
-        nullptr,
-        [self, hudWindow, sending, form](const QVariant &reply) mutable {
-            if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                finishSending(self, hudWindow, *sending, QSAccount::errorText(reply));
-                return;
-            }
-            form.token = QSAccount::dataToken(reply);
-            // A failed creation keeps the checked token for the next tap.
-            if (self)
-                self->_token = form.token;
-            reg(self, hudWindow, sending, form);
-        },
-        [self, hudWindow, sending](const QSNNetworkError &) {
-            finishSending(self, hudWindow, *sending, QStringLiteral("请检测网络连接！"));
-        });
+    spec.acted = [self, form](const QSNChange::Outcome &outcome) mutable {
+        if (!outcome.taken())
+            return;
+        form.token = QSAccount::dataToken(outcome.reply);
+        // A failed creation keeps the checked token for the next tap.
+        if (self)
+            self->_token = form.token;
+        outcome.change->sendNext(creation(self, form));
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return outcome.taken() ? QSNChange::Told::nothing()
+                               : QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
+    };
+    QSNChange::send(std::move(spec));
 }
 
 void QSRegisterViewController::reg()
 {
     // The account creation alone, from the form as it is now and the token
     // of the last code check, on the way a tapped registration goes.
-    if (m_sending)
-        return;
-    m_sending = std::make_shared<QSAccount::Sending>();
     Registration form;
     form.mobile = _registerView->phoneNum_ft->text();
     form.nickname = _registerView->nickname_tf->text();
     form.password = _registerView->loginPw_tf->text();
+    form.code = _registerView->VC_tf->text();
     form.token = _token;
-    reg(this, window(), m_sending, form);
+    QSNChange::send(creation(this, form));
 }
 
-void QSRegisterViewController::reg(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
-                                   const std::shared_ptr<QSAccount::Sending> &sending, const Registration &form)
+QVariant QSRegisterViewController::Registration::values() const
+{
+    return QVariantMap{{QStringLiteral("mobile"), mobile},
+                       {QStringLiteral("code"), code},
+                       {QStringLiteral("nickname"), nickname},
+                       {QStringLiteral("password"), password}};
+}
+
+QSNChange::Spec QSRegisterViewController::creation(const QPointer<QSRegisterViewController> &self,
+                                                   const Registration &form)
 {
     const QVariantMap parameters{{QStringLiteral("mobile"), form.mobile},
                                  {QStringLiteral("username"), form.nickname},
@@ -357,41 +358,23 @@ void QSRegisterViewController::reg(const QPointer<QSRegisterViewController> &sel
                                  {QStringLiteral("token"), form.token},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
-    QSAccount::post(
-        QStringLiteral("/api/user/register"), parameters, nullptr,
-        [self, hudWindow, sending](const QVariant &decoded) {
-            QVariantMap reply = decoded.toMap();
-            QSCommon::null(reply);
-            // A reply that is not JSON is no success; refused, the form keeps
-            // what was typed.
-            if (!QSNReplyEnvelope::isAccountSuccess(decoded)) {
-                finishSending(self, hudWindow, *sending, QSAccount::errorText(reply));
-                return;
-            }
-            if (self)
-                self->m_sending.reset();
-            if (sending->left)
-                qCInfo(lcApp) << "a registration whose wait was left made the account";
-            AppUserInformation::shareUserInformation()->appStoredUserInformation(QSNReplyEnvelope::data(reply));
-            if (QSAccount::isOpen(self))
-                QSAccount::popToRoot(self);
-            if (hudWindow && QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
-        },
-        [self, hudWindow, sending](const QSNNetworkError &) {
-            finishSending(self, hudWindow, *sending, QStringLiteral("请检测网络连接！"));
-        });
-}
-
-void QSRegisterViewController::finishSending(const QPointer<QSRegisterViewController> &self,
-                                             const QPointer<QWidget> &hudWindow, const QSAccount::Sending &sending,
-                                             const QString &error)
-{
-    if (self)
-        self->m_sending.reset();
-    // A form closed meanwhile has nothing to say.
-    if (hudWindow && QSAccount::isOpen(self) && QSAccount::mayTell(sending, hudWindow))
-        qh::ProgressHud::showError(error, hudWindow);
+    QSNChange::Spec spec = QSAccount::formSpec(self, kRegistration, parameters, QStringLiteral("正在注册…"));
+    spec.values = form.values();
+    // A reply that is not JSON is no success; refused, the form keeps what
+    // was typed.
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a registration whose wait was left made the account";
+        QSAccount::storeSession(outcome.reply);
+        if (QSAccount::isOpen(self))
+            QSAccount::popToRoot(self);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
+    };
+    return spec;
 }
 
 // --- Password reset -------------------------------------------------------------
@@ -469,50 +452,25 @@ void QSForgetPasswordViewController::loginQS()
 
 void QSForgetPasswordViewController::requestReg()
 {
-    // Tapped again while the reset the user left is still out: its answer
-    // tells whether the password was set; a second one would be refused,
-    // its code being used up by the first.
-    if (m_sending) {
-        m_sending->left = false;
-        QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
-        return;
-    }
-    m_sending = std::make_shared<QSAccount::Sending>();
-    QSAccount::waitFor(this, QStringLiteral("正在重置…"), m_sending);
     // Not ended with the page: a password set after the user left the wait
     // or the form is the account's all the same, and the user is told.
+    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/home/verifypwdsms"),
+                                               {{QStringLiteral("token"), _token},
+                                                {QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
+                                                {QStringLiteral("txt"), _registerView->VC_tf->text()},
+                                                {QStringLiteral("passwd"), _registerView->loginPw_tf->text()}},
+                                               QStringLiteral("正在重置…"));
     QPointer<QSForgetPasswordViewController> self(this);
-    QPointer<QWidget> hudWindow(window());
-    const auto sending = m_sending;
-    QSAccount::post(
-        QStringLiteral("/api/home/verifypwdsms"),
-        {{QStringLiteral("token"), _token},
-         {QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
-         {QStringLiteral("txt"), _registerView->VC_tf->text()},
-         {QStringLiteral("passwd"), _registerView->loginPw_tf->text()}},
-        nullptr,
-        [self, hudWindow, sending](const QVariant &reply) {
-            if (self)
-                self->m_sending.reset();
-            const bool open = QSAccount::isOpen(self);
-            // A reply that is not JSON is no success. Refused, the form keeps
-            // what was typed; one closed meanwhile has nothing to say.
-            if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
-                if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
-                return;
-            }
-            if (sending->left)
-                qCInfo(lcApp) << "a password reset whose wait was left was made";
-            if (open)
-                QSAccount::popSelf(self);
-            if (QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功！"), hudWindow);
-        },
-        [self, hudWindow, sending](const QSNNetworkError &) {
-            if (self)
-                self->m_sending.reset();
-            if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
-        });
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a password reset whose wait was left was made";
+        if (QSAccount::isOpen(self))
+            QSAccount::popSelf(self);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return QSAccount::formTold(outcome, QStringLiteral("修改密码成功！"), QStringLiteral("请检测网络连接！"));
+    };
+    QSNChange::send(std::move(spec));
 }

@@ -113,19 +113,16 @@ private:
         QString mobile;
         QString nickname;
         QString password;
+        QString code;
         QString token;
+        // What the user confirmed, the same for both steps.
+        [[nodiscard]] QVariant values() const;
     };
-    static void reg(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
-                    const std::shared_ptr<QSAccount::Sending> &sending, const Registration &form);
-    // Ends the registration on a failure, told only on the form still open.
-    static void finishSending(const QPointer<QSRegisterViewController> &self, const QPointer<QWidget> &hudWindow,
-                              const QSAccount::Sending &sending, const QString &error);
+    // The account creation, the registration's second step.
+    static QSNChange::Spec creation(const QPointer<QSRegisterViewController> &self, const Registration &form);
 
     void _initViewAndData();
     QSRegisterView *_registerView = nullptr;
-    // The registration on its way (code check, then creation); the user may
-    // leave its wait.
-    std::shared_ptr<QSAccount::Sending> m_sending;
 };
 
 // The password reset, "重置密码", pushed from the login page's "忘记密码".
@@ -147,6 +144,4 @@ protected:
 private:
     void _initViewAndData();
     QSForgetPwView *_registerView = nullptr;
-    // The reset on its way; the user may leave its wait.
-    std::shared_ptr<QSAccount::Sending> m_sending;
 };

@@ -255,6 +255,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Zone&a=unfollow")).has_value(), 5000);
         QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=unfollow"))->form.value("uid"), QStringLiteral("20002"));
         QCOMPARE(server().releaseHeld(QStringLiteral("Zone&a=unfollow")), 1);
+        // Both answered: a follow still out would take the next one in.
+        QVERIFY(qh::test::repliesHandled());
         // The other request leaves the button alone.
         QSNgzRequest::setMessageRequest(&button, QStringLiteral("20002"));
         QVERIFY(button.isChecked());

@@ -4,9 +4,9 @@
 // hosts; and in a real engine, that a foreign frame inside our page
 // commands nothing.
 #include "pageparts/web/qsncommentpage.h"
-#include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnjavascript.h"
 #include "pageparts/web/qsnwebhosts.h"
+#include "core/qsnchange.h"
 #include "pageparts/web/qsnwebviewclick.h"
 
 #include "core/appuserinformation.h"
@@ -82,23 +82,6 @@ public:
     const QVariantList pictures{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
     QStringList commentLists;
     QStringList replies;
-};
-
-// The article page as the command object sees it after a login: a page
-// that waits for the follow the login was for.
-class FollowWaitingPage : public qh::Page, public QSNFollowAfterLogin
-{
-    Q_OBJECT
-    Q_INTERFACES(QSNFollowAfterLogin)
-public:
-    void followSent(bool follow, const QString &uid) override
-    {
-        sent << QStringLiteral("%1 %2").arg(follow ? "follow" : "unfollow", uid);
-    }
-    void followAnswered(bool taken) override { answered << taken; }
-
-    QStringList sent;
-    QList<bool> answered;
 };
 
 } // namespace
@@ -197,8 +180,9 @@ void TestWebViewClick::followReplies_data()
     QTest::newRow("follow") << true << "Zone&a=follow" << 0 << 1 << 0 << int(ProgressHud::Kind::Success);
     QTest::newRow("unfollow") << false << "Zone&a=unfollow" << 0 << 1 << 0 << int(ProgressHud::Kind::Success);
     QTest::newRow("refused is an error") << true << "Zone&a=follow" << 1 << 0 << 1 << int(ProgressHud::Kind::Error);
-    QTest::newRow("transport failure") << true << "Zone&a=follow" << 2 << 0 << 1 << int(ProgressHud::Kind::None);
-    QTest::newRow("not JSON") << false << "Zone&a=unfollow" << 3 << 0 << 1 << int(ProgressHud::Kind::None);
+    // Every outcome is told where the request is made, once.
+    QTest::newRow("transport failure") << true << "Zone&a=follow" << 2 << 0 << 1 << int(ProgressHud::Kind::Error);
+    QTest::newRow("not JSON") << false << "Zone&a=unfollow" << 3 << 0 << 1 << int(ProgressHud::Kind::Error);
 }
 
 void TestWebViewClick::followReplies()
@@ -258,8 +242,8 @@ void TestWebViewClick::followAfterLoginReopensArticle()
 {
     auto login = qh::test::RecordingLoginPresenter::install();
     // The article page the follow came from, on a stack in the key window.
-    qh::PageRegistry::instance().registerPage(QSNWebViewClick::kArticlePageClass,
-                                              [] { return new FollowWaitingPage; });
+    qh::PageRegistry::instance().registerPage(QSNWebViewClick::kArticlePageClass, [] { return new qh::Page; });
+    QSignalSpy changed(QSNChangeState::instance(), &QSNChangeState::followChanged);
     qh::AppWindow window;
     auto *root = new qh::Page;
     auto *stack = new qh::NavigationStack(root);
@@ -291,13 +275,13 @@ void TestWebViewClick::followAfterLoginReopensArticle()
     QVERIFY(fresh != article);
     QCOMPARE(fresh->property("docid").toString(), QStringLiteral("1002"));
     QCOMPARE(fresh->property("url").toUrl(), record.url());
-    // The fresh page knows the follow is out, and then how it went.
-    auto *waiting = qobject_cast<FollowWaitingPage *>(fresh);
-    QVERIFY(waiting);
-    QCOMPARE(waiting->sent, QStringList{QStringLiteral("follow 20002")});
-    QVERIFY(waiting->answered.isEmpty());
+    // Every page that shows the author, the fresh one too, hears that the
+    // follow was taken.
+    QVERIFY(changed.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(calls->success, 1, 5000);
-    QCOMPARE(waiting->answered, QList<bool>{true});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toString(), QStringLiteral("20002"));
+    QVERIFY(changed.first().at(1).toBool());
     QCOMPARE(server().lastRequest(QStringLiteral("Zone&a=follow"))->form.value(QStringLiteral("token")), token);
 }
 

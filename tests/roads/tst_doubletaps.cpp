@@ -7,6 +7,8 @@
 #include "sweep.h"
 
 #include "community/messages/qsnmymessageviewcotroller.h"
+#include "feed/discovery/qsnfoundviewcontroller.h"
+#include "feed/models/qsnfoundmodel.h"
 #include "pageparts/rows/qsnauthorcell.h"
 #include "pageparts/rows/qsntableviewcell.h"
 #include "ui/rowkit.h"
@@ -488,9 +490,10 @@ private Q_SLOTS:
         QCOMPARE(server().requests(follow).size(), followsBefore + 1);
     }
 
-    // A follow whose wait the user left (Esc) ended without an answer: the
-    // next tap on the same follow sends it again, and is answered.
-    void followWhoseWaitWasLeftGoesAgain()
+    // A follow on a "首页" row whose wait the user left (Esc) is still read:
+    // the service took it, so every row of that author shows it followed,
+    // the user is told once, and nothing is sent twice.
+    void followWhoseWaitWasLeftIsShownDone()
     {
         QVERIFY(logIn());
         qh::ProgressHud::dismissAll();
@@ -500,32 +503,55 @@ private Q_SLOTS:
         QVERIFY(scrollTo(QStringLiteral("本地科技企业发布新一代智能家居平台")));
         QVERIFY(waitIdle());
         // A row of 首页 whose author is not followed yet, in sight.
-        RowImageButton *follow = nullptr;
-        for (auto *row : topPage()->findChildren<QSNTableViewCell *>()) {
-            RowImageButton *button = row->followButton();
-            if (!follow && button && button->isVisible() && uncovered(*this, button) != QPoint(-1, -1))
-                follow = button;
+        QSNTableViewCell *row = nullptr;
+        for (auto *cell : topPage()->findChildren<QSNTableViewCell *>()) {
+            RowImageButton *button = cell->followButton();
+            if (!row && button && button->isVisible() && cell->result() && !cell->result()->followed()
+                && uncovered(*this, button) != QPoint(-1, -1))
+                row = cell;
         }
-        QVERIFY(follow);
-        const QPoint at = centreOf(follow);
+        QVERIFY(row);
+        const QSNDefaultResultPtr record = row->result();
+        const QString uid = record->uid();
+        const auto *home = qobject_cast<QSNFoundViewController *>(topPage());
+        QVERIFY(home);
+        const auto authorRows = [home, uid] {
+            QList<QSNDefaultResultPtr> rows;
+            for (const QSNDefaultResultPtr &r : home->model()->hotDatas())
+                if (r && r->uid() == uid)
+                    rows << r;
+            return rows;
+        };
+        QVERIFY(!authorRows().isEmpty());
         const QString route = QStringLiteral("Zone&a=follow");
         const qsizetype before = server().requests(route).size();
 
         server().setFault(route, qh::dev::Fault::hold());
-        tapAt(at);
+        tapAt(centreOf(row->followButton()));
         QH_TRY_COMPARE(server().requests(route).size(), before + 1, qh::test::kClaimMs);
-        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
+        QVERIFY(qh::ProgressHud::waitShows(window()));
         press(Qt::Key_Escape);
         QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        // Out still: the row shows what the service has said so far.
+        QVERIFY(!record->followed());
+        qh::ProgressHud::clearHistory();
+        QCOMPARE(server().releaseHeld(route), 1);
         server().clearFaults();
         QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-
-        qh::ProgressHud::clearHistory();
-        tapAt(at);
-        QH_TRY_COMPARE(server().requests(route).size(), before + 2, qh::test::kClaimMs);
-        QVERIFY(qh::test::repliesHandled(qh::test::kCertainMs));
-        QH_TRY_COMPARE(qh::ProgressHud::lastKind(), qh::ProgressHud::Kind::Success, qh::test::kClaimMs);
-        shot(QStringLiteral("doubletap_follow_after_left_wait"));
+        QH_TRY_VERIFY(record->followed(), qh::test::kClaimMs);
+        for (const QSNDefaultResultPtr &r : authorRows())
+            QVERIFY2(r->followed(), qPrintable(r->title()));
+        bool buttonShown = false;
+        for (auto *cell : topPage()->findChildren<QSNTableViewCell *>())
+            buttonShown = buttonShown || (cell->result() && cell->result()->uid() == uid && cell->followButton()
+                                          && cell->followButton()->isVisible());
+        QVERIFY2(!buttonShown, "a row of the author still offers the follow");
+        int told = 0;
+        for (const qh::ProgressHud::Entry &entry : qh::ProgressHud::history())
+            told += entry.kind == qh::ProgressHud::Kind::Success && entry.text == QStringLiteral("关注成功") ? 1 : 0;
+        QCOMPARE(told, 1);
+        QCOMPARE(server().requests(route).size(), before + 1);
+        shot(QStringLiteral("doubletap_follow_left_wait_done"));
     }
 };
 

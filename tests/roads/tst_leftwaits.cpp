@@ -4,15 +4,23 @@
 
 #include "roadfixture.h"
 
-#include "core/appuserinformation.h"
-#include "live/start/qsnstartliveviewcontroller.h"
-#include "platform/views/appwindow.h"
-#include "platform/views/page.h"
-#include "platform/widgets/progresshud.h"
 #include "account/qsregisterviewcontroller.h"
 #include "account/usercentre/qsnmyviewcontroller.h"
 #include "account/usercentre/usercentresupport.h"
+#include "community/messages/qsnmymessageviewcotroller.h"
+#include "core/appuserinformation.h"
+#include "core/qsnchange.h"
+#include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/trkmodel.h"
+#include "live/start/qsnstartliveviewcontroller.h"
+#include "platform/base/appconfig.h"
+#include "platform/views/appwindow.h"
+#include "platform/views/page.h"
+#include "platform/widgets/progresshud.h"
 #include "ui/trkinputview.h"
+#include "ui/trkrefreshnotdatasview.h"
+#include "support/replywaits.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -35,6 +43,8 @@ const QString kModify = QStringLiteral("/api/user/modify");
 const QString kReset = QStringLiteral("/api/home/verifypwdsms");
 const QString kBind = QStringLiteral("/api/home/verifymobilesms");
 const QString kCheckCode = QStringLiteral("/api/home/verifiessms");
+const QString kBlock = QStringLiteral("SingleChat&a=block");
+const QString kBlockList = QStringLiteral("SingleChat&a=blocklist");
 
 QString textIn(const QWidget *field)
 {
@@ -105,7 +115,137 @@ class LeftWaits : public qh::test::RoadTest
             && waitIdle();
     }
 
+    // The logged-in user blocks `uid` at the service, as a chat's "屏蔽"
+    // leaves it; true once the service took it.
+    bool blockAtService(const QString &uid)
+    {
+        auto done = std::make_shared<int>(0);
+        QSNNetworkRequest::requestManager()->POST_N(
+            qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
+            {{QStringLiteral("touid"), uid}, {QStringLiteral("isblock"), QStringLiteral("1")}},
+            [done](QNetworkReply *, const QByteArray &bytes) {
+                *done = QSNReplyEnvelope::isContentSuccess(TRKModel::parseJSON(bytes)) ? 1 : -1;
+            },
+            [done](QNetworkReply *, const QSNNetworkError &) { *done = -1; });
+        return QTest::qWaitFor([done] { return *done != 0; }, 30000) && *done == 1;
+    }
+    // From "我的" of a logged-in user: the block list, settled.
+    bool openBlockList()
+    {
+        return openMessages() && tapText(QStringLiteral("屏蔽列表"), 15000, true)
+            && inFront(QStringLiteral("QSNShieldindListViewController")) && waitIdle();
+    }
+
 private Q_SLOTS:
+    // A block chosen in a chat whose wait the user left (Esc) is still
+    // read: the service took it, so the chat says the user is blocked, its
+    // menu offers the end of the block, and the user is told once.
+    void chatBlockWhoseWaitWasLeftShowsBlocked()
+    {
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(openMessages());
+        QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNMyMessageViewCotroller")));
+        QVERIFY(waitFor(QStringLiteral("有新闻线索欢迎随时私信我们")));
+        QVERIFY(waitIdle());
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QVERIFY(chat);
+        const auto noticeShows = [chat] { return chat->shirldindView() && chat->shirldindView()->isVisible(); };
+        QVERIFY(!noticeShows());
+
+        server().setFault(kBlock, qh::dev::Fault::hold());
+        QVERIFY(tap(topPage()->rightBarItem()));
+        QVERIFY(tapText(QStringLiteral("屏蔽"), 15000, true));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kBlock).size(), 1, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSNMyMessageViewCotroller"));
+        QVERIFY(!noticeShows());
+        QCOMPARE(server().releaseHeld(kBlock), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeShows(), 15000);
+        QCOMPARE(chat->model()->myblock(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("屏蔽成功")), 1, 15000);
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("leftwaits_chat_block"));
+        // Its menu offers the end of the block now.
+        QVERIFY(tap(topPage()->rightBarItem()));
+        QVERIFY(waitFor(QStringLiteral("取消屏蔽"), 15000, true));
+        press(Qt::Key_Escape);
+        QCOMPARE(server().requests(kBlock).size(), 1);
+        QCOMPARE(server().lastRequest(kBlock)->form.value(QStringLiteral("isblock")), QStringLiteral("1"));
+        server().clearFaults();
+    }
+
+    // An unblock in the block list whose wait the user left (Esc) is still
+    // read: the service took it, so the row goes (from the list still open,
+    // or the next time it is opened), and the user is told once.
+    void unblockWhoseWaitWasLeftRemovesTheRow_data()
+    {
+        QTest::addColumn<bool>("closeList");
+        QTest::newRow("list still open") << false;
+        QTest::newRow("list closed") << true;
+    }
+    void unblockWhoseWaitWasLeftRemovesTheRow()
+    {
+        QFETCH(bool, closeList);
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(blockAtService(QStringLiteral("20001")));
+        QVERIFY(openBlockList());
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+
+        server().setFault(kBlock, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("解除屏蔽"))));
+        QVERIFY(waitShows());
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(kBlock).size(), 2, 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
+        QCOMPARE(topClass(), QStringLiteral("QSNShieldindListViewController"));
+        QVERIFY(find(QStringLiteral("清和晚报"), true));
+        if (closeList) {
+            press(Qt::Key_Escape);
+            QVERIFY(inFront(QStringLiteral("QSMessagerListViewController")));
+        }
+        QCOMPARE(server().releaseHeld(kBlock), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("解除成功")), 1, 15000);
+        if (closeList) {
+            QVERIFY(waitIdle());
+            QVERIFY(tapText(QStringLiteral("屏蔽列表"), 15000, true));
+            QVERIFY(inFront(QStringLiteral("QSNShieldindListViewController")));
+        }
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("清和晚报"), true), 15000);
+        QVERIFY(waitFor(TRKRefreshNotDatasView::textForType(TRKRefreshNotDatasView::NoData), 15000, true));
+        shot(QStringLiteral("leftwaits_unblock_%1").arg(closeList ? QStringLiteral("closed") : QStringLiteral("open")));
+        QCOMPARE(server().requests(kBlock).size(), 2);
+        QCOMPARE(server().lastRequest(kBlock)->form.value(QStringLiteral("isblock")), QStringLiteral("0"));
+        server().clearFaults();
+    }
+
+    // The block list refreshed and refused: the rows it showed stay.
+    void refusedBlockListKeepsItsRows()
+    {
+        QVERIFY(activate());
+        QVERIFY(logIn());
+        QVERIFY(blockAtService(QStringLiteral("20001")));
+        QVERIFY(openBlockList());
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+        const qsizetype asked = server().requests(kBlockList).size();
+        server().setFault(kBlockList, qh::dev::Fault::errorCode(1, QStringLiteral("服务繁忙")));
+        restWheel();
+        wheelList(8);
+        wheelList(3);
+        restWheel();
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(kBlockList).size() > asked, 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QVERIFY(find(QStringLiteral("清和晚报"), true));
+        shot(QStringLiteral("leftwaits_block_list_refused"));
+        server().clearFaults();
+    }
+
     // After Esc leaves the wait of a form, the keys go on into the field
     // that had them before the tap on the form's button, without a click.
     void keysReturnToTheFieldAfterAWaitIsLeft_data()
@@ -382,11 +522,24 @@ private Q_SLOTS:
         QTest::newRow("修改手机号, sent again") << "mobile" << "again";
         QTest::newRow("修改手机号, form closed") << "mobile" << "close";
         QTest::newRow("修改手机号, logged out meanwhile") << "mobile" << "logout";
+        // Confirmed again with other values while the first is out: refused
+        // with a reason, the fields kept; the first's answer is told.
+        QTest::newRow("意见反馈, edited and sent again") << "feedback" << "other";
+        QTest::newRow("修改密码, another password sent again") << "password" << "other";
+        QTest::newRow("重置密码, another password sent again") << "reset" << "other";
+        QTest::newRow("修改手机号, another code sent again") << "mobile" << "other";
+        // A refusal is told on the form still open, and only there.
+        QTest::newRow("意见反馈, refused, form stays") << "feedback" << "refused";
+        QTest::newRow("意见反馈, refused, form closed") << "feedback" << "refusedclosed";
+        QTest::newRow("修改密码, refused, form closed") << "password" << "refusedclosed";
+        // Only the session whose password changed is logged out, and told.
+        QTest::newRow("修改密码, another user logged in meanwhile") << "password" << "otheruser";
     }
     void formLeftWhileItsRequestIsOut()
     {
         QFETCH(QString, form);
         QFETCH(QString, after);
+        const bool refused = after.startsWith(QLatin1String("refused"));
         QVERIFY(activate());
         QString route;
         QString page;
@@ -419,7 +572,8 @@ private Q_SLOTS:
                 QVERIFY(inFront(page));
                 QWidget *field = findNamed(QStringLiteral("textView"));
                 QVERIFY(field && tap(field));
-                typeAtWindow("bigger font");
+                // Blank words pass the form and are refused by the service.
+                typeAtWindow(refused ? "   " : "bigger font");
                 send = findNamed(QStringLiteral("btn_post"));
             } else if (form == QLatin1String("password")) {
                 route = kModify;
@@ -427,7 +581,7 @@ private Q_SLOTS:
                 QVERIFY(openPersonalSettings());
                 QVERIFY(tapText(QStringLiteral("修改密码"), 15000, true));
                 QVERIFY(inFront(page));
-                QVERIFY(typeInto(QStringLiteral("请输入原密码"), after == QLatin1String("refused") ? "654321" : "123456"));
+                QVERIFY(typeInto(QStringLiteral("请输入原密码"), refused ? "654321" : "123456"));
                 QVERIFY(typeInto(QStringLiteral("请输入新密码（6-16个字符）"), "abcdef"));
                 QVERIFY(typeInto(QStringLiteral("请再次输入新密码"), "abcdef"));
                 send = findNamed(QStringLiteral("_enterBtn"));
@@ -454,25 +608,86 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 10000);
         QCOMPARE(topClass(), page);
+        QString edited;
         if (after == QLatin1String("again")) {
             QVERIFY(tap(send));
             QVERIFY(waitShows());
-        } else if (after == QLatin1String("close") || after == QLatin1String("logout")) {
+        } else if (after == QLatin1String("other")) {
+            // Another value in the form, confirmed while the first is out.
+            const QString field = form == QLatin1String("feedback") ? QStringLiteral("textView")
+                                  : form == QLatin1String("password") ? QStringLiteral("_newPwdFiele")
+                                  : form == QLatin1String("reset")    ? QString()
+                                                                      : QStringLiteral("vcField");
+            auto *reset = qobject_cast<QSForgetPasswordViewController *>(topPage());
+            QWidget *changed = field.isEmpty() ? (reset ? reset->registerView()->loginPw_tf : nullptr) : findNamed(field);
+            QVERIFY(changed && tap(changed));
+            press(Qt::Key_End);
+            typeAtWindow("9");
+            if (form == QLatin1String("password") || form == QLatin1String("reset")) {
+                // The repeated password too, as the form asks.
+                QWidget *repeated = form == QLatin1String("password") ? findNamed(QStringLiteral("_resetPwdField"))
+                                                                     : reset->registerView()->repeatPw_tf;
+                QVERIFY(repeated && tap(repeated));
+                press(Qt::Key_End);
+                typeAtWindow("9");
+            }
+            edited = textIn(changed);
+            const int busyBefore = timesTold(QSNChange::kBusy);
+            QVERIFY(tap(send));
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QSNChange::kBusy), busyBefore + 1, 15000);
+            QCOMPARE(textIn(changed), edited);
+            QCOMPARE(topClass(), page);
+            shot(QStringLiteral("leftwaits_form_%1_busy").arg(form));
+        } else if (after == QLatin1String("close") || after == QLatin1String("logout")
+                   || after == QLatin1String("refusedclosed") || after == QLatin1String("otheruser")) {
             press(Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(formPage.isNull() || !formPage->isVisible(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(topClass() != page && topPage()->isAppeared(), 15000);
-            if (after == QLatin1String("logout")) {
+            if (after == QLatin1String("logout") || after == QLatin1String("otheruser")) {
                 QVERIFY(tap(findButton(QStringLiteral("退出登录"))));
                 QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
                 QVERIFY(!AppUserInformation::isLogin());
                 kept = AppUserInformation::shareUserInformation()->mobile();
+                if (after == QLatin1String("otheruser")) {
+                    QVERIFY(logIn(QStringLiteral("13900000000"), QStringLiteral("654321")));
+                    QVERIFY(waitIdle());
+                    kept = AppUserInformation::shareUserInformation()->GetToken();
+                }
             }
         }
+        const int toldBefore = messagesShown();
         QCOMPARE(server().releaseHeld(route), 1);
 
-        if (form == QLatin1String("feedback")) {
+        if (after == QLatin1String("refusedclosed")) {
+            // The answer is in and read; the form that would keep the words
+            // is gone, and nothing is said.
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+            QCOMPARE(messagesShown(), toldBefore);
+            QVERIFY(AppUserInformation::isLogin());
+        } else if (after == QLatin1String("otheruser")) {
+            // The user now logged in keeps the session, and hears nothing of
+            // another account's password.
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+            QCOMPARE(AppUserInformation::shareUserInformation()->GetToken(), kept);
+            QCOMPARE(timesTold(QStringLiteral("修改密码成功，请重新登录！")), 0);
+            QCOMPARE(messagesShown(), toldBefore);
+            QCOMPARE(topClass(), QStringLiteral("QSNMyViewController"));
+        } else if (form == QLatin1String("feedback") && after == QLatin1String("refused")) {
+            QTRY_COMPARE_WITH_TIMEOUT(messagesShown(), toldBefore + 1, 15000);
+            QVERIFY(ProgressHud::lastKind() == ProgressHud::Kind::Error);
+            QCOMPARE(topClass(), page);
+            QCOMPARE(textIn(findNamed(QStringLiteral("textView"))), QStringLiteral("   "));
+        } else if (form == QLatin1String("feedback")) {
             QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("提交成功")), 1, 15000);
-            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            if (after == QLatin1String("other")) {
+                // The edited words stay for another send.
+                QCOMPARE(topClass(), page);
+                QCOMPARE(textIn(findNamed(QStringLiteral("textView"))), edited);
+            } else {
+                QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            }
         } else if (form == QLatin1String("password") && after == QLatin1String("refused")) {
             QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("原密码错误")), 15000);
             QCOMPARE(topClass(), page);

@@ -1,4 +1,5 @@
 #include "qsncirclescrollcontentviewcontroller.h"
+#include "pageparts/rows/qsnfoundfeach.h"
 
 #include "qsncirclemodel.h"
 
@@ -53,6 +54,15 @@ QSNCircleScrollContentViewController::QSNCircleScrollContentViewController(QWidg
     : QSBaseViewController(parent)
     , m_requester(new TRKModel(this))
 {
+    QSNFoundFeach::keepInStep(
+        this,
+        [this] {
+            return m_model ? QList<QSNFoundFeach::ResultList>{m_model->datas} : QList<QSNFoundFeach::ResultList>();
+        },
+        [this] {
+            if (m_tableView)
+                m_tableView->reloadData();
+        });
 }
 
 QSNCircleScrollContentViewController::~QSNCircleScrollContentViewController()

@@ -1,5 +1,6 @@
 #include "qsideaviewcontroller.h"
 
+#include "core/qsnchange.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnuserdocid.h"
@@ -207,67 +208,41 @@ void QSIdeaViewController::cancelButtonClicked()
         return;
     }
     textView->clearFocus();
-    // Tapped again while the comment the user left is still out: its
-    // answer tells whether the service has it, and a second one would
-    // reach it twice.
-    if (m_sending) {
-        m_sending->left = false;
-        waitForSending();
-        return;
-    }
-    const QVariantMap parameters{{QStringLiteral("devid"), QStringLiteral("ios")},
-                                 {QStringLiteral("content"), text},
-                                 {QStringLiteral("versionName"), versionName()}};
-    m_sending = std::make_shared<qh::KeptRequest>();
-    waitForSending();
-    // Not ended with the page: a comment received after the user left the
-    // wait or the form is told all the same.
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive"));
+    spec.parameters = {{QStringLiteral("devid"), QStringLiteral("ios")},
+                       {QStringLiteral("content"), text},
+                       {QStringLiteral("versionName"), versionName()}};
+    // One feedback out at a time: the same words sent again wait for its
+    // answer (the service would have them twice); edited words wait until
+    // it is in, so that "提交成功" is never said for words the user changed.
+    spec.key = QStringLiteral("Feedback&a=receive");
+    spec.page = this;
+    spec.form = true;
+    spec.wait = QStringLiteral("正在提交");
     QPointer<QSIdeaViewController> self(this);
-    QPointer<QWidget> host(window());
-    const auto sending = m_sending;
-    // Said of the answer: always over its own wait; once the user left it,
-    // never over another wait, and refusals only to the form still open.
-    const auto tell = [self, host, sending](bool success) {
-        if (!success && (!self || !self->isVisible()))
-            return false;
-        return qh::mayTellKeptAnswer(*sending, host);
+    spec.acted = [self, text](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "feedback whose wait was left was received";
+        // Words changed since they went out stay for another send.
+        if (self && self->isVisible() && self->textView && self->textView->toPlainText() == text)
+            self->leave();
     };
-    QSNNetworkRequest::requestManager()->POST(
-        qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive")), parameters,
-        [self, host, sending, text, tell](QNetworkReply *, const QByteArray &body) {
-            if (self)
-                self->m_sending.reset();
-            const QVariant reply = TRKModel::parseJSON(body);
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        switch (outcome.result) {
+        case QSNChange::Result::Taken:
+            return QSNChange::Told::success(QStringLiteral("提交成功"));
+        case QSNChange::Result::Refused:
             // A reply that is not JSON says nothing was received.
-            if (!reply.isValid()) {
-                if (tell(false))
-                    qh::ProgressHud::showError(QStringLiteral("提交失败，请稍后再试"), host);
-                return;
-            }
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                const QString message = QSNReplyEnvelope::errmsg(reply);
-                if (tell(false))
-                    qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("提交失败，请稍后再试") : message,
-                                               host);
-                return;
-            }
-            if (sending->left)
-                qCInfo(lcApp) << "feedback whose wait was left was received";
-            // Words changed since they went out stay for another send.
-            if (self && self->isVisible() && self->textView && self->textView->toPlainText() == text)
-                self->leave();
-            if (tell(true))
-                qh::ProgressHud::showSuccess(QStringLiteral("提交成功"), host);
-        },
-        [self, host, tell](QNetworkReply *, const QSNNetworkError &) {
-            if (self)
-                self->m_sending.reset();
-            if (tell(false))
-                qh::ProgressHud::showError(QStringLiteral("提交失败，请检测网络是否连接正常!"), host);
-        });
+            return QSNChange::Told::error(outcome.message.isEmpty() ? QStringLiteral("提交失败，请稍后再试")
+                                                                    : outcome.message);
+        case QSNChange::Result::Failed:
+            break;
+        }
+        return QSNChange::Told::error(QStringLiteral("提交失败，请检测网络是否连接正常!"));
+    };
+    QSNChange::send(std::move(spec));
 }
 
-void QSIdeaViewController::waitForSending()
-{
-    qh::waitForKeptRequest(this, QStringLiteral("正在提交"), m_sending);
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/views/page.h"
-#include "platform/widgets/keptrequest.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -46,8 +45,5 @@ private:
     void textViewDidChange();
     void leave();
     void placeSendButton();
-    void waitForSending();
 
-    // The comment on its way, whose wait the user may leave.
-    std::shared_ptr<qh::KeptRequest> m_sending;
 };

@@ -4,6 +4,7 @@
 #include "community/messages/qsnchatcell.h"
 #include "community/messages/qsnmymessageviews.h"
 
+#include "core/qsnchange.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
@@ -44,7 +45,7 @@ void setBarPicture(QWidget *item, const QString &imageName)
 // shown meanwhile (a refused send) keeps its time.
 void endSpinner()
 {
-    if (qh::ProgressHud::isVisibleNow() && qh::ProgressHud::currentKind() == qh::ProgressHud::Kind::Spinner)
+    if (qh::ProgressHud::waitShows())
         qh::ProgressHud::dismiss();
 }
 
@@ -66,6 +67,7 @@ QSNMyMessageViewCotroller::QSNMyMessageViewCotroller(QWidget *parent)
                         [this](const qh::Notification &n) { showOpenKeyboard(n); });
     center->addObserver(this, qh::KeyboardEvent::WillHide,
                         [this](const qh::Notification &n) { showCloseKeyboard(n); });
+    connect(QSNChangeState::instance(), &QSNChangeState::blockChanged, this, &QSNMyMessageViewCotroller::blockChanged);
 }
 
 QSNMyMessageViewCotroller::~QSNMyMessageViewCotroller()
@@ -386,67 +388,75 @@ void QSNMyMessageViewCotroller::_sendMessager()
         qh::ProgressHud::showError(QStringLiteral("请您输入内容"));
         return;
     }
-    setSending(true);
     QPointer<QSNMyMessageViewCotroller> self(this);
-    m_model->GET(
-        qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
-        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}},
-        [self, text](const QVariant &reply) {
-            if (!self)
-                return;
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
+    spec.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}};
+    spec.key = QStringLiteral("chat\n") + m_uid;
+    spec.page = this;
+    spec.ended = [self] {
+        if (self)
             self->setSending(false);
-            self->reloadFirstPage();
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                // What the user wrote stays to be sent again: the reloaded
-                // conversation shows whether the service kept it.
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("发送失败")));
-                return;
+    };
+    spec.acted = [self, text](const QSNChange::Outcome &outcome) {
+        // A transport failure changes nothing: the text stays to be sent
+        // again, and the user hears why.
+        if (!self || outcome.result == QSNChange::Result::Failed)
+            return;
+        // Taken or refused, the reloaded conversation shows whether the
+        // service kept it; what the user wrote stays to be sent again when
+        // refused.
+        self->reloadFirstPage();
+        if (!outcome.taken())
+            return;
+        Q_EMIT self->messageSent();
+        if (!self)
+            return;
+        QPlainTextEdit *input = self->inputView();
+        if (!self->m_sendLocked) {
+            // Only what was sent leaves the input: what the user typed
+            // while it was on its way is the next message.
+            const QString now = input->toPlainText();
+            if (now.startsWith(text)) {
+                setInputText(input, now.mid(text.size()), Qt::black);
+                input->moveCursor(QTextCursor::End);
             }
-            Q_EMIT self->messageSent();
-            if (!self)
-                return;
-            QPlainTextEdit *input = self->inputView();
-            if (!self->m_sendLocked) {
-                // Only what was sent leaves the input: what the user typed
-                // while it was on its way is the next message.
-                const QString now = input->toPlainText();
-                if (now.startsWith(text)) {
-                    setInputText(input, now.mid(text.size()), Qt::black);
-                    input->moveCursor(QTextCursor::End);
-                }
-                if (!input->hasFocus())
-                    self->textViewDidEndEditing();
-            }
-        },
-        // The text stays in the input; the user hears why it did not go.
-        [self](const QString &message) {
-            if (self)
-                self->setSending(false);
-            qh::ProgressHud::showError(message);
-        });
+            if (!input->hasFocus())
+                self->textViewDidEndEditing();
+        }
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        if (outcome.taken())
+            return QSNChange::Told::nothing();
+        if (outcome.result == QSNChange::Result::Refused)
+            return QSNChange::Told::error(QSNReplyEnvelope::errmsgOr(outcome.reply, QStringLiteral("发送失败")));
+        return QSNChange::defaultTold(outcome);
+    };
+    if (QSNChange::send(std::move(spec)))
+        setSending(true);
 }
 
 void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const QString &text)
 {
-    qh::ProgressHud::show(QStringLiteral("重发中"));
     QPointer<QSNMyMessageViewCotroller> self(this);
-    m_model->GET(
-        qh::AppConfig::instance().messageUrl(QStringLiteral("send")),
-        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("id"), messageId}, {QStringLiteral("text"), text}},
-        [self](const QVariant &reply) {
-            qCDebug(lcMessages).noquote() << "responseObject" << QSNReplyEnvelope::errmsg(reply);
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                return;
-            }
-            if (self)
-                self->reloadFirstPage();
-            else
-                qh::ProgressHud::dismiss();
-            if (self)
-                Q_EMIT self->messageSent();
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
+    spec.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("id"), messageId}, {QStringLiteral("text"), text}};
+    spec.key = QStringLiteral("chat-resend\n") + messageId;
+    spec.page = this;
+    spec.wait = QStringLiteral("重发中");
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        qCDebug(lcMessages).noquote() << "responseObject" << outcome.message;
+        if (!outcome.taken() || !self)
+            return;
+        self->reloadFirstPage();
+        if (self)
+            Q_EMIT self->messageSent();
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
+    };
+    QSNChange::send(std::move(spec));
 }
 
 void QSNMyMessageViewCotroller::__showShareButtonClickEvent()
@@ -469,25 +479,20 @@ void QSNMyMessageViewCotroller::actionSheet(int buttonIndex)
 {
     if (buttonIndex != 1)
         return;
-    qh::ProgressHud::show(QStringLiteral("操作中"));
-    const QString isblock = m_model->myblock() == 0 ? QStringLiteral("1") : QStringLiteral("0");
-    QPointer<QSNMyMessageViewCotroller> self(this);
-    m_model->GET(
-        qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
-        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("isblock"), isblock}},
-        [self](const QVariant &reply) {
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                return;
-            }
-            qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));
-            if (!self)
-                return;
-            const QVariantMap data = QSNReplyEnvelope::data(reply).toMap();
-            self->m_model->setMyblock(QSNReplyEnvelope::integerValue(data.value(QStringLiteral("isblock"))));
-            self->isShieldindUser();
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+    // The block (or its end) shows here and on the block list once the
+    // service took it, also when the user left its wait.
+    QSNChange::Spec spec = QSNChange::blockSpec(m_model->myblock() == 0, m_uid);
+    spec.page = this;
+    spec.wait = QStringLiteral("操作中");
+    QSNChange::send(std::move(spec));
+}
+
+void QSNMyMessageViewCotroller::blockChanged(const QString &uid, bool blocked)
+{
+    if (uid != m_uid || !m_model)
+        return;
+    m_model->setMyblock(blocked ? 1 : 0);
+    isShieldindUser();
 }
 
 void QSNMyMessageViewCotroller::dismiss()

@@ -94,6 +94,9 @@ private:
     void _initViewAndData();
     void _configusePullToRefresh();
     void actionSheet(int buttonIndex);
+    // A block (or its end) of `uid` the service took, from here or the
+    // block list.
+    void blockChanged(const QString &uid, bool blocked);
     void reloadFirstPage();
     void requestPage(const TRKPaging::Request &asked);
     void setSending(bool sending);

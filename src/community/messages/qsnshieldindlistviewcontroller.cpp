@@ -2,6 +2,7 @@
 
 #include "community/messages/qsnmessagecells.h"
 
+#include "core/qsnchange.h"
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
@@ -21,6 +22,8 @@ QSNShieldindListViewController::QSNShieldindListViewController(QWidget *parent)
     : QSBaseViewController(parent)
 {
     setHidesBottomBarWhenPushed(true);
+    connect(QSNChangeState::instance(), &QSNChangeState::blockChanged, this,
+            &QSNShieldindListViewController::blockChanged);
 }
 
 QSNShieldindListViewController::~QSNShieldindListViewController()
@@ -162,26 +165,30 @@ void QSNShieldindListViewController::_removeShieldWithIndexPath(const qh::IndexP
     const QSNShieldindListResultPtr record = m_model->datas().value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QStringLiteral("解除中"));
     // The rows may change before the reply (a refresh, another unblock), so
-    // the row to remove is found again by the user's id, not by its index.
-    const QString touid = record->touid();
-    QPointer<QSNShieldindListViewController> self(this);
-    m_model->GET(
-        qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
-        {{QStringLiteral("touid"), touid}, {QStringLiteral("isblock"), QStringLiteral("0")}},
-        [self, touid](const QVariant &reply) {
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-                return;
-            }
-            qh::ProgressHud::showSuccess(QStringLiteral("解除成功"));
-            if (!self || !self->m_tableView)
-                return;
-            auto &rows = self->m_model->datas();
-            rows.removeIf([&touid](const QSNShieldindListResultPtr &r) { return r && r->touid() == touid; });
-            self->m_tableView->reloadData();
-            self->showEmptyViewIfEmpty();
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+    // the row goes by the user's id once the service took it, on the path
+    // of every block: also when the user left the wait, or the list.
+    QSNChange::Spec spec = QSNChange::blockSpec(false, record->touid());
+    spec.page = this;
+    spec.wait = QStringLiteral("解除中");
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return outcome.taken() ? QSNChange::Told::success(QStringLiteral("解除成功")) : QSNChange::defaultTold(outcome);
+    };
+    QSNChange::send(std::move(spec));
+}
+
+void QSNShieldindListViewController::blockChanged(const QString &uid, bool blocked)
+{
+    if (!m_tableView)
+        return;
+    if (blocked) {
+        // A user blocked elsewhere joins the list as the service lists it.
+        _requestNetworking(1);
+        return;
+    }
+    auto &rows = m_model->datas();
+    if (rows.removeIf([&uid](const QSNShieldindListResultPtr &r) { return r && r->touid() == uid; }) == 0)
+        return;
+    m_tableView->reloadData();
+    showEmptyViewIfEmpty();
 }

@@ -24,6 +24,8 @@ public:
 
     void _requestNetworking(qint64 page);
     void _removeShieldWithIndexPath(const qh::IndexPath &indexPath);
+    // A block (or its end) of `uid` the service took, from here or a chat.
+    void blockChanged(const QString &uid, bool blocked);
 
     [[nodiscard]] qh::TableView *tableView() const { return m_tableView; }
     [[nodiscard]] QSNShieldindListModel *model() const { return m_model; }

@@ -4,6 +4,7 @@
 
 #include "pageparts/rows/qsnauthorcell.h"
 #include "platform/views/pictures.h"
+#include "core/qsnchange.h"
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"
 #include "core/qsnupdatedatas.h"
@@ -87,6 +88,11 @@ QSNSpaceHeaderView::QSNSpaceHeaderView(QWidget *parent)
         // The button's own toggle is undone: the follow request flips it.
         followBtn->setChecked(!followBtn->isChecked());
         followTapped();
+    });
+    // A follow of this author taken anywhere (an article, a list) shows here.
+    connect(QSNChangeState::instance(), &QSNChangeState::followChanged, this, [this](const QString &uid, bool following) {
+        if (m_model && !uid.isEmpty() && m_model->uid == uid)
+            followConfirmation(m_model->isFollowed())(following);
     });
     // Private messages have no action here.
     SXBtn = new QPushButton(this);
@@ -420,6 +426,12 @@ QSNSpaceHeadCell::QSNSpaceHeadCell(const QString &reuseIdentifier, QWidget *pare
     connect(GZBtn, &QAbstractButton::clicked, this, [this] {
         GZBtn->setChecked(!GZBtn->isChecked());
         clickGZBtn(GZBtn);
+    });
+    connect(QSNChangeState::instance(), &QSNChangeState::followChanged, this, [this](const QString &uid, bool following) {
+        if (!m_spaceModel || uid.isEmpty() || uid != m_uid)
+            return;
+        m_spaceModel->followed = following ? QStringLiteral("1") : QStringLiteral("0");
+        QSNgzRequest::showFollowState(GZBtn, following);
     });
     docnumLabel = new qh::Label(contentView());
     docnumLabel->hide();

@@ -84,6 +84,12 @@ void QSNSpaceViewController::__initViewAndData()
 {
     m_webViewClick = new QSNWebViewClick(this);
     m_model = new QSNSpaceModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{m_model->datas}; },
+        [this] {
+            if (m_tableView)
+                m_tableView->reloadData();
+        });
     // Until the author's record arrives the header already shows (and its
     // follow button sends) the author this space was opened for.
     m_model->uid = m_uid;
@@ -337,19 +343,17 @@ void QSNSpaceViewController::__followWithIndexPath(const qh::IndexPath &indexPat
     const QSNDefaultResultPtr record = m_model->datas.value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QString());
     const QString uid = record->uid();
     QPointer<QSNSpaceViewController> self(this);
     m_webViewClick->__follorWitiIsFollor(
         !record->followed(), uid,
         [self, indexPath, uid] {
-            qh::ProgressHud::dismiss();
             if (!self)
                 return;
             self->m_model->datas = QSNFoundFeach::feachManager()->changeFoundDataSource(self->m_model->datas, indexPath, uid);
             self->m_tableView->reloadData();
         },
-        [](const QString &) { qh::ProgressHud::showError(QStringLiteral("操作失败")); });
+        {}, this);
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
 }
 

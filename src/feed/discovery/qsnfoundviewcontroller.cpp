@@ -156,6 +156,9 @@ void QSNFoundViewController::__initViewAndData()
     _tableView->setBackgroundColor(kBackground);
     _webViewClick = new QSNWebViewClick(this);
     _model = new QSNFoundModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{_model->hotDatas()}; },
+        [this] { _tableView->reloadData(); });
     _tableView->setDataSource(this);
     _tableView->setDelegate(this);
     _tableView->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
@@ -448,7 +451,6 @@ void QSNFoundViewController::__followWithIndexPath(const qh::IndexPath &indexPat
     const QSNDefaultResultPtr record = tapped ? tapped : _model->hotDatas().value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QString());
     const QString uid = record->uid();
     QPointer<QSNFoundViewController> self(this);
     _webViewClick->__follorWitiIsFollor(
@@ -461,10 +463,7 @@ void QSNFoundViewController::__followWithIndexPath(const qh::IndexPath &indexPat
             if (self->_tableView)
                 self->_tableView->reloadData();
         },
-        [](const QString &) {
-            AppUserInformation::shareUserInformation()->isLoginWithViewController(Utils::currentViewController());
-            qh::ProgressHud::showError(QStringLiteral("操作失败"));
-        });
+        {}, this);
 }
 
 void QSNFoundViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,

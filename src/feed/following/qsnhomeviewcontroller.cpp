@@ -229,6 +229,12 @@ void QSNHomeViewController::__initViewAndData()
     _notDatasView->hide();
     __showNotFollowViewWithHidden(true);
     _model = new QSNHomeModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{_model->datas}; },
+        [this] {
+            if (_tableView)
+                _tableView->reloadData();
+        });
     _tableView->setDataSource(this);
     _tableView->setDelegate(this);
     _tableView->setSeparatorStyle(qh::TableView::SeparatorStyle::None);
@@ -424,20 +430,18 @@ void QSNHomeViewController::__followWithIndexPath(const qh::IndexPath &indexPath
     const QSNDefaultResultPtr record = tapped ? tapped : _model->datas.value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QString());
     const QString uid = record->uid();
     QPointer<QSNHomeViewController> self(this);
     _webViewClick->__follorWitiIsFollor(
         !record->followed(), uid,
         [self, indexPath, uid] {
-            qh::ProgressHud::dismiss();
             if (!self || !self->_model)
                 return;
             self->_model->datas = QSNFoundFeach::feachManager()->changeFoundDataSource(self->_model->datas, indexPath, uid);
             if (self->_tableView)
                 self->_tableView->reloadData();
         },
-        [](const QString &) { qh::ProgressHud::showError(QStringLiteral("操作失败")); });
+        {}, this);
 }
 
 void QSNHomeViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,

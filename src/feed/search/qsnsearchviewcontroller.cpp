@@ -77,6 +77,9 @@ void QSNSearchViewController::__initViewAndData()
 {
     m_webViewClick = new QSNWebViewClick(this);
     m_model = new QSNSearchModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{m_model->articles(), m_model->persons()}; },
+        [this] { reloadPager(); });
 
     const qreal W = width() > 0 ? width() : UIMetrics::screenWidth();
     const qreal H = height() > 0 ? height() : qMax<qreal>(0, UIMetrics::screenHeight() - 64);
@@ -365,7 +368,6 @@ void QSNSearchViewController::__followWithIndexPath(const qh::IndexPath &indexPa
     const QSNDefaultResultPtr record = m_model->articles().value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QString());
     const QString uid = record->uid();
     QPointer<QSNSearchViewController> self(this);
     m_webViewClick->__follorWitiIsFollor(
@@ -377,10 +379,7 @@ void QSNSearchViewController::__followWithIndexPath(const qh::IndexPath &indexPa
             self->m_model->articles() = list;
             self->reloadPager();
         },
-        [](const QString &) {
-            AppUserInformation::shareUserInformation()->isLoginWithViewController(Utils::currentViewController());
-            qh::ProgressHud::showError(QStringLiteral("操作失败"));
-        });
+        {}, this);
 }
 
 void QSNSearchViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,

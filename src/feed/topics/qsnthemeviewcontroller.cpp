@@ -131,6 +131,12 @@ void QSNThemeViewController::__initViewAndData()
     m_shareImageView->hide();
     m_webViewClick = new QSNWebViewClick(this);
     m_model = new QSNThemtModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{m_model->datas}; },
+        [this] {
+            if (qh::TableView *table = tableView())
+                table->reloadData();
+        });
 
     m_view = new QSNThemeView(QRectF(0, 0, qh::ScreenMetrics::width(), qh::ScreenMetrics::height()), this);
     qh::TableView *table = m_view->tableView();
@@ -394,20 +400,18 @@ void QSNThemeViewController::__followWithIndexPath(const qh::IndexPath &indexPat
     const QSNDefaultResultPtr record = tapped ? tapped : m_model->datas.value(indexPath.row);
     if (!record)
         return;
-    qh::ProgressHud::show(QString());
     const QString uid = record->uid();
     QPointer<QSNThemeViewController> self(this);
     m_webViewClick->__follorWitiIsFollor(
         !record->followed(), uid,
         [self, indexPath, uid] {
-            qh::ProgressHud::dismiss();
             if (!self)
                 return;
             self->m_model->datas = QSNFoundFeach::feachManager()->changeFoundDataSource(self->m_model->datas, indexPath, uid);
             if (qh::TableView *table = self->tableView())
                 table->reloadData();
         },
-        [](const QString &) { qh::ProgressHud::showError(QStringLiteral("操作失败")); });
+        {}, this);
 }
 
 void QSNThemeViewController::__changeCollectionDataSourceWithIndexPath(const qh::IndexPath &indexPath,

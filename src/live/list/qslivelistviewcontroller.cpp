@@ -82,6 +82,12 @@ void QSLiveListViewController::viewDidLoad()
     QSBaseViewController::viewDidLoad();
     setTitle(QStringLiteral("直播"));
     _model = new QSNLiveListModel(this);
+    QSNFoundFeach::keepInStep(
+        this, [this] { return QList<QSNFoundFeach::ResultList>{_model->homeDatas}; },
+        [this] {
+            if (_tableView)
+                _tableView->reloadData();
+        });
     _tableView = new qh::TableView(qh::TableView::Style::Plain, this);
     _tableView->setDataSource(this);
     _tableView->setDelegate(this);

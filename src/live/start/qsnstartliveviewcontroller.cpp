@@ -6,7 +6,7 @@
 #include "live/start/qsnstartliveview.h"
 
 #include "core/appuserinformation.h"
-#include "core/qsnnetworkrequest.h"
+#include "core/qsnchange.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/phoneapplication.h"
@@ -32,6 +32,22 @@ const QString kTagAction = QStringLiteral("LVB&a=tag");
 const QString kCreateAction = QStringLiteral("LVB&a=create");
 const QString kStopAction = QStringLiteral("LVB&a=stop");
 
+// A stop of `channelid` on the path of requests that change data: read
+// whatever becomes of the page. `acted` hears the answer.
+void sendStop(const QString &channelid, QWidget *page,
+              std::function<void(const QSNChange::Outcome &)> acted = {},
+              std::function<QSNChange::Told(const QSNChange::Outcome &)> told = {})
+{
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().contentUrl(kStopAction);
+    spec.parameters = {{QStringLiteral("channelid"), channelid}};
+    spec.key = kStopAction + QLatin1Char('\n') + channelid;
+    spec.page = page;
+    spec.acted = std::move(acted);
+    spec.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
+    QSNChange::send(std::move(spec));
+}
+
 // Stops the channel that an attempt the user left made after all: nobody
 // will go on air on it, and it would stay listed as on air.
 void stopLeftChannel(const QVariant &data)
@@ -40,8 +56,7 @@ void stopLeftChannel(const QVariant &data)
     if (channelid.isEmpty())
         return;
     qCInfo(lcApp).noquote() << "stopping the channel of a start the user left:" << channelid;
-    QSNNetworkRequest::requestManager()->POST_N(qh::AppConfig::instance().contentUrl(kStopAction),
-                                                {{QStringLiteral("channelid"), channelid}}, {}, {});
+    sendStop(channelid, nullptr);
 }
 const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍后再试");
 const QString kCreateFailed = QStringLiteral("直播创建失败，请稍后再试");
@@ -329,75 +344,64 @@ void QSNStartLiveViewController::startPlayLive()
         parameters.insert(QStringLiteral("cateid"), _cateid);
     m_state = State::Creating;
     // The service may take its time: the user sees that the tap was taken.
-    qh::ProgressHud::show(QString(), window());
     // Left while the channel is being made (Esc, back): the form is as
     // before the tap, for another try. The service may have made the
     // channel all the same, so the answer is still read, and a channel made
-    // for an attempt the user left is stopped, even once the page is gone:
-    // the request is sent by a model of its own that outlives the page.
-    qh::ProgressHud::keepRequestsWhenLeft(window());
-    auto *creating = new QSNLiveDataModel(qApp);
-    auto left = std::make_shared<bool>(false);
+    // for an attempt the user left is stopped, even once the page is gone.
     QPointer<QSNStartLiveViewController> self(this);
-    qh::ProgressHud::whenLeft(
-        creating,
-        [self, left] {
-            *left = true;
-            if (self && self->m_state == State::Creating)
-                self->m_state = State::Preview;
-        },
-        window());
-    QPointer<QWidget> hudWindow = window();
-    creating->GET(
-        qh::AppConfig::instance().contentUrl(kCreateAction), parameters,
-        [self, hudWindow, creating, left](const QVariant &reply) {
-            creating->deleteLater();
-            const QVariant data = reply.toMap().value(QStringLiteral("data"));
-            if (*left) {
-                stopLeftChannel(data);
-                return;
-            }
-            if (hudWindow)
-                qh::ProgressHud::dismiss(hudWindow);
-            if (!self) {
-                stopLeftChannel(data);
-                return;
-            }
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().contentUrl(kCreateAction);
+    spec.parameters = parameters;
+    spec.key = kCreateAction;
+    spec.page = this;
+    spec.wait = QString();
+    spec.left = [self] {
+        if (self && self->m_state == State::Creating)
             self->m_state = State::Preview;
-            qCDebug(lcApp) << "live create data" << data;
-            // The reply describes a channel of its own: an address or link
-            // of an earlier attempt that it leaves out must not stand in.
-            self->_model->upstream.clear();
-            self->_model->channelid.clear();
-            self->_model->shareurl.clear();
-            self->_model->sharetxt.clear();
-            self->_model->mappingWithDictionary(data);
-            // Without a push address nothing can go on air: the form stays
-            // for another try, and the user hears that this one failed.
-            if (self->_model->upstream.isEmpty()) {
-                qh::ProgressHud::showError(kCreateFailed, self->window());
-                self->releaseChannel();
-                return;
-            }
-            qCDebug(lcApp).noquote() << QStringLiteral("%1,%2").arg(self->_model->upstream, self->_model->channelid);
-            self->m_state = State::Connecting;
-            if (!self->_pusher->startPush(self->_model->upstream))
-                self->pushFailed(QStringLiteral("not an RTMP address"));
-        },
+    };
+    const auto data = [](const QSNChange::Outcome &outcome) { return outcome.reply.toMap().value(QStringLiteral("data")); };
+    spec.orphaned = [data](const QSNChange::Outcome &outcome) { stopLeftChannel(data(outcome)); };
+    spec.acted = [self, data](const QSNChange::Outcome &outcome) {
+        if (outcome.left || !self) {
+            stopLeftChannel(data(outcome));
+            return;
+        }
+        self->m_state = State::Preview;
         // The form stays for another try; the user hears why nothing started.
-        [self, hudWindow, creating, left](const QString &message) {
-            creating->deleteLater();
-            // Left: the user has gone on, and nothing was made to stop.
-            if (*left)
-                return;
-            if (!self) {
-                if (hudWindow)
-                    qh::ProgressHud::dismiss(hudWindow);
-                return;
-            }
-            self->m_state = State::Preview;
-            qh::ProgressHud::showError(message, hudWindow);
-        });
+        if (!outcome.reply.isValid())
+            return;
+        qCDebug(lcApp) << "live create data" << data(outcome);
+        // The reply describes a channel of its own: an address or link
+        // of an earlier attempt that it leaves out must not stand in.
+        self->_model->upstream.clear();
+        self->_model->channelid.clear();
+        self->_model->shareurl.clear();
+        self->_model->sharetxt.clear();
+        self->_model->mappingWithDictionary(data(outcome));
+        // Without a push address nothing can go on air: the form stays
+        // for another try, and the user hears that this one failed.
+        if (self->_model->upstream.isEmpty()) {
+            self->releaseChannel();
+            return;
+        }
+        qCDebug(lcApp).noquote() << QStringLiteral("%1,%2").arg(self->_model->upstream, self->_model->channelid);
+        self->m_state = State::Connecting;
+        if (!self->_pusher->startPush(self->_model->upstream))
+            self->pushFailed(QStringLiteral("not an RTMP address"));
+    };
+    spec.told = [data](const QSNChange::Outcome &outcome) {
+        // A start the user left says nothing of it.
+        if (outcome.left)
+            return QSNChange::Told::nothing();
+        if (!outcome.reply.isValid())
+            return QSNChange::Told::error(outcome.result == QSNChange::Result::Failed ? outcome.message
+                                                                                      : QStringLiteral("请求失败"));
+        if (data(outcome).toMap().value(QStringLiteral("upstream")).toString().isEmpty())
+            return QSNChange::Told::error(kCreateFailed);
+        return QSNChange::Told::nothing();
+    };
+    if (!QSNChange::send(std::move(spec)))
+        m_state = State::Preview;
 }
 
 void QSNStartLiveViewController::goLive()
@@ -450,8 +454,7 @@ void QSNStartLiveViewController::releaseChannel()
     // stay listed as on air without a picture.
     if (_model->channelid.isEmpty())
         return;
-    _model->GET(qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), _model->channelid}},
-                [](const QVariant &) {}, [](const QString &) {});
+    sendStop(_model->channelid, this);
     _model->channelid.clear();
 }
 
@@ -518,20 +521,25 @@ void QSNStartLiveViewController::alertViewClickedButtonAtIndex(qh::AlertView *al
         const State before = m_state;
         m_state = State::Stopping;
         QPointer<QSNStartLiveViewController> self(this);
-        _model->GET(
-            qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), _model->channelid}},
-            [self](const QVariant &reply) {
+        sendStop(
+            _model->channelid, this,
+            [self, before](const QSNChange::Outcome &outcome) {
                 if (!self)
                     return;
-                qCDebug(lcApp) << "live stop data" << reply.toMap().value(QStringLiteral("data"));
+                if (!outcome.reply.isValid()) {
+                    // The broadcast goes on, and the user hears why it did
+                    // not end.
+                    self->m_state = before;
+                    return;
+                }
+                qCDebug(lcApp) << "live stop data" << outcome.reply.toMap().value(QStringLiteral("data"));
                 self->finish();
             },
-            [self, before](const QString &message) {
-                // The broadcast goes on, and the user hears why it did not end.
-                if (!self)
-                    return;
-                self->m_state = before;
-                qh::ProgressHud::showError(message);
+            [](const QSNChange::Outcome &outcome) {
+                if (outcome.reply.isValid())
+                    return QSNChange::Told::nothing();
+                return QSNChange::Told::error(outcome.result == QSNChange::Result::Failed ? outcome.message
+                                                                                          : QStringLiteral("请求失败"));
             });
         return;
     }

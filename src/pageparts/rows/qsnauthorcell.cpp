@@ -1,6 +1,7 @@
 #include "qsnauthorcell.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
 #include "core/qsnfollowrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
@@ -17,34 +18,30 @@
 
 namespace {
 
-// `done` hears whether the service took the request, and when it did not,
-// what to tell the user.
-// `ended` runs once the request is no longer out, answered or not.
-void sendLoggedOnly(bool follow, const QString &uid, const std::function<void()> &ended,
-                    const std::function<void(bool ok, const QString &failure)> &done = {})
+// The follow (or unfollow) of `uid` on the path of requests that change
+// data, from `page`. `done` hears whether the service took it, and when it
+// did not, what the user was told; `ended` runs once it is no longer out.
+// A refusal or failure is told; a follow taken says nothing here (the
+// button shows it), and shows on every page that shows the author.
+void sendFollowRequest(bool follow, const QString &uid, QObject *page, const std::function<void()> &ended,
+                       const std::function<void(bool ok)> &done = {})
 {
-    QSNFollowRequest::send(follow, uid, nullptr, [follow, done](const QSNFollowRequest::Answer &answer) {
+    QSNChange::Spec spec = QSNChange::followSpec(follow, uid);
+    spec.page = qobject_cast<QWidget *>(page);
+    spec.acted = [follow, done](const QSNChange::Outcome &outcome) {
         const QString action = follow ? QSNFollowRequest::kFollowAction : QSNFollowRequest::kUnfollowAction;
-        qCInfo(lcApp) << action << (answer.transportFailed ? answer.failure : QSNReplyEnvelope::errmsg(answer.reply));
-        if (!done)
-            return;
-        if (answer.taken())
-            done(true, QString());
-        else if (answer.transportFailed)
-            done(false, answer.failure);
-        else
-            done(false, QSNReplyEnvelope::errmsgOr(answer.reply, QStringLiteral("请求失败")).trimmed());
-    }, ended);
+        qCInfo(lcApp) << action << outcome.message;
+        if (done)
+            done(outcome.taken());
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
+    };
+    spec.ended = ended;
+    QSNChange::send(std::move(spec));
 }
 
-// The follow or unfollow requests of author rows still out, by their
-// request keys, and the rows alive to show them.
-QSet<QString> &rowRequestsOut()
-{
-    // Never destroyed: a request still out at exit ends after the statics.
-    static auto *out = new QSet<QString>;
-    return *out;
-}
+// The rows alive to show whether a follow of their author is out.
 QSet<QSNAuthorCell *> &liveRows()
 {
     static auto *rows = new QSet<QSNAuthorCell *>;
@@ -52,8 +49,7 @@ QSet<QSNAuthorCell *> &liveRows()
 }
 bool rowRequestOutFor(const QString &uid)
 {
-    const QSet<QString> &out = rowRequestsOut();
-    return out.contains(QSNFollowRequest::requestKey(true, uid)) || out.contains(QSNFollowRequest::requestKey(false, uid));
+    return QSNChange::out(QSNChange::followSpec(true, uid).key) || QSNChange::out(QSNChange::followSpec(false, uid).key);
 }
 void showRowRequestsOut()
 {
@@ -103,9 +99,7 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
     };
     // A follow that did not happen is said, or the flipped button would
     // claim it did.
-    sendLoggedOnly(!wasFollowing, uid, ended, [confirmed, wasFollowing](bool ok, const QString &failure) {
-        if (!ok)
-            qh::ProgressHud::showError(failure);
+    sendFollowRequest(!wasFollowing, uid, button->window(), ended, [confirmed, wasFollowing](bool ok) {
         if (confirmed)
             confirmed(ok ? !wasFollowing : wasFollowing);
     });
@@ -114,8 +108,7 @@ void setGZRequest(QAbstractButton *button, const QString &uid, const std::functi
 
 void setMessageRequest(QAbstractButton *button, const QString &uid)
 {
-    Q_UNUSED(button)
-    sendLoggedOnly(true, uid, {});
+    sendFollowRequest(true, uid, button ? button->window() : nullptr, {});
 }
 
 } // namespace QSNgzRequest
@@ -221,41 +214,18 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     // The row shows the author's state until the answer; meanwhile its
     // button is off, and a tap that still comes (an alert answered late)
     // sends the same follow (or unfollow) no second time.
-    QSet<QString> &out = rowRequestsOut();
     const bool follow = !record->followed();
-    const QString key = QSNFollowRequest::requestKey(follow, record->uid());
-    if (out.contains(key))
+    if (QSNChange::out(QSNChange::followSpec(follow, record->uid()).key))
         return;
-    out.insert(key);
-    showRowRequestsOut();
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-    QSNFollowRequest::send(follow, record->uid(), nullptr, [block](const QSNFollowRequest::Answer &answer) {
-        if (answer.transportFailed) {
-            // The row still shows the state before the tap; the user hears
-            // that the follow (or the unfollow they confirmed) did not go.
-            qCInfo(lcApp) << "follow request failed:" << answer.failure;
-            qh::ProgressHud::showError(answer.failure);
+    sendFollowRequest(follow, record->uid(), page, showRowRequestsOut, [block](bool ok) {
+        if (!ok)
             return;
-        }
-        if (!QSNReplyEnvelope::isDictionary(answer.reply)) {
-            // A reply that is not a JSON object is no success.
-            qh::ProgressHud::showError(QStringLiteral("请求失败"));
-            return;
-        }
-        const QString errmsg = QSNReplyEnvelope::errmsg(answer.reply);
-        qCInfo(lcApp) << "jsonObject" << errmsg;
-        if (answer.taken()) {
-            QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
-            if (block)
-                block();
-        } else {
-            qh::ProgressHud::showError(errmsg);
-        }
-    }, [key] {
-        // Answered or not (the user may have left a wait it went under).
-        rowRequestsOut().remove(key);
-        showRowRequestsOut();
+        QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
+        if (block)
+            block();
     });
+    showRowRequestsOut();
 }
 
 void QSNAuthorCell::resizeEvent(QResizeEvent *event)

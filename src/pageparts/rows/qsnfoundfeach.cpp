@@ -1,5 +1,6 @@
 #include "qsnfoundfeach.h"
 
+#include "core/qsnchange.h"
 #include "core/qsnupdatedatas.h"
 
 QSNFoundFeach::QSNFoundFeach() = default;
@@ -52,4 +53,41 @@ QSNFoundFeach::ResultList QSNFoundFeach::changeCollectionDataSource(const Result
     if (row >= 0 && row < copy.size() && copy.at(row))
         copy.at(row)->setFavored(!copy.at(row)->favored());
     return copy;
+}
+
+void QSNFoundFeach::keepInStep(QObject *page, std::function<QList<ResultList>()> rows, std::function<void()> redraw)
+{
+    if (!page || !rows)
+        return;
+    const auto set = [rows, redraw](const auto &matches, const auto &apply) {
+        bool changed = false;
+        for (const ResultList &list : rows()) {
+            for (const QSNDefaultResultPtr &record : list) {
+                if (record && matches(*record))
+                    changed = apply(*record) || changed;
+            }
+        }
+        if (changed && redraw)
+            redraw();
+    };
+    QObject::connect(QSNChangeState::instance(), &QSNChangeState::followChanged, page,
+                     [set](const QString &uid, bool following) {
+                         set([&uid](const QSNDefaultResult &r) { return !uid.isEmpty() && r.uid() == uid; },
+                             [following](QSNDefaultResult &r) {
+                                 if (r.followed() == following)
+                                     return false;
+                                 r.setFollowed(following);
+                                 return true;
+                             });
+                     });
+    QObject::connect(QSNChangeState::instance(), &QSNChangeState::favourChanged, page,
+                     [set](const QString &docid, bool favoured) {
+                         set([&docid](const QSNDefaultResult &r) { return !docid.isEmpty() && r.docid() == docid; },
+                             [favoured](QSNDefaultResult &r) {
+                                 if (r.favored() == favoured)
+                                     return false;
+                                 r.setFavored(favoured);
+                                 return true;
+                             });
+                     });
 }

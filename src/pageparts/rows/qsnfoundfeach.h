@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 // Keeps the follow and favourite flags of a loaded list in step with a
@@ -35,6 +36,13 @@ public:
     // outside the list changes nothing.
     [[nodiscard]] ResultList changeCollectionDataSource(const ResultList &list, std::optional<qh::IndexPath> indexPath,
                                                         const QSNDefaultResultPtr &record = {});
+
+    // Keeps the follow and favourite flags of a page's loaded records in
+    // step with every follow and favourite the service has taken since, from
+    // this page or any other (QSNChangeState): each sets the flag of every
+    // record of `rows()` it concerns to the state taken, and `redraw` runs
+    // when a record changed. Lasts as long as `page`.
+    static void keepInStep(QObject *page, std::function<QList<ResultList>()> rows, std::function<void()> redraw);
 
     QSNFoundFeach();
 };

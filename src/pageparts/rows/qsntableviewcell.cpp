@@ -359,16 +359,15 @@ void QSNTableViewCell::__collction()
     QObject *owner = m_viewController ? m_viewController.data() : this;
     QSNFeedRequests::favoredWithId(
         owner, record->docid(), reach,
-        [self, record, indexPath, block, reach](const QString &message) {
+        [self, record, indexPath, block, reach](const QString &) {
             if (block)
                 block(indexPath, record);
             QTimer::singleShot(0, qApp, [self, record, reach] {
                 if (self && self->m_result == record)
                     setCollectionButton(self->favouriteButton(), reach);
             });
-            qh::ProgressHud::showSuccess(message);
         },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+        {});
 }
 
 void QSNTableViewCell::addSpaceButton()

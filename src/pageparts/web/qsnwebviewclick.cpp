@@ -1,10 +1,8 @@
 #include "pageparts/web/qsnwebviewclick.h"
 
-#include "pageparts/web/qsnfollowafterlogin.h"
-
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
-#include "core/qsnfollowrequest.h"
+#include "core/qsnchange.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/viewcontrollerutils.h"
 #include "platform/base/appconfig.h"
@@ -18,8 +16,6 @@
 
 namespace {
 
-const QString kFavorAction = QStringLiteral("Favor&a=post");
-const QString kUnfavorAction = QStringLiteral("Favor&a=cancel");
 const QString kLoginToFavour = QStringLiteral("登录后才能收藏");
 
 } // namespace
@@ -62,86 +58,77 @@ void QSNWebViewClick::setWebview(qh::WebView *webview)
 }
 
 void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success,
-                                          FollowFailure failure)
+                                          FollowFailure failure, QWidget *waitOver)
 {
     AppUserInformation *session = AppUserInformation::shareUserInformation();
     const QString tokenAtCall = session->GetToken();
     QPointer<QSNWebViewClick> self(this);
+    QPointer<QWidget> wait(waitOver);
+    const bool withWait = waitOver != nullptr;
 
-    auto continuation = [self, isFollow, uid, tokenAtCall, success, failure]() {
-        // A second tap on the page's follow while the first one's request
-        // is out asks for the same again: one request goes (the web engine
-        // folds quick taps into one only while the first has not reached us).
-        const QString key = QSNFollowRequest::requestKey(isFollow, uid);
-        if (self) {
-            if (self->m_followsOut.contains(key))
-                return;
-            self->m_followsOut.insert(key);
-        }
+    auto continuation = [self, isFollow, uid, tokenAtCall, success, failure, wait, withWait]() {
         // A login happened in between: the article page still shows the
-        // logged-out state, so it is opened again for the new session, and
-        // told that a follow of its author is on its way.
-        QPointer<qh::Page> fresh;
-        if (tokenAtCall.isEmpty() && self && self->_model)
-            fresh = self->reopenArticleForNewSession();
-        if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data())) {
-            waiting->followSent(isFollow, uid);
-        } else if (fresh) {
-            // It loads at once and shows the follow once it is opened again.
-            qCInfo(lcApp) << fresh->className() << "does not wait for a follow; it is not told of this one";
-            fresh = nullptr;
-        }
-        // No context: the request outlives the page that asked (the page
-        // just replaced above, or one the user left meanwhile); the user
-        // asked for it and is told how it went. Callers' blocks hold their
-        // pages weakly.
-        QSNFollowRequest::send(isFollow, uid, nullptr, [success, failure, fresh](const QSNFollowRequest::Answer &answer) {
-            if (auto *waiting = qobject_cast<QSNFollowAfterLogin *>(fresh.data()))
-                waiting->followAnswered(answer.taken());
-            if (answer.transportFailed || !answer.reply.isValid()) {
-                if (failure)
-                    failure(answer.transportFailed ? answer.failure : QStringLiteral("请求失败"));
+        // logged-out state, so it is opened again for the new session; the
+        // follow's answer reaches it as every page that shows the author.
+        if (tokenAtCall.isEmpty() && self && self->_model && !QSNChange::out(followKey(isFollow, uid)))
+            self->reopenArticleForNewSession();
+        QSNChange::Spec spec = QSNChange::followSpec(isFollow, uid);
+        if (withWait) {
+            if (!wait)
                 return;
-            }
-            const QString message = QSNReplyEnvelope::errmsg(answer.reply);
-            if (answer.taken()) {
-                qh::ProgressHud::showSuccess(message);
+            spec.page = wait;
+            spec.wait = QString();
+        } else if (self) {
+            spec.page = self->_viewController;
+        }
+        // Callers' blocks hold their pages weakly: the request outlives the
+        // page that asked, and the user is told how it went.
+        spec.acted = [success, failure](const QSNChange::Outcome &outcome) {
+            if (outcome.taken()) {
                 if (success)
                     success();
-                return;
+            } else if (failure) {
+                failure(outcome.result == QSNChange::Result::Failed ? outcome.message
+                        : outcome.reply.isValid()                  ? QString()
+                                                                   : QStringLiteral("请求失败"));
             }
-            // A refusal is an error, not a success.
-            qh::ProgressHud::showError(message);
-            if (failure)
-                failure(QString());
-        }, [self, key] {
-            if (self)
-                self->m_followsOut.remove(key);
-        });
+        };
+        spec.told = [](const QSNChange::Outcome &outcome) {
+            if (outcome.result == QSNChange::Result::Refused && outcome.message.trimmed().isEmpty())
+                return QSNChange::Told::error(outcome.reply.isValid() ? QStringLiteral("操作失败")
+                                                                      : QStringLiteral("请求失败"));
+            return QSNChange::defaultTold(outcome);
+        };
+        QSNChange::send(std::move(spec));
     };
     session->isLoginWithloninSuccessBlock(continuation, [] {});
 }
 
+QString QSNWebViewClick::followKey(bool isFollow, const QString &uid)
+{
+    return QSNChange::followSpec(isFollow, uid).key;
+}
+
 void QSNWebViewClick::favoredWithId(const QString &docid, bool isFavored, FavoredBlock success,
-                                    FavoredBlock failure)
+                                    FavoredBlock failure, QWidget *page)
 {
     const QString token = AppUserInformation::shareUserInformation()->token();
     if (token.isEmpty()) {
         qh::ProgressHud::showError(kLoginToFavour);
         return;
     }
-    GET(qh::AppConfig::instance().contentUrl(isFavored ? kFavorAction : kUnfavorAction),
-        {{QStringLiteral("docid"), docid}, {QStringLiteral("token"), token}},
-        [success, failure](const QVariant &reply) {
-            const QString message = QSNReplyEnvelope::errmsg(reply);
-            if (QSNReplyEnvelope::isContentSuccess(reply)) {
-                if (success)
-                    success(message);
-            } else if (failure) {
-                failure(message);
-            }
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+    QSNChange::Spec spec = QSNChange::favourSpec(isFavored, docid);
+    spec.parameters.insert(QStringLiteral("token"), token);
+    spec.page = page;
+    spec.acted = [success, failure](const QSNChange::Outcome &outcome) {
+        if (outcome.taken()) {
+            if (success)
+                success(outcome.message);
+        } else if (outcome.result == QSNChange::Result::Refused && failure) {
+            failure(outcome.message);
+        }
+    };
+    QSNChange::send(std::move(spec));
 }
 
 qh::NavigationStack *QSNWebViewClick::selectedTabStack()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QSNCommentPage;
+class QWidget;
 class QSNDefaultResult;
 
 namespace qh {
@@ -20,10 +21,10 @@ class WebView;
 } // namespace qh
 
 // The object through which web pages inside the app reach native functions,
-// and the follow and favourite requests of the pages and lists (the follow
-// itself goes out through QSNFollowRequest, as every follow control's
-// does). Every page that shows web content, and every list with follow or
-// favourite buttons, keeps one of its own.
+// and the follow and favourite requests of the pages and lists (both go out
+// on the path of every request that changes data, QSNChange). Every page
+// that shows web content, and every list with follow or favourite buttons,
+// keeps one of its own.
 class QSNWebViewClick : public TRKModel
 {
     Q_OBJECT
@@ -41,14 +42,22 @@ public:
     // gate. After a login that this call asked for, an article page that
     // dispatched through this object is opened afresh so it shows the new
     // session (and, once the service has taken it, the follow). The request
-    // outlives this object and the page that asked. A refusal shows the
-    // service's "errmsg" as an error.
-    void __follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success, FollowFailure failure);
+    // outlives this object and the page that asked, with the wait shown over
+    // `waitOver` when given; its answer is told here (the service's
+    // "errmsg", as a success or an error), and the follow shows on every
+    // page that shows the author. The same follow asked again while it is
+    // out sends nothing more.
+    void __follorWitiIsFollor(bool isFollow, const QString &uid, FollowSuccess success, FollowFailure failure,
+                              QWidget *waitOver = nullptr);
+    // The key the follow (or unfollow) of `uid` is out under.
+    [[nodiscard]] static QString followKey(bool isFollow, const QString &uid);
 
-    // Adds (`isFavored`) or removes `docid` in the user's favourites. Without
-    // a stored token it only shows "登录后才能收藏". A transport failure is
-    // shown here and neither block runs.
-    void favoredWithId(const QString &docid, bool isFavored, FavoredBlock success, FavoredBlock failure);
+    // Adds (`isFavored`) or removes `docid` in the user's favourites for
+    // `page`. Without a stored token it only shows "登录后才能收藏". The
+    // answer is told here: taken, success hears the reply's "errmsg";
+    // refused, failure does; after a transport failure neither runs.
+    void favoredWithId(const QString &docid, bool isFavored, FavoredBlock success, FavoredBlock failure,
+                       QWidget *page = nullptr);
 
     // --- Commands ---------------------------------------------------------
     // Asked before the web view loads a request: acts on the commands and
@@ -120,6 +129,4 @@ private:
     QPointer<qh::Page> _viewController;
     QPointer<QSNDefaultResult> _model;
     QPointer<qh::WebView> _webview;
-    // This page's follows ("+uid") and unfollows ("-uid") still out.
-    QSet<QString> m_followsOut;
 };

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <memory>
+
 namespace qh {
 
 namespace {
@@ -143,6 +145,47 @@ void ProgressHud::adoptRequest(QObject *request, std::function<void()> end)
             return;
         }
     }
+}
+
+void ProgressHud::keepRequest(QObject *request)
+{
+    if (!request)
+        return;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *hud = qobject_cast<ProgressHud *>(top);
+        if (!hud)
+            hud = existingFor(top);
+        if (hud)
+            hud->m_requests.removeIf([request](const Adopted &adopted) { return adopted.request == request; });
+    }
+}
+
+bool ProgressHud::waitShows(QWidget *window)
+{
+    const Kind kind = currentKind(window);
+    return kind == Kind::Spinner || kind == Kind::Progress;
+}
+
+void ProgressHud::afterWait(QObject *context, std::function<void()> then, QWidget *window)
+{
+    if (!then)
+        return;
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    QWidget *host = OverlayHost::window(window);
+    ProgressHud *hud = existingFor(host ? host->window() : nullptr);
+    if (!hud || !hud->isWaiting()) {
+        then();
+        return;
+    }
+    // Once: the overlay hides when the wait is left or ended, or after the
+    // message that ended it has had its time.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(hud, &ProgressHud::hidden, hud, [connection, guard, hasContext, then = std::move(then)] {
+        QObject::disconnect(*connection);
+        if (!hasContext || guard)
+            then();
+    });
 }
 
 void ProgressHud::whenLeft(QObject *context, std::function<void()> left, QWidget *window)

@@ -69,8 +69,18 @@ public:
     // Runs `left` (while `context` lives) when the user leaves the wait the
     // window shows now; never once that wait has ended another way.
     static void whenLeft(QObject *context, std::function<void()> left, QWidget *window = nullptr);
+    // A request that changes data, adopted or not: no wait ends it when
+    // the user leaves that wait.
+    static void keepRequest(QObject *request);
     // Leaves the wait `window` shows now as Esc does; false when none shows.
     static bool leaveWait(QWidget *window = nullptr);
+    // Whether `window` shows a wait (the spinner or the ring) now: the user
+    // is in it, and a message shown now would end it.
+    [[nodiscard]] static bool waitShows(QWidget *window = nullptr);
+    // Runs `then` (while `context` lives) once no wait shows over `window`:
+    // at once when none does, else when that overlay has gone, after the
+    // message that may end the wait; what comes next for the user.
+    static void afterWait(QObject *context, std::function<void()> then, QWidget *window = nullptr);
     [[nodiscard]] bool isWaiting() const { return m_kind == Kind::Spinner || m_kind == Kind::Progress; }
 
     // How long a self-hiding message stays, in milliseconds: longer texts

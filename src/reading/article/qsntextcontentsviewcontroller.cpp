@@ -10,6 +10,7 @@
 #include "platform/views/pictures.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
@@ -123,6 +124,10 @@ void QSNTextContentsViewController::__initViewAndData()
     _shareImageView->hide();
     _model = new QSNDefaultResult(this);
     _webViewClick = new QSNWebViewClick(this);
+    connect(QSNChangeState::instance(), &QSNChangeState::followChanged, this,
+            &QSNTextContentsViewController::followChanged);
+    connect(QSNChangeState::instance(), &QSNChangeState::favourChanged, this,
+            &QSNTextContentsViewController::favourChanged);
 
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -234,8 +239,8 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             if (QSNReplyEnvelope::isContentSuccess(reply)) {
                 model->mappingWithDictionary(QSNReplyEnvelope::data(reply));
                 // The service may have read the follow state before it took
-                // the follow this page was opened for.
-                self->applyConfirmedFollow();
+                // a follow (this page may have been opened for one).
+                self->applyConfirmedStates();
                 self->setTitle(model->author());
                 self->__buttonClickOnAndOff();
             } else {
@@ -276,37 +281,38 @@ void QSNTextContentsViewController::loadArticle()
     _webView->loadUrl(_model->url());
 }
 
-void QSNTextContentsViewController::followSent(bool follow, const QString &uid)
+void QSNTextContentsViewController::followChanged(const QString &uid, bool following)
 {
-    m_followPending = true;
-    m_followWanted = follow;
-    m_followConfirmed = false;
-    m_followUid = uid;
-}
-
-void QSNTextContentsViewController::followAnswered(bool taken)
-{
-    if (!m_followPending)
+    if (uid.isEmpty() || _model->uid() != uid)
         return;
-    m_followPending = false;
-    m_followConfirmed = taken;
-    applyConfirmedFollow();
+    _model->setFollowed(following);
     // The page's script object tells the article whether the author is
-    // followed as its document is made: an article made before the answer
-    // is made again with the state the service took, unless the reader has
-    // left it for another page meanwhile.
+    // followed as its document is made: an article made with the other
+    // state is made again, unless the reader has left it for another page
+    // meanwhile.
     const auto article = [](const QUrl &url) { return url.adjusted(QUrl::RemoveFragment); };
-    if (m_articleAsked && _model->followed() != m_articleFollowed
+    if (m_articleAsked && following != m_articleFollowed
         && article(_webView->url()) == article(QUrl(_model->url()))) {
-        m_articleFollowed = _model->followed();
+        m_articleFollowed = following;
         _webView->reloadPage();
     }
 }
 
-void QSNTextContentsViewController::applyConfirmedFollow()
+void QSNTextContentsViewController::favourChanged(const QString &docid, bool favoured)
 {
-    if (m_followConfirmed && !m_followUid.isEmpty() && _model->uid() == m_followUid)
-        _model->setFollowed(m_followWanted);
+    if (docid.isEmpty() || _model->docid() != docid)
+        return;
+    _model->setFavored(favoured);
+    __setCollection(favoured);
+}
+
+void QSNTextContentsViewController::applyConfirmedStates()
+{
+    const QSNChangeState *states = QSNChangeState::instance();
+    if (const std::optional<bool> followed = states->followed(_model->uid()))
+        _model->setFollowed(*followed);
+    if (const std::optional<bool> favoured = states->favoured(_model->docid()))
+        _model->setFavored(*favoured);
 }
 
 void QSNTextContentsViewController::__buttonClickOnAndOff()
@@ -513,19 +519,12 @@ void QSNTextContentsViewController::toggleFavourite()
         qh::ProgressHud::showError(QStringLiteral("登录后才能收藏"));
         return;
     }
+    // Taken, the star (of this page and every other showing the article)
+    // follows the state the service took; the path tells the answer.
     const bool favored = _model->favored();
-    QPointer<QSNTextContentsViewController> self(this);
     _webViewClick->favoredWithId(
         _model->docid(), !favored,
-        [self, favored](const QString &message) {
-            if (!self)
-                return;
-            self->__setCollection(!favored);
-            self->_model->setFavored(!favored);
-            qh::ProgressHud::showSuccess(message);
-            qh::Analytics::shared()->event(QStringLiteral("Detail_collection"));
-        },
-        [](const QString &message) { qh::ProgressHud::showError(message); });
+        [](const QString &) { qh::Analytics::shared()->event(QStringLiteral("Detail_collection")); }, {}, this);
 }
 
 void QSNTextContentsViewController::__setCollection(bool favored)

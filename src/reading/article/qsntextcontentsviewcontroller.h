@@ -3,7 +3,6 @@
 #include "shell/qsbaseviewcontroller.h"
 #include "platform/widgets/webview.h"
 #include "pageparts/web/qsncommentpage.h"
-#include "pageparts/web/qsnfollowafterlogin.h"
 #include "pageparts/web/qsnwebprogressview.h"
 
 #include <QPointer>
@@ -27,11 +26,10 @@ class Timer;
 // favouring and sharing in a bar at its foot.
 class QSNTextContentsViewController : public QSBaseViewController,
                                       public qh::WebViewDelegate,
-                                      public QSNFollowAfterLogin,
                                       public QSNCommentPage
 {
     Q_OBJECT
-    Q_INTERFACES(QSNFollowAfterLogin QSNCommentPage)
+    Q_INTERFACES(QSNCommentPage)
     Q_PROPERTY(QUrl url READ url WRITE setUrl)
     Q_PROPERTY(QString docid READ docid WRITE setDocid)
     Q_PROPERTY(QString statusKey READ statusKey WRITE setStatusKey)
@@ -75,14 +73,13 @@ public:
     // "@name text". `uid` takes no part in the request.
     void __postCommentWithUid(const QString &uid, const QString &userName) override;
 
-    // --- A follow asked for from the page this one replaced -----------------
-    // The page was opened afresh after a login that a follow (`follow`) or
-    // unfollow of `uid` asked for, and that request is out. The article
-    // loads without waiting for its answer; the page shows the state the
-    // service took, whichever of the two replies comes first.
-    void followSent(bool follow, const QString &uid) override;
-    // The answer came; `taken` when the service took it.
-    void followAnswered(bool taken) override;
+    // --- What requests taken since have changed ------------------------------
+    // A follow or unfollow of `uid` taken by the service, from this page or
+    // any other: the article's author shows it, the page made afresh when it
+    // told the other state.
+    void followChanged(const QString &uid, bool following);
+    // A favourite of `docid` added or removed: the star shows it.
+    void favourChanged(const QString &docid, bool favoured);
 
     // --- Web view ----------------------------------------------------------
     bool webViewShouldStartLoad(qh::WebView *webView, const qh::NavigationRequest &request) override;
@@ -125,7 +122,9 @@ private:
     void attachProgressView();
     void detachProgressView();
     void loadArticle();
-    void applyConfirmedFollow();
+    // The state of the author and the favourite that requests taken in
+    // this session set, over a record the service may have read before.
+    void applyConfirmedStates();
 
     QPointer<QSNWebProgressView> _progressView;
     qh::WebView *_webView = nullptr;
@@ -149,12 +148,7 @@ private:
     QString m_starImageName;
     // The main-frame address last let through: the page a load start is for.
     QUrl m_pendingUrl;
-    // A follow sent for the page this one replaced (see followSent).
-    bool m_followPending = false;
     // The article was asked for, its page told the author followed or not.
     bool m_articleAsked = false;
     bool m_articleFollowed = false;
-    bool m_followWanted = false;
-    bool m_followConfirmed = false;
-    QString m_followUid;
 };

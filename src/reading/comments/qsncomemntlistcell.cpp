@@ -3,6 +3,7 @@
 #include "reading/comments/qsncommentlistmodel.h"
 #include "platform/views/pictures.h"
 
+#include "core/qsnchange.h"
 #include "core/appuserinformation.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
@@ -126,12 +127,11 @@ void QSNComemntListCell::clicklikeButton()
     qh::ProgressHud::showSuccess(QStringLiteral("已经点过赞了"));
 }
 
-void QSNComemntListCell::undoLike(const QString &previousCount, const QString &message)
+void QSNComemntListCell::undoLike(const QString &previousCount)
 {
     m_likeLabel->setText(previousCount);
     m_likeBtn->setChecked(false);
     m_num = 0;
-    qh::ProgressHud::showError(message);
 }
 
 void QSNComemntListCell::sendRequsetChangeNum()
@@ -146,25 +146,20 @@ void QSNComemntListCell::sendRequsetChangeNum()
     const QString before = m_likeLabel->property("countBeforeLike").toString();
     QPointer<QSNComemntListCell> self(this);
     const quint64 serial = m_likeSerial;
-    auto stillSame = [self, serial] { return self && self->m_likeSerial == serial; };
-    QSNNetworkRequest::requestManager()->POST_N(
-        qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=praise")), parameters,
-        [self, stillSame, before](QNetworkReply *, const QByteArray &bytes) {
-            const QVariant reply = TRKModel::parseJSON(bytes);
-            qCDebug(lcApp) << "Comment&a=praise" << QSNReplyEnvelope::errcode(reply);
-            if (QSNReplyEnvelope::isContentSuccess(reply))
-                return;
-            const QString message = reply.isValid() ? QSNReplyEnvelope::errmsg(reply) : QStringLiteral("请求失败");
-            if (stillSame())
-                self->undoLike(before, message);
-            else
-                qh::ProgressHud::showError(message);
-        },
-        [self, stillSame, before](QNetworkReply *, const QSNNetworkError &error) {
-            const QString message = QSNNetworkRequest::handleError(error);
-            if (stillSame())
-                self->undoLike(before, message);
-            else
-                qh::ProgressHud::showError(message);
-        });
+    QSNChange::Spec spec;
+    spec.url = qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=praise"));
+    spec.parameters = parameters;
+    spec.key = QStringLiteral("praise\n%1\n%2").arg(_result->docid(), _result->id());
+    spec.page = window();
+    // A like the service did not take is taken back on the row that still
+    // shows that comment; the path tells why.
+    spec.acted = [self, serial, before](const QSNChange::Outcome &outcome) {
+        qCDebug(lcApp) << "Comment&a=praise" << QSNReplyEnvelope::errcode(outcome.reply);
+        if (!outcome.taken() && self && self->m_likeSerial == serial)
+            self->undoLike(before);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
+    };
+    QSNChange::send(std::move(spec));
 }

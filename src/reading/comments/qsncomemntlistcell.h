@@ -42,7 +42,7 @@ protected:
 
 private:
     void awakeFromNib();
-    void undoLike(const QString &previousCount, const QString &message);
+    void undoLike(const QString &previousCount);
 
     QSharedPointer<QSNCommentListResult> _result;
     int m_num = 0;

@@ -3,6 +3,7 @@
 #include "reading/userlists/qsnhistoryandcollectioncell.h"
 #include "reading/userlists/qsnhistoryandcollectionmodel.h"
 
+#include "core/qsnchange.h"
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnuserdocid.h"
@@ -135,6 +136,22 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
                                                            &QSHistoryAndCollectionViewController::back, 0);
 
     m_model = new QSNHistoryAndCollectionModel(this);
+    if (m_index == 0) {
+        // A favourite removed anywhere (the article page's star, a list's
+        // row) leaves the favourites; one added shows when the list is
+        // asked for again.
+        connect(QSNChangeState::instance(), &QSNChangeState::favourChanged, this,
+                [this](const QString &docid, bool favoured) {
+                    if (favoured || docid.isEmpty())
+                        return;
+                    if (m_model->datas().removeIf([&docid](const QSNDefaultResultPtr &r) { return r && r->docid() == docid; }) > 0) {
+                        if (m_model->datas().isEmpty())
+                            __requestNetworking(1);
+                        else
+                            showRows();
+                    }
+                });
+    }
     m_tableView = new qh::TableView(qh::TableView::Style::Plain, this);
     m_tableView->setGeometry(rect());
     m_tableView->setDataSource(this);
@@ -384,28 +401,29 @@ void QSHistoryAndCollectionViewController::cancelCollection(const QSNDefaultResu
         qh::ProgressHud::showError(token.isEmpty() ? QStringLiteral("请先登录") : QStringLiteral("删除失败"));
         return;
     }
+    // The row went at once; the answer (read even once the list is gone)
+    // puts it back when the favourite stays.
     QPointer<QSHistoryAndCollectionViewController> self(this);
-    m_model->GET(
-        qh::AppConfig::instance().contentUrl(QStringLiteral("Favor&a=cancel")),
-        {{QStringLiteral("token"), token}, {QStringLiteral("docid"), result->docid()}},
-        [self, result, row](const QVariant &reply) {
-            qCInfo(lcApp).noquote() << QSNReplyEnvelope::errmsg(reply);
-            if (!self)
-                return;
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                self->putBack(result, row);
-                const QString message = QSNReplyEnvelope::errmsg(reply);
-                qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("删除失败") : message);
-                return;
-            }
-            if (self->m_model->datas().isEmpty())
-                self->__requestNetworking(1);
-        },
-        [self, result, row](const QString &message) {
-            qCInfo(lcApp) << "removing a favourite failed:" << message;
-            if (!self)
-                return;
+    QSNChange::Spec spec = QSNChange::favourSpec(false, result->docid());
+    spec.parameters.insert(QStringLiteral("token"), token);
+    spec.page = this;
+    spec.acted = [self, result, row](const QSNChange::Outcome &outcome) {
+        qCInfo(lcApp).noquote() << "removing a favourite:" << outcome.message;
+        if (!self)
+            return;
+        if (!outcome.taken()) {
             self->putBack(result, row);
-            qh::ProgressHud::showError(message);
-        });
+            return;
+        }
+        if (self->m_model->datas().isEmpty())
+            self->__requestNetworking(1);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        if (outcome.taken())
+            return QSNChange::Told::nothing();
+        if (outcome.result == QSNChange::Result::Refused && outcome.message.isEmpty())
+            return QSNChange::Told::error(QStringLiteral("删除失败"));
+        return QSNChange::defaultTold(outcome);
+    };
+    QSNChange::send(std::move(spec));
 }

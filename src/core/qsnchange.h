@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The one way a request that changes data at a service goes out: a follow,
+// a favourite, a like, a comment, a block, a chat message, a form, a
+// registration, a broadcast made or stopped. Its rules hold for every
+// page alike:
+// - It outlives the page and its wait. The wait it shows can be left
+//   (Esc, back): the page is as before the tap, but the request is not
+//   ended, since the service may act on it all the same.
+// - Its answer is always read, and acted on only for the session that sent
+//   it (a late password change does not log out the next user).
+// - Its outcome is told once, on what the user sees next: over its own wait
+//   while that shows, never over another wait the user is in (it waits for
+//   that one to end), never to another user logged in since (the user who
+//   only logged out since still hears it); a refusal of a form only while
+//   the form is still open, which keeps what was typed.
+// - What it changed (a follow, a favourite, a block) changes on every page
+//   that shows it (QSNChangeState).
+// - One request out per key: the same values confirmed again while it is
+//   out wait for its answer; other values are refused with a reason, so
+//   success is never told for values the user did not last confirm.
+// - A follow, favourite or comment refused because the service no longer
+//   knows the session goes out again after the login it leads to.
+// Main thread only.
+class QSNChange : public QObject
+{
+    Q_OBJECT
+public:
+    // How the service says it took a request: "errcode" 0 (content and
+    // message services, feedback) or "code" 0 (account service).
+    enum class Envelope { Content, Account };
+    // Through the request layer with its default parameters, or with the
+    // caller's parameters alone (the older request helper).
+    enum class Transport { Gateway, Plain };
+    enum class Result { Taken, Refused, Failed };
+
+    // What came back.
+    struct Outcome
+    {
+        Result result = Result::Failed;
+        // The reply as the reply reader reads it (invalid when the body is
+        // not JSON, or after a transport failure).
+        QVariant reply;
+        // The reply's "errmsg" (or "message"); after a transport failure the
+        // request layer's text for it.
+        QString message;
+        // The user left the request's wait and did not come back to it.
+        bool left = false;
+        // The request answered, for a next step (sendNext()).
+        QSNChange *change = nullptr;
+
+        [[nodiscard]] bool taken() const { return result == Result::Taken; }
+    };
+
+    // What the user hears of an outcome.
+    struct Told
+    {
+        enum class Kind { Nothing, Success, Error, Info };
+        Kind kind = Kind::Nothing;
+        QString text;
+
+        [[nodiscard]] static Told nothing() { return {}; }
+        [[nodiscard]] static Told success(const QString &text) { return {Kind::Success, text}; }
+        [[nodiscard]] static Told error(const QString &text) { return {Kind::Error, text}; }
+    };
+
+    // What a taken request changed, for every page that shows it.
+    struct State
+    {
+        enum class Kind { None, Follow, Favour, Block };
+        Kind kind = Kind::None;
+        QString id; // the author's uid, the document's docid, the blocked user's uid
+        bool on = false;
+    };
+
+    struct Spec
+    {
+        QString url;
+        QVariantMap parameters;
+        Envelope envelope = Envelope::Content;
+        Transport transport = Transport::Gateway;
+        // What the request is (one out per key and session) and the values
+        // the user confirmed for it (the parameters when not given).
+        QString key;
+        QVariant values;
+        // The page that asks: the wait shows over its window, and a form's
+        // refusal is told only while it is open.
+        QPointer<QWidget> page;
+        bool form = false;
+        // The wait's status text; no wait when not given.
+        std::optional<QString> wait;
+        // Runs when the user leaves the wait.
+        std::function<void()> left;
+        State state;
+        // Refused for a session the service no longer knows ("errcode"
+        // 1010), while the user is still with it: the dead session is
+        // dropped, and the request goes again after the login.
+        bool loginAgain = false;
+        // The answer's effects, for the session that sent it.
+        std::function<void(const Outcome &)> acted;
+        // Instead, when another session is in by the time it comes.
+        std::function<void(const Outcome &)> orphaned;
+        // What the user hears; by default the reply's word: its message as a
+        // success, its refusal or the failure as an error.
+        std::function<Told(const Outcome &)> told;
+        // Runs once the request is out no more (just before it is acted on).
+        std::function<void()> ended;
+    };
+
+    // What a second confirmation with other values hears while the first is
+    // out.
+    static const QString kBusy;
+    // "errcode" of a reply that wants a login.
+    static constexpr qint64 kNeedLogin = 1010;
+
+    // Sends `spec`, or joins the request out under its key: the same values
+    // take its wait again (and its page, effects and words, as the page now
+    // asking); other values are refused with kBusy told and nothing sent.
+    // The request out for it; null when refused.
+    static QSNChange *send(Spec spec);
+    // The request out under `key` for the session now, or null.
+    [[nodiscard]] static QSNChange *out(const QString &key);
+    // Requests out now, of every key.
+    [[nodiscard]] static int outCount();
+
+    // From `acted`: the next step of the same confirmation (a registration
+    // made after its code was checked) goes out under this request's wait,
+    // left or not, as if the user had waited for both.
+    QSNChange *sendNext(Spec next);
+
+    // Tells `told` over `window` on what the user sees next: at once, or once
+    // the wait shown over it now has gone.
+    static void tell(const Told &told, QWidget *window);
+
+    [[nodiscard]] bool isLeft() const { return m_left; }
+    [[nodiscard]] const Spec &spec() const { return m_spec; }
+
+    // The requests several pages send alike: a follow (`follow`) or unfollow
+    // of the author `uid`, a favourite added (`add`) or removed, a user
+    // blocked (`block`) or unblocked; with their keys, states and the login
+    // again that a forgotten session leads to.
+    [[nodiscard]] static Spec followSpec(bool follow, const QString &uid);
+    [[nodiscard]] static Spec favourSpec(bool add, const QString &docid);
+    [[nodiscard]] static Spec blockSpec(bool block, const QString &touid);
+
+    // The default words of an outcome.
+    [[nodiscard]] static Told defaultTold(const Outcome &outcome);
+
+Q_SIGNALS:
+    // The answer has been read, acted on and told (tests).
+    void finished(const QSNChange::Outcome &outcome);
+
+private:
+    explicit QSNChange(Spec spec);
+    void go();
+    static void show(const Told &told, QWidget *window);
+    void showWait();
+    void watchWait();
+    void join(Spec spec);
+    void answer(Outcome outcome);
+    void sendAfterLogin();
+    void end();
+    [[nodiscard]] bool ownWaitShows() const;
+    [[nodiscard]] bool pageOpen() const;
+    [[nodiscard]] QString tableKey() const;
+
+    Spec m_spec;
+    // The session the request went with (empty: none).
+    QString m_session;
+    QPointer<QWidget> m_window;
+    bool m_waited = false;
+    bool m_left = false;
+    // Something else showed over the window since the wait.
+    bool m_waitGone = false;
+    QList<QMetaObject::Connection> m_waitWatch;
+    // The wait was handed on to a next step.
+    bool m_handedOn = false;
+};
+
+Q_DECLARE_METATYPE(QSNChange::Outcome)
+
+// What requests that changed data have changed, told to every page that
+// shows it: a follow, a favourite, a block taken by the service for the
+// session now. Pages set their own records from these and redraw. The
+// states taken in this session are kept, so a page whose reply was asked
+// before one was taken can still show it.
+class QSNChangeState : public QObject
+{
+    Q_OBJECT
+public:
+    static QSNChangeState *instance();
+
+    // The state a request taken for the session now has set (nothing when
+    // none did).
+    [[nodiscard]] std::optional<bool> followed(const QString &uid) const;
+    [[nodiscard]] std::optional<bool> favoured(const QString &docid) const;
+    [[nodiscard]] std::optional<bool> blocked(const QString &uid) const;
+
+    void publish(const QSNChange::State &state);
+
+Q_SIGNALS:
+    void followChanged(const QString &uid, bool following);
+    void favourChanged(const QString &docid, bool favoured);
+    void blockChanged(const QString &uid, bool blocked);
+
+private:
+    QSNChangeState() = default;
+    [[nodiscard]] std::optional<bool> known(QSNChange::State::Kind kind, const QString &id) const;
+
+    QString m_session;
+    QHash<QString, bool> m_states;
+};
