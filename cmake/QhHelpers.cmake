@@ -108,7 +108,13 @@ endfunction()
 # Every tests/<area>/tst_<name>.cpp becomes its own test executable linked
 # against the area's libraries; extra sources of one test live beside it as
 # tst_<name>_*.cpp or in tests/<area>/<name>/.
+# The tests' runtime folder (XDG_RUNTIME_DIR), in the build folder: without
+# one, Qt makes its own in TMPDIR and leaves it there, and the sound
+# server's client makes one too. Owner-only, as Qt wants it; made again by
+# every build.
+set(QH_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
 set(QH_TEST_ENV
+  "XDG_RUNTIME_DIR=${QH_TEST_RUNTIME_DIR}"
   "QT_QPA_PLATFORM=offscreen"
   "QTWEBENGINE_DISABLE_SANDBOX=1"
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"

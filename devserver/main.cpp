@@ -44,7 +44,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("url"));
     const QCommandLineOption accountsOption(
         QStringLiteral("keep-accounts"),
-        QStringLiteral("Keep logins and the accounts made in FILE, and start from what an earlier run left there."),
+        QStringLiteral("Keep logins, the accounts made and what their users did in FILE, and start from what an "
+                       "earlier run left there (one server at a time)."),
         QStringLiteral("file"));
     parser.addOptions({portOption, configOption, dataOption, quietOption, rtmpOption, accountsOption});
     parser.process(app);
@@ -62,9 +63,9 @@ int main(int argc, char *argv[])
         err << "devserver: the data folder " << server.dataDir() << " is missing; only errors will be served\n";
     if (parser.isSet(rtmpOption))
         server.setRtmpBase(parser.value(rtmpOption));
-    if (parser.isSet(accountsOption) && !server.keepAccountsIn(parser.value(accountsOption))) {
-        err << "devserver: cannot read the accounts kept in " << parser.value(accountsOption)
-            << "; move it away to start afresh\n";
+    QString notKept;
+    if (parser.isSet(accountsOption) && !server.keepAccountsIn(parser.value(accountsOption), &notKept)) {
+        err << "devserver: cannot keep the accounts: " << notKept << "\n";
         return 1;
     }
     if (!server.listen(quint16(port))) {

@@ -41,10 +41,16 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 starts=${2:-200}
 at_once=${3:-8}
+if [ ! -d "$build" ]; then
+  echo "quit-stress: there is no build folder $build; build the app and the development server there first:" >&2
+  echo "  cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQH_BUILD_TESTS=OFF && cmake --build $build --target qinghe devserver" >&2
+  echo "or name a built one: $0 build/test" >&2
+  exit 2
+fi
 app="$(cd "$build" && pwd)/src/app/qinghe"
 server_bin="$build/devserver/devserver"
 for f in "$app" "$server_bin"; do
-  [ -x "$f" ] || { echo "$f is missing: build $build first" >&2; exit 2; }
+  [ -x "$f" ] || { echo "quit-stress: $f is missing: build the targets qinghe and devserver in $build first" >&2; exit 2; }
 done
 stack_after=${QH_STACK_AFTER:-60}
 kill_after=${QH_KILL_AFTER:-180}
@@ -90,6 +96,12 @@ for _ in $(seq 1 "${QH_BUSY_LOOPS:-0}"); do
   busy+=($!)
 done
 
+# Qt's runtime folder, which it would otherwise make in TMPDIR and leave
+# there, goes with the work folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
+fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}

@@ -61,11 +61,6 @@ def properties(test):
     return found
 
 
-# Qt's own runtime folder where the session names none (XDG_RUNTIME_DIR
-# unset): made once in TMPDIR and used again by every later program.
-ALLOWED_IN_TMPDIR = {"runtime-" + (os.environ.get("USER") or __import__("getpass").getuser())}
-
-
 def left_in(folder, allowed=()):
     left = []
     for root, dirs, files in os.walk(folder):
@@ -154,7 +149,7 @@ def run(test):
         under_home = left_in(home, ALLOWED_UNDER_HOME)
         if under_home:
             problems.append("wrote under HOME: " + ", ".join(under_home[:8]))
-        under_tmp = left_in(tmp, ALLOWED_IN_TMPDIR)
+        under_tmp = left_in(tmp)
         if under_tmp:
             problems.append("left in TMPDIR: " + ", ".join(under_tmp[:8]))
     return name, functions, problems, log_path

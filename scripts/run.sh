@@ -10,9 +10,12 @@
 #   QH_RUN_BUILD_DIR build folder (default build/run)
 #   QH_SCREEN        the phone screen shown: 375x667 (default), 320x480,
 #                    320x568 or 414x736
-#   QH_SERVER_ACCOUNTS where the development server keeps its logins and the
-#                    accounts made with 注册 from one run to the next (default
-#                    ~/.local/share/qinghe-dev-server/accounts.json)
+#   QH_SERVER_ACCOUNTS where the development server keeps, from one run to
+#                    the next, its logins, the accounts made with 注册 and
+#                    what their users did (follows, favourites, history,
+#                    comments, likes, messages, blocks, avatars) (default
+#                    ~/.local/share/qinghe-dev-server/accounts.json); one
+#                    server at a time keeps a file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +43,12 @@ state=$(mktemp -d)
 server_pid=
 rtmp_pid=
 trap 'kill "$server_pid" $rtmp_pid 2>/dev/null || true; wait "$server_pid" $rtmp_pid 2>/dev/null || true; rm -rf "$state"' EXIT
+# Outside a desktop session Qt would make its runtime folder in TMPDIR and
+# leave it there: this run's goes with the run.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$state/runtime"
+  export XDG_RUNTIME_DIR="$state/runtime"
+fi
 
 # The RTMP server that live broadcasts started in the app push to.
 rtmp_args=()
@@ -56,9 +65,17 @@ accounts=${QH_SERVER_ACCOUNTS:-$HOME/.local/share/qinghe-dev-server/accounts.jso
 "$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" --keep-accounts "$accounts" \
   "${rtmp_args[@]}" >"$state/server.log" 2>&1 &
 server_pid=$!
+server_ended() {
+  cat "$state/server.log" >&2
+  if grep -q "kept by another development server" "$state/server.log"; then
+    echo "Another ./scripts/run.sh keeps its server's accounts in $accounts. Quit that one, or give this one" >&2
+    echo "its own: QH_SERVER_ACCOUNTS=\$HOME/.local/share/qinghe-dev-server/second.json QH_PROFILE_DIR=\$HOME/.local/share/qinghe-dev-second $0" >&2
+  fi
+  exit 1
+}
 for _ in $(seq 1 100); do
   [ -s "$state/settings.ini" ] && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$state/server.log" >&2; exit 1; }
+  kill -0 "$server_pid" 2>/dev/null || server_ended
   sleep 0.1
 done
 [ -s "$state/settings.ini" ] || { echo "the development server did not start" >&2; cat "$state/server.log" >&2; exit 1; }

@@ -47,6 +47,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=ON -DQH_B
 cmake --build "$build" -j "$jobs" --target roads_tst_walker
 
 echo "walking seeds $seeds, $steps steps each"
+# The tests' runtime folder, as CTest gives it; without one Qt would make
+# its own in TMPDIR and leave it there.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -p -m 700 "$build/test-runtime"
+  export XDG_RUNTIME_DIR=$(cd "$build/test-runtime" && pwd)
+fi
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu

@@ -135,9 +135,10 @@ public:
     Outcome process(const RecordedRequest &request);
     Reply control(const RecordedRequest &request);
     // Releases what `route` holds (every route when empty), or only its
-    // newest request, from any thread.
+    // newest or oldest request, from any thread.
     // `instead`, when given, is sent in place of the replies held.
-    int release(const QString &route, bool newestOnly = false, const std::optional<Reply> &instead = {});
+    enum class Which { All, Newest, Oldest };
+    int release(const QString &route, Which which = Which::All, const std::optional<Reply> &instead = {});
 
     DevServer *q;
     mutable QMutex mutex;
@@ -221,10 +222,19 @@ protected:
 public:
     // On the server thread. Held responders that are never released go with
     // this object, before the connections they answer on.
-    int release(const QString &route, bool newestOnly, const std::optional<Reply> &instead)
+    int release(const QString &route, DevServerPrivate::Which which, const std::optional<Reply> &instead)
     {
-        if (newestOnly) {
+        if (which == DevServerPrivate::Which::Newest) {
             for (qsizetype i = m_held.size() - 1; i >= 0; --i) {
+                if (m_held.at(i).route == route) {
+                    answer(m_held.takeAt(i), instead);
+                    return 1;
+                }
+            }
+            return 0;
+        }
+        if (which == DevServerPrivate::Which::Oldest) {
+            for (qsizetype i = 0; i < m_held.size(); ++i) {
                 if (m_held.at(i).route == route) {
                     answer(m_held.takeAt(i), instead);
                     return 1;
@@ -353,16 +363,16 @@ Reply http500Reply()
 }
 } // namespace
 
-int DevServerPrivate::release(const QString &route, bool newestOnly, const std::optional<Reply> &instead)
+int DevServerPrivate::release(const QString &route, Which which, const std::optional<Reply> &instead)
 {
     auto *front = static_cast<HttpFront *>(http);
     if (!front)
         return 0;
     if (QThread::currentThread() == &thread)
-        return front->release(route, newestOnly, instead);
+        return front->release(route, which, instead);
     int released = 0;
     QMetaObject::invokeMethod(
-        anchor, [&]() { released = front->release(route, newestOnly, instead); }, Qt::BlockingQueuedConnection);
+        anchor, [&]() { released = front->release(route, which, instead); }, Qt::BlockingQueuedConnection);
     return released;
 }
 
@@ -615,12 +625,17 @@ int DevServer::releaseHeld(const QString &route)
 
 bool DevServer::releaseNewestHeld(const QString &route)
 {
-    return !route.isEmpty() && d->release(route, true) == 1;
+    return !route.isEmpty() && d->release(route, DevServerPrivate::Which::Newest) == 1;
+}
+
+bool DevServer::releaseOldestHeld(const QString &route)
+{
+    return !route.isEmpty() && d->release(route, DevServerPrivate::Which::Oldest) == 1;
 }
 
 int DevServer::failHeld(const QString &route)
 {
-    return route.isEmpty() ? 0 : d->release(route, false, http500Reply());
+    return route.isEmpty() ? 0 : d->release(route, DevServerPrivate::Which::All, http500Reply());
 }
 
 void DevServer::setReply(const QString &route, const QByteArray &json)
@@ -629,10 +644,10 @@ void DevServer::setReply(const QString &route, const QByteArray &json)
     d->overrides.insert(route, json);
 }
 
-bool DevServer::keepAccountsIn(const QString &file)
+bool DevServer::keepAccountsIn(const QString &file, QString *why)
 {
     QMutexLocker lock(&d->mutex);
-    return d->service.keepAccountsIn(file);
+    return d->service.keepAccountsIn(file, why);
 }
 
 void DevServer::setRtmpBase(const QString &base)

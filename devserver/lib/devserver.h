@@ -113,6 +113,10 @@ public:
     // older ones held, so a later request's answer overtakes an earlier
     // one's; false when the route held nothing.
     bool releaseNewestHeld(const QString &route);
+    // Sends only the oldest request held on `route` its reply, as a route
+    // that answers each request a while after it came; false when the
+    // route held nothing.
+    bool releaseOldestHeld(const QString &route);
     // Answers every request held on `route` with HTTP 500 instead, as a
     // route that fails after it took the request, and returns how many were
     // held. The route stays held for the requests after.
@@ -122,10 +126,13 @@ public:
     // The RTMP server live channels push to ("rtmp://127.0.0.1:PORT/live").
     void setRtmpBase(const QString &base);
     // Keeps the logins and the accounts made while it runs in `file` (JSON,
-    // owner-only) and starts from what an earlier run left there, so that a
-    // later run knows the sessions an app still holds. False (and nothing
-    // kept) when an existing file cannot be read.
-    bool keepAccountsIn(const QString &file);
+    // owner-only), with what their users did (follows, favourites, reading
+    // history, comments and likes, private messages and blocks, the tab
+    // badges seen, avatars), and starts from what an earlier run left
+    // there, so that a later run goes on where this one ends. One server
+    // at a time keeps a file. False (and nothing kept; `why` says why)
+    // when an existing file cannot be read or another server keeps it.
+    bool keepAccountsIn(const QString &file, QString *why = nullptr);
     // Forgets logins, follows, favourites, comments, messages, faults,
     // overrides and the request log.
     void reset();

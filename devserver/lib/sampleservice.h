@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QLockFile;
+
 namespace qh::dev {
 
 struct Reply {
@@ -43,6 +45,7 @@ class SampleService
 {
 public:
     explicit SampleService(QString dataDir);
+    ~SampleService();
 
     void setBaseUrl(const QString &base); // "http://127.0.0.1:PORT" (no slash)
     // Live broadcasts: where "LVB&a=create" tells the app to push
@@ -51,7 +54,7 @@ public:
     [[nodiscard]] QString rtmpBase() const { return m_rtmpBase; }
     void reset();
     // See DevServer::keepAccountsIn().
-    bool keepAccountsIn(const QString &file);
+    bool keepAccountsIn(const QString &file, QString *why = nullptr);
 
     Reply handle(const RecordedRequest &request);
 
@@ -62,10 +65,14 @@ public:
 
 private:
     Reply answer(const RecordedRequest &request);
+    // What a run keeps for the next (sampleservice_kept.cpp).
+    void restoreKept(const QJsonObject &kept, const QString &uploads);
     [[nodiscard]] QByteArray keptAccounts() const;
     void storeAccounts();
+    void storeUpload(const QString &path, const QByteArray &data);
     QString m_accountsFile;
     QByteArray m_accountsStored; // what the file holds
+    std::unique_ptr<QLockFile> m_keepLock; // the file's one writer
 
     struct User {
         QString uid;
@@ -146,6 +153,9 @@ private:
     [[nodiscard]] QByteArray readData(const QString &relative) const;
     [[nodiscard]] QJsonValue readJson(const QString &relative) const;
     [[nodiscard]] QString fillBase(QString text) const;
+    // An address of this server as the sample files write it ("{{base}}/..."),
+    // to be kept from one run (and port) to the next.
+    [[nodiscard]] QString baseless(const QString &url) const;
     [[nodiscard]] QJsonValue fillBase(const QJsonValue &value) const;
     [[nodiscard]] Reply fromDataFile(const RecordedRequest &request, const QString &relative, Envelope envelope);
     [[nodiscard]] Reply staticFile(const QString &urlPath) const;

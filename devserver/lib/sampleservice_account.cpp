@@ -135,9 +135,11 @@ Reply SampleService::modifyUser(const RecordedRequest &request)
                 continue;
             const QString path = QStringLiteral("/uploads/avatar_%1_%2.jpg").arg(user->uid).arg(m_uploads.size() + 1);
             m_uploads.insert(path, file.data);
-            const QString url = m_base + path;
-            user->profile.insert(QStringLiteral("avatar"), url);
-            return account(QJsonObject{{QStringLiteral("avatar"), url}}, QStringLiteral("头像修改成功"));
+            storeUpload(path, file.data);
+            // Written as the sample files write it: a later run on another
+            // port still finds it.
+            user->profile.insert(QStringLiteral("avatar"), QStringLiteral("{{base}}") + path);
+            return account(QJsonObject{{QStringLiteral("avatar"), m_base + path}}, QStringLiteral("头像修改成功"));
         }
         return account(QJsonValue::Null, QStringLiteral("请选择头像图片"), 1);
     }

@@ -237,13 +237,13 @@ Reply SampleService::commentPost(const RecordedRequest &request)
                       {QStringLiteral("docid"), docid},
                       {QStringLiteral("uid"), user->uid},
                       {QStringLiteral("username"), who.value(QStringLiteral("username"))},
-                      {QStringLiteral("avatar"), who.value(QStringLiteral("avatar"))},
+                      {QStringLiteral("avatar"), baseless(who.value(QStringLiteral("avatar")).toString())},
                       {QStringLiteral("comment"), text},
                       {QStringLiteral("ctime"), QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm"))},
                       {QStringLiteral("praise_num"), QStringLiteral("0")},
                       {QStringLiteral("status"), QStringLiteral("1")}};
     m_comments[docid].append(comment);
-    return content(comment.record, QStringLiteral("评论成功"));
+    return content(fillBase(QJsonValue(comment.record)), QStringLiteral("评论成功"));
 }
 
 Reply SampleService::commentPraise(const RecordedRequest &request)
@@ -271,7 +271,7 @@ Reply SampleService::commentLatest(const RecordedRequest &request)
     QJsonArray all;
     const QList<Comment> &written = m_comments.value(docid);
     for (auto it = written.crbegin(); it != written.crend(); ++it)
-        all.append(it->record);
+        all.append(fillBase(QJsonValue(it->record)));
     for (const QJsonValue &seed : std::as_const(m_seedComments)) {
         QJsonObject c = fillBase(seed).toObject();
         c.insert(QStringLiteral("docid"), docid);

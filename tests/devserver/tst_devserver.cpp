@@ -1,6 +1,7 @@
 #include "support/childprocess.h"
 #include "support/devserverfixture.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
 #include "loopbackhttp.h"
 
 #include "devserver.h"
@@ -267,8 +268,9 @@ private Q_SLOTS:
     }
 
     // A held route is recorded at once and answers nothing until released,
-    // while other routes answer; a release answers every request it held,
-    // and the route holds the next one until its fault is lifted.
+    // while other routes answer; a release answers every request it held
+    // (or only the newest, or the oldest), and the route holds the next one
+    // until its fault is lifted.
     void heldUntilReleased()
     {
         const QString route = QStringLiteral("Tag&a=index");
@@ -293,10 +295,16 @@ private Q_SLOTS:
         QVERIFY(m_server->releaseNewestHeld(route));
         QCOMPARE(finish(newest).json().value("errcode").toInt(), 0);
         QVERIFY(!first->isFinished());
-        QCOMPARE(m_server->releaseHeld(route), 2);
+        // The oldest alone goes next, as a route that answers each request
+        // a while after it came.
+        QVERIFY(m_server->releaseOldestHeld(route));
         QCOMPARE(finish(first).json().value("errmsg").toString(), "成功");
-        QCOMPARE(finish(newest == second ? third : second).json().value("errcode").toInt(), 0);
+        QNetworkReply *last = newest == second ? third : second;
+        QVERIFY(!last->isFinished());
+        QCOMPARE(m_server->releaseHeld(route), 1);
+        QCOMPARE(finish(last).json().value("errcode").toInt(), 0);
         QVERIFY(!m_server->releaseNewestHeld(route));
+        QVERIFY(!m_server->releaseOldestHeld(route));
 
         QNetworkReply *later = startPost(nam, url, {});
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(route).size(), 4, 10000);
@@ -710,6 +718,151 @@ private Q_SLOTS:
         QFile kept(file);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("not json"));
+    }
+
+    // What users did is kept too: a later server on the same file goes on
+    // where the earlier one ended, with addresses of its own port.
+    void whatUsersDidIsKeptFromOneRunToTheNext()
+    {
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        const auto content = [](const QString &route,
+                                std::initializer_list<std::pair<QString, QString>> fields) -> const QJsonObject {
+            return post(AppConfig::instance().contentUrl(route), form(fields)).json();
+        };
+        const QByteArray picture("\xff\xd8\xff\xe0 kept", 9);
+        QString token;
+        QString commentId;
+        {
+            test::DevServerFixture first;
+            QVERIFY(first.isReady());
+            QVERIFY(first.server().keepAccountsIn(file));
+            const QJsonObject login = post(AppConfig::instance().accountUrl("home/login"),
+                                           form({{"username", "13800000000"}, {"passwd", "123456"}}))
+                                          .json();
+            token = login["data"]["token"]["token"].toString();
+            QVERIFY(!token.isEmpty());
+            QCOMPARE(content("Zone&a=follow", {{"token", token}, {"uid", "20002"}})["errcode"].toInt(), 0);
+            QCOMPARE(content("Favor&a=post", {{"token", token}, {"docid", "1003"}})["errcode"].toInt(), 0);
+            QCOMPARE(content("Doc&a=info", {{"token", token}, {"id", "1004"}})["errcode"].toInt(), 0);
+            const QJsonObject comment =
+                content("Comment&a=post", {{"token", token}, {"docid", "1005"}, {"comment", "留下来的评论"}});
+            QCOMPARE(comment["errcode"].toInt(), 0);
+            commentId = comment["data"]["id"].toString();
+            QCOMPARE(content("Comment&a=praise", {{"token", token}, {"id", commentId}})["errcode"].toInt(), 0);
+            QCOMPARE(content("SingleChat&a=send", {{"token", token}, {"touid", "20001"}, {"text", "留下来的私信"}})["errcode"]
+                         .toInt(),
+                     0);
+            QCOMPARE(content("SingleChat&a=block", {{"token", token}, {"touid", "20003"}, {"isblock", "1"}})["errcode"]
+                         .toInt(),
+                     0);
+            QCOMPARE(content("App&a=cancelTabBadge", {{"token", token}, {"index", "1"}})["errcode"].toInt(), 0);
+            QNetworkAccessManager nam;
+            auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart field;
+            field.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"token\""));
+            field.setBody(token.toUtf8());
+            QHttpPart upload;
+            upload.setHeader(QNetworkRequest::ContentDispositionHeader,
+                             QStringLiteral("form-data; name=\"avatar\"; filename=\"avatar.jpg\""));
+            upload.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
+            upload.setBody(picture);
+            multi->append(field);
+            multi->append(upload);
+            QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(AppConfig::instance().accountUrl("user/modify"))), multi);
+            multi->setParent(reply);
+            QCOMPARE(finish(reply).json()["code"].toInt(), 0);
+        }
+        test::DevServerFixture second;
+        QVERIFY(second.isReady());
+        QVERIFY(second.server().keepAccountsIn(file));
+        const QString base = second.baseUrl().chopped(1); // without its "/"
+        // The follow: the author's articles fill the Following feed.
+        const QJsonArray following = content("Subscribe&a=index", {{"token", token}})["data"].toArray();
+        QVERIFY(!following.isEmpty());
+        QCOMPARE(following.first()["uid"].toVariant().toString(), QStringLiteral("20002"));
+        // The favourite and the article read.
+        QCOMPARE(content("Favor&a=lists", {{"token", token}})["data"][0]["docid"].toVariant().toString(), "1003");
+        QCOMPARE(content("Doc&a=viewlog", {{"token", token}})["data"][0]["docid"].toVariant().toString(), "1004");
+        // The comment, with its like and its writer's picture on this port.
+        const QJsonObject comment = content("Comment&a=latest", {{"docid", "1005"}})["data"][0].toObject();
+        QCOMPARE(comment["id"].toString(), commentId);
+        QCOMPARE(comment["comment"].toString(), "留下来的评论");
+        QCOMPARE(comment["praise_num"].toString(), "1");
+        QVERIFY2(comment["avatar"].toString().startsWith(base), qPrintable(comment["avatar"].toString()));
+        QCOMPARE(content("Comment&a=praise", {{"token", token}, {"id", commentId}})["errmsg"].toString(), "已经点过赞了");
+        // A new comment does not take the kept one's id.
+        QVERIFY(content("Comment&a=post", {{"token", token}, {"docid", "1005"}, {"comment", "又一条"}})["data"]["id"]
+                    .toString()
+                != commentId);
+        // The message and the block.
+        const QJsonArray chat = content("SingleChat&a=chatList", {{"token", token}, {"touid", "20001"}})["data"]["msglist"].toArray();
+        QVERIFY(!chat.isEmpty());
+        QCOMPARE(chat.last()["text"].toString(), "留下来的私信");
+        QCOMPARE(content("SingleChat&a=blocklist", {{"token", token}})["data"][0]["touid"].toString(), "20003");
+        // The badge seen.
+        QCOMPARE(content("App&a=init", {{"token", token}})["data"]["notice"]["tabBadge"][1].toInt(), 0);
+        // The avatar, served from this server.
+        const QJsonObject login = post(AppConfig::instance().accountUrl("home/login"),
+                                       form({{"username", "13800000000"}, {"passwd", "123456"}}))
+                                      .json();
+        const QString avatar = login["data"]["user"]["avatar"].toString();
+        QVERIFY2(avatar.startsWith(base + QStringLiteral("/uploads/")), qPrintable(avatar));
+        QCOMPARE(get(avatar).body, picture);
+    }
+
+    // One server at a time keeps a file: a second one on it is refused, with
+    // the reason, while the first runs, and takes it once the first is gone;
+    // the program says so and does not start.
+    void oneServerAtATimeKeepsAFile()
+    {
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        auto first = std::make_unique<test::DevServerFixture>();
+        QVERIFY(first->isReady());
+        QVERIFY(first->server().keepAccountsIn(file));
+        {
+            test::DevServerFixture second;
+            QVERIFY(second.isReady());
+            QString why;
+            QVERIFY(!second.server().keepAccountsIn(file, &why));
+            QVERIFY2(why.contains(QStringLiteral("kept by another development server")), qPrintable(why));
+            QVERIFY2(why.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(why));
+        }
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        test::endsWithTest(program);
+        program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                              QStringLiteral("--keep-accounts"), file});
+        QVERIFY(program.waitForFinished(test::kClaimMs));
+        const QByteArray said = program.readAll();
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(said.contains("kept by another development server"), said.constData());
+        QVERIFY2(!said.contains("listening"), said.constData());
+
+        first.reset();
+        // A server killed while it kept the file leaves its lock, which the
+        // next one takes over.
+        QProcess killed;
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        test::endsWithTest(killed);
+        killed.start(QStringLiteral(QH_DEVSERVER_PROGRAM),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet"),
+                      QStringLiteral("--write-config"), keep.filePath(QStringLiteral("killed.ini")),
+                      QStringLiteral("--keep-accounts"), file});
+        QByteArray heard;
+        QH_TRY_VERIFY((heard += killed.readAll()).contains("listening") || killed.state() == QProcess::NotRunning,
+                      test::kClaimMs);
+        QVERIFY2(heard.contains("listening"), heard.constData());
+        QVERIFY(QFile::exists(file + QStringLiteral(".lock")));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(test::kClaimMs));
+        test::DevServerFixture third;
+        QVERIFY(third.isReady());
+        QString why;
+        QVERIFY2(third.server().keepAccountsIn(file, &why), qPrintable(why));
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "platform/base/appconfig.h"
 
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
@@ -507,6 +508,25 @@ private Q_SLOTS:
         }
         QVERIFY(docids.size() >= 52); // the sample world's 27 and the circle author's 25
         QCOMPARE(pageShows(server().baseUrl() + "static/article.html?id=999999"), "HTTP 404");
+    }
+
+    // Every app link the READMEs give as an example opens an article of the
+    // sample world.
+    void readmeLinksOpen()
+    {
+        QStringList ids;
+        for (const char *readme : {"/README.md", "/devserver/README.md"}) {
+            QFile file(QStringLiteral(QH_SOURCE_DIR) + QLatin1String(readme));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            static const QRegularExpression link(QStringLiteral(R"(com\.mirelo\.qhz://(\d+))"));
+            for (auto it = link.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();)
+                ids << it.next().captured(1);
+        }
+        QVERIFY(!ids.isEmpty());
+        for (const QString &id : std::as_const(ids)) {
+            const QJsonObject info = ask("Doc&a=info", {{"id", id}});
+            QVERIFY2(info["errcode"].toInt() == 0, qPrintable(id + ": " + info["errmsg"].toString()));
+        }
     }
 
     // The link that "扫码下载" shows as a code and the recommendation sends.

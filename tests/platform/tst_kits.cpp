@@ -25,6 +25,7 @@
 #include "support/devserverfixture.h"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <thread>
@@ -226,8 +227,20 @@ private Q_SLOTS:
     void handOverWithoutAPrivateProfileOrRuntimeFolder()
     {
         QFETCH(bool, longPath);
-        QTemporaryDir temp;
+        // The app's own folder in the temporary folder, and the socket in
+        // it, must fit a socket's path: a short name for the folder that
+        // stands for TMPDIR here, and a TMPDIR too long even for that
+        // leaves the app no place for the socket, which it then says (as
+        // another test checks), and nothing to check here.
+        QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/XXXXXX"));
         QVERIFY(temp.isValid());
+        const QString socketThere = temp.path() + QStringLiteral("/qinghe-%1/qinghe-%2.sock").arg(::geteuid()).arg(QString(24, QLatin1Char('0')));
+        if (QFile::encodeName(socketThere).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+            QSKIP(qPrintable(QStringLiteral("TMPDIR (%1) is too long to hold the app's socket in a folder of its own: "
+                                            "%2 characters of at most %3")
+                                 .arg(QDir::tempPath())
+                                 .arg(QFile::encodeName(socketThere).size())
+                                 .arg(sizeof(sockaddr_un::sun_path) - 1)));
         const QByteArray oldTemp = qgetenv("TMPDIR");
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");

@@ -25,7 +25,9 @@
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/timerview.h"
+#include "support/replywaits.h"
 #include "support/webwaits.h"
+#include "platform/views/desktopkeys.h"
 #include "ui/activityindicatorview.h"
 #include "ui/qsresetview.h"
 #include "ui/rowkit.h"
@@ -39,6 +41,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -46,6 +49,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWheelEvent>
@@ -195,11 +199,83 @@ void RoadFixture::shutDown()
     }
 }
 
-void RoadFixture::home()
+namespace {
+
+// The file dialogs a function still meant to answer.
+const QString kFileDialogAnswer = QStringLiteral("roadFileDialogAnswer");
+
+// While it lives, a modal wait that opens (a page's confirm, a dialog of
+// the toolkit) is left as a user leaves it: nothing of a function before
+// holds the one after in a loop of its own.
+class ModalWaitsLeft
+{
+public:
+    ModalWaitsLeft()
+        : m_baseLevel(QThread::currentThread()->loopLevel())
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            if (QThread::currentThread()->loopLevel() <= m_baseLevel)
+                return;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
+            for (AlertView *alert : AlertView::visibleAlerts())
+                alert->dismiss();
+        });
+        m_timer.start();
+    }
+
+private:
+    int m_baseLevel;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void RoadFixture::closeLayers()
 {
     ProgressHud::dismissAll();
     for (AlertView *alert : AlertView::visibleAlerts())
         alert->dismiss();
+    if (QSNShareView *panel = QSNShareView::shareManager(); panel->isShown())
+        panel->hide();
+    // A sheet or panel over the window (the comment sheet, a menu) closes
+    // as a user closes it, with Esc, and is let go by force if it does not.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget *layer = DesktopKeys::frontLayerOf(window());
+        if (!layer || DesktopKeys::isLeaving(layer))
+            break;
+        press(Qt::Key_Escape);
+        const QPointer<QWidget> pressed(layer);
+        if (!QTest::qWaitFor(
+                [this, pressed] {
+                    return !pressed || !pressed->isVisible() || DesktopKeys::isLeaving(pressed)
+                        || DesktopKeys::frontLayerOf(window()) != pressed;
+                },
+                5000)) {
+            qWarning("road: %s stays in front after Esc; hidden", pressed->metaObject()->className());
+            pressed->hide();
+        }
+    }
+    ProgressHud::dismissAll();
+}
+
+void RoadFixture::home()
+{
+    // What a function before left, whether it passed or failed at any line,
+    // goes before this one starts. The app's clock runs; the routes it held
+    // answer, and what those answers do (an alert, a page, a message) lands
+    // now, not in the middle of this function; then every layer, wait,
+    // alert and page it opened closes.
+    ModalWaitsLeft leftWaits;
+    Clock::instance()->setManual(false);
+    for (QObject *answer : qApp->findChildren<QObject *>(kFileDialogAnswer, Qt::FindDirectChildrenOnly))
+        delete answer;
+    server().clearFaults();
+    (void)repliesHandled(kClaimMs);
+    closeLayers();
     // What a page presented (the feedback form over "我的") goes first.
     for (int guard = 0; guard < 8; ++guard) {
         Page *top = topPage();
@@ -703,6 +779,8 @@ bool RoadFixture::tapLink(const QString &hrefPart)
 void RoadFixture::answerNextFileDialog(const QString &path)
 {
     auto *poll = new QTimer(qApp);
+    // Until it has answered: a function that ends before leaves it to home().
+    poll->setObjectName(kFileDialogAnswer);
     poll->setInterval(100);
     auto deadline = std::make_shared<QDeadlineTimer>(30000);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, path, deadline] {

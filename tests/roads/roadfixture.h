@@ -64,9 +64,15 @@ public:
     void endRun();
     // From cleanupTestCase.
     void shutDown();
-    // From init: logged out, server emptied, every stack back at its root,
-    // the first tab selected, no overlay left, the record of messages empty.
+    // From init: what the function before left has gone, whatever line it
+    // failed at (its held routes answered and what they did done, every
+    // modal wait, sheet, panel, alert and wait closed, the clock running),
+    // logged out, server emptied, every stack back at its root, the first
+    // tab selected, the record of messages empty.
     void home();
+    // Every layer over the window closes: waits and messages, alerts, the
+    // share panel, sheets and menus (by Esc, as a user closes them).
+    void closeLayers();
 
     [[nodiscard]] dev::DevServer &server() { return m_server->server(); }
     [[nodiscard]] AppWindow *window() const;

@@ -196,6 +196,13 @@ class TestFullDisk : public QObject
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
         for (const QString &name : unset)
             env.remove(name);
+        // Without a runtime folder Qt makes its own in the temporary folder:
+        // the test's, which goes with it.
+        if (unset.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
+            const QString temp = m_home->filePath(QStringLiteral("tmp"));
+            QDir().mkpath(temp);
+            env.insert(QStringLiteral("TMPDIR"), temp);
+        }
         run->process->setProcessEnvironment(env);
         dieWithTheTest(*run->process);
         run->process->start(QStringLiteral(QH_APP_BINARY),

@@ -289,13 +289,18 @@ private Q_SLOTS:
         stop(*a);
         QVERIFY2(!QFile::exists(killedWritersCopy), "the copy a killed writer left is still there");
 
-        // The second profile's first start: the welcome pages, nobody logged in.
+        // The second profile's first start: the welcome pages, nobody logged
+        // in. Asked to end after the first rows, it says that it waits for
+        // the welcome pages to be passed.
         m_server->server().clearRequests();
-        std::unique_ptr<Run> b = start(home.path(), second.path());
+        std::unique_ptr<Run> b = start(home.path(), second.path(), {QStringLiteral("--quit-after-first-paint")});
         auto stopB = qScopeGuard([&] { stop(*b); });
-        QH_TRY_VERIFY(b->saysOrEnds("first screen:"), 120000);
+        QH_TRY_VERIFY(b->saysOrEnds("shows the welcome pages"), 120000);
         QVERIFY2(b->process->state() == QProcess::Running, b->said.constData());
         QVERIFY2(b->said.contains("first screen: QSNWelcomeViewController"), b->said.constData());
+        QVERIFY2(b->said.contains("qinghe: --quit-after-first-paint: this profile's first start shows the welcome "
+                                  "pages; the app ends once they are passed"),
+                 b->said.constData());
         QH_TRY_VERIFY(initToken().has_value(), 120000);
         QVERIFY(initToken()->isEmpty());
         stop(*b);

@@ -12,6 +12,8 @@
 #include "community/messages/qsnmymessageviewcotroller.h"
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
+#include "core/qsnhttp.h"
+#include "core/trkmodel.h"
 #include "pageparts/rows/qsnauthorcell.h"
 #include "pageparts/rows/qsntableviewcell.h"
 #include "ui/rowkit.h"
@@ -38,6 +40,7 @@
 #include "support/webwaits.h"
 
 #include <QAbstractButton>
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -45,7 +48,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
+#include <QDeadlineTimer>
+#include <QHashSeed>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -56,6 +64,7 @@
 #include <QThread>
 #include <QSettings>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWindow>
 
 #include <cstdio>
@@ -76,6 +85,37 @@ QString g_home;
 // it is due: far more than loopback needs on a loaded machine, well inside
 // the watchdog.
 constexpr int kDueMs = 20000;
+
+// Every step as it is taken, with QT_LOGGING_RULES="qinghe.walk.info=true":
+// two walks of the same seeds print the same lines while they walk the same
+// walk.
+Q_LOGGING_CATEGORY(lcWalk, "qinghe.walk", QtWarningMsg)
+
+// Qt's own animations (a panel that slides in, a message that fades) follow
+// the walk's clock as the app's timers do: installed for a walk, they move
+// only when a step moves the clock, so a replay finds each where the first
+// walk found it.
+class ClockAnimationDriver : public QAnimationDriver
+{
+public:
+    [[nodiscard]] qint64 elapsed() const override { return m_elapsed; }
+    void moveOn(qint64 ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+
+protected:
+    // Counted from each start, as Qt's animation timer reads it.
+    void start() override
+    {
+        m_elapsed = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
 
 // The steps behind the walk in progress, for a report at any end (a
 // failed check, the watchdog, a crash, a sanitizer's report). Each step
@@ -121,6 +161,7 @@ struct Trail
     }
     void add(const QString &step)
     {
+        qCInfo(lcWalk).noquote() << QStringLiteral("seed %1 step %2: %3").arg(seed).arg(count).arg(step);
         steps.push_back(QStringLiteral("%1 [%2 s]: %3").arg(count, 4).arg(clock.elapsed() / 1000.0, 6, 'f', 1).arg(step));
         if (steps.size() > 24)
             steps.pop_front();
@@ -300,6 +341,9 @@ public:
 private:
     QRandomGenerator m_rng;
     QRandomGenerator m_aim;
+    // The answers a rescue of a modal wait gives: a rescue comes on a timer,
+    // and takes nothing from the walk's own choices.
+    QRandomGenerator m_rescueRng;
     int m_step = 0;
     int m_baseLoopLevel = 0;
     // Waits the user left (Esc or back on a progress overlay's spinner).
@@ -310,6 +354,15 @@ private:
     qsizetype m_alertMessagesBefore = 0;
     QSet<QString> m_pagesSeen;
     QSet<QString> m_held;
+    // Routes that answer each request a number of steps after it came, and
+    // the step each request still held came in.
+    struct Slowed
+    {
+        int steps = 1;
+        qsizetype seen = 0; // requests of the route the walk has counted
+        std::deque<int> arrived;
+    };
+    QMap<QString, Slowed> m_slowed;
     // The messages and alerts shown so far, in order.
     QStringList m_said;
     // Confirmed actions judged in this walk, and those judged logged in.
@@ -321,6 +374,8 @@ private:
     QStringList m_plan; // sub-steps of a longer road (log in, log out)
     QObject *m_watch = nullptr;
     QTimer *m_rescue = nullptr;
+    // Installed while a walk runs.
+    ClockAnimationDriver *m_animations = nullptr;
 
     int pick(int n) { return n <= 0 ? 0 : int(m_rng.bounded(quint32(n))); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -955,27 +1010,33 @@ private:
 
     void stepFault()
     {
-        QStringList routes = kKnownRoutes;
+        // The routes asked so far besides, in the order of their names: web
+        // pages ask on the engine's own time.
+        QStringList asked;
         for (const qh::dev::RecordedRequest &request : server().requests()) {
-            if (!routes.contains(request.route) && !request.route.startsWith(QLatin1String("/static"))
+            if (!kKnownRoutes.contains(request.route) && !asked.contains(request.route)
+                && !request.route.startsWith(QLatin1String("/static"))
                 && !request.route.startsWith(QLatin1String("/uploads")))
-                routes << request.route;
+                asked << request.route;
         }
+        asked.sort();
+        const QStringList routes = kKnownRoutes + asked;
         const QString route = routes.at(pick(int(routes.size())));
         qh::dev::Fault fault;
         QString name;
+        int slowSteps = 0;
         switch (pick(6)) {
         case 0:
             fault = qh::dev::Fault::hold();
             name = QStringLiteral("hold");
-            m_held.insert(route);
             break;
-        case 1: {
-            const int ms = 50 + pick(1500);
-            fault = qh::dev::Fault::delay(ms);
-            name = QStringLiteral("delay %1 ms").arg(ms);
+        case 1:
+            // A slow route, counted in steps rather than in time, so that a
+            // replay gets its answers at the same steps.
+            slowSteps = 1 + pick(6);
+            fault = qh::dev::Fault::hold();
+            name = QStringLiteral("answers %1 steps late").arg(slowSteps);
             break;
-        }
         case 2:
             fault = qh::dev::Fault::http500();
             name = QStringLiteral("HTTP 500");
@@ -992,10 +1053,82 @@ private:
             name = QStringLiteral("no fault");
             break;
         }
-        if (fault.kind != qh::dev::FaultKind::Hold)
-            m_held.remove(route);
         g_trail.add(QStringLiteral("server: %1 on %2").arg(name, route));
+        // Another fault sends what the route held; a hold keeps it, held
+        // until released; a slow route is late from now on, and what it
+        // held goes first.
+        if (slowSteps > 0 || fault.kind != qh::dev::FaultKind::Hold) {
+            if (m_held.remove(route) || m_slowed.contains(route))
+                server().releaseHeld(route);
+        }
+        m_slowed.remove(route);
+        if (slowSteps > 0) {
+            Slowed slowed;
+            slowed.steps = slowSteps;
+            slowed.seen = server().requests(route).size();
+            m_slowed.insert(route, slowed);
+        } else if (fault.kind == qh::dev::FaultKind::Hold) {
+            m_held.insert(route);
+        }
         server().setFault(route, fault);
+    }
+
+    // The answers of slow routes that are due at this step go, oldest
+    // first.
+    void answerSlowRoutes()
+    {
+        for (auto it = m_slowed.begin(); it != m_slowed.end(); ++it) {
+            const qsizetype count = server().requests(it.key()).size();
+            for (; it->seen < count; ++it->seen)
+                it->arrived.push_back(m_step);
+            while (!it->arrived.empty() && it->arrived.front() + it->steps <= m_step) {
+                it->arrived.pop_front();
+                g_trail.add(QStringLiteral("server: a late answer of %1 goes").arg(it.key()));
+                server().releaseOldestHeld(it.key());
+            }
+        }
+    }
+
+    // The request layer's route of `url`, as the server names it.
+    static QString routeOf(const QUrl &url)
+    {
+        const QUrlQuery query(url);
+        const QString path = url.path();
+        const QString module = query.queryItemValue(QStringLiteral("m"));
+        if ((path == QLatin1String("/friends.php") || path == QLatin1String("/msg.php")
+             || path == QLatin1String("/app.php"))
+            && !module.isEmpty())
+            return module + QStringLiteral("&a=") + query.queryItemValue(QStringLiteral("a"));
+        return path;
+    }
+
+    // Every answer the server gives at once has been read and handled:
+    // what a step asked lands before the next step, so a replay finds the
+    // app as the first walk did. The answers of held and slow routes stay
+    // out until the walk sends them.
+    void settleReplies()
+    {
+        QNetworkAccessManager *manager = QSNHttp::manager();
+        const auto waiting = [this, manager] {
+            for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+                const QString route = routeOf(reply->url());
+                if (!m_held.contains(route) && !m_slowed.contains(route))
+                    return true;
+            }
+            return false;
+        };
+        const QDeadlineTimer deadline(kDueMs);
+        const auto left = [&deadline] { return int(qMax<qint64>(1, deadline.remainingTime())); };
+        do {
+            if (!QTest::qWaitFor([&] { return !waiting(); }, left()))
+                return;
+            auto drained = std::make_shared<bool>(false);
+            TRKModel::afterPendingReplies(nullptr, [drained] { *drained = true; });
+            if (!QTest::qWaitFor([drained] { return *drained; }, left()))
+                return;
+            if (!qh::test::nextTurn(left()))
+                return;
+        } while (waiting() && !deadline.hasExpired());
     }
 
     void stepRelease()
@@ -1024,7 +1157,7 @@ private:
         static const int amounts[] = {16, 50, 100, 150, 300, 300, 500, 1000, 2500, 5000};
         const int ms = amounts[pick(int(std::size(amounts)))];
         g_trail.add(QStringLiteral("clock +%1 ms on %2").arg(ms).arg(where()));
-        qh::Clock::instance()->advance(ms);
+        moveClock(ms);
         QCoreApplication::processEvents();
     }
 
@@ -1052,7 +1185,7 @@ private:
         const QString arg = next.section(QLatin1Char(' '), 1);
         if (next == QLatin1String("clock")) {
             g_trail.add(QStringLiteral("(road) clock +400 ms on %1").arg(where()));
-            qh::Clock::instance()->advance(400);
+            moveClock(400);
             QCoreApplication::processEvents();
             return;
         }
@@ -1476,11 +1609,20 @@ private:
             }
         }
         if (qh::AlertView *alert = frontAlert()) {
-            const int index = pick(alert->numberOfButtons());
+            const int buttons = alert->numberOfButtons();
+            const int index = buttons > 0 ? int(m_rescueRng.bounded(quint32(buttons))) : 0;
             g_trail.add(QStringLiteral("(walker) the alert \"%1\" waits: \"%2\" pressed")
                             .arg(alert->title() + alert->message(), alert->buttonTitle(index)));
             alert->pressButton(index);
         }
+    }
+
+    // The app's clock and Qt's animations move on together.
+    void moveClock(qint64 ms)
+    {
+        qh::Clock::instance()->advance(ms);
+        if (m_animations)
+            m_animations->moveOn(ms);
     }
 
     void settle()
@@ -1488,16 +1630,26 @@ private:
         for (const QString &route : std::as_const(m_held))
             server().setFault(route, qh::dev::Fault());
         m_held.clear();
+        for (auto it = m_slowed.cbegin(); it != m_slowed.cend(); ++it)
+            server().setFault(it.key(), qh::dev::Fault());
+        m_slowed.clear();
         server().clearFaults();
-        qh::Clock::instance()->advance(2000);
+        moveClock(2000);
         (void)qh::test::repliesHandled(30000);
-        qh::Clock::instance()->advance(2000);
+        moveClock(2000);
         QCoreApplication::processEvents();
     }
 
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    // Each function, and each seed of the walk, is bounded on its own.
+    void init()
+    {
+        qh::test::lastwords::setText(QByteArray(QTest::currentTestFunction()) + "() began\n");
+        qh::test::lastwords::armWatchdog();
+    }
+    void cleanup() { qh::test::lastwords::disarmWatchdog(); }
     void webPageWritesNothingUnderHome();
     void fileDialogWritesNothingUnderHome();
     void walk_data();
@@ -1724,7 +1876,7 @@ void TestWalker::walk_data()
     const QList<quint32> chosen = seedsFromEnvironment();
     // The seeds CI walks: together they reach every tab and every family
     // of pages (feed, reading, account, community, live).
-    const QList<quint32> fixed{1, 2, 7, 11, 14, 16, 18, 20, 23, 25, 27, 32};
+    const QList<quint32> fixed{1, 7, 11, 14, 18, 20, 23, 25, 32, 44, 46, 47};
     for (quint32 seed : chosen.isEmpty() ? fixed : chosen)
         QTest::addRow("seed %u", seed) << seed;
 }
@@ -1735,6 +1887,10 @@ void TestWalker::walk()
     bool stepsOk = false;
     const int steps = qEnvironmentVariableIntValue("QH_WALK_STEPS", &stepsOk);
     const int total = stepsOk && steps > 0 ? steps : 300;
+    // The seeds walked before this one in this run.
+    static QList<quint32> walked;
+    g_trail.begin(seed, walked, total);
+    walked << seed;
 
     home();
     // A page a walk before left over the window, out of every page's reach,
@@ -1747,11 +1903,13 @@ void TestWalker::walk()
     QVERIFY(activate());
     m_rng.seed(seed);
     m_aim.seed(seed ^ 0x5a5a5a5au);
+    m_rescueRng.seed(seed ^ 0x3c3c3c3cu);
     m_step = 0;
     m_failures.clear();
     m_expect.reset();
     m_plan.clear();
     m_held.clear();
+    m_slowed.clear();
     m_pagesSeen.clear();
     m_rowMemory.clear();
     m_said.clear();
@@ -1762,12 +1920,6 @@ void TestWalker::walk()
     m_lastWebFollow = {};
     m_walking = true;
     const auto notWalking = qScopeGuard([this] { m_walking = false; });
-    // The seeds walked before this one in this run.
-    static QList<quint32> walked;
-    g_trail.begin(seed, walked, total);
-    walked << seed;
-    qh::test::lastwords::armBeforeWatchdog();
-    const auto disarm = qScopeGuard([] { qh::test::lastwords::disarm(); });
     m_baseLoopLevel = QThread::currentThread()->loopLevel();
     const QMetaObject::Connection countingLeftWaits = connect(qh::ProgressHud::forWindow(window()),
                                                               &qh::ProgressHud::left, this, [this] { ++m_waitsLeft; });
@@ -1782,10 +1934,15 @@ void TestWalker::walk()
         QObject::disconnect(notingMessages);
     });
     qh::Clock::instance()->setManual(true);
-    const auto realClock = qScopeGuard([this] {
+    ClockAnimationDriver animations;
+    animations.install();
+    m_animations = &animations;
+    const auto realClock = qScopeGuard([this, &animations] {
         m_stepRunning = false;
         settle();
         qh::Clock::instance()->setManual(false);
+        m_animations = nullptr;
+        animations.uninstall();
     });
 
     // Half the walks begin by logging in: an action confirmed logged out
@@ -1794,6 +1951,7 @@ void TestWalker::walk()
         planLogIn();
     for (m_step = 1; m_step <= total; ++m_step) {
         g_trail.beginStep(m_step);
+        answerSlowRoutes();
         m_stepRunning = true;
         step();
         m_stepRunning = false;
@@ -1801,6 +1959,7 @@ void TestWalker::walk()
         g_trail.endStep();
         if (!m_failures.isEmpty())
             break;
+        settleReplies();
     }
     if (m_failures.isEmpty()) {
         g_trail.add(QStringLiteral("(walker) replies answered, clock on"));
@@ -1848,8 +2007,12 @@ int main(int argc, char *argv[])
     QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!chromium.split(' ').contains("--disable-gpu"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --disable-gpu").trimmed());
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+    // The web engine's word on its context is noise, also beside rules of
+    // one's own (the walk's steps: "qinghe.walk.info=true").
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    if (!rules.contains("qt.webenginecontext"))
+        qputenv("QT_LOGGING_RULES", rules.isEmpty() ? QByteArray("qt.webenginecontext.debug=false")
+                                                    : rules + ";qt.webenginecontext.debug=false");
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
@@ -1860,8 +2023,13 @@ int main(int argc, char *argv[])
     qputenv("HOME", QFile::encodeName(g_home));
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
+    // The same hashes in every run: what the app keeps in a hash comes out
+    // in the same order when a replay walks the walk again.
+    QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    // Seed by seed: a long walk of many seeds ends on the seed at fault.
+    qh::test::lastwords::takeOverWatchdog();
     TestWalker test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -74,11 +74,9 @@ const char *signalName(int signal)
     }
 }
 
-void printAs(const char *reason, bool last)
+void printText(const char *reason)
 {
-    // An early word (before the watchdog) leaves the full text to the end
-    // that follows it, the walk having gone on meanwhile.
-    const bool first = last ? !g_printed.exchange(true) : !g_printed.load();
+    const bool first = !g_printed.exchange(true);
     writeText("\n=== ");
     writeText(reason);
     writeText(" ===\n");
@@ -141,10 +139,10 @@ void onSanitizerDeath()
     print("ended by the sanitizer's report above");
 }
 
-// A thread that prints the text shortly before QTest's watchdog ends the
-// function, so it stands before the watchdog's stack dump. Made once and
-// never destroyed: it may still wait while the program exits.
-struct EarlyWatch
+// The bound of the function in progress: a thread that waits for its
+// deadline, which every arming moves. Made once and never destroyed: it
+// may still wait while the program exits.
+struct Watchdog
 {
     std::mutex mutex;
     std::condition_variable changed;
@@ -161,26 +159,34 @@ struct EarlyWatch
                 continue;
             }
             const auto until = *deadline;
+            // A new arming (the next row) sets a deadline of its own: only
+            // the one waited for, still standing, ends the program.
             if (changed.wait_until(lock, until) == std::cv_status::timeout && deadline == until) {
                 deadline.reset();
                 const auto ran = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - armedAt);
                 char reason[160];
                 std::snprintf(reason, sizeof reason,
-                              "the test function has run %lld s of the %d s QTest's watchdog allows it; where it stands",
+                              "the test function has run %lld s, past the %d s it is allowed; where it stands",
                               static_cast<long long>(ran.count()), functionTimeoutMs() / 1000);
                 lock.unlock();
-                printAs(reason, false);
-                lock.lock();
+                print(reason);
+                // As QTest's own watchdog ends a function: its message
+                // handler reports the function and row in progress, and its
+                // crash handler the stack.
+                qFatal("Test function timed out");
             }
         }
     }
 };
 
-EarlyWatch *earlyWatch()
+Watchdog *watchdog()
 {
-    static EarlyWatch *watch = new EarlyWatch;
+    static Watchdog *watch = new Watchdog;
     return watch;
 }
+
+// The function timeout as it was before takeOverWatchdog() moved QTest's.
+std::atomic<int> g_functionTimeoutMs{0};
 
 } // namespace
 
@@ -213,25 +219,32 @@ void setText(const QByteArray &text)
 
 void print(const char *reason)
 {
-    printAs(reason, true);
+    printText(reason);
 }
 
 
 int functionTimeoutMs()
 {
+    if (const int taken = g_functionTimeoutMs.load(); taken > 0)
+        return taken;
     bool ok = false;
     const int set = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &ok);
     return ok && set > 0 ? set : 300000;
 }
 
-void armBeforeWatchdog()
+void takeOverWatchdog()
 {
-    EarlyWatch *watch = earlyWatch();
-    const int timeout = functionTimeoutMs();
-    const int margin = std::clamp(timeout / 20, 1000, 15000);
+    g_functionTimeoutMs.store(functionTimeoutMs());
+    // A day: QTest's watchdog reads it when the run begins.
+    qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+}
+
+void armWatchdog()
+{
+    Watchdog *watch = watchdog();
     std::lock_guard lock(watch->mutex);
     watch->armedAt = std::chrono::steady_clock::now();
-    watch->deadline = watch->armedAt + std::chrono::milliseconds(std::max(timeout - margin, 0));
+    watch->deadline = watch->armedAt + std::chrono::milliseconds(functionTimeoutMs());
     if (!watch->started) {
         watch->started = true;
         std::thread([watch] { watch->run(); }).detach();
@@ -239,9 +252,9 @@ void armBeforeWatchdog()
     watch->changed.notify_all();
 }
 
-void disarm()
+void disarmWatchdog()
 {
-    EarlyWatch *watch = earlyWatch();
+    Watchdog *watch = watchdog();
     std::lock_guard lock(watch->mutex);
     watch->deadline.reset();
     watch->changed.notify_all();

@@ -25,14 +25,24 @@ void setText(const QByteArray &text);
 // ends then print only the reason and the text's first line.
 void print(const char *reason);
 
-// The function timeout QTest's watchdog applies (QTEST_FUNCTION_TIMEOUT,
-// 300 s unless set).
+// The function timeout each test function (and each row of one) is allowed:
+// QTEST_FUNCTION_TIMEOUT, 300 s unless set.
 int functionTimeoutMs();
 
-// Prints the text a little before QTest's watchdog would end the test
-// function begun now: the watchdog's own report (a stack dump) then follows
-// it. disarm() when the function returns.
-void armBeforeWatchdog();
-void disarm();
+// QTest's own watchdog (Qt 6.4) keeps one deadline over rows of a
+// data-driven function that follow one another at once: a long run of rows
+// ends with the watchdog naming a row that is not at fault. Called from
+// main() before QTest::qExec, this takes its place: QTest's watchdog is set
+// so far off that it never ends the run, and armWatchdog() bounds each
+// function or row by the function timeout instead.
+void takeOverWatchdog();
+
+// From init() (or the start of a function): the function or row begun now
+// may run for the function timeout. Past it the text is printed, where the
+// test stands, and the program ends as QTest's watchdog ends it: QTest
+// reports a fatal error in the function and row in progress, with a stack.
+// disarmWatchdog() when it returns (from cleanup()).
+void armWatchdog();
+void disarmWatchdog();
 
 } // namespace qh::test::lastwords

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 // Pages with web views load the web engine after the application exists;
 // the engine shares its GL context, which must be asked for before that.
@@ -35,12 +37,17 @@ void removeAll()
 }
 
 // Without a runtime folder of the session, Qt and the sound server's client
-// each make one of their own in TMPDIR and leave it there: the test's own
-// goes with it.
+// each make one of their own in TMPDIR and leave it there. CTest names the
+// tests' own (in the build folder), made again here if it has gone; a
+// program run without one gets one that goes with it.
 void privateRuntimeFolder()
 {
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QByteArray named = qgetenv("XDG_RUNTIME_DIR");
+        if (!named.isEmpty())
+            ::mkdir(named.constData(), 0700);
         return;
+    }
     QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/qh-test-runtime-XXXXXX";
     if (!::mkdtemp(folder.data()))
         return;

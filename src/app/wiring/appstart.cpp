@@ -229,8 +229,15 @@ QSAppDelegate *AppStart::launch()
 
     const QVariantMap launchOptions = phone->launchOptionsFor(m_options.urls, m_options.notifications);
     phone->launch(launchOptions, m_options.urls);
-    if (qh::AppWindow *window = delegate->window(); window && window->rootPage())
+    if (qh::AppWindow *window = delegate->window(); window && window->rootPage()) {
         qCInfo(lcApp).noquote() << "first screen:" << window->rootPage()->className();
+        // A profile's first start shows the welcome pages, which wait for
+        // the user: the quit after the first rows waits with them.
+        if (m_options.quitAfterFirstPaint && window->rootPage()->className() == QLatin1String("QSNWelcomeViewController"))
+            std::fprintf(stderr, "qinghe: --quit-after-first-paint: this profile's first start shows the welcome pages; "
+                                 "the app ends once they are passed (the button or Return on the last one) and "
+                                 "\"首页\" has painted its rows\n");
+    }
     // Further payloads arrive as if the app were already running.
     for (qsizetype i = 1; i < m_options.notifications.size(); ++i) {
         const QVariantMap payload = qh::PhoneApplication::notificationFromJson(m_options.notifications.at(i));
