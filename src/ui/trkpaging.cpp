@@ -234,11 +234,11 @@ void TRKPaging::loaded(qh::ScrollView *list, const Request &request, bool atEnd)
         guard->succeeded(request, atEnd);
 }
 
-void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QString &why)
+bool TRKPaging::failed(qh::ScrollView *list, const Request &request, const QString &why)
 {
     TRKPaging *paging = find(list);
     if (!paging || !paging->isCurrent(request))
-        return;
+        return false;
     QPointer<TRKPaging> guard(paging);
     UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(list, false, false);
     if (guard)
@@ -247,6 +247,8 @@ void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QStri
         guard->failedRequest(request);
     if (!why.isEmpty())
         qh::ProgressHud::showError(why);
+    // A list its controls tore down while they ended has nothing more to do.
+    return !guard.isNull();
 }
 
 TRKPaging::Landing TRKPaging::land(qh::ScrollView *list, const Request &request, const std::optional<QString> &refusal,

@@ -142,8 +142,10 @@ public:
     // ... and once the request failed or was refused: the rows stay, the
     // controls are set free, the same page is asked for again next time,
     // and the user hears `why` (nothing when it is empty). Nothing for a
-    // stale request.
-    static void failed(qh::ScrollView *list, const Request &request, const QString &why);
+    // stale request (or a list that is gone): false then, so a failure
+    // handler does the rest of its work only when this was the list's
+    // request.
+    static bool failed(qh::ScrollView *list, const Request &request, const QString &why);
     // The answer to `request` came. Stale: nothing changes. Refused (a
     // `refusal`, the text the user hears, maybe empty): failed(). Else the
     // rows are replaced or added to, and loaded(). Returns how it landed,

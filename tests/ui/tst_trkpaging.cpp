@@ -99,13 +99,16 @@ private Q_SLOTS:
         if (how.startsWith(QLatin1String("refused"))) {
             QCOMPARE(list.answer(asked, 5, false, QString()), TRKPaging::Landing::Refused);
         } else if (how.startsWith(QLatin1String("failed"))) {
-            TRKPaging::failed(list.view.get(), asked, QString());
+            QVERIFY(TRKPaging::failed(list.view.get(), asked, QString()));
+            // Told once: the request has ended.
+            QVERIFY(!TRKPaging::failed(list.view.get(), asked, QString()));
         } else {
             const auto later = paging->beginRefresh();
             QCOMPARE(list.answer(asked, 5), TRKPaging::Landing::Stale);
-            // The later one still lands.
+            // Its failure says nothing either: the later one is out.
+            QVERIFY(!TRKPaging::failed(list.view.get(), asked, QString()));
             QVERIFY(paging->isBusy());
-            TRKPaging::failed(list.view.get(), later, QString());
+            QVERIFY(TRKPaging::failed(list.view.get(), later, QString()));
         }
         QCOMPARE(list.rows, (QList<long>{1, 1, 2, 2}));
         QCOMPARE(paging->nextPage(), 3L);

@@ -256,10 +256,8 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
             self->isShieldindUser();
         },
         [self, asked](const QString &message) {
-            if (!self || TRKPaging::of(self->tableView())->landing(asked) == TRKPaging::Landing::Stale)
-                return;
-            TRKPaging::failed(self->tableView(), asked, QString());
-            self->loadFailed(message);
+            if (self && TRKPaging::failed(self->tableView(), asked, QString()))
+                self->loadFailed(message);
         });
 }
 

@@ -211,10 +211,8 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
                 self->applyReply(reply, bytes, records, asked);
         },
         [self, asked](const QString &message) {
-            if (!self || !self->_tableView)
-                return;
-            TRKPaging::failed(self->_tableView, asked, message);
-            self->_tableView->reloadData();
+            if (self && self->_tableView && TRKPaging::failed(self->_tableView, asked, message))
+                self->_tableView->reloadData();
         });
 }
 

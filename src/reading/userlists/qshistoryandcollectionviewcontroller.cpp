@@ -266,10 +266,8 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
         },
         [self, asked](const QString &message) {
             qCInfo(lcApp) << "list request failed:" << message;
-            if (!self || !self->m_tableView || TRKPaging::of(self->m_tableView)->landing(asked) == TRKPaging::Landing::Stale)
-                return;
-            TRKPaging::failed(self->m_tableView, asked, QString());
-            self->showFailure(message);
+            if (self && self->m_tableView && TRKPaging::failed(self->m_tableView, asked, QString()))
+                self->showFailure(message);
         });
 }
 
