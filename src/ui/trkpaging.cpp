@@ -24,8 +24,10 @@ TRKPaging::TRKPaging(qh::ScrollView *list)
     setObjectName(QString::fromLatin1(kPagingName));
     connect(list, &qh::ScrollView::willBeginDragging, this, [this] {
         // A wheel's pull begins inside the wheel event's delivery: it goes
-        // on with the turn that brought the list to its edge.
-        if (!m_wheelDelivering)
+        // on with the turn that brought the list to its edge. So does the
+        // pull of End at the end with the key's gesture (a held End pulls
+        // on every repeat: one gesture still).
+        if (!m_wheelDelivering && !m_keyDelivering)
             beginGesture();
         m_gestureByWheel = m_wheelDelivering;
     });
@@ -55,8 +57,15 @@ bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
     // tells a turn), or a touchpad's scroll from its start to its end.
     if (watched == m_list) {
         if (event->type() == QEvent::KeyPress) {
-            beginGesture();
+            // A key held down repeats its press: the repeats go on with the
+            // gesture the first press began.
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                beginGesture();
             m_gestureByWheel = false;
+            if (!m_keyDelivering) {
+                m_keyDelivering = true;
+                QMetaObject::invokeMethod(this, [this] { m_keyDelivering = false; }, Qt::QueuedConnection);
+            }
         } else if (event->type() == QEvent::Wheel) {
             const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
             const qint64 now = qh::Clock::instance()->nowMSecs();
@@ -96,7 +105,10 @@ bool TRKPaging::canLoadMore(Asker asker) const
 {
     if (m_out.isValid() || m_atEnd)
         return false;
-    return asker == Asker::List || m_askedInGesture != m_gesture || contentHeight() > m_heightWhenAsked;
+    // Rows that only measure taller (a reload after a failure) are no
+    // answer: the gesture that asked goes on only past rows an answer added.
+    return asker == Asker::List || m_askedInGesture != m_gesture
+           || (m_landed > m_landedWhenAsked && contentHeight() > m_heightWhenAsked);
 }
 
 TRKPaging *TRKPaging::of(qh::ScrollView *list)
@@ -127,6 +139,7 @@ TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
     if (asker == Asker::Gesture) {
         m_askedInGesture = m_gesture;
         m_heightWhenAsked = contentHeight();
+        m_landedWhenAsked = m_landed;
     }
     // Page 1 belongs to a refresh: rows shown before any answer (a stored
     // reply) are page 1 too.
@@ -177,6 +190,7 @@ void TRKPaging::succeeded(const Request &request, bool atEnd)
     m_nextSet = true;
     m_atEnd = atEnd;
     m_out = {};
+    ++m_landed;
     Q_EMIT changed();
 }
 

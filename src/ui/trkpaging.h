@@ -22,6 +22,11 @@ class ScrollView;
 // answer is stale when it comes, and so is the answer to a refresh that a
 // later one overtook.
 //
+// One gesture asks a page at most once: a page that failed (and the rows
+// it leaves, however a reload measures them) waits for the next gesture.
+// Only an answer that added rows lets the gesture under way go on to the
+// page after it. A key held down is one gesture, however often it repeats.
+//
 // The request cycle of a list page:
 //   1. The controls begin every request (beginRefresh(), beginLoadMore())
 //      and hand the page to the page's handler, which takes it with
@@ -72,15 +77,15 @@ public:
     // Page 1; whatever was out before is stale from now on.
     Request beginRefresh(bool byControl = true);
     // The next page, or an invalid request while one is out, at the end,
-    // or when the gesture under way has asked already and the rows have
-    // not grown since: one gesture asks a page at most once, so a page
+    // or when the gesture under way has asked already and no answer has
+    // added rows since: one gesture asks a page at most once, so a page
     // that failed or came back empty is asked again on the next gesture,
     // not on every frame of this one.
     Request beginLoadMore(Asker asker = Asker::Gesture);
     // Whether beginLoadMore() would ask now.
     [[nodiscard]] bool canLoadMore(Asker asker = Asker::Gesture) const;
     // A new gesture begins: a drag or wheel pull (willBeginDragging), a key
-    // or a wheel turn the list receives.
+    // pressed (not its auto-repeats) or a wheel turn the list receives.
     void beginGesture();
 
     // The wheel turned notch by notch at the top is one pull, however many
@@ -170,9 +175,15 @@ private:
     Request m_out;
     qh::ScrollView *m_list = nullptr;
     quint64 m_gesture = 1;
-    // The gesture that last asked, and how tall the rows were then.
+    // The gesture that last asked; how tall the rows were then and how many
+    // answers had landed.
     quint64 m_askedInGesture = 0;
     qreal m_heightWhenAsked = 0;
+    quint64 m_landed = 0;
+    quint64 m_landedWhenAsked = 0;
+    // A key's delivery is under way: a pull it makes (End at the end) goes
+    // on with the key's gesture.
+    bool m_keyDelivering = false;
     // A turn of the wheel is under way, its last notch then.
     bool m_wheelTurnOpen = false;
     qint64 m_lastWheelAt = 0;

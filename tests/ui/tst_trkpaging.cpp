@@ -118,17 +118,21 @@ private Q_SLOTS:
         QCOMPARE(paging->beginLoadMore().page, 3L);
     }
 
-    void oneGestureAsksOnceUnlessTheRowsGrew()
+    void oneGestureAsksOnceUnlessAnAnswerAddedRows()
     {
         List list;
         TRKPaging *paging = list.paging();
         list.answer(paging->beginRefresh(), 20);
 
-        // A load that failed is not asked again in the same gesture.
+        // A load that failed is not asked again in the same gesture, not
+        // even when the rows measure taller after it (a reload).
         auto asked = paging->beginLoadMore();
         TRKPaging::failed(list.view.get(), asked, QString());
         QVERIFY(!paging->canLoadMore());
         QVERIFY(!paging->beginLoadMore().isValid());
+        list.view->setContentSize(QSizeF(375, 44.0 * 30));
+        QVERIFY(!paging->canLoadMore());
+        list.view->setContentSize(QSizeF(375, 44.0 * 20));
         // ... nor one that brought no rows.
         paging->beginGesture();
         asked = paging->beginLoadMore();
@@ -155,6 +159,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("newGesture");
         QTest::newRow("key") << "key" << true;
+        QTest::newRow("key repeated by holding it") << "repeat" << false;
+        QTest::newRow("End held at the end") << "end held" << false;
+        QTest::newRow("End pressed again at the end") << "end again" << true;
         QTest::newRow("wheel notch") << "notch" << true;
         QTest::newRow("drag") << "drag" << true;
         QTest::newRow("notch of the same turn") << "same turn" << false;
@@ -172,8 +179,20 @@ private Q_SLOTS:
         TRKPaging::failed(list.view.get(), paging->beginLoadMore(), QString());
         QVERIFY(!paging->canLoadMore());
         qh::ScrollView *view = list.view.get();
+        const auto key = [view](Qt::Key code, bool repeat) {
+            QKeyEvent e(QEvent::KeyPress, code, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(view, &e);
+        };
         if (input == QLatin1String("key")) {
             pressKey(view, Qt::Key_Down);
+        } else if (input == QLatin1String("repeat")) {
+            key(Qt::Key_Down, true);
+        } else if (input.startsWith(QLatin1String("end"))) {
+            // At the end End pulls past it, as a finger's drag does.
+            view->setContentOffset(view->maximumOffset());
+            QSignalSpy pulls(view, &qh::ScrollView::willBeginDragging);
+            key(Qt::Key_End, input == QLatin1String("end held"));
+            QCOMPARE(pulls.size(), 1);
         } else if (input == QLatin1String("notch")) {
             wheelNotches(view, -1);
         } else if (input == QLatin1String("drag")) {
