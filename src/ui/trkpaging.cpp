@@ -141,9 +141,13 @@ TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
         m_heightWhenAsked = contentHeight();
         m_landedWhenAsked = m_landed;
     }
-    // Page 1 belongs to a refresh: rows shown before any answer (a stored
-    // reply) are page 1 too.
-    m_out = Request{++g_lastRequestId, qMax(1L, m_next), Kind::More, true};
+    // With no page held the rows start at page 1, which replaces whatever
+    // shows, as a refresh does; no header shows it, so a header at rest
+    // does not end it: its answer, its failure or its footer does.
+    if (m_next <= 1)
+        m_out = Request{++g_lastRequestId, 1, Kind::Refresh, false, true};
+    else
+        m_out = Request{++g_lastRequestId, m_next, Kind::More, true};
     Q_EMIT changed();
     return m_out;
 }
@@ -211,7 +215,7 @@ void TRKPaging::dropRefreshEndedBy(bool controlStillRefreshing)
 
 void TRKPaging::reset()
 {
-    m_next = 2;
+    m_next = 1;
     m_nextSet = false;
     m_atEnd = false;
     m_out = {};
@@ -230,6 +234,11 @@ void TRKPaging::setNextPage(long page)
 {
     m_next = page;
     m_nextSet = true;
+}
+
+void TRKPaging::showsStoredFirstPage()
+{
+    m_next = qMax(m_next, 2L);
 }
 
 void TRKPaging::loaded(qh::ScrollView *list, const Request &request, bool atEnd)

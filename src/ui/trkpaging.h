@@ -18,9 +18,10 @@ class ScrollView;
 // refresh that fails leaves the rows, the next page and the end where they
 // were, so the next load-more goes on from where the list really is. A
 // load-more asks for the page after those held, never while a request is
-// out or at the end. A refresh overtakes a load-more still out: that
-// answer is stale when it comes, and so is the answer to a refresh that a
-// later one overtook.
+// out or at the end; while no page is held (the first one failed) that is
+// page 1, whose answer replaces the rows as a refresh's does. A refresh
+// overtakes a load-more still out: that answer is stale when it comes, and
+// so is the answer to a refresh that a later one overtook.
 //
 // One gesture asks a page at most once: a page that failed (and the rows
 // it leaves, however a reload measures them) waits for the next gesture.
@@ -48,10 +49,16 @@ public:
         quint64 id = 0;
         long page = 0;
         Kind kind = Kind::None;
-        // Begun by a refresh or load-more control (not by the page itself).
+        // Begun by a refresh control (the header ends it) or a load-more
+        // control, not by the page itself.
         bool byControl = false;
+        // Page 1 that a load-more asked for while no page was held: a
+        // refresh of the rows that its footer ends, not a header.
+        bool byLoadMore = false;
         [[nodiscard]] bool isValid() const { return id != 0; }
         [[nodiscard]] bool isRefresh() const { return kind == Kind::Refresh; }
+        // The load-more's request, which its footer may end.
+        [[nodiscard]] bool isLoadMore() const { return kind == Kind::More || byLoadMore; }
     };
     // How an answer lands: not at all (a later request overtook it, or it
     // was refused), replacing the rows (a refresh's) or adding to them.
@@ -80,7 +87,8 @@ public:
     // or when the gesture under way has asked already and no answer has
     // added rows since: one gesture asks a page at most once, so a page
     // that failed or came back empty is asked again on the next gesture,
-    // not on every frame of this one.
+    // not on every frame of this one. With no page held it is page 1, a
+    // refresh of the rows that its footer asked for, not a header.
     Request beginLoadMore(Asker asker = Asker::Gesture);
     // Whether beginLoadMore() would ask now.
     [[nodiscard]] bool canLoadMore(Asker asker = Asker::Gesture) const;
@@ -126,9 +134,13 @@ public:
     // this list's own.
     void resume(const Request &request);
 
+    // The page after those the rows hold: 1 while they hold none.
     [[nodiscard]] long nextPage() const { return m_next; }
     // Older controls set it by hand (a column put back from its saved state).
     void setNextPage(long page);
+    // The rows show a first page that no answer brought (one stored by an
+    // earlier run): a load-more goes on after it, until an answer says more.
+    void showsStoredFirstPage();
     // Whether the next page was ever set (the newer controls read "" before).
     [[nodiscard]] bool hasNextPage() const { return m_nextSet; }
     [[nodiscard]] bool atEnd() const { return m_atEnd; }
@@ -169,7 +181,7 @@ private:
     [[nodiscard]] qreal contentHeight() const;
     void noteAnswer(const Request &request);
 
-    long m_next = 2;
+    long m_next = 1;
     bool m_nextSet = false;
     bool m_atEnd = false;
     Request m_out;

@@ -1,10 +1,12 @@
 // Paging as the user drives it, on the lists the tab bar leads to: one
 // gesture (a flick, a turn of the wheel, a press of End, however long it
-// is held) asks a failing page once.
+// is held) asks a failing page once, and a chat whose first page failed
+// shows its newest messages on the next pull.
 
 #include "roadfixture.h"
 #include "shownrecords.h"
 
+#include "community/messages/qsnmymessageviewcotroller.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
@@ -210,6 +212,62 @@ private Q_SLOTS:
         // for every page).
         if (where == QLatin1String("home"))
             QCOMPARE(qh::test::twice(qh::test::shownRecords(topPage())), QStringList());
+    }
+
+    // A chat whose first page failed: the user's pull asks for that page
+    // again, and the newest messages show, scrolled into sight; the pull
+    // after it brings the older ones.
+    void chatAfterAFailedFirstPageShowsTheNewest()
+    {
+        const QString route = QStringLiteral("SingleChat&a=chatList");
+        const QString newest = QStringLiteral("有新闻线索欢迎随时私信我们");
+        const QString oldest = QStringLiteral("你好,欢迎订阅清和晚报!");
+        QVERIFY(logIn());
+        QVERIFY(openMessages());
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+        const auto faultsGo = qScopeGuard([this] { server().clearFaults(); });
+        server().setFault(route, qh::dev::Fault::http500());
+        const qsizetype asked = server().requests(route).size();
+        QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
+        auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(topPage());
+        QVERIFY(chat);
+        qh::TableView *list = chat->tableView();
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+        QVERIFY(qh::test::listSettled(list));
+        QTRY_VERIFY_WITH_TIMEOUT(!messageTexts().isEmpty(), 20000);
+        QVERIFY(waitIdle());
+        QCOMPARE(rowCount(list), 0);
+        shot(QStringLiteral("paging_chat_first_page_failed"));
+
+        // The service answers again; the user pulls the empty chat down.
+        server().clearFaults();
+        qh::ProgressHud::dismissAll();
+        const QPoint from = listPoint(list);
+        drag(from, from + QPoint(0, 300), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked + 1, 20000);
+        QVERIFY(qh::test::listSettled(list));
+        QVERIFY(waitIdle());
+        QCOMPARE(pagesAsked(route, asked), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+        QCOMPARE(rowCount(list), 10);
+        QVERIFY(waitFor(newest));
+        QVERIFY(inSight(newest));
+        shot(QStringLiteral("paging_chat_newest_after_pull"));
+
+        // At its top, the next pull asks for the older page, above.
+        wheelList(20);
+        QTRY_VERIFY_WITH_TIMEOUT(list->contentOffset().y() <= list->minimumOffset().y() + 0.5, 15000);
+        QVERIFY(qh::test::listSettled(list));
+        drag(from, from + QPoint(0, 300), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(rowCount(list), 14, 20000);
+        QVERIFY(qh::test::listSettled(list));
+        QCOMPARE(pagesAsked(route, asked), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")}));
+        QVERIFY(waitFor(oldest));
+        // The whole conversation once, oldest first.
+        const auto &messages = chat->model()->datas();
+        QCOMPARE(messages.first()->text(), oldest);
+        QVERIFY(messages.last()->text().startsWith(newest));
+        shot(QStringLiteral("paging_chat_older_page"));
     }
 };
 

@@ -207,6 +207,54 @@ private Q_SLOTS:
         QCOMPARE(paging->canLoadMore(), newGesture);
     }
 
+    // While the rows hold no page (the first one failed, or a new query
+    // came) a load-more asks for page 1, whose answer replaces them as a
+    // refresh's does; rows a page shows from its store are page 1 already.
+    void aListHoldingNoPageAsksPageOne_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<long>("page");
+        QTest::addColumn<QList<long>>("rows");
+        QTest::newRow("first refresh failed") << "failed" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("first refresh refused") << "refused" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("a new query") << "reset" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("a stored first page shows") << "stored" << 2L << QList<long>{0, 0, 2, 2, 2};
+    }
+
+    void aListHoldingNoPageAsksPageOne()
+    {
+        QFETCH(QString, before);
+        QFETCH(long, page);
+        QFETCH(QList<long>, rows);
+        List list;
+        TRKPaging *paging = list.paging();
+        QCOMPARE(paging->nextPage(), 1L);
+        if (before == QLatin1String("failed")) {
+            QVERIFY(TRKPaging::failed(list.view.get(), paging->beginRefresh(), QString()));
+        } else if (before == QLatin1String("refused")) {
+            QCOMPARE(list.answer(paging->beginRefresh(), 5, false, QString()), TRKPaging::Landing::Refused);
+        } else if (before == QLatin1String("reset")) {
+            list.answer(paging->beginRefresh(), 2);
+            list.answer(paging->beginLoadMore(), 2);
+            paging->reset();
+            list.rows.clear();
+        } else {
+            list.rows = {0, 0};
+            paging->showsStoredFirstPage();
+        }
+        paging->beginGesture();
+        const auto asked = paging->beginLoadMore();
+        QCOMPARE(asked.page, page);
+        QCOMPARE(asked.isRefresh(), page == 1);
+        QVERIFY(asked.isLoadMore());
+        // No header shows it: a header at rest does not end it.
+        paging->dropRefreshEndedBy(false);
+        QVERIFY(paging->isCurrent(asked));
+        QCOMPARE(list.answer(asked, 3), page == 1 ? TRKPaging::Landing::Replace : TRKPaging::Landing::Append);
+        QCOMPARE(list.rows, rows);
+        QCOMPARE(paging->nextPage(), page + 1);
+    }
+
     void askingTakesTheRequestTheControlsBegan()
     {
         List list;

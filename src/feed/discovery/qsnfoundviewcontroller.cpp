@@ -192,6 +192,9 @@ void QSNFoundViewController::adoptCachedReply()
     _model->setHotDatas(m_cachedModel->hotDatas());
     _model->setHotcateDatas(m_cachedModel->hotcateDatas());
     delete m_cachedModel;
+    // The stored reply is a first page: the feed pages on after it.
+    if (TRKPaging *paging = TRKPaging::of(_tableView))
+        paging->showsStoredFirstPage();
     watchFirstPaint();
 }
 

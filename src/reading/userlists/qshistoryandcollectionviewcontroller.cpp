@@ -162,6 +162,8 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
             if (!object.contains(QStringLiteral("data")))
                 return;
             self->m_model->addResults(object.value(QStringLiteral("data")).toList());
+            // The stored list is a first page: a load-more goes on after it.
+            TRKPaging::of(self->m_tableView)->showsStoredFirstPage();
             self->showRows();
         });
     });
