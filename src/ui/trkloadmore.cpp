@@ -240,7 +240,7 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
         trk_setLoadFinishWithNotice(NoticeFinished);
         if (m_scrollView)
             m_scrollViewOldContentSize = m_scrollView->contentSize();
-        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().isLoadMore())
             paging->succeeded(paging->pending(), false);
         break;
     case Loading: {
@@ -272,12 +272,12 @@ void TRKLoadMore::setLoadMoreState(unsigned newState)
     case LoadFailed:
         // The failed page is asked for again next time: the paging moves
         // on only with an answer.
-        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().isLoadMore())
             paging->failedRequest(paging->pending());
         trk_setLoadFinishWithNotice(NoticeFailed);
         break;
     case AllLoaded:
-        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().kind == TRKPaging::Kind::More)
+        if (TRKPaging *paging = TRKPaging::find(m_scrollView); paging && paging->pending().isLoadMore())
             paging->succeeded(paging->pending(), true);
         trk_setLoadFinishWithNotice(NoticeAllLoaded);
         s->setIsAllDataLoadingCompleted(true);

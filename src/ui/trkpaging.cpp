@@ -24,8 +24,10 @@ TRKPaging::TRKPaging(qh::ScrollView *list)
     setObjectName(QString::fromLatin1(kPagingName));
     connect(list, &qh::ScrollView::willBeginDragging, this, [this] {
         // A wheel's pull begins inside the wheel event's delivery: it goes
-        // on with the turn that brought the list to its edge.
-        if (!m_wheelDelivering)
+        // on with the turn that brought the list to its edge. So does the
+        // pull of End at the end with the key's gesture (a held End pulls
+        // on every repeat: one gesture still).
+        if (!m_wheelDelivering && !m_keyDelivering)
             beginGesture();
         m_gestureByWheel = m_wheelDelivering;
     });
@@ -55,8 +57,15 @@ bool TRKPaging::eventFilter(QObject *watched, QEvent *event)
     // tells a turn), or a touchpad's scroll from its start to its end.
     if (watched == m_list) {
         if (event->type() == QEvent::KeyPress) {
-            beginGesture();
+            // A key held down repeats its press: the repeats go on with the
+            // gesture the first press began.
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                beginGesture();
             m_gestureByWheel = false;
+            if (!m_keyDelivering) {
+                m_keyDelivering = true;
+                QMetaObject::invokeMethod(this, [this] { m_keyDelivering = false; }, Qt::QueuedConnection);
+            }
         } else if (event->type() == QEvent::Wheel) {
             const Qt::ScrollPhase phase = static_cast<QWheelEvent *>(event)->phase();
             const qint64 now = qh::Clock::instance()->nowMSecs();
@@ -96,7 +105,10 @@ bool TRKPaging::canLoadMore(Asker asker) const
 {
     if (m_out.isValid() || m_atEnd)
         return false;
-    return asker == Asker::List || m_askedInGesture != m_gesture || contentHeight() > m_heightWhenAsked;
+    // Rows that only measure taller (a reload after a failure) are no
+    // answer: the gesture that asked goes on only past rows an answer added.
+    return asker == Asker::List || m_askedInGesture != m_gesture
+           || (m_landed > m_landedWhenAsked && contentHeight() > m_heightWhenAsked);
 }
 
 TRKPaging *TRKPaging::of(qh::ScrollView *list)
@@ -127,10 +139,15 @@ TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
     if (asker == Asker::Gesture) {
         m_askedInGesture = m_gesture;
         m_heightWhenAsked = contentHeight();
+        m_landedWhenAsked = m_landed;
     }
-    // Page 1 belongs to a refresh: rows shown before any answer (a stored
-    // reply) are page 1 too.
-    m_out = Request{++g_lastRequestId, qMax(1L, m_next), Kind::More, true};
+    // With no page held the rows start at page 1, which replaces whatever
+    // shows, as a refresh does; no header shows it, so a header at rest
+    // does not end it: its answer, its failure or its footer does.
+    if (m_next <= 1)
+        m_out = Request{++g_lastRequestId, 1, Kind::Refresh, false, true};
+    else
+        m_out = Request{++g_lastRequestId, m_next, Kind::More, true};
     Q_EMIT changed();
     return m_out;
 }
@@ -177,6 +194,7 @@ void TRKPaging::succeeded(const Request &request, bool atEnd)
     m_nextSet = true;
     m_atEnd = atEnd;
     m_out = {};
+    ++m_landed;
     Q_EMIT changed();
 }
 
@@ -197,7 +215,7 @@ void TRKPaging::dropRefreshEndedBy(bool controlStillRefreshing)
 
 void TRKPaging::reset()
 {
-    m_next = 2;
+    m_next = 1;
     m_nextSet = false;
     m_atEnd = false;
     m_out = {};
@@ -218,6 +236,11 @@ void TRKPaging::setNextPage(long page)
     m_nextSet = true;
 }
 
+void TRKPaging::showsStoredFirstPage()
+{
+    m_next = qMax(m_next, 2L);
+}
+
 void TRKPaging::loaded(qh::ScrollView *list, const Request &request, bool atEnd)
 {
     TRKPaging *paging = find(list);
@@ -234,11 +257,11 @@ void TRKPaging::loaded(qh::ScrollView *list, const Request &request, bool atEnd)
         guard->succeeded(request, atEnd);
 }
 
-void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QString &why)
+bool TRKPaging::failed(qh::ScrollView *list, const Request &request, const QString &why)
 {
     TRKPaging *paging = find(list);
     if (!paging || !paging->isCurrent(request))
-        return;
+        return false;
     QPointer<TRKPaging> guard(paging);
     UIScrollViewTRKRefresh::refreshFinishWithIsLoadFinish(list, false, false);
     if (guard)
@@ -247,6 +270,8 @@ void TRKPaging::failed(qh::ScrollView *list, const Request &request, const QStri
         guard->failedRequest(request);
     if (!why.isEmpty())
         qh::ProgressHud::showError(why);
+    // A list its controls tore down while they ended has nothing more to do.
+    return !guard.isNull();
 }
 
 TRKPaging::Landing TRKPaging::land(qh::ScrollView *list, const Request &request, const std::optional<QString> &refusal,

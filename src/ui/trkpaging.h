@@ -18,9 +18,15 @@ class ScrollView;
 // refresh that fails leaves the rows, the next page and the end where they
 // were, so the next load-more goes on from where the list really is. A
 // load-more asks for the page after those held, never while a request is
-// out or at the end. A refresh overtakes a load-more still out: that
-// answer is stale when it comes, and so is the answer to a refresh that a
-// later one overtook.
+// out or at the end; while no page is held (the first one failed) that is
+// page 1, whose answer replaces the rows as a refresh's does. A refresh
+// overtakes a load-more still out: that answer is stale when it comes, and
+// so is the answer to a refresh that a later one overtook.
+//
+// One gesture asks a page at most once: a page that failed (and the rows
+// it leaves, however a reload measures them) waits for the next gesture.
+// Only an answer that added rows lets the gesture under way go on to the
+// page after it. A key held down is one gesture, however often it repeats.
 //
 // The request cycle of a list page:
 //   1. The controls begin every request (beginRefresh(), beginLoadMore())
@@ -43,10 +49,16 @@ public:
         quint64 id = 0;
         long page = 0;
         Kind kind = Kind::None;
-        // Begun by a refresh or load-more control (not by the page itself).
+        // Begun by a refresh control (the header ends it) or a load-more
+        // control, not by the page itself.
         bool byControl = false;
+        // Page 1 that a load-more asked for while no page was held: a
+        // refresh of the rows that its footer ends, not a header.
+        bool byLoadMore = false;
         [[nodiscard]] bool isValid() const { return id != 0; }
         [[nodiscard]] bool isRefresh() const { return kind == Kind::Refresh; }
+        // The load-more's request, which its footer may end.
+        [[nodiscard]] bool isLoadMore() const { return kind == Kind::More || byLoadMore; }
     };
     // How an answer lands: not at all (a later request overtook it, or it
     // was refused), replacing the rows (a refresh's) or adding to them.
@@ -72,15 +84,16 @@ public:
     // Page 1; whatever was out before is stale from now on.
     Request beginRefresh(bool byControl = true);
     // The next page, or an invalid request while one is out, at the end,
-    // or when the gesture under way has asked already and the rows have
-    // not grown since: one gesture asks a page at most once, so a page
+    // or when the gesture under way has asked already and no answer has
+    // added rows since: one gesture asks a page at most once, so a page
     // that failed or came back empty is asked again on the next gesture,
-    // not on every frame of this one.
+    // not on every frame of this one. With no page held it is page 1, a
+    // refresh of the rows that its footer asked for, not a header.
     Request beginLoadMore(Asker asker = Asker::Gesture);
     // Whether beginLoadMore() would ask now.
     [[nodiscard]] bool canLoadMore(Asker asker = Asker::Gesture) const;
     // A new gesture begins: a drag or wheel pull (willBeginDragging), a key
-    // or a wheel turn the list receives.
+    // pressed (not its auto-repeats) or a wheel turn the list receives.
     void beginGesture();
 
     // The wheel turned notch by notch at the top is one pull, however many
@@ -121,9 +134,13 @@ public:
     // this list's own.
     void resume(const Request &request);
 
+    // The page after those the rows hold: 1 while they hold none.
     [[nodiscard]] long nextPage() const { return m_next; }
     // Older controls set it by hand (a column put back from its saved state).
     void setNextPage(long page);
+    // The rows show a first page that no answer brought (one stored by an
+    // earlier run): a load-more goes on after it, until an answer says more.
+    void showsStoredFirstPage();
     // Whether the next page was ever set (the newer controls read "" before).
     [[nodiscard]] bool hasNextPage() const { return m_nextSet; }
     [[nodiscard]] bool atEnd() const { return m_atEnd; }
@@ -142,8 +159,10 @@ public:
     // ... and once the request failed or was refused: the rows stay, the
     // controls are set free, the same page is asked for again next time,
     // and the user hears `why` (nothing when it is empty). Nothing for a
-    // stale request.
-    static void failed(qh::ScrollView *list, const Request &request, const QString &why);
+    // stale request (or a list that is gone): false then, so a failure
+    // handler does the rest of its work only when this was the list's
+    // request.
+    static bool failed(qh::ScrollView *list, const Request &request, const QString &why);
     // The answer to `request` came. Stale: nothing changes. Refused (a
     // `refusal`, the text the user hears, maybe empty): failed(). Else the
     // rows are replaced or added to, and loaded(). Returns how it landed,
@@ -162,15 +181,21 @@ private:
     [[nodiscard]] qreal contentHeight() const;
     void noteAnswer(const Request &request);
 
-    long m_next = 2;
+    long m_next = 1;
     bool m_nextSet = false;
     bool m_atEnd = false;
     Request m_out;
     qh::ScrollView *m_list = nullptr;
     quint64 m_gesture = 1;
-    // The gesture that last asked, and how tall the rows were then.
+    // The gesture that last asked; how tall the rows were then and how many
+    // answers had landed.
     quint64 m_askedInGesture = 0;
     qreal m_heightWhenAsked = 0;
+    quint64 m_landed = 0;
+    quint64 m_landedWhenAsked = 0;
+    // A key's delivery is under way: a pull it makes (End at the end) goes
+    // on with the key's gesture.
+    bool m_keyDelivering = false;
     // A turn of the wheel is under way, its last notch then.
     bool m_wheelTurnOpen = false;
     qint64 m_lastWheelAt = 0;

@@ -406,7 +406,7 @@ void TRKPullToLoadMore::loadfFail()
         return;
     // The failed page is asked for again next time: the paging moves on
     // only with an answer.
-    if (TRKPaging *p = paging(); p && p->pending().kind == TRKPaging::Kind::More)
+    if (TRKPaging *p = paging(); p && p->pending().isLoadMore())
         p->failedRequest(p->pending());
     setLoadMoreState(LoadFailed);
 }

@@ -538,8 +538,8 @@ void TestMessages::chatPagesOlderMessagesOnPull()
 {
     QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
     QCOMPARE(page->title(), QString("清和晚报"));
-    QCOMPARE(page->pageNumber(), 1);
     waitForChat(page);
+    QCOMPARE(page->pageNumber(), 1);
     QCOMPARE(page->model()->datas().size(), 10);
     const auto first = server().lastRequest("SingleChat&a=chatList");
     QCOMPARE(first->form.value("touid"), QString("20001"));

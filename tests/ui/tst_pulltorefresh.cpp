@@ -53,9 +53,13 @@ private:
         if (withHeader)
             list->header = addPullToRefreshWithActionHandler_(list->table, [l](long page) { l->refreshes << page; });
         list->footer = addLoadMoreWithTableView(list->table, list->table, [l](long page) { l->loads << page; });
-        // The rows arrive after set-up, as a page's first reply does.
+        // The rows arrive after set-up, as a page's first reply does: the
+        // list holds page 1.
+        TRKPaging *paging = TRKPaging::of(list->table);
+        const TRKPaging::Request first = paging->beginPage(1);
         list->source.rows = rows;
         list->table->reloadData();
+        paging->succeeded(first, false);
         return list;
     }
 

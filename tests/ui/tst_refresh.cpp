@@ -304,9 +304,11 @@ private Q_SLOTS:
 
     void pageNumbersWithoutARefresh()
     {
-        // No refresh ran: the rows shown are page 1, so the first load asks
-        // for 2; a failed load leaves the number, so the retry asks for 2
-        // again, and a load that worked moves on ("2", then asking for 3).
+        // No refresh ran and no answer came: the rows hold no page, so the
+        // first load asks for page 1; a failed load leaves the number, so
+        // the retry asks for 1 again, and a load that worked moves on ("1",
+        // then asking for 2, "2", then asking for 3). The footer ends its
+        // own load, page 1 too.
         auto list = makeList(30, false);
         addPullToRefreshWithActionHandler(list->table, [](long) { });
         auto *l = list.get();
@@ -318,10 +320,14 @@ private Q_SLOTS:
         settle();
         pullPastEnd(list->table, 80);
         loadFinish(list->table);
+        QCOMPARE(pageNumber(list->table), QStringLiteral("1"));
+        settle();
+        pullPastEnd(list->table, 80);
+        loadFinish(list->table);
         QCOMPARE(pageNumber(list->table), QStringLiteral("2"));
         settle();
         pullPastEnd(list->table, 80);
-        QCOMPARE(list->loads, (QList<long>{2, 2, 3}));
+        QCOMPARE(list->loads, (QList<long>{1, 1, 2, 3}));
         // A refresh during the load overtakes it: the load's failure leaves
         // the paging to the refresh, which a failure of its own leaves as
         // it was, and an answer starts again from page 1.

@@ -99,13 +99,16 @@ private Q_SLOTS:
         if (how.startsWith(QLatin1String("refused"))) {
             QCOMPARE(list.answer(asked, 5, false, QString()), TRKPaging::Landing::Refused);
         } else if (how.startsWith(QLatin1String("failed"))) {
-            TRKPaging::failed(list.view.get(), asked, QString());
+            QVERIFY(TRKPaging::failed(list.view.get(), asked, QString()));
+            // Told once: the request has ended.
+            QVERIFY(!TRKPaging::failed(list.view.get(), asked, QString()));
         } else {
             const auto later = paging->beginRefresh();
             QCOMPARE(list.answer(asked, 5), TRKPaging::Landing::Stale);
-            // The later one still lands.
+            // Its failure says nothing either: the later one is out.
+            QVERIFY(!TRKPaging::failed(list.view.get(), asked, QString()));
             QVERIFY(paging->isBusy());
-            TRKPaging::failed(list.view.get(), later, QString());
+            QVERIFY(TRKPaging::failed(list.view.get(), later, QString()));
         }
         QCOMPARE(list.rows, (QList<long>{1, 1, 2, 2}));
         QCOMPARE(paging->nextPage(), 3L);
@@ -115,17 +118,21 @@ private Q_SLOTS:
         QCOMPARE(paging->beginLoadMore().page, 3L);
     }
 
-    void oneGestureAsksOnceUnlessTheRowsGrew()
+    void oneGestureAsksOnceUnlessAnAnswerAddedRows()
     {
         List list;
         TRKPaging *paging = list.paging();
         list.answer(paging->beginRefresh(), 20);
 
-        // A load that failed is not asked again in the same gesture.
+        // A load that failed is not asked again in the same gesture, not
+        // even when the rows measure taller after it (a reload).
         auto asked = paging->beginLoadMore();
         TRKPaging::failed(list.view.get(), asked, QString());
         QVERIFY(!paging->canLoadMore());
         QVERIFY(!paging->beginLoadMore().isValid());
+        list.view->setContentSize(QSizeF(375, 44.0 * 30));
+        QVERIFY(!paging->canLoadMore());
+        list.view->setContentSize(QSizeF(375, 44.0 * 20));
         // ... nor one that brought no rows.
         paging->beginGesture();
         asked = paging->beginLoadMore();
@@ -152,6 +159,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("newGesture");
         QTest::newRow("key") << "key" << true;
+        QTest::newRow("key repeated by holding it") << "repeat" << false;
+        QTest::newRow("End held at the end") << "end held" << false;
+        QTest::newRow("End pressed again at the end") << "end again" << true;
         QTest::newRow("wheel notch") << "notch" << true;
         QTest::newRow("drag") << "drag" << true;
         QTest::newRow("notch of the same turn") << "same turn" << false;
@@ -169,8 +179,20 @@ private Q_SLOTS:
         TRKPaging::failed(list.view.get(), paging->beginLoadMore(), QString());
         QVERIFY(!paging->canLoadMore());
         qh::ScrollView *view = list.view.get();
+        const auto key = [view](Qt::Key code, bool repeat) {
+            QKeyEvent e(QEvent::KeyPress, code, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(view, &e);
+        };
         if (input == QLatin1String("key")) {
             pressKey(view, Qt::Key_Down);
+        } else if (input == QLatin1String("repeat")) {
+            key(Qt::Key_Down, true);
+        } else if (input.startsWith(QLatin1String("end"))) {
+            // At the end End pulls past it, as a finger's drag does.
+            view->setContentOffset(view->maximumOffset());
+            QSignalSpy pulls(view, &qh::ScrollView::willBeginDragging);
+            key(Qt::Key_End, input == QLatin1String("end held"));
+            QCOMPARE(pulls.size(), 1);
         } else if (input == QLatin1String("notch")) {
             wheelNotches(view, -1);
         } else if (input == QLatin1String("drag")) {
@@ -183,6 +205,54 @@ private Q_SLOTS:
             wheelNotches(view, -1);
         }
         QCOMPARE(paging->canLoadMore(), newGesture);
+    }
+
+    // While the rows hold no page (the first one failed, or a new query
+    // came) a load-more asks for page 1, whose answer replaces them as a
+    // refresh's does; rows a page shows from its store are page 1 already.
+    void aListHoldingNoPageAsksPageOne_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<long>("page");
+        QTest::addColumn<QList<long>>("rows");
+        QTest::newRow("first refresh failed") << "failed" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("first refresh refused") << "refused" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("a new query") << "reset" << 1L << QList<long>{1, 1, 1};
+        QTest::newRow("a stored first page shows") << "stored" << 2L << QList<long>{0, 0, 2, 2, 2};
+    }
+
+    void aListHoldingNoPageAsksPageOne()
+    {
+        QFETCH(QString, before);
+        QFETCH(long, page);
+        QFETCH(QList<long>, rows);
+        List list;
+        TRKPaging *paging = list.paging();
+        QCOMPARE(paging->nextPage(), 1L);
+        if (before == QLatin1String("failed")) {
+            QVERIFY(TRKPaging::failed(list.view.get(), paging->beginRefresh(), QString()));
+        } else if (before == QLatin1String("refused")) {
+            QCOMPARE(list.answer(paging->beginRefresh(), 5, false, QString()), TRKPaging::Landing::Refused);
+        } else if (before == QLatin1String("reset")) {
+            list.answer(paging->beginRefresh(), 2);
+            list.answer(paging->beginLoadMore(), 2);
+            paging->reset();
+            list.rows.clear();
+        } else {
+            list.rows = {0, 0};
+            paging->showsStoredFirstPage();
+        }
+        paging->beginGesture();
+        const auto asked = paging->beginLoadMore();
+        QCOMPARE(asked.page, page);
+        QCOMPARE(asked.isRefresh(), page == 1);
+        QVERIFY(asked.isLoadMore());
+        // No header shows it: a header at rest does not end it.
+        paging->dropRefreshEndedBy(false);
+        QVERIFY(paging->isCurrent(asked));
+        QCOMPARE(list.answer(asked, 3), page == 1 ? TRKPaging::Landing::Replace : TRKPaging::Landing::Append);
+        QCOMPARE(list.rows, rows);
+        QCOMPARE(paging->nextPage(), page + 1);
     }
 
     void askingTakesTheRequestTheControlsBegan()

@@ -138,11 +138,8 @@ void QSMessagerListViewController::__requestNetworking(qint64 page)
                              }});
         },
         [self, asked](const QString &message) {
-            if (!self || !self->m_tableView)
+            if (!self || !self->m_tableView || !TRKPaging::failed(self->m_tableView, asked, QString()))
                 return;
-            if (TRKPaging::of(self->m_tableView)->landing(asked) == TRKPaging::Landing::Stale)
-                return;
-            TRKPaging::failed(self->m_tableView, asked, QString());
             // The rows stay; the user hears why nothing new came. Only the
             // page in front speaks.
             if (self->isAppearing())

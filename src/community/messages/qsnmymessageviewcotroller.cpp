@@ -215,8 +215,9 @@ void QSNMyMessageViewCotroller::viewWillDisappear(bool animated)
 void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
 {
     // The list pages like every other: the newest messages are page 1, a
-    // pull at the top asks for the page after the older ones held, and the
-    // counter moves only when a page lands.
+    // pull at the top asks for the page after the older ones held (page 1
+    // again while none is: the first one failed), and the counter moves
+    // only when a page lands.
     const TRKPaging::Request asked = TRKPaging::asking(tableView(), page);
     requestPage(asked);
 }
@@ -258,10 +259,8 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
             self->isShieldindUser();
         },
         [self, asked](const QString &message) {
-            if (!self || TRKPaging::of(self->tableView())->landing(asked) == TRKPaging::Landing::Stale)
-                return;
-            TRKPaging::failed(self->tableView(), asked, QString());
-            self->loadFailed(message);
+            if (self && TRKPaging::failed(self->tableView(), asked, QString()))
+                self->loadFailed(message);
         });
 }
 
@@ -361,7 +360,7 @@ void QSNMyMessageViewCotroller::scrollViewDidEndDragging(bool willDecelerate)
 qint64 QSNMyMessageViewCotroller::pageNumber() const
 {
     const TRKPaging *paging = m_view ? TRKPaging::find(m_view->tableView) : nullptr;
-    return paging ? paging->nextPage() - 1 : 1;
+    return paging ? paging->nextPage() - 1 : 0;
 }
 
 void QSNMyMessageViewCotroller::reloadFirstPage()

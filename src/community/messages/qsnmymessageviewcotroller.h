@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QString nickname() const { return m_nickname; }
     void setNickname(const QString &nickname) { m_nickname = nickname; }
 
-    // The last page of older messages the rows hold.
+    // The last page of older messages the rows hold (0 before the first).
     [[nodiscard]] qint64 pageNumber() const;
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QRectF tableViewFrame() const { return m_tableViewFrame; }

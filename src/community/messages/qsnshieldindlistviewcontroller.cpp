@@ -121,13 +121,10 @@ void QSNShieldindListViewController::_requestNetworking(qint64 page)
             self->showEmptyViewIfEmpty();
         },
         [self, request](const QString &message) {
-            if (!self || !self->m_tableView)
-                return;
-            if (!TRKPaging::of(self->m_tableView)->isCurrent(request))
+            if (!self || !self->m_tableView || !TRKPaging::failed(self->m_tableView, request, QString()))
                 return;
             // The rows stay; the user hears why the list did not come. Only
             // the page in front speaks.
-            TRKPaging::failed(self->m_tableView, request, QString());
             if (self->isAppearing())
                 qh::ProgressHud::showError(message, self->window());
         });

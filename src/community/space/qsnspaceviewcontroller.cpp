@@ -205,14 +205,13 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
                 qh::ProgressHud::showError(message);
                 return;
             }
-            TRKPaging *paging = TRKPaging::of(self->m_tableView);
-            if (paging->landing(request) == TRKPaging::Landing::Stale)
-                return; // a later request is out and owns the spinner
             // The rows and the page after them stay; a later pull asks again.
+            // A later request still out owns the spinner.
+            if (!TRKPaging::failed(self->m_tableView, request, message))
+                return;
             self->m_isRefreshing = false;
             if (self->m_customeNavBarView)
                 self->m_customeNavBarView->isShowActivityIndicatorView(false);
-            TRKPaging::failed(self->m_tableView, request, message);
             Q_EMIT self->replyHandled();
         });
 }

@@ -195,6 +195,9 @@ void QSNFoundViewController::adoptCachedReply()
     _model->setHotDatas(m_cachedModel->hotDatas());
     _model->setHotcateDatas(m_cachedModel->hotcateDatas());
     delete m_cachedModel;
+    // The stored reply is a first page: the feed pages on after it.
+    if (TRKPaging *paging = TRKPaging::of(_tableView))
+        paging->showsStoredFirstPage();
     watchFirstPaint();
 }
 
@@ -214,10 +217,8 @@ void QSNFoundViewController::__requestNetworking(qint64 page)
                 self->applyReply(reply, bytes, records, asked);
         },
         [self, asked](const QString &message) {
-            if (!self || !self->_tableView)
-                return;
-            TRKPaging::failed(self->_tableView, asked, message);
-            self->_tableView->reloadData();
+            if (self && self->_tableView && TRKPaging::failed(self->_tableView, asked, message))
+                self->_tableView->reloadData();
         });
 }
 

@@ -247,11 +247,9 @@ void QSNThemeListViewController::__requestNetworkings(qint64 page)
             qh::ProgressHud::dismiss();
         },
         [self, asked](const QString &message) {
-            if (!self || !self->_tableView)
-                return;
             // The rows stay; a failed load-more asks for its page again.
-            TRKPaging::failed(self->_tableView, asked, message);
-            self->_tableView->reloadData();
+            if (self && self->_tableView && TRKPaging::failed(self->_tableView, asked, message))
+                self->_tableView->reloadData();
         });
 }
 

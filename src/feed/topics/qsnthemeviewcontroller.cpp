@@ -281,16 +281,19 @@ void QSNThemeViewController::__requestNetworking(qint64 page)
             if (!self)
                 return;
             qh::TableView *table = self->tableView();
-            if (table && TRKPaging::of(table)->landing(asked) == TRKPaging::Landing::Stale)
+            if (!table) {
+                self->m_isRefreshing = false;
+                finishBar();
+                qh::ProgressHud::showError(message);
                 return;
+            }
             // A failed request ends as a reply does, so the next pull can
-            // ask again and the spinner stops.
+            // ask again and the spinner stops; a later request still out
+            // keeps them.
+            if (!TRKPaging::failed(table, asked, message))
+                return;
             self->m_isRefreshing = false;
             finishBar();
-            if (table)
-                TRKPaging::failed(table, asked, message);
-            else
-                qh::ProgressHud::showError(message);
         });
 }
 

@@ -179,6 +179,8 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
             if (!object.contains(QStringLiteral("data")))
                 return;
             self->m_model->addResults(object.value(QStringLiteral("data")).toList());
+            // The stored list is a first page: a load-more goes on after it.
+            TRKPaging::of(self->m_tableView)->showsStoredFirstPage();
             self->showRows();
         });
     });
@@ -283,10 +285,8 @@ void QSHistoryAndCollectionViewController::__requestNetworking(qint64 page)
         },
         [self, asked](const QString &message) {
             qCInfo(lcApp) << "list request failed:" << message;
-            if (!self || !self->m_tableView || TRKPaging::of(self->m_tableView)->landing(asked) == TRKPaging::Landing::Stale)
-                return;
-            TRKPaging::failed(self->m_tableView, asked, QString());
-            self->showFailure(message);
+            if (self && self->m_tableView && TRKPaging::failed(self->m_tableView, asked, QString()))
+                self->showFailure(message);
         });
 }
 
