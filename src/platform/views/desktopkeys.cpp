@@ -49,11 +49,6 @@ void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close, std::fun
     self->m_layers.append({layer, std::move(close), std::move(accept), layer->isVisible() ? ++self->m_showCount : 0});
 }
 
-void DesktopKeys::removeLayer(QWidget *layer)
-{
-    instance()->m_layers.removeIf([layer](const Layer &entry) { return entry.widget == layer || !entry.widget; });
-}
-
 void DesktopKeys::setBackCloses(QWidget *layer, bool closes)
 {
     for (Layer &entry : instance()->m_layers) {

@@ -43,7 +43,6 @@ public:
     // recently shown visible layer is the front-most.
     // `accept`, when given, is what Return does while the layer is in front.
     static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
-    static void removeLayer(QWidget *layer);
     // The back keys on `layer` in front run its `close` as Esc does (a wait
     // the user may leave), where they would otherwise do nothing.
     static void setBackCloses(QWidget *layer, bool closes);
