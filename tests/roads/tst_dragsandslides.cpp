@@ -58,12 +58,22 @@ class TestDragsAndSlidesRoads : public qh::test::RoadTest
     }
     bool settled() const { return shiftedBy().isEmpty() && !stack()->isTransitioning() && !stack()->isSliding(); }
 
-    // The row of a topic of "首页", whole in sight.
+    // The row of a topic of "首页", whole in sight and clear of the tab
+    // bar that lies over the list's foot.
     QWidget *topicRow()
     {
         if (!tapTab(QStringLiteral("首页")) || !waitForPage(QStringLiteral("QSNFoundViewController")))
             return nullptr;
-        return scrollTo(QStringLiteral("老城记忆"), 40, false, true);
+        QWidget *row = scrollTo(QStringLiteral("老城记忆"), 40, false, true);
+        for (int notch = 0; row && notch < 5; ++notch) {
+            QWidget *hit = window()->childAt(centreOf(row));
+            if (hit && (hit == row || row->isAncestorOf(hit) || hit->isAncestorOf(row)))
+                return row;
+            wheelList(-1);
+            restWheel();
+            row = find(QStringLiteral("老城记忆"), true);
+        }
+        return nullptr;
     }
     // That topic, pushed and in front.
     bool openTopic()
