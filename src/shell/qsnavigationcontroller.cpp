@@ -3,6 +3,7 @@
 #include "platform/base/logging.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/barbutton.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/frameanimator.h"
 #include "platform/views/gestures.h"
 #include "platform/views/navigationbar.h"
@@ -17,6 +18,8 @@
 struct QSNavigationController::Slide
 {
     QPointer<qh::FrameAnimator> animator;
+    // The page a released swipe slides away, popped when the slide ends.
+    QPointer<qh::Page> leaving;
 };
 
 QSNavigationController::QSNavigationController(qh::Page *rootViewController, QWidget *parent)
@@ -104,6 +107,8 @@ void QSNavigationController::pushViewController(qh::Page *page, bool animated)
 {
     if (!page || pages().contains(page))
         return;
+    // The window's picture is taken with nothing of a swipe in it.
+    endSwipeNow();
     if (count() > 0) {
         page->setHidesBottomBarWhenPushed(true);
         // A bar item belongs to its page, so each pushed page gets its own
@@ -136,6 +141,12 @@ void QSNavigationController::pushViewController(qh::Page *page, bool animated)
 
 qh::Page *QSNavigationController::popViewControllerAnimated(bool animated)
 {
+    // A released swipe taking the top page away pops it as its slide ends:
+    // the pop asked for meanwhile is that one, not a second.
+    qh::Page *swiped = isSliding() ? m_slide->leaving.data() : nullptr;
+    endSwipeNow();
+    if (swiped && !pages().contains(swiped))
+        return swiped;
     if (count() <= 1)
         return nullptr; // the root stays; nothing recorded changes
     if (!m_arrayScreenshot.isEmpty())
@@ -149,6 +160,7 @@ qh::Page *QSNavigationController::popViewControllerAnimated(bool animated)
 
 QList<qh::Page *> QSNavigationController::popToRootViewControllerAnimated(bool animated)
 {
+    endSwipeNow();
     if (m_arrayScreenshot.size() > 2)
         m_arrayScreenshot.erase(m_arrayScreenshot.begin() + 1, m_arrayScreenshot.end());
     showLastScreenshot();
@@ -157,6 +169,7 @@ QList<qh::Page *> QSNavigationController::popToRootViewControllerAnimated(bool a
 
 QList<qh::Page *> QSNavigationController::popToViewController(qh::Page *page, bool animated)
 {
+    endSwipeNow();
     const QList<qh::Page *> popped = qh::NavigationStack::popToPage(page, animated);
     if (popped.size() < m_arrayScreenshot.size()) {
         for (int i = 0; i < popped.size(); ++i)
@@ -260,6 +273,26 @@ void QSNavigationController::slideTo(qreal x, std::function<void()> done)
                 done();
         },
         QEasingCurve::OutCubic);
+    // Back and Return pressed meanwhile act on the page the swipe leaves in front.
+    qh::DesktopKeys::holdKeysDuring(m_slide->animator);
+}
+
+void QSNavigationController::endSwipeNow()
+{
+    if (m_isMoveing) {
+        // The drag still under way is over: the rest of the press moves
+        // nothing, and the window shows the page where the stack has it.
+        m_isMoveing = false;
+        m_panGesture->cancel();
+        if (!isSliding()) {
+            setRootTranslation(0);
+            if (ScreenShotView *backdrop = screenshotView())
+                backdrop->hide();
+        }
+    }
+    // A released swipe's slide ends at once, as it would have ended.
+    if (isSliding())
+        m_slide->animator->finish();
 }
 
 void QSNavigationController::endSwipe(qreal translationX)
@@ -267,15 +300,21 @@ void QSNavigationController::endSwipe(qreal translationX)
     QPointer<ScreenShotView> backdrop = screenshotView();
     QPointer<QSNavigationController> self(this);
     if (translationX >= kPopDistance) {
+        m_slide->leaving = topPage();
         slideTo(qh::ScreenMetrics::width(), [self, backdrop] {
             if (!self)
                 return;
-            self->popViewControllerAnimated(false);
+            // Only the page the swipe took away: one a push put on top
+            // meanwhile stays.
+            if (QPointer<qh::Page> leaving = std::exchange(self->m_slide->leaving, nullptr);
+                leaving && self->topPage() == leaving)
+                self->popViewControllerAnimated(false);
             self->setRootTranslation(0);
             if (backdrop)
                 backdrop->hide();
         });
     } else {
+        m_slide->leaving = nullptr;
         slideTo(0, [self, backdrop] {
             if (!self)
                 return;
@@ -289,10 +328,13 @@ void QSNavigationController::endSwipe(qreal translationX)
 
 void QSNavigationController::handlePanGesture(PanState state, const QPointF &location, const QPointF &translation)
 {
-    if (count() == 1)
+    // A swipe under way ends whatever the stack holds by then.
+    if (count() == 1 && !m_isMoveing)
         return;
     switch (state) {
     case PanState::Began:
+        if (count() == 1)
+            return;
         if (isSliding())
             return; // the last swipe is still settling
         if (ScreenShotView *backdrop = screenshotView()) {

@@ -101,6 +101,10 @@ private:
     [[nodiscard]] qh::Page *windowRootPage() const;
     void showLastScreenshot();
     void endSwipe(qreal translationX);
+    // Before the stack changes: a drag under way ends where it began and a
+    // released swipe's slide ends at once, so no picture or page is taken
+    // with the window shifted.
+    void endSwipeNow();
 
     QList<QImage> m_arrayScreenshot;
     QPointer<qh::Page> m_currentShowVC;

@@ -235,6 +235,89 @@ private Q_SLOTS:
         QCOMPARE(stack->count(), 1);
     }
 
+    // A back key pressed while a page slides in or out acts once the slide
+    // has ended, on the page it brought, in the order the keys came: none
+    // is lost to the 0.3 s of the slide.
+    void backDuringASlideActsWhenItEnds_data()
+    {
+        QTest::addColumn<QString>("slide");
+        QTest::addColumn<int>("key"); // 0: the mouse's back button
+        QTest::addColumn<int>("pagesAfter");
+        QTest::addColumn<QString>("front");
+        QTest::newRow("Esc during a push") << "push" << int(Qt::Key_Escape) << 2 << "二";
+        QTest::newRow("the back button during a push") << "push" << 0 << 2 << "二";
+        QTest::newRow("Alt+Left during a push") << "push" << int(Qt::Key_Left) << 2 << "二";
+        QTest::newRow("a second Esc during a pop") << "pop" << int(Qt::Key_Escape) << 1 << "根";
+        QTest::newRow("Esc during a present") << "present" << int(Qt::Key_Escape) << 2 << "二";
+        QTest::newRow("Backspace during a dismissal") << "dismiss" << int(Qt::Key_Backspace) << 1 << "根";
+    }
+    void backDuringASlideActsWhenItEnds()
+    {
+        QFETCH(QString, slide);
+        QFETCH(int, key);
+        QFETCH(int, pagesAfter);
+        QFETCH(QString, front);
+        AppWindow window;
+        auto *stack = new NavigationStack(new NamedPage(QStringLiteral("根")));
+        window.setRootPage(stack);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        stack->pushPage(new NamedPage(QStringLiteral("二")), false);
+        const auto back = [&] {
+            if (key == 0)
+                QTest::mouseClick(window.windowHandle(), Qt::BackButton, Qt::NoModifier, window.rect().center());
+            else
+                press(&window, key, key == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
+        };
+        if (slide == QLatin1String("push")) {
+            stack->pushPage(new NamedPage(QStringLiteral("三")), true);
+        } else if (slide == QLatin1String("pop")) {
+            stack->pushPage(new NamedPage(QStringLiteral("三")), false);
+            back();
+            QVERIFY(stack->isTransitioning());
+        } else if (slide == QLatin1String("present")) {
+            stack->topPage()->presentPage(new NavigationStack(new NamedPage(QStringLiteral("登录"))), true);
+        } else {
+            stack->topPage()->presentPage(new NavigationStack(new NamedPage(QStringLiteral("登录"))), false);
+            stack->topPage()->dismissPage(true);
+        }
+        Clock::instance()->advance(100);
+        back();
+        QVERIFY(DesktopKeys::holdsKeys());
+        // The slide ends, the key acts, and the slide it starts ends too.
+        QTRY_VERIFY((Clock::instance()->advance(100), !DesktopKeys::holdsKeys()));
+        QCOMPARE(stack->count(), pagesAfter);
+        QVERIFY(!stack->topPage()->presentedPage());
+        QCOMPARE(window.topMostPage()->title(), front);
+    }
+
+    // A back key held during a slide is dropped when an alert shows before
+    // the slide ends: the user pressed it before seeing the alert.
+    void alertShownDuringASlideDropsTheHeldKeys()
+    {
+        AppWindow window;
+        auto *stack = new NavigationStack(new NamedPage(QStringLiteral("根")));
+        window.setRootPage(stack);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        stack->pushPage(new NamedPage(QStringLiteral("二")), true);
+        press(&window, Qt::Key_Escape);
+        int answer = -2;
+        AlertView::show(QStringLiteral("提示"), QStringLiteral("已保存"), QStringLiteral("知道了"), {},
+                        [&](int index) { answer = index; }, &window);
+        Clock::instance()->advance(400);
+        QTRY_VERIFY(!DesktopKeys::holdsKeys());
+        QCOMPARE(answer, -2);
+        QCOMPARE(stack->count(), 2);
+        // The next Esc answers the alert, the one after it goes back: the
+        // held one did neither.
+        press(&window, Qt::Key_Escape);
+        QCOMPARE(answer, 0);
+        QCOMPARE(stack->count(), 2);
+        press(&window, Qt::Key_Escape);
+        QCOMPARE(stack->count(), 1);
+    }
+
     void heldKeyGoesBackOnce()
     {
         AppWindow window;

@@ -315,14 +315,15 @@ private Q_SLOTS:
     }
 
     // Back, like every key, is the page's that has the keys: pressed as a
-    // login slides away, it goes back from the page coming in, not a
-    // second time from the login (whose cancel has run already).
+    // login slides away, it goes back, once the login is gone, from the
+    // page that came in, not a second time from the login (whose cancel has
+    // run already).
     void backAsALoginLeavesGoesBackFromThePageComingIn()
     {
         auto *root = new FormPage(QStringLiteral("发现"));
         NavigationStack *stack = stackWindow(root);
         QVERIFY(stack);
-        auto *article = new FormPage(QStringLiteral("文章"));
+        QPointer<FormPage> article = new FormPage(QStringLiteral("文章"));
         stack->pushPage(article, false);
         auto *login = new FormPage(QStringLiteral("登录"), 2);
         auto *modal = new NavigationStack(login);
@@ -340,11 +341,14 @@ private Q_SLOTS:
         QCOMPARE(m_window->focusWidget(), article->list);
         QTest::keyClick(m_window->focusWidget(), Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(cancels, 1);
-        QVERIFY(stack->isTransitioning());
+        QCOMPARE(stack->topPage(), article.data());
+        Clock::instance()->advance(400);
+        QTRY_VERIFY(stack->isTransitioning());
+        QCOMPARE(cancels, 1);
         QCOMPARE(stack->topPage(), root);
         QCOMPARE(m_window->focusWidget(), root->list);
         Clock::instance()->advance(400);
-        QVERIFY(!article->presentedPage() || !article->isVisible());
+        QVERIFY(!article || !article->presentedPage() || !article->isVisible());
         QCOMPARE(m_window->focusWidget(), root->list);
     }
 

@@ -143,6 +143,67 @@ private Q_SLOTS:
         Clock::instance()->advance(1000);
     }
 
+    // A drag ended any other way than by letting go is Cancelled at once,
+    // and the rest of that press (its moves, its release) reaches nothing;
+    // the next press drags again.
+    void dragEndedAnyOtherWayIsCancelled_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("another button") << "right button";
+        QTest::newRow("the window loses the keys") << "deactivate";
+        QTest::newRow("the window hides") << "hide";
+        QTest::newRow("its owner cancels it") << "cancel";
+    }
+    void dragEndedAnyOtherWayIsCancelled()
+    {
+        QFETCH(QString, end);
+        Screen s;
+        s.root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.root));
+        int taps = 0;
+        TapGesture::attach(&s.root, [&taps] { ++taps; });
+        QWidget *target = s.root.childAt(QPoint(20, 300));
+        QVERIFY(target);
+        const QPoint from = target->mapFrom(&s.root, QPoint(20, 300));
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(target, from + QPoint(24 * i, 0), 16);
+        QCOMPARE(s.edgeStates.constLast(), Gesture::State::Changed);
+        s.edgeStates.clear();
+
+        QWidget other;
+        if (end == QLatin1String("right button")) {
+            QTest::mousePress(target, Qt::RightButton, {}, from + QPoint(120, 0));
+            QTest::mouseRelease(target, Qt::RightButton, {}, from + QPoint(120, 0));
+        } else if (end == QLatin1String("deactivate")) {
+            other.resize(100, 100);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else if (end == QLatin1String("hide")) {
+            s.root.hide();
+            s.root.show();
+        } else {
+            s.edge->cancel();
+        }
+        QCOMPARE(s.edgeStates, (QList<Gesture::State>{Gesture::State::Cancelled, Gesture::State::Possible}));
+        QCOMPARE(s.edge->state(), Gesture::State::Possible);
+
+        // The rest of the press: nothing of the drag, no tap.
+        QTest::mouseMove(target, from + QPoint(150, 0), 16);
+        QTest::mouseMove(target, from + QPoint(2, 0), 16);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, from + QPoint(2, 0), 16);
+        QCOMPARE(s.edgeStates.size(), 2);
+        QCOMPARE(taps, 0);
+        QCOMPARE(s.pager->contentOffset(), QPointF());
+
+        // A new press drags again, to its end.
+        drag(target, from, QPoint(120, 0));
+        QCOMPARE(s.edgeStates.mid(2).first(), Gesture::State::Began);
+        QVERIFY(s.edgeStates.contains(Gesture::State::Ended));
+        Clock::instance()->advance(1000);
+    }
+
     void dragOverAButtonCancelsItsClick()
     {
         Screen s;

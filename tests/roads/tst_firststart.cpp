@@ -158,6 +158,29 @@ private Q_SLOTS:
         QCOMPARE(currentPage(), 0);
     }
 
+    // Right Right Right Return typed in one burst, 30 ms apart, from the
+    // first page: the Return comes while the pages still turn, and enters
+    // from the last page they turn to.
+    void returnAfterArrowsEntersFromThePageTheyLeadTo()
+    {
+        QVERIFY(offerAnswered());
+        QVERIFY(activate());
+        QCOMPARE(currentPage(), 0);
+        qh::Clock *clock = qh::Clock::instance();
+        clock->setManual(true);
+        const auto released = qScopeGuard([clock] { clock->setManual(false); });
+        for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}) {
+            press(key);
+            clock->advance(30);
+        }
+        QVERIFY(welcome()->enterButton()->visibleRegion().isEmpty());
+        shot(QStringLiteral("firststart_return_during_the_turn"));
+        clock->advance(1000);
+        QTRY_COMPARE(window()->rootPage(), static_cast<qh::Page *>(tabs()));
+        QVERIFY(waitFor(QStringLiteral("自媒体"), 20000, true));
+        shot(QStringLiteral("firststart_entered_after_arrows"));
+    }
+
     void returnOnTheLastPageEnters()
     {
         QVERIFY(offerAnswered());

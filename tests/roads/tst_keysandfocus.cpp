@@ -880,6 +880,85 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_article_after_follow_login"));
     }
 
+    // A login over an article whose wait the user left, then "忘记密码",
+    // and then the user goes back to the article: the keys are the
+    // article's once it is in front, whether the way back was taken as the
+    // pages still slid (the slides stand still while the clock is held) or
+    // once they had settled.
+    void keysFollowTheArticleBackFromALeftLoginAndItsResetForm_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("sliding");
+        for (const char *way : {"esc", "back button", "bar"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, settled").arg(QLatin1String(way)))) << QString::fromLatin1(way) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, sliding").arg(QLatin1String(way)))) << QString::fromLatin1(way) << true;
+        }
+    }
+    void keysFollowTheArticleBackFromALeftLoginAndItsResetForm()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, sliding);
+        const auto released = qScopeGuard([] { releaseSlides(); });
+        const QString route = QStringLiteral("/api/home/login");
+        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(web);
+        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+        QVERIFY(follow != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), follow));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        typeAtWindow("13800000000");
+        press(Qt::Key_Tab);
+        typeAtWindow("123456");
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("登录"))));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
+        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
+        // The wait is left, the reset form asked for.
+        press(Qt::Key_Escape);
+        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        if (sliding)
+            holdSlides();
+        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(topClass() == QLatin1String("QSForgetPasswordViewController"), 15000);
+        if (!sliding)
+            QVERIFY(inFront(QStringLiteral("QSForgetPasswordViewController")));
+        QPointer<QWidget> number = QApplication::focusWidget();
+        QVERIFY(number && fieldsOf(topPage()).value(0) == number);
+        // Back out of the form and the login, twice.
+        for (int i = 0; i < 2; ++i) {
+            if (way == QLatin1String("esc")) {
+                press(Qt::Key_Escape);
+            } else if (way == QLatin1String("back button")) {
+                QTest::mouseClick(window()->windowHandle(), Qt::BackButton, {}, window()->rect().center());
+            } else {
+                QWidget *back = backButton();
+                QVERIFY(back);
+                QVERIFY(tap(back));
+            }
+            if (!sliding)
+                QVERIFY(waitIdle());
+        }
+        if (sliding) {
+            // Typed with the article coming in front: never in the form.
+            typeAtWindow("7");
+            releaseSlides();
+        }
+        QVERIFY(inFront(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(!topPage()->presentedPage());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            topPage()->isAncestorOf(QApplication::focusWidget()),
+            qPrintable(QStringLiteral("focus on %1").arg(QApplication::focusWidget()
+                                                             ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                             : QStringLiteral("nothing"))),
+            10000);
+        typeAtWindow("42");
+        QVERIFY(!number || !textIn(number).contains(QLatin1Char('4')));
+        QVERIFY(!number || !textIn(number).contains(QLatin1Char('7')));
+        shot(QStringLiteral("keys_article_back_from_reset_form_%1_%2")
+                 .arg(QString(way).replace(u' ', u'_'), sliding ? QStringLiteral("sliding") : QStringLiteral("settled")));
+        server().setFault(route, qh::dev::Fault());
+    }
+
     // Return answers an alert that has one button.
     void returnAnswersAnAlertWithOneButton()
     {

@@ -33,6 +33,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -376,6 +378,67 @@ private Q_SLOTS:
         QVERIFY2(said.contains("XDG_RUNTIME_DIR is not set"), said.constData());
         QVERIFY2(!said.contains("did not answer"), said.constData());
         QVERIFY2(!said.contains("does not listen yet"), said.constData());
+    }
+
+    // The lock a qinghe that is gone left in a profile names a process id
+    // that another qinghe, running on a profile of its own, has by now (ids
+    // are soon reused). The start takes the profile at once: it waits for
+    // no answer and says nobody is in the way. The other qinghe runs on.
+    void lockWhosePidAnotherQingheHasIsTakenAtOnce()
+    {
+        QTemporaryDir home;
+        QTemporaryDir otherProfile;
+        QTemporaryDir profile;
+        QTemporaryDir scratch;
+        QVERIFY(home.isValid() && otherProfile.isValid() && profile.isValid() && scratch.isValid());
+        std::unique_ptr<Run> other = start(home.path(), otherProfile.path());
+        auto stopOther = qScopeGuard([&] { stop(*other); });
+        QH_TRY_VERIFY(other->saysOrEnds("first screen:"), 120000);
+        QVERIFY2(other->process->state() == QProcess::Running, other->said.constData());
+        const qint64 otherPid = other->process->processId();
+
+        // What a lock file says, as Qt writes it, with the other qinghe's id
+        // and program name in place of this test's: what a qinghe killed
+        // earlier left, once its id went to the other one.
+        QByteArray says;
+        {
+            QLockFile made(scratch.filePath(QStringLiteral("made.lock")));
+            QVERIFY(made.tryLock(0));
+            QFile written(scratch.filePath(QStringLiteral("made.lock")));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            says = written.readAll();
+        }
+        QList<QByteArray> lines = says.split('\n');
+        QVERIFY2(lines.size() >= 3, says.constData());
+        lines[0] = QByteArray::number(otherPid);
+        lines[1] = QFile::encodeName(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(otherPid))).fileName());
+        QCOMPARE(lines[1], QByteArray("qinghe"));
+        QVERIFY(qh::Profile::ensureDir(profile.filePath(QStringLiteral("data"))));
+        const QString lock = profile.filePath(QStringLiteral("data/instance.lock"));
+        {
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QVERIFY(left.write(lines.join('\n')) > 0);
+        }
+
+        QProcessEnvironment env = environmentWithHome(home.path());
+        // The hand-over wait's own line shows if it ever runs.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        Run run;
+        run.process->setProcessEnvironment(env);
+        qh::test::endsWithTest(*run.process);
+        run.process->start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
+                                                           QStringLiteral("--profile"), profile.path()});
+        auto stopRun = qScopeGuard([&] { stop(run); });
+        QH_TRY_VERIFY(run.saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run.process->state() == QProcess::Running, run.said.constData());
+        QVERIFY2(!run.said.contains("does not listen yet"), run.said.constData());
+        QVERIFY2(!run.said.contains("another qinghe"), run.said.constData());
+        // The profile's lock is the new start's now.
+        QFile taken(lock);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readLine().trimmed(), QByteArray::number(run.process->processId()));
+        QVERIFY2(other->process->state() == QProcess::Running, other->said.constData());
     }
 
     // A profile in which not even the lock file can be made: the start says

@@ -6,6 +6,7 @@
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "platform/base/logging.h"
+#include "platform/widgets/alertview.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/rowkit.h"
@@ -191,13 +192,6 @@ void QSNAuthorCell::__followClickEvents(QAbstractButton *sender)
         return;
     }
     _cancelFollow();
-}
-
-void QSNAuthorCell::alertView(qh::AlertView *alert, int buttonIndex)
-{
-    Q_UNUSED(alert)
-    if (buttonIndex == 1)
-        _cancelFollow();
 }
 
 void QSNAuthorCell::_cancelFollow()

@@ -2,7 +2,6 @@
 
 #include "core/qsndefaultresult.h"
 #include "platform/views/tableviewcell.h"
-#include "platform/widgets/alertview.h"
 
 #include <QPointer>
 
@@ -39,7 +38,7 @@ void setMessageRequest(QAbstractButton *button, const QString &uid);
 // gate, asking before an unfollow. The button is off until the answer. After
 // a successful request it runs the page's block; the page updates the record
 // and reloads.
-class QSNAuthorCell : public qh::TableViewCell, public qh::AlertViewDelegate
+class QSNAuthorCell : public qh::TableViewCell
 {
     Q_OBJECT
 public:
@@ -63,7 +62,6 @@ public:
 
     // The follow button's action.
     void __followClickEvents(QAbstractButton *sender = nullptr);
-    void alertView(qh::AlertView *alert, int buttonIndex) override;
     // The request, for a follow as for an unfollow.
     void _cancelFollow();
     // The same for `record`, then `block` after a success; `page` leads

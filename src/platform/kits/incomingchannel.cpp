@@ -82,14 +82,49 @@ bool waitUnlessStopped(Wait wait, int timeoutMs)
 // the kernel's lock on the file for its whole life and loses it when it
 // ends in any way (a crash, kill -9), so this asks without writing
 // anything: a full disk cannot make a gone holder look alive.
+//
+// A holder writes what the file says only once it holds the kernel's lock:
+// an empty file may be a holder still between making the file and locking
+// it, and it is left alone (a lock taken here for a moment would then be
+// the one that holder fails to take).
+bool holderOfOpenLockIsGone(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 bool lockHolderIsGone(const QString &lockFile)
 {
     const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false; // gone already: taking it again decides
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool gone = holderOfOpenLockIsGone(fd);
     ::close(fd);
-    return free;
+    return gone;
+}
+
+// Takes away the lock file of a holder that is gone, told by the kernel's
+// lock alone (see lockHolderIsGone): the process id it names may belong to
+// another process by now, even another qinghe on another profile, which
+// QLockFile would take for the holder. The file is removed only while this
+// process holds the kernel's lock on it and it is still the file at that
+// name, so a start that raced ahead and made a new lock keeps it.
+bool removeLockOfGoneHolder(const QString &lockFile)
+{
+    const QByteArray path = QFile::encodeName(lockFile);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    if (holderOfOpenLockIsGone(fd)) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            removed = ::unlink(path.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -233,7 +268,15 @@ bool IncomingChannel::claim()
         // Stale only when its process is gone (a crash or kill -9), never by age.
         m_lock->setStaleLockTime(0);
     }
-    return m_lock->tryLock(0);
+    if (m_lock->tryLock(0))
+        return true;
+    // Every holder keeps the kernel's lock on the file for its whole life:
+    // without it the holder is gone, whatever process now has its pid.
+    if (m_lock->error() == QLockFile::LockFailedError && removeLockOfGoneHolder(lockFileName())) {
+        qCInfo(lcKit) << "took over the profile's lock left by a qinghe that is gone";
+        return m_lock->tryLock(0);
+    }
+    return false;
 }
 
 bool IncomingChannel::holdsProfile() const

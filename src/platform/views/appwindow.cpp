@@ -234,13 +234,6 @@ AppWindow::~AppWindow()
     m_watchedLayers.clear();
     allWindows().removeAll(this);
     allWindows().removeAll(nullptr);
-    // Layers that are our children go after this body: they must not call
-    // back into a window that is half gone.
-    const QList<QObject *> layers = std::exchange(m_watchedLayers, {});
-    for (QObject *layer : layers) {
-        disconnect(layer, nullptr, this, nullptr);
-        layer->removeEventFilter(this);
-    }
 }
 
 void AppWindow::applyScreenSize()

@@ -1,6 +1,8 @@
 #include "platform/views/desktopkeys.h"
 
 #include "platform/views/appwindow.h"
+#include "platform/views/frameanimator.h"
+#include "platform/views/gestures.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 
@@ -49,11 +51,6 @@ void DesktopKeys::addLayer(QWidget *layer, std::function<void()> close, std::fun
     self->m_layers.append({layer, std::move(close), std::move(accept), layer->isVisible() ? ++self->m_showCount : 0});
 }
 
-void DesktopKeys::removeLayer(QWidget *layer)
-{
-    instance()->m_layers.removeIf([layer](const Layer &entry) { return entry.widget == layer || !entry.widget; });
-}
-
 void DesktopKeys::setBackCloses(QWidget *layer, bool closes)
 {
     for (Layer &entry : instance()->m_layers) {
@@ -69,6 +66,113 @@ void DesktopKeys::returnClicks(QAbstractButton *button, QWidget *field)
     DesktopKeys *self = instance();
     self->m_returnButtons.removeIf([](const ReturnButton &entry) { return entry.button.isNull(); });
     self->m_returnButtons.append({button, field, field != nullptr});
+}
+
+void DesktopKeys::holdKeysDuring(FrameAnimator *slide)
+{
+    if (!slide || !slide->isRunning())
+        return;
+    slideBegan(slide);
+    connect(slide, &FrameAnimator::ended, instance(), [slide] { slideEnded(slide); });
+}
+
+void DesktopKeys::slideBegan(QObject *slide)
+{
+    if (!slide)
+        return;
+    DesktopKeys *self = instance();
+    self->m_slides.removeIf([](const QPointer<QObject> &entry) { return entry.isNull(); });
+    for (const QPointer<QObject> &entry : std::as_const(self->m_slides)) {
+        if (entry == slide)
+            return;
+    }
+    self->m_slides.append(slide);
+    // A slide that goes without ending (its page deleted mid-slide) is over too.
+    connect(slide, &QObject::destroyed, self, [self] {
+        self->m_slides.removeIf([](const QPointer<QObject> &entry) { return entry.isNull(); });
+        self->actOnHeldKeysLater();
+    });
+}
+
+void DesktopKeys::slideEnded(QObject *slide)
+{
+    DesktopKeys *self = instance();
+    const qsizetype removed =
+        self->m_slides.removeIf([slide](const QPointer<QObject> &entry) { return entry.isNull() || entry == slide; });
+    if (removed > 0)
+        self->actOnHeldKeysLater();
+}
+
+bool DesktopKeys::slideUnderWay() const
+{
+    for (const QPointer<QObject> &entry : m_slides) {
+        if (entry)
+            return true;
+    }
+    return false;
+}
+
+bool DesktopKeys::holdsKeys()
+{
+    const DesktopKeys *self = instance();
+    return self->slideUnderWay() || !self->m_held.isEmpty();
+}
+
+void DesktopKeys::hold(QWidget *window, int key)
+{
+    m_held.append({window, key});
+    if (!slideUnderWay())
+        actOnHeldKeysLater();
+}
+
+void DesktopKeys::actOnHeldKeysLater()
+{
+    // On the next turn: the slide's own ending (the page's appearance, the
+    // keys handed to it) is over by then, and a key is never acted on from
+    // inside the stack change that ended the slide.
+    if (m_heldActQueued || m_held.isEmpty())
+        return;
+    m_heldActQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_heldActQueued = false;
+        actOnHeldKeys();
+    }, Qt::QueuedConnection);
+}
+
+void DesktopKeys::actOnHeldKeys()
+{
+    while (!m_held.isEmpty()) {
+        // A key that starts a slide of its own (a pop) holds the next one
+        // until that slide too has ended.
+        if (slideUnderWay())
+            return;
+        const HeldKey held = m_held.takeFirst();
+        QWidget *window = held.window;
+        if (!window || !window->isVisible())
+            continue;
+        if (frontLayer(window)) {
+            // Pressed before it showed: nothing the user has seen yet
+            // answers them.
+            m_held.removeIf([window](const HeldKey &other) { return other.window == window; });
+            continue;
+        }
+        if (held.key == Qt::Key_Escape) {
+            if (auto *appWindow = qobject_cast<AppWindow *>(window))
+                goBack(appWindow);
+            continue;
+        }
+        if (pressReturn(window))
+            continue;
+        // Nothing of the page answers it: Return goes where the keys are,
+        // as it would have had nothing slid.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->window() == window) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            const bool was = std::exchange(m_redirecting, true);
+            QCoreApplication::sendEvent(focus, &event);
+            m_redirecting = was;
+        }
+    }
 }
 
 void DesktopKeys::setQuitAction(std::function<void()> quit)
@@ -272,7 +376,8 @@ bool DesktopKeys::eventFilter(QObject *watched, QEvent *event)
             && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
             QWidget *window = static_cast<QWidget *>(watched)->window();
             if (qobject_cast<AppWindow *>(window) || frontLayer(window) == window) {
-                if (event->type() == QEvent::MouseButtonPress)
+                // During a drag it ends the drag, as Esc does.
+                if (event->type() == QEvent::MouseButtonPress && !cancelDrag())
                     escape(window);
                 return true;
             }
@@ -373,8 +478,13 @@ bool DesktopKeys::handleKey(QWidget *receiver, QKeyEvent *event)
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus->window() != window)
         focus = receiver;
-    if (key == Qt::Key_Escape && mods == Qt::NoModifier)
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        // Esc during a drag ends the drag where it began, as a desktop's
+        // drags end; nothing else.
+        if (cancelDrag())
+            return true;
         return escape(window);
+    }
     if (key == Qt::Key_Left && mods == Qt::AltModifier) {
         back(window);
         return true;
@@ -391,8 +501,13 @@ bool DesktopKeys::handleKey(QWidget *receiver, QKeyEvent *event)
                 return true;
             }
         }
-        if (!isTextInput(focus))
+        if (!isTextInput(focus)) {
+            if (holdsKeys()) {
+                hold(window, Qt::Key_Return);
+                return true;
+            }
             return pressReturn(window);
+        }
     }
     return false;
 }
@@ -445,7 +560,13 @@ bool DesktopKeys::back(QWidget *window)
         return true;
     }
     auto *appWindow = qobject_cast<AppWindow *>(window);
-    return appWindow && goBack(appWindow);
+    if (!appWindow)
+        return false;
+    if (holdsKeys()) {
+        hold(window, Qt::Key_Escape);
+        return true;
+    }
+    return goBack(appWindow);
 }
 
 bool DesktopKeys::goBack(AppWindow *window)

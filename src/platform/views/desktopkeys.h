@@ -12,6 +12,7 @@ class QWidget;
 namespace qh {
 
 class AppWindow;
+class FrameAnimator;
 
 // The desktop's usual keys for an app built for touch, handled in this one
 // place for every window of the app:
@@ -30,6 +31,9 @@ class AppWindow;
 // modal layer (an alert, the progress overlay) covers the window: back
 // closes the layer where the layer says so (see setBackCloses). A layer in
 // front has the keys and the wheel: nothing behind it moves (setLeavesKeys).
+// Back and Return pressed while a page slides wait for the slide to end
+// (see holdKeysDuring); Esc and the back button during a drag end the drag
+// instead (the gesture layer's cancelDrag).
 class DesktopKeys : public QObject
 {
     Q_OBJECT
@@ -43,7 +47,6 @@ public:
     // recently shown visible layer is the front-most.
     // `accept`, when given, is what Return does while the layer is in front.
     static void addLayer(QWidget *layer, std::function<void()> close = {}, std::function<void()> accept = {});
-    static void removeLayer(QWidget *layer);
     // The back keys on `layer` in front run its `close` as Esc does (a wait
     // the user may leave), where they would otherwise do nothing.
     static void setBackCloses(QWidget *layer, bool closes);
@@ -83,6 +86,21 @@ public:
     // false when that page has nothing to go back to.
     static bool goBack(AppWindow *window);
 
+    // A slide that changes what is in front (a page pushed, popped,
+    // presented or dismissed, the swipe-back settling, a pager a key
+    // turned) is under way until `slide` ends or goes. The back keys, and
+    // a Return for a page's button, pressed meanwhile are held: once every
+    // slide has ended they act in the order they were pressed, on the page
+    // in front by then, the one they led to. A layer that came in front
+    // meanwhile (an alert the user has not seen yet) drops them.
+    static void holdKeysDuring(FrameAnimator *slide);
+    // A slide without an animator: from slideBegan() until slideEnded(), or
+    // until `slide` goes.
+    static void slideBegan(QObject *slide);
+    static void slideEnded(QObject *slide);
+    // Whether a slide is under way or held keys wait for their turn.
+    [[nodiscard]] static bool holdsKeys();
+
     // What Ctrl+Q does (by default QCoreApplication::quit; tests replace it).
     static void setQuitAction(std::function<void()> quit);
 
@@ -107,6 +125,10 @@ private:
     bool acceptFront(QWidget *window);
     bool back(QWidget *window);
     bool pressReturn(QWidget *window);
+    [[nodiscard]] bool slideUnderWay() const;
+    void hold(QWidget *window, int key);
+    void actOnHeldKeys();
+    void actOnHeldKeysLater();
     [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
     [[nodiscard]] QWidget *keyLayer(const QWidget *window) const;
     bool keptFromBehind(QWidget *receiver, QEvent *event);
@@ -129,8 +151,17 @@ private:
         QPointer<QWidget> field;
         bool hasField = false;
     };
+    // A key held during a slide: Esc or a back key (Qt::Key_Escape), or Return.
+    struct HeldKey
+    {
+        QPointer<QWidget> window;
+        int key = 0;
+    };
     QList<Layer> m_layers;
     QList<ReturnButton> m_returnButtons;
+    QList<QPointer<QObject>> m_slides;
+    QList<HeldKey> m_held;
+    bool m_heldActQueued = false;
     quint64 m_showCount = 0;
     bool m_redirecting = false;
     std::function<void()> m_quit;

@@ -72,6 +72,7 @@ void FrameAnimator::end(bool completed)
     auto finished = std::move(m_finished);
     m_finished = nullptr;
     m_step = nullptr;
+    Q_EMIT ended();
     if (finished)
         finished(completed);
 }

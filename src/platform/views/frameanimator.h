@@ -36,6 +36,10 @@ public:
 
     static constexpr int kFrameMs = 16;
 
+Q_SIGNALS:
+    // It stopped running (to its end or not), before `finished` runs.
+    void ended();
+
 private:
     void tick();
     void end(bool completed);

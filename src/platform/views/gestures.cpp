@@ -28,12 +28,13 @@ class GestureArena : public QObject
 public:
     static void ensureInstalled()
     {
-        static QPointer<GestureArena> arena;
+        QPointer<GestureArena> &arena = slot();
         if (!arena && qApp) {
             arena = new GestureArena(qApp);
             qApp->installEventFilter(arena);
         }
     }
+    static GestureArena *instance() { return slot(); }
 
     explicit GestureArena(QObject *parent)
         : QObject(parent)
@@ -55,6 +56,13 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
+            // Another button pressed during a drag ends it (the back button
+            // too, through the desktop keys, as Esc).
+            if (event->type() != QEvent::MouseButtonRelease && dragging()) {
+                const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+                if (button != Qt::LeftButton && button != Qt::BackButton && button != Qt::NoButton)
+                    endPress();
+            }
             if (isOtherButton(watched, static_cast<QMouseEvent *>(event)))
                 return true;
             if (event->type() == QEvent::MouseButtonDblClick)
@@ -62,15 +70,81 @@ protected:
             if (event->type() == QEvent::MouseButtonRelease)
                 return onRelease(static_cast<QMouseEvent *>(event));
             return onPress(watched, static_cast<QMouseEvent *>(event));
-            return onPress(watched, static_cast<QMouseEvent *>(event));
         case QEvent::MouseMove:
             return onMove(static_cast<QMouseEvent *>(event));
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            // The view that follows the drag hides (its window too), or its
+            // window loses the keys (the release then goes elsewhere, if it
+            // comes at all): the drag ends here. Matched by address only.
+            if (dragging() && endsWithEvent(watched, event->type()))
+                endPress();
+            return false;
         default:
             return false;
         }
     }
 
+public:
+    // Whether the press under way drives a drag or a long press.
+    [[nodiscard]] bool dragging() const
+    {
+        return m_active && !m_cancelled && (m_captureScroll || m_capturePan || (m_longPressBegan && m_longPress));
+    }
+    [[nodiscard]] bool holds(const Gesture *gesture) const
+    {
+        return dragging() && gesture
+            && (gesture == m_capturePan.data() || (m_longPressBegan && gesture == m_longPress.data()));
+    }
+    [[nodiscard]] bool panHoldsDrag() const { return dragging() && m_capturePan; }
+
+    // Ends what the press under way drives: a pan or a long press as
+    // Cancelled, a list let go where it stands (no fling). The rest of the
+    // press, its moves and its release, reaches nothing.
+    void endPress()
+    {
+        if (!dragging())
+            return;
+        QPointer<ScrollView> scroll = m_captureScroll;
+        QPointer<PanGesture> pan = m_capturePan;
+        QPointer<LongPressGesture> longPress = m_longPressBegan ? m_longPress : nullptr;
+        reset();
+        m_active = true;
+        m_decided = true;
+        m_cancelled = true;
+        if (scroll)
+            scroll->endDrag({});
+        for (QPointer<Gesture> g : {QPointer<Gesture>(pan), QPointer<Gesture>(longPress)}) {
+            if (g && (g->state() == Gesture::State::Began || g->state() == Gesture::State::Changed)) {
+                g->setState(Gesture::State::Cancelled);
+                if (g)
+                    g->setState(Gesture::State::Possible);
+            }
+        }
+    }
+
 private:
+    static QPointer<GestureArena> &slot()
+    {
+        static QPointer<GestureArena> arena;
+        return arena;
+    }
+
+    // Whether `watched` going (hidden) or its window losing the keys ends
+    // the drag: the view that follows it, or that view's window.
+    bool endsWithEvent(const QObject *watched, QEvent::Type type) const
+    {
+        QWidget *view = m_capturePan ? m_capturePan->view()
+            : m_captureScroll        ? static_cast<QWidget *>(m_captureScroll.data())
+            : m_longPress            ? m_longPress->view()
+                                     : nullptr;
+        if (!view)
+            return false;
+        if (type == QEvent::WindowDeactivate)
+            return watched == static_cast<const QObject *>(view->window());
+        return watched == static_cast<const QObject *>(view);
+    }
+
     // What lies under a press, innermost first.
     struct Taker
     {
@@ -146,6 +220,7 @@ private:
     {
         m_active = false;
         m_decided = false;
+        m_cancelled = false;
         m_longPressBegan = false;
         m_captureScroll = nullptr;
         m_capturePan = nullptr;
@@ -210,6 +285,8 @@ private:
     {
         if (!m_active || !(e->buttons() & Qt::LeftButton))
             return false;
+        if (m_cancelled)
+            return true;
         const QPointF global = e->globalPosition();
         const qint64 ms = qint64(e->timestamp());
         if (m_captureScroll) {
@@ -321,6 +398,10 @@ private:
     {
         if (e->button() != Qt::LeftButton || !m_active)
             return false;
+        if (m_cancelled) {
+            reset();
+            return true;
+        }
         const QPointF global = e->globalPosition();
         const qint64 ms = qint64(e->timestamp());
         QPointer<ScrollView> scroll = m_captureScroll;
@@ -393,6 +474,8 @@ private:
     // A press whose release will not come (a new press arrived first).
     void abandon()
     {
+        if (m_cancelled)
+            return;
         if (ScrollView *sv = m_captureScroll)
             sv->endDrag({});
         if (PanGesture *pan = m_capturePan)
@@ -419,6 +502,7 @@ private:
 
     bool m_active = false;
     bool m_decided = false;
+    bool m_cancelled = false; // the drag was ended before its release
     bool m_synthesizing = false;
     bool m_stoppedMotion = false;
     bool m_longPressBegan = false;
@@ -439,6 +523,15 @@ private:
 void ensureGestureArena()
 {
     GestureArena::ensureInstalled();
+}
+
+bool cancelDrag()
+{
+    GestureArena *arena = GestureArena::instance();
+    if (!arena || !arena->panHoldsDrag())
+        return false;
+    arena->endPress();
+    return true;
 }
 
 // --- Gesture ------------------------------------------------------------------
@@ -471,6 +564,20 @@ QPointF Gesture::startLocation() const
 {
     QWidget *v = view();
     return v ? v->mapFromGlobal(m_startGlobal) : m_startGlobal;
+}
+
+void Gesture::cancel()
+{
+    if (GestureArena *arena = GestureArena::instance(); arena && arena->holds(this)) {
+        arena->endPress();
+        return;
+    }
+    if (m_state == State::Began || m_state == State::Changed) {
+        QPointer<Gesture> self(this);
+        setState(State::Cancelled);
+        if (self)
+            setState(State::Possible);
+    }
 }
 
 void Gesture::setState(State state)

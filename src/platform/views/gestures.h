@@ -25,7 +25,10 @@ class Timer;
 // Kinds:
 // - PanGesture: a drag. Began once the finger (mouse button) moved a few
 //   points and the drag was given to it, Changed on every move, Ended on
-//   release, Cancelled when the view goes away or hides mid-drag.
+//   release. Cancelled when the drag ends any other way: the view goes
+//   away or hides, its window hides or loses the keys, another button is
+//   pressed, Esc or the back button (see cancelDrag), or its owner calls
+//   cancel(); the rest of that press then reaches nothing.
 // - TapGesture: press and release inside the view with little movement;
 //   emits tapped() with the release point. Only the innermost tap whose
 //   view holds the press fires, and not when a drag or long press took it.
@@ -50,6 +53,9 @@ class Timer;
 // swipe-back from the left edge wins over a horizontal pager only at the
 // pager's first page. Everything else under the press (a button's press)
 // is cancelled when a drag is won.
+//
+// A list's drag ended by its window hiding or losing the keys, or by
+// another button, is let go where it stands, without a fling.
 //
 // Only the primary button taps, drags or presses anything: presses of the
 // right, middle and forward buttons reach no widget of the app (a text
@@ -77,6 +83,9 @@ public:
     [[nodiscard]] QPointF location() const;
     // Where the press started, in view coordinates.
     [[nodiscard]] QPointF startLocation() const;
+    // Ends the gesture where it stands, as Cancelled, when it has begun (a
+    // drag it took, a long press); the rest of that press reaches nothing.
+    void cancel();
 
 Q_SIGNALS:
     void stateChanged(qh::Gesture::State state);
@@ -162,6 +171,10 @@ private:
 
 // Installs the layer's one event filter (the first gesture or scroll view does).
 void ensureGestureArena();
+
+// Ends the drag a pan holds, as cancel() does: what Esc and the mouse's
+// back button do during one. False when no pan holds a drag.
+bool cancelDrag();
 
 class PinchGesture : public Gesture
 {

@@ -1,6 +1,7 @@
 #include "platform/views/navigationstack.h"
 
 #include "platform/base/logging.h"
+#include "platform/views/desktopkeys.h"
 #include "platform/views/frameanimator.h"
 #include "platform/views/navigationbar.h"
 
@@ -281,6 +282,8 @@ void NavigationStack::transition(Page *from, Page *to, bool forward, bool animat
         if (m_transition)
             finishTransition();
     });
+    // Back and Return pressed during the slide act on the page it brings.
+    DesktopKeys::holdKeysDuring(t->animator);
 }
 
 void NavigationStack::finishTransition()

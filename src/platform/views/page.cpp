@@ -275,10 +275,11 @@ void Page::presentPage(Page *page, bool animated, std::function<void()> completi
     };
     if (animated) {
         page->setContainerGeometry(area.translated(0, area.height()));
-        FrameAnimator::animate(page, kPresentMs, [shown, area](qreal t) {
+        FrameAnimator *slide = FrameAnimator::animate(page, kPresentMs, [shown, area](qreal t) {
             if (shown)
                 shown->setContainerGeometry(area.translated(0, qRound(area.height() * (1 - t))));
         }, done);
+        DesktopKeys::holdKeysDuring(slide);
     } else {
         done(true);
     }
@@ -341,6 +342,7 @@ void Page::dismissPage(bool animated, std::function<void()> completion)
             if (targetGuard)
                 targetGuard->setContainerGeometry(area.translated(0, qRound(area.height() * t)));
         }, done);
+        DesktopKeys::holdKeysDuring(target->m_dismissSlide);
     } else {
         done(true);
     }

@@ -1,5 +1,7 @@
 #include "platform/views/scrollview.h"
 
+#include "platform/views/desktopkeys.h"
+
 #include "platform/base/clock.h"
 #include "platform/views/frameanimator.h"
 #include "platform/views/gestures.h"
@@ -662,6 +664,8 @@ void ScrollView::stopAnimation(bool notify)
     m_frameTimer->stop();
     m_decelerating = false;
     m_velocity = {};
+    if (std::exchange(m_keyTurn, false))
+        DesktopKeys::slideEnded(this);
     if (notify) {
         if (wasDecelerating)
             Q_EMIT didEndDecelerating();
@@ -1014,10 +1018,16 @@ void ScrollView::keyPressEvent(QKeyEvent *event)
     }
     // A turn the key carries on is not over; anything else ends here.
     stopAnimation(!(turning && m_paging && !m_pagingSnap));
-    if (m_paging)
+    if (m_paging) {
         setContentOffset(to, true);
-    else
+        // A Return typed after the arrows acts on the page they turn to.
+        if (m_motion == Motion::Animate) {
+            m_keyTurn = true;
+            DesktopKeys::slideBegan(this);
+        }
+    } else {
         setContentOffset(to);
+    }
     event->accept();
 }
 

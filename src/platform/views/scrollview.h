@@ -260,6 +260,8 @@ private:
     qint64 m_animStartMs = 0;
     int m_animDuration = 0;
     bool m_pagingSnap = false;
+    // The turn under way was started by a key: Return and back wait for it.
+    bool m_keyTurn = false;
     QPointF m_pagingTargetOffset;
     QPointer<FrameAnimator> m_insetAnimator;
 

@@ -351,11 +351,6 @@ void OverlayHost::setModal(QWidget *layer, bool modal)
         LayerKeeper::instance()->setModal(layer, modal);
 }
 
-QWidget *OverlayHost::frontModalLayer(const QWidget *window)
-{
-    return LayerKeeper::instance()->frontModal(window);
-}
-
 void OverlayHost::install()
 {
     LayerKeeper::instance();

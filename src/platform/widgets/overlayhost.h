@@ -25,9 +25,6 @@ void keepOnTop(QWidget *layer);
 // Implies keepOnTop().
 void setModal(QWidget *layer, bool modal);
 
-// The modal layer in front of `window` now (null: none shows).
-[[nodiscard]] QWidget *frontModalLayer(const QWidget *window);
-
 // Starts watching the keyboard focus before any layer shows, so that the
 // first modal layer of a run knows where the keys were (a window calls it
 // as it is made).
