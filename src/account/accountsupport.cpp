@@ -4,6 +4,7 @@
 #include "core/qscommon.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "core/trkmodel.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/logging.h"
@@ -228,6 +229,16 @@ QString errorText(const QVariant &reply)
 {
     const QString message = QSNReplyEnvelope::message(reply);
     return message.trimmed().isEmpty() ? QStringLiteral("请求失败") : message;
+}
+
+void tellRefusal(const QVariant &reply, QWidget *hudWindow)
+{
+    if (!QSNSessionRefusal::instance()->speaksFor(reply)) {
+        qh::ProgressHud::showError(errorText(reply), hudWindow);
+        return;
+    }
+    if (qh::ProgressHud::currentKind(hudWindow) == qh::ProgressHud::Kind::Spinner)
+        qh::ProgressHud::dismiss(hudWindow);
 }
 
 QString dataToken(const QVariant &reply)

@@ -175,7 +175,7 @@ void QSEditPwdViewController::enter()
             // what was typed; one closed meanwhile has nothing to say.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
                 if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
+                    QSAccount::tellRefusal(reply, hudWindow);
                 return;
             }
             if (sending->left)
@@ -352,7 +352,7 @@ void QSRelatedViewController::requestReg()
             // what was typed; one closed meanwhile has nothing to say.
             if (!QSNReplyEnvelope::isAccountSuccess(reply)) {
                 if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QSAccount::errorText(reply), hudWindow);
+                    QSAccount::tellRefusal(reply, hudWindow);
                 return;
             }
             if (sending->left)

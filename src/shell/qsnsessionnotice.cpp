@@ -57,6 +57,9 @@ void tell()
             return;
         AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock([asked] { reload(asked); }, [] {});
     });
+    QSNSessionRefusal *refusal = QSNSessionRefusal::instance();
+    refusal->setNoticeShowing(true);
+    QObject::connect(alert, &QObject::destroyed, refusal, [refusal] { refusal->setNoticeShowing(false); });
     alert->show(window);
 }
 

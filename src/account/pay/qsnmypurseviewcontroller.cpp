@@ -8,6 +8,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/analytics.h"
@@ -90,7 +91,12 @@ void QSNMyPurseViewController::__requestNetworking(qint64)
                 return;
             }
             // Without an address the page stays empty: the user hears why
-            // instead of looking at a blank wallet.
+            // instead of looking at a blank wallet (from the notice, when
+            // the service no longer knows the session).
+            if (QSNSessionRefusal::instance()->speaksFor(parsed)) {
+                qh::ProgressHud::dismiss(self->window());
+                return;
+            }
             const QString message = answered ? QString() : QSNReplyEnvelope::errmsg(parsed);
             qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message,
                                        self->window());

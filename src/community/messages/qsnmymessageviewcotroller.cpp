@@ -5,6 +5,7 @@
 #include "community/messages/qsnmymessageviews.h"
 
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
@@ -241,7 +242,12 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
                      return false;
                  }});
             if (landing == TRKPaging::Landing::Refused) {
-                self->loadFailed(QSNReplyEnvelope::errmsg(reply));
+                // Said by the notice of a session the service no longer
+                // knows, when it is one.
+                if (QSNSessionRefusal::instance()->speaksFor(reply))
+                    self->loadFailed(QString(), false);
+                else
+                    self->loadFailed(QSNReplyEnvelope::errmsg(reply));
                 return;
             }
             if (landing == TRKPaging::Landing::Stale)
@@ -263,14 +269,14 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
         });
 }
 
-void QSNMyMessageViewCotroller::loadFailed(const QString &message)
+void QSNMyMessageViewCotroller::loadFailed(const QString &message, bool tell)
 {
     tableView()->reloadData();
     m_isLoading = false;
     m_msssagerLoadView->messagerFinishLoadData();
     // The rows stay and the pull can be tried again; the user hears why
     // nothing came. Only the page in front speaks.
-    if (isAppearing())
+    if (tell && isAppearing())
         qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message);
     else
         endSpinner();

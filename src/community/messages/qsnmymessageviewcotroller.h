@@ -97,8 +97,9 @@ private:
     void reloadFirstPage();
     void requestPage(const TRKPaging::Request &asked);
     void setSending(bool sending);
-    // A load that brought nothing: the rows stay, the user is told.
-    void loadFailed(const QString &message);
+    // A load that brought nothing: the rows stay, the user is told (unless
+    // told otherwise already).
+    void loadFailed(const QString &message, bool tell = true);
     // Where the table sits with no keyboard, below the notice while it shows.
     [[nodiscard]] QRectF restingTableFrame() const;
 

@@ -122,7 +122,7 @@ void post(TRKModel *sender, const QString &docid, const QString &text, std::func
                 return;
             }
             qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
-            if (QSNReplyEnvelope::errcode(reply) != kNeedLogin)
+            if (!QSNReplyEnvelope::isSessionRefusal(reply))
                 return;
             AppUserInformation *session = AppUserInformation::shareUserInformation();
             // Refused with the session the post carried: the service no

@@ -8,7 +8,7 @@ class TRKModel;
 
 // Sends a comment ("Comment&a=post") for the article page and the comment
 // list alike, with the spinner "评论发表中" and the service's word after it.
-// A post refused for want of a session (errcode 1010) leads through the
+// A post refused for want of a session ("请先登录") leads through the
 // login page and then goes out again with the new session, so what the user
 // typed is not lost. The user may leave the spinner (Esc, back): the sheet
 // opens again with the text, and the post's answer is still read, since the
@@ -18,8 +18,6 @@ class TRKModel;
 // session the app still keeps (it started afresh since the login): that
 // session is dropped, or the login page would never show.
 namespace QSNCommentPost {
-
-inline constexpr qint64 kNeedLogin = 1010;
 
 // `sender` carries the request and must still be there for the post after a
 // login; `posted` runs after the service took the comment.
