@@ -139,10 +139,14 @@ bool AppUserInformation::isLogin()
 
 void AppUserInformation::logout()
 {
+    AppUserInformation *session = shareUserInformation();
+    const bool held = isLogin() || !session->token().isEmpty();
     auto *defaults = qh::UserDefaults::standard();
     defaults->remove(kUserInformationKey);
-    shareUserInformation()->setToken(QString());
+    session->setToken(QString());
     defaults->synchronize();
+    if (held)
+        Q_EMIT session->loggedOut();
 }
 
 void AppUserInformation::deleteUserInformation()

@@ -81,7 +81,8 @@ public:
     [[nodiscard]] QString GetToken() const;
 
     [[nodiscard]] static bool isLogin();
-    // Removes the stored record and the token held in memory.
+    // Removes the stored record and the token held in memory; then, when a
+    // session was held, the shared session tells loggedOut().
     static void logout();
     // Removes the stored record; the token held in memory goes with it so
     // no later request carries it.
@@ -150,6 +151,13 @@ public:
     void setDeviceToken(const QString &v) { m_deviceToken = v; }
     [[nodiscard]] QString appURL() const { return m_appURL; }
     void setAppURL(const QString &v) { m_appURL = v; }
+
+Q_SIGNALS:
+    // The session ended (logout() with a session held), however it ended:
+    // the user logged out, a password change, or a session the service no
+    // longer knows. Every page that shows what is the user's shows the
+    // logged-out state from here, the page in front too.
+    void loggedOut();
 
 private:
     QObject *presentLoginPage(QObject *fromPage, std::function<void()> loginBlock,

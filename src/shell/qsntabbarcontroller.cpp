@@ -1,5 +1,6 @@
 #include "shell/qsntabbarcontroller.h"
 
+#include "core/appuserinformation.h"
 #include "platform/base/logging.h"
 #include "platform/base/theme.h"
 #include "platform/views/pageregistry.h"
@@ -30,6 +31,13 @@ QSNTabBarController::QSNTabBarController(QWidget *parent)
     : qh::TabContainer(parent)
 {
     setShouldSelect([this](qh::Page *page) { return tabBarControllerShouldSelectViewController(page); });
+    // The badges are the user's news: they go with the session, however it
+    // ended.
+    connect(AppUserInformation::shareUserInformation(), &AppUserInformation::loggedOut, this, [this] {
+        QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+        for (int i = 0; i < kTabCount; ++i)
+            setBadgeValue(QString(), i);
+    });
 }
 
 QSNTabBarController::~QSNTabBarController() = default;

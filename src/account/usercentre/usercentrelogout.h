@@ -8,8 +8,9 @@ namespace QSUserCentre {
 // so that what other areas keep per user can go with the session.
 inline const QString kLogoutNotification = QStringLiteral("QSNLogoutNotification");
 
-// Logs out through the session, then empties what the "我的" tab kept of the
-// user: the remote menu rows and the tab badges (and the new-message mark).
+// Logs out through the session: the "我的" tab drops the remote menu rows
+// and the tab bar its badges and the new-message mark, as after any end of
+// the session; then tells the other areas.
 void logOutEverywhere();
 
 } // namespace QSUserCentre

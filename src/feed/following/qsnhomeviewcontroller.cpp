@@ -188,6 +188,10 @@ void QSNHomeViewController::viewDidLoad()
     _tableView->show();
     _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
     layoutViews();
+    // However the session ended, the feed was the user's: it goes, also
+    // while the tab is in front.
+    connect(AppUserInformation::shareUserInformation(), &AppUserInformation::loggedOut, this,
+            &QSNHomeViewController::showLoggedOut);
 }
 
 void QSNHomeViewController::resizeEvent(QResizeEvent *event)
@@ -216,6 +220,11 @@ void QSNHomeViewController::viewWillAppear(bool animated)
             __initViewAndData();
         return;
     }
+    showLoggedOut();
+}
+
+void QSNHomeViewController::showLoggedOut()
+{
     if (_model)
         _model->clearDatas();
     _tableView->reloadData();
