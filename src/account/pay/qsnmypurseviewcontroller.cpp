@@ -68,8 +68,15 @@ void QSNMyPurseViewController::resizeEvent(QResizeEvent *event)
         _webView->setGeometry(rect());
 }
 
+void QSNMyPurseViewController::__updateData()
+{
+    if (m_askedWith.changed())
+        __requestNetworking(1);
+}
+
 void QSNMyPurseViewController::__requestNetworking(qint64)
 {
+    m_askedWith.asked();
     qh::ProgressHud::show(QString(), window());
     QPointer<QSNMyPurseViewController> self(this);
     QVariantMap parameters;

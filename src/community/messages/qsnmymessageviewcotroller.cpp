@@ -220,9 +220,16 @@ void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
     requestPage(asked);
 }
 
+void QSNMyMessageViewCotroller::__updateData()
+{
+    if (m_asked.changed())
+        reloadFirstPage();
+}
+
 void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
 {
     m_isLoading = true;
+    m_asked.asked();
     QPointer<QSNMyMessageViewCotroller> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("chatList")),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/messages/qsnmessagemodels.h"
+#include "core/qsnsessionmark.h"
 #include "community/messages/qsnmymessageviews.h"
 #include "platform/views/gestures.h"
 #include "platform/widgets/actionsheet.h"
@@ -24,9 +25,11 @@ struct Notification;
 // unblocking the other user from the sheet behind the right bar button.
 class QSNMyMessageViewCotroller : public QSBaseViewController,
                                   public qh::TableViewDataSource,
-                                  public qh::TableViewDelegate
+                                  public qh::TableViewDelegate,
+                                  public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
     Q_PROPERTY(QString uid READ uid WRITE setUid)
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname)
 public:
@@ -60,6 +63,9 @@ public:
     [[nodiscard]] qh::ActionSheet *blockSheet() const { return m_sheet; }
 
     void _requestNetworking(qint64 page);
+    // The conversation is the session's: a new login shows it again from
+    // its newest page.
+    void __updateData() override;
     void _sendMessager();
     void _msgResendWithId(const QString &messageId, const QString &text);
     void isShieldindUser();
@@ -111,6 +117,7 @@ private:
     bool m_sending = false;
     qreal m_keyboardHeight = 0;
     QRectF m_tableViewFrame;
+    QSNSessionMark m_asked;
     QSNMyMessageModel *m_model = nullptr;
     QSNMyMessageView *m_view = nullptr;
     QPointer<QSNMyMessagerHeadView> m_shirldindView;
