@@ -4,9 +4,11 @@
 #include "qsnupdatedatas.h"
 
 #include "platform/base/logging.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/userdefaults.h"
 
 const QString AppUserInformation::kUserInformationKey = QStringLiteral("APPUserInformationKey");
+const QString AppUserInformation::kLogoutNotification = QStringLiteral("QSNLogoutNotification");
 
 namespace {
 
@@ -146,7 +148,7 @@ void AppUserInformation::logout()
     session->setToken(QString());
     defaults->synchronize();
     if (held)
-        Q_EMIT session->loggedOut();
+        qh::NotificationCenter::defaultCenter()->post(kLogoutNotification);
 }
 
 void AppUserInformation::deleteUserInformation()

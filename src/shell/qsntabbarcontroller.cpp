@@ -2,6 +2,7 @@
 
 #include "core/appuserinformation.h"
 #include "platform/base/logging.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/pageregistry.h"
 #include "platform/views/tabbar.h"
@@ -33,11 +34,12 @@ QSNTabBarController::QSNTabBarController(QWidget *parent)
     setShouldSelect([this](qh::Page *page) { return tabBarControllerShouldSelectViewController(page); });
     // The badges are the user's news: they go with the session, however it
     // ended.
-    connect(AppUserInformation::shareUserInformation(), &AppUserInformation::loggedOut, this, [this] {
-        QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
-        for (int i = 0; i < kTabCount; ++i)
-            setBadgeValue(QString(), i);
-    });
+    qh::NotificationCenter::defaultCenter()->addObserver(
+        this, AppUserInformation::kLogoutNotification, [this](const qh::Notification &) {
+            QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+            for (int i = 0; i < kTabCount; ++i)
+                setBadgeValue(QString(), i);
+        });
 }
 
 QSNTabBarController::~QSNTabBarController() = default;

@@ -254,7 +254,7 @@ void QSNMyViewController::init()
     centre->addObserver(this, QStringLiteral("logPC"), [this](const qh::Notification &) { isLogin(); });
     // However the session ended, the tab shows no more of the user, also
     // while it is in front.
-    connect(AppUserInformation::shareUserInformation(), &AppUserInformation::loggedOut, this, [this] {
+    centre->addObserver(this, AppUserInformation::kLogoutNotification, [this](const qh::Notification &) {
         ++m_requestSerial; // a menu reply still out is the old user's
         QSNMyListModel::shareManager()->removeAllObjects();
         dropRemoteSection();

@@ -148,9 +148,8 @@ bool pushPage(qh::Page *from, const QString &className)
 void logOutEverywhere()
 {
     // What the tab bar and "我的" keep of the user goes with the session
-    // (AppUserInformation::loggedOut), as after any other end of it.
+    // (kLogoutNotification), as after any other end of it.
     AppUserInformation::logout();
-    qh::NotificationCenter::defaultCenter()->post(kLogoutNotification);
 }
 
 void share(const QString &title, const QString &subTitle, const QImage &image, const QString &link)

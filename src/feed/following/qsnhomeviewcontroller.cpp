@@ -10,6 +10,7 @@
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/kits/analytics.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/navigationstack.h"
@@ -190,8 +191,8 @@ void QSNHomeViewController::viewDidLoad()
     layoutViews();
     // However the session ended, the feed was the user's: it goes, also
     // while the tab is in front.
-    connect(AppUserInformation::shareUserInformation(), &AppUserInformation::loggedOut, this,
-            &QSNHomeViewController::showLoggedOut);
+    qh::NotificationCenter::defaultCenter()->addObserver(this, AppUserInformation::kLogoutNotification,
+                                                         [this](const qh::Notification &) { showLoggedOut(); });
 }
 
 void QSNHomeViewController::resizeEvent(QResizeEvent *event)
