@@ -4,6 +4,7 @@
 #include "core/qscommon.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "core/trkmodel.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/logging.h"
@@ -230,6 +231,16 @@ QString errorText(const QVariant &reply)
     return message.trimmed().isEmpty() ? QStringLiteral("请求失败") : message;
 }
 
+void tellRefusal(const QVariant &reply, QWidget *hudWindow)
+{
+    if (!QSNSessionRefusal::instance()->speaksFor(reply)) {
+        qh::ProgressHud::showError(errorText(reply), hudWindow);
+        return;
+    }
+    if (qh::ProgressHud::currentKind(hudWindow) == qh::ProgressHud::Kind::Spinner)
+        qh::ProgressHud::dismiss(hudWindow);
+}
+
 QString dataToken(const QVariant &reply)
 {
     return QSNReplyEnvelope::textValue(QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("token")));
@@ -280,6 +291,9 @@ QSNChange::Told formTold(const QSNChange::Outcome &outcome, const QString &taken
     case QSNChange::Result::Taken:
         return QSNChange::Told::success(taken.isEmpty() ? QSNReplyEnvelope::message(outcome.reply) : taken);
     case QSNChange::Result::Refused:
+        // A forgotten session: the notice says so and offers the login.
+        if (QSNSessionRefusal::instance()->speaksFor(outcome.reply))
+            return QSNChange::Told::nothing();
         return QSNChange::Told::error(errorText(outcome.reply));
     case QSNChange::Result::Failed:
         break;

@@ -91,6 +91,10 @@ namespace QSAccount {
 // The text of an account reply's "message" for an error; a reply without
 // one (or that is not JSON) reads "请求失败".
 [[nodiscard]] QString errorText(const QVariant &reply);
+// Tells a form's refused account reply over `hudWindow`: errorText(), or,
+// for a session the service no longer knows, nothing of the form's own
+// over the notice that says so (the form's wait ends).
+void tellRefusal(const QVariant &reply, QWidget *hudWindow);
 // data.token of an account reply as text (empty when missing).
 [[nodiscard]] QString dataToken(const QVariant &reply);
 // An eye button: "icon60_eye_close" normally, "icon60_eye_open" selected.

@@ -4,9 +4,11 @@
 #include "qsnupdatedatas.h"
 
 #include "platform/base/logging.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/userdefaults.h"
 
 const QString AppUserInformation::kUserInformationKey = QStringLiteral("APPUserInformationKey");
+const QString AppUserInformation::kLogoutNotification = QStringLiteral("QSNLogoutNotification");
 
 namespace {
 
@@ -139,10 +141,14 @@ bool AppUserInformation::isLogin()
 
 void AppUserInformation::logout()
 {
+    AppUserInformation *session = shareUserInformation();
+    const bool held = isLogin() || !session->token().isEmpty();
     auto *defaults = qh::UserDefaults::standard();
     defaults->remove(kUserInformationKey);
-    shareUserInformation()->setToken(QString());
+    session->setToken(QString());
     defaults->synchronize();
+    if (held)
+        qh::NotificationCenter::defaultCenter()->post(kLogoutNotification);
 }
 
 void AppUserInformation::deleteUserInformation()

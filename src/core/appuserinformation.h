@@ -59,6 +59,13 @@ class AppUserInformation : public TRKModel
 public:
     // The user-defaults key of the stored record.
     static const QString kUserInformationKey; // "APPUserInformationKey"
+    // Posted on the default notification centre when the session ended
+    // (logout() with a session held), however it ended: the user logged
+    // out, a password change, or a session the service no longer knows.
+    // Every page that shows what is the user's shows the logged-out state
+    // from here, the page in front too, and what other areas keep per user
+    // goes with the session.
+    static const QString kLogoutNotification; // "QSNLogoutNotification"
 
     static AppUserInformation *shareUserInformation();
 
@@ -81,7 +88,8 @@ public:
     [[nodiscard]] QString GetToken() const;
 
     [[nodiscard]] static bool isLogin();
-    // Removes the stored record and the token held in memory.
+    // Removes the stored record and the token held in memory; then, when a
+    // session was held, posts kLogoutNotification.
     static void logout();
     // Removes the stored record; the token held in memory goes with it so
     // no later request carries it.

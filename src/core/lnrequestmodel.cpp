@@ -1,5 +1,6 @@
 #include "lnrequestmodel.h"
 
+#include "qsnsessionrefusal.h"
 #include "trkmodel.h"
 
 #include "platform/base/clock.h"
@@ -63,13 +64,15 @@ void LNRequestModel::getRequestWithURL(const QString &url, const QVariantMap &pa
 void LNRequestModel::postLNRequestWithParam(const QVariantMap &parameters, const QString &url, Completion2 completion,
                                             QObject *context)
 {
-    m_operation = QSNHttp::send(QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(parameters), kFormContentType,
-                                context,
-                                [completion](QNetworkReply *, const QByteArray &bytes, const QSNNetworkError &error) {
-                                    if (completion)
-                                        completion(error.isError() ? QByteArray() : bytes,
-                                                   error.isError() ? failedText() : QString());
-                                });
+    // The caller's parameters carry the session when the request needs one.
+    m_operation = QSNHttp::send(
+        QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(parameters), kFormContentType, context,
+        QSNSessionRefusal::watched(parameters.value(QStringLiteral("token")).toString(),
+                                   [completion](QNetworkReply *, const QByteArray &bytes, const QSNNetworkError &error) {
+                                       if (completion)
+                                           completion(error.isError() ? QByteArray() : bytes,
+                                                      error.isError() ? failedText() : QString());
+                                   }));
 }
 
 void LNRequestModel::postFileDataWithParam(const QVariantMap &parameters, const QString &url, const QByteArray &file,

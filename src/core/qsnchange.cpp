@@ -5,6 +5,7 @@
 #include "qsnfollowrequest.h"
 #include "qsnnetworkrequest.h"
 #include "qsnreplyenvelope.h"
+#include "qsnsessionrefusal.h"
 #include "trkmodel.h"
 
 #include "platform/base/appconfig.h"
@@ -340,7 +341,7 @@ void QSNChange::answer(Outcome outcome)
     const bool toldHere = sameSession || session.isEmpty();
 
     if (m_spec.loginAgain && outcome.result == Result::Refused && !m_left
-        && QSNReplyEnvelope::errcode(outcome.reply) == kNeedLogin) {
+        && QSNReplyEnvelope::isSessionRefusal(outcome.reply)) {
         // Said over the wait it ends, then the login page comes.
         const Told told = m_spec.told ? m_spec.told(outcome) : defaultTold(outcome);
         if (ownWaitShows())
@@ -368,6 +369,10 @@ void QSNChange::answer(Outcome outcome)
 
     Told told = m_spec.told ? m_spec.told(outcome) : defaultTold(outcome);
     if (!toldHere || (!formOpen && !outcome.taken()))
+        told = Told::nothing();
+    // Refused for a session the service forgot: the notice that offers the
+    // login is the one word, never a "请先登录" of the request's own over it.
+    if (outcome.result == Result::Refused && QSNSessionRefusal::instance()->speaksFor(outcome.reply))
         told = Told::nothing();
     if (m_handedOn) {
         // The next step's answer is told, under the wait that shows on.

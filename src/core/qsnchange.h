@@ -122,8 +122,6 @@ public:
     // What a second confirmation with other values hears while the first is
     // out.
     static const QString kBusy;
-    // "errcode" of a reply that wants a login.
-    static constexpr qint64 kNeedLogin = 1010;
 
     // Sends `spec`, or joins the request out under its key: the same values
     // take its wait again (and its page, effects and words, as the page now

@@ -68,6 +68,7 @@ bool QSNCircleHeaderModel::__jsonDatasWithDatas(const QVariant &reply, const Com
         m_titles.append(isNull(name) ? QString() : name.toString());
         addResult(entry.toMap());
     }
+    Q_EMIT titlesLoaded();
     if (success)
         success(QVariant());
     return true;

@@ -72,6 +72,10 @@ public:
 
     QSNCircleHeaderModel();
 
+Q_SIGNALS:
+    // The lists were rebuilt from a reply.
+    void titlesLoaded();
+
 private:
     void __GetTitlesRequestNetworkingWithSuccess(Completion success);
 

@@ -147,12 +147,10 @@ void QSNNetworkRequest::sendForm(const QString &url, const QVariantMap &paramete
     const QString sentToken = merged.value(QStringLiteral("token")).toString();
     m_operation = QSNHttp::send(
         QSNHttp::Method::Post, QUrl(url), QSNHttp::formEncode(merged), kFormBodyType, context,
-        [this, success, failure, sentToken](QNetworkReply *reply, const QByteArray &bytes,
-                                            const QSNNetworkError &error) {
+        QSNSessionRefusal::watched(sentToken, [this, success, failure](QNetworkReply *reply, const QByteArray &bytes,
+                                                                       const QSNNetworkError &error) {
             finish(reply, bytes, error, success, failure);
-            if (!error.isError())
-                QSNSessionRefusal::instance()->check(sentToken, bytes);
-        });
+        }));
 }
 
 void QSNNetworkRequest::finish(QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error,
@@ -221,9 +219,11 @@ void QSNNetworkRequest::POSTFile_N(const QString &url, const QVariantMap &parame
 
     m_operation = QSNHttp::sendMultipart(
         QUrl(url), multipart, context,
-        [this, success, failure](QNetworkReply *reply, const QByteArray &bytes, const QSNNetworkError &error) {
-            finish(reply, bytes, error, success, failure);
-        });
+        QSNSessionRefusal::watched(merged.value(QStringLiteral("token")).toString(),
+                                   [this, success, failure](QNetworkReply *reply, const QByteArray &bytes,
+                                                            const QSNNetworkError &error) {
+                                       finish(reply, bytes, error, success, failure);
+                                   }));
 }
 
 QString QSNNetworkRequest::handleError(const QSNNetworkError &error)

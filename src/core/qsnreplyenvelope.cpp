@@ -1,5 +1,6 @@
 #include "qsnreplyenvelope.h"
 
+#include "qsnsessionrefusal.h"
 #include "replynumber.h"
 #include "trkmodel.h"
 
@@ -111,6 +112,16 @@ bool isLoginSuccess(const QVariant &reply)
     return isDictionary(reply) && integerValue(field(reply, "success")) == 1;
 }
 
+bool isSessionRefusal(const QVariant &reply)
+{
+    if (!isDictionary(reply))
+        return false;
+    // A content reply says it in "errcode" whatever else it carries; only an
+    // account reply's "code" counts.
+    const bool content = reply.toMap().contains(QStringLiteral("errcode"));
+    return integerValue(field(reply, content ? "errcode" : "code")) == kNeedLogin;
+}
+
 ListPage listPage(const QVariant &reply)
 {
     if (!isContentSuccess(reply))
@@ -125,6 +136,8 @@ ListPage listPage(const QVariant &reply)
 
 QString refusalText(const QVariant &reply)
 {
+    if (QSNSessionRefusal::instance()->speaksFor(reply))
+        return {};
     return errmsgOr(reply, QStringLiteral("请求失败")).trimmed();
 }
 

@@ -41,6 +41,15 @@ namespace QSNReplyEnvelope {
 // Password-login reply whose "success" reads 1.
 [[nodiscard]] bool isLoginSuccess(const QVariant &reply);
 
+// What both services answer a request whose session they do not know
+// ("请先登录"): the content service in "errcode", the account service in
+// "code".
+inline constexpr qint64 kNeedLogin = 1010;
+// Whether `reply` says the service wants a login: its own envelope's code
+// ("errcode" when the reply has one, else "code") reads kNeedLogin. The one
+// reading of it for every caller, whichever service answered.
+[[nodiscard]] bool isSessionRefusal(const QVariant &reply);
+
 // What a content reply is to a paged list, one reading for every list:
 // - Refused: no success ("errcode" not 0, or no dictionary), whatever
 //   "data" holds; the list keeps its rows and the user hears
@@ -50,7 +59,9 @@ namespace QSNReplyEnvelope {
 // - Page: a success with "data", for the list to read.
 enum class ListPage { Refused, End, Page };
 [[nodiscard]] ListPage listPage(const QVariant &reply);
-// What a refused list page tells the user: its "errmsg", else "请求失败".
+// What a refused list page tells the user: its "errmsg", else "请求失败";
+// nothing for a refusal for want of a session that the user is being told
+// of already (QSNSessionRefusal::speaksFor).
 [[nodiscard]] QString refusalText(const QVariant &reply);
 
 } // namespace QSNReplyEnvelope

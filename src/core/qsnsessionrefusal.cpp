@@ -16,19 +16,41 @@ QSNSessionRefusal *QSNSessionRefusal::instance()
     return refusal;
 }
 
+QSNHttp::Completion QSNSessionRefusal::watched(const QString &sentToken, QSNHttp::Completion completion)
+{
+    return [sentToken, completion = std::move(completion)](QNetworkReply *reply, const QByteArray &bytes,
+                                                           const QSNNetworkError &error) {
+        // Known before the caller reads the answer, told after what the
+        // caller hands on to the reply reader.
+        const bool refused = !error.isError() && instance()->refuses(sentToken, bytes);
+        if (completion)
+            completion(reply, bytes, error);
+        if (refused)
+            instance()->tellAfterPendingReplies(sentToken);
+    };
+}
+
 bool QSNSessionRefusal::isLoginRefusal(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxRefusalBytes || !bytes.contains("1010"))
         return false;
-    const QVariant reply = TRKModel::parseJSON(bytes);
-    return QSNReplyEnvelope::isDictionary(reply) && QSNReplyEnvelope::errcode(reply) == kNeedLogin;
+    return QSNReplyEnvelope::isSessionRefusal(TRKModel::parseJSON(bytes));
 }
 
-void QSNSessionRefusal::check(const QString &sentToken, const QByteArray &bytes)
+bool QSNSessionRefusal::refuses(const QString &sentToken, const QByteArray &bytes)
 {
-    if (sentToken.isEmpty() || !isLoginRefusal(bytes))
-        return;
+    if (sentToken.isEmpty() || m_told == sentToken || !isLoginRefusal(bytes)
+        || AppUserInformation::shareUserInformation()->GetToken() != sentToken) {
+        return false;
+    }
+    ++m_pending;
+    return true;
+}
+
+void QSNSessionRefusal::tellAfterPendingReplies(const QString &sentToken)
+{
     TRKModel::afterPendingReplies(this, [this, sentToken] {
+        --m_pending;
         // Gone meanwhile (a logout, another login) or told already.
         if (AppUserInformation::shareUserInformation()->GetToken() != sentToken || m_told == sentToken)
             return;
@@ -36,4 +58,9 @@ void QSNSessionRefusal::check(const QString &sentToken, const QByteArray &bytes)
         qCInfo(lcApp) << "the service no longer knows the session";
         Q_EMIT sessionRefused(sentToken);
     });
+}
+
+bool QSNSessionRefusal::speaksFor(const QVariant &reply) const
+{
+    return (m_pending > 0 || m_showing) && QSNReplyEnvelope::isSessionRefusal(reply);
 }

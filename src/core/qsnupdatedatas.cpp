@@ -37,6 +37,16 @@ void QSNUpdateDatas::updateData(QObject *currentViewController)
         page->__updateData();
 }
 
+bool QSNUpdateDatas::reloadNow(QObject *page)
+{
+    auto *hook = qobject_cast<QSNUpdateDataPage *>(page);
+    if (!hook)
+        return false;
+    m_updateViewControllerList.insert(QString::fromLatin1(page->metaObject()->className()), m_updateDataCount);
+    hook->__updateData();
+    return true;
+}
+
 void QSNUpdateDatas::goToLogin(QObject *currentViewController)
 {
     auto *page = qobject_cast<QSNGoToLoginPage *>(currentViewController);

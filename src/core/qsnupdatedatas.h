@@ -46,6 +46,12 @@ public:
     // when it must refresh and has the reload hook (QSNUpdateDataPage), that
     // runs.
     void updateData(QObject *currentViewController);
+    // Reloads `page` at once through its hook, outside the refresh rule (a
+    // page that asked with a session the service no longer knows, once the
+    // user logged in again): its class is recorded at the current
+    // generation, so that its appearance after the login does not ask the
+    // same again. Answers whether the page has the hook.
+    bool reloadNow(QObject *page);
     // Delivers the one-shot login request to `currentViewController` when
     // the flag is set and the page has the hook (QSNGoToLoginPage); the flag
     // stays set for a later page otherwise.

@@ -1,16 +1,14 @@
 #include "shell/qsnsessionnotice.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnpagehooks.h"
 #include "core/qsnsessionrefusal.h"
+#include "core/qsnupdatedatas.h"
 #include "platform/base/logging.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
-#include "platform/views/scrollview.h"
 #include "platform/widgets/alertview.h"
-#include "shell/qsbaseviewcontroller.h"
 #include "shell/qsntabbarcontroller.h"
-#include "ui/trkrefresh.h"
-#include "ui/uiscrollviewtrkrefresh.h"
 
 #include <QPointer>
 
@@ -21,35 +19,59 @@ const QString kMessage = QStringLiteral("登录已失效，请重新登录");
 const QString kCancel = QStringLiteral("取消");
 const QString kLogin = QStringLiteral("登录");
 
-// Asks `page` again for what it shows, now with the new session: its
-// reload hook, else a refresh of its list, else its first request.
-void reload(qh::Page *page)
+using Pages = QList<QPointer<qh::Page>>;
+
+// Some part of `widget` lies inside every widget that holds it (what lies
+// over it does not count: the wait the request showed may still cover it).
+bool inSight(const QWidget *widget)
 {
-    if (!page)
-        return;
-    if (page->metaObject()->indexOfMethod("__updateData()") >= 0
-        && QMetaObject::invokeMethod(page, "__updateData", Qt::DirectConnection)) {
-        return;
+    if (!widget->isVisible())
+        return false;
+    QRect seen = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+        if (seen.isEmpty())
+            return false;
     }
-    for (qh::ScrollView *list : page->findChildren<qh::ScrollView *>()) {
-        if (!list->isVisible())
-            continue;
-        if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(list)) {
-            header->autoRefresh();
-            return;
-        }
+    return true;
+}
+
+// The page in front asked; a page that holds pages of its own (the circles
+// page and its columns) asked through the ones of them in sight.
+Pages pagesThatAsked(qh::Page *front)
+{
+    if (!front)
+        return {};
+    if (qobject_cast<QSNUpdateDataPage *>(front))
+        return {front};
+    Pages held;
+    for (qh::Page *page : front->findChildren<qh::Page *>()) {
+        if (qobject_cast<QSNUpdateDataPage *>(page) && inSight(page))
+            held << page;
     }
-    if (auto *base = qobject_cast<QSBaseViewController *>(page))
-        base->__requestNetworking(0);
+    return held.isEmpty() ? Pages{front} : held;
+}
+
+// Asks the pages again for what they show, now with the new session, each
+// once: through their reload hook, which their appearance after the login
+// then does not run a second time. A page without the hook shows what it
+// shows for any session.
+void reload(const Pages &pages)
+{
+    for (const QPointer<qh::Page> &page : pages) {
+        if (page)
+            QSNUpdateDatas::updateManager()->reloadNow(page);
+    }
 }
 
 void tell()
 {
     QSNTabBarController *tabs = QSNTabBarController::shareTabBar();
     auto *window = tabs ? qobject_cast<qh::AppWindow *>(tabs->window()) : nullptr;
-    QPointer<qh::Page> asked = window ? window->topMostPage() : nullptr;
-    // Of no more use: later requests go without it, and the pages show the
-    // user as logged out rather than empty.
+    const Pages asked = pagesThatAsked(window ? window->topMostPage() : nullptr);
+    // Of no more use: later requests go without it, and every page shows
+    // the user as logged out (the page that asked too, should the user
+    // cancel) rather than empty.
     AppUserInformation::logout();
     auto *alert = new qh::AlertView(kTitle, kMessage, kCancel, {kLogin});
     alert->setHandler([asked](int index) {
@@ -57,6 +79,9 @@ void tell()
             return;
         AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock([asked] { reload(asked); }, [] {});
     });
+    QSNSessionRefusal *refusal = QSNSessionRefusal::instance();
+    refusal->setNoticeShowing(true);
+    QObject::connect(alert, &QObject::destroyed, refusal, [refusal] { refusal->setNoticeShowing(false); });
     alert->show(window);
 }
 

@@ -1,6 +1,8 @@
 #include "shell/qsntabbarcontroller.h"
 
+#include "core/appuserinformation.h"
 #include "platform/base/logging.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
 #include "platform/views/pageregistry.h"
 #include "platform/views/tabbar.h"
@@ -30,6 +32,14 @@ QSNTabBarController::QSNTabBarController(QWidget *parent)
     : qh::TabContainer(parent)
 {
     setShouldSelect([this](qh::Page *page) { return tabBarControllerShouldSelectViewController(page); });
+    // The badges are the user's news: they go with the session, however it
+    // ended.
+    qh::NotificationCenter::defaultCenter()->addObserver(
+        this, AppUserInformation::kLogoutNotification, [this](const qh::Notification &) {
+            QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
+            for (int i = 0; i < kTabCount; ++i)
+                setBadgeValue(QString(), i);
+        });
 }
 
 QSNTabBarController::~QSNTabBarController() = default;

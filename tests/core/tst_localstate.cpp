@@ -41,6 +41,7 @@ private Q_SLOTS:
     void manyChangesOneRefresh();
     void pageWithoutHookStillAdvances();
     void sameClassSharesOneEntry();
+    void reloadNowIsTheAppearancesReload();
     void goToLoginWaitsForAPageThatTakesIt();
 
     void dataChangeCount_data();
@@ -115,6 +116,33 @@ void TestLocalState::sameClassSharesOneEntry()
     c->updateData(&first);
     QCOMPARE(second.updates, 1);
     QCOMPARE(first.updates, 0);
+}
+
+// A page reloaded at once (after the login a forgotten session asked for)
+// is not reloaded again by its appearance that follows; one without the
+// hook is left alone, its record too.
+void TestLocalState::reloadNowIsTheAppearancesReload()
+{
+    auto *c = QSNUpdateDatas::updateManager();
+    HookedPage page;
+    PlainPage plain;
+    c->updateData(&page);
+    c->updateData(&plain);
+    c->setUpdateDataCount(4); // the login among them
+    QVERIFY(c->reloadNow(&page));
+    QCOMPARE(page.updates, 1);
+    c->updateData(&page);
+    QCOMPARE(page.updates, 1);
+    QCOMPARE(c->updateViewControllerList().value(QStringLiteral("HookedPage")), 4);
+    QVERIFY(!c->reloadNow(&plain));
+    QCOMPARE(c->updateViewControllerList().value(QStringLiteral("PlainPage")), 0);
+    // Unseen before: reloaded all the same, and recorded as current.
+    c->reset();
+    c->setUpdateDataCount(2);
+    QVERIFY(c->reloadNow(&page));
+    QCOMPARE(page.updates, 2);
+    c->updateData(&page);
+    QCOMPARE(page.updates, 2);
 }
 
 void TestLocalState::goToLoginWaitsForAPageThatTakesIt()

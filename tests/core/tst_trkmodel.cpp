@@ -144,6 +144,8 @@ private Q_SLOTS:
 
     void envelopes_data();
     void envelopes();
+    void sessionRefusals_data();
+    void sessionRefusals();
     void replyValues_data();
     void replyValues();
     void idTexts_data();
@@ -834,6 +836,32 @@ void TestTRKModel::envelopes()
     QCOMPARE(QSNReplyEnvelope::isAccountSuccess(parsed), accountOk);
     QCOMPARE(QSNReplyEnvelope::isLoginSuccess(parsed), loginOk);
     QCOMPARE(QSNReplyEnvelope::data(parsed).isValid(), hasData);
+}
+
+// "请先登录" from either service: the content service says it in "errcode",
+// the account service in "code"; a content reply's other fields never do.
+void TestTRKModel::sessionRefusals_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("content") << QByteArray(R"({"errcode":1010,"errmsg":"请先登录","data":null})") << true;
+    QTest::newRow("content, as text") << QByteArray(R"({"errcode":"1010","errmsg":"请先登录"})") << true;
+    QTest::newRow("account") << QByteArray(R"({"code":1010,"message":"请先登录","data":null})") << true;
+    QTest::newRow("account, as text") << QByteArray(R"({"code":"1010","message":"请先登录"})") << true;
+    QTest::newRow("content success with a code") << QByteArray(R"({"errcode":0,"code":1010,"data":[]})") << false;
+    QTest::newRow("content with a null errcode") << QByteArray(R"({"errcode":null,"code":1010})") << false;
+    QTest::newRow("another refusal") << QByteArray(R"({"errcode":1011,"errmsg":"请先登录"})") << false;
+    QTest::newRow("account success") << QByteArray(R"({"code":0,"message":"成功"})") << false;
+    QTest::newRow("inside data") << QByteArray(R"({"errcode":0,"data":{"errcode":1010,"code":1010}})") << false;
+    QTest::newRow("not a dictionary") << QByteArray(R"([{"errcode":1010}])") << false;
+    QTest::newRow("a list for a code") << QByteArray(R"({"code":[1010]})") << false;
+}
+
+void TestTRKModel::sessionRefusals()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, refused);
+    QCOMPARE(QSNReplyEnvelope::isSessionRefusal(json(reply.constData())), refused);
 }
 
 // One reading of a single reply value, whatever its kind, for every screen

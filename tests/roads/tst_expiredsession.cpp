@@ -1,23 +1,41 @@
 // A session the service no longer knows: the user is told once, offered
-// the login, and the page that asked loads again after it.
+// the login, and the page that asked loads again after it; "取消" leaves
+// every page showing the user logged out. Both services say it, the
+// content service in "errcode", the account service in "code".
 
-#include "roadfixture.h"
+#include "sweep.h"
 
 #include "core/appuserinformation.h"
+#include "pageparts/rows/qsnauthorcell.h"
+#include "ui/rowkit.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
+#include "support/replywaits.h"
 #include "support/webwaits.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
 const QString kNotice = QStringLiteral("登录已失效，请重新登录");
+const QString kLoginFirst = QStringLiteral("请先登录");
+
+// Where the request that finds the session gone is sent from.
+enum class Road {
+    MineRow,     // a row of "我的" opens the page, which asks
+    Messages,    // the private-message entry of "我的"
+    Chat,        // a conversation of the message list
+    SpaceFollow, // the follow button of an author's space
+    CircleFollow // the follow button of a row of the circles' first column
+};
 } // namespace
 
-class ExpiredSession : public qh::test::RoadTest
+class ExpiredSession : public qh::test::SweepFixture
 {
     Q_OBJECT
 
@@ -41,66 +59,194 @@ class ExpiredSession : public qh::test::RoadTest
             n += r.form.value(QStringLiteral("token")) == token ? 1 : 0;
         return n;
     }
+    // The "page" of each request of `route` that carried `token`.
+    QStringList pagesAskedWith(const QString &route, const QString &token)
+    {
+        QStringList pages;
+        for (const auto &r : server().requests(route)) {
+            if (r.form.value(QStringLiteral("token")) == token)
+                pages << r.form.value(QStringLiteral("page"));
+        }
+        return pages;
+    }
+    // Messages shown over the window since the record was emptied that say
+    // "请先登录": a page's own word on what the notice says.
+    static int pagesSaidLoginFirst()
+    {
+        int n = 0;
+        for (const qh::ProgressHud::Entry &entry : qh::ProgressHud::history())
+            n += entry.text.contains(kLoginFirst) ? 1 : 0;
+        return n;
+    }
+    // Logged in and settled on "我的", the private messages reachable.
+    bool loggedInAndSettled()
+    {
+        if (!activate() || !logIn())
+            return false;
+        if (!QTest::qWaitFor([this] { return findNamed(QStringLiteral("messageButton")) != nullptr; }, 15000))
+            return false;
+        return waitIdle()
+            && QTest::qWaitFor([this] { return !qh::ProgressHud::isVisibleNow(window()); }, 15000);
+    }
+    // The notice's "登录", then the login page as a user fills it in.
+    bool logInFromNotice()
+    {
+        if (!tap(findButton(QStringLiteral("登录"))) || !inFront(QStringLiteral("QSLoginaViewController")))
+            return false;
+        if (!tapText(QStringLiteral("请输入手机号码")))
+            return false;
+        type(QStringLiteral("13800000000"));
+        if (!tapText(QStringLiteral("请输入密码")))
+            return false;
+        type(QStringLiteral("123456"));
+        return tap(findButton(QStringLiteral("登录")))
+            && QTest::qWaitFor([] { return AppUserInformation::isLogin(); }, 15000);
+    }
+    // The row of 美食小当家 in the circles' column in front.
+    QSNAuthorCell *circleAuthorRow()
+    {
+        QWidget *name = find(QStringLiteral("美食小当家"), true);
+        for (QWidget *w = name; w; w = w->parentWidget()) {
+            if (auto *cell = qobject_cast<QSNAuthorCell *>(w))
+                return cell;
+        }
+        return nullptr;
+    }
+    // Ten articles of one followed author, as "Subscribe&a=index" lists them.
+    static QByteArray followedPage()
+    {
+        QJsonArray rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
+                                    {QStringLiteral("imgstyle"), 0},
+                                    {QStringLiteral("docid"), QString::number(1001 + i)},
+                                    {QStringLiteral("title"), QStringLiteral("关注的文章 %1").arg(i + 1)},
+                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
+                                    {QStringLiteral("uid"), QStringLiteral("20001")},
+                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
+                                    {QStringLiteral("followed"), 1},
+                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
+                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
+                                         {QStringLiteral("subnum"), 1},
+                                         {QStringLiteral("data"), rows}})
+            .toJson(QJsonDocument::Compact);
+    }
 
 private Q_SLOTS:
     // The service forgot the session (it started afresh): the page the
-    // user opens next gets "请先登录". One notice says so and offers the
-    // login; after it the page asks again, with the new session.
+    // user opens next, or the follow tapped there, gets "请先登录". One
+    // notice says so, with no page's own "请先登录" over it, and offers the
+    // login; after it the page that asked asks again with the new session,
+    // for its first page, once.
     void forgottenSessionIsToldOnceAndThePageReloadsAfterTheLogin_data()
     {
+        QTest::addColumn<int>("road");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("route");
-        QTest::newRow("钱包") << "钱包" << "QSNMyPurseViewController" << "Wallet&a=index";
-        QTest::newRow("收藏") << "收藏" << "QSHistoryAndCollectionViewController" << "Favor&a=lists";
-        QTest::newRow("私信") << "" << "QSMessagerListViewController" << "SingleChat&a=msgList";
+        QTest::addColumn<bool>("paged");
+        QTest::newRow("钱包") << int(Road::MineRow) << "钱包" << "QSNMyPurseViewController" << "Wallet&a=index"
+                            << "Wallet&a=index" << false;
+        QTest::newRow("收藏") << int(Road::MineRow) << "收藏" << "QSHistoryAndCollectionViewController"
+                            << "Favor&a=lists" << "Favor&a=lists" << true;
+        QTest::newRow("私信") << int(Road::Messages) << "" << "QSMessagerListViewController" << "SingleChat&a=msgList"
+                            << "SingleChat&a=msgList" << true;
+        QTest::newRow("对话") << int(Road::Chat) << "" << "QSNMyMessageViewCotroller" << "SingleChat&a=chatList"
+                            << "SingleChat&a=chatList" << true;
+        QTest::newRow("作者空间") << int(Road::SpaceFollow) << "" << "QSNSpaceViewController" << "Zone&a=follow"
+                              << "Zone&a=space" << true;
+        QTest::newRow("圈子") << int(Road::CircleFollow) << "" << "QSNCircleViewController" << "Zone&a=follow"
+                            << "Zone&a=group" << true;
     }
     void forgottenSessionIsToldOnceAndThePageReloadsAfterTheLogin()
     {
+        QFETCH(int, road);
         QFETCH(QString, row);
         QFETCH(QString, page);
+        QFETCH(QString, refused);
         QFETCH(QString, route);
-        QVERIFY(activate());
-        QVERIFY(logIn());
-        QTRY_VERIFY_WITH_TIMEOUT(findNamed(QStringLiteral("messageButton")), 15000);
-        QVERIFY(waitIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+        QFETCH(bool, paged);
+        QVERIFY(loggedInAndSettled());
         const QString stale = AppUserInformation::shareUserInformation()->GetToken();
         QVERIFY(!stale.isEmpty());
+        qh::ProgressHud::clearHistory();
         const int alertsBefore = qh::AlertView::shownCount();
 
-        server().reset(); // the service's sessions are gone
-        if (row.isEmpty()) {
-            QWidget *messages = findNamed(QStringLiteral("messageButton"));
-            QVERIFY(messages && tap(messages));
-        } else {
+        switch (Road(road)) {
+        case Road::MineRow: {
+            server().reset(); // the service's sessions are gone
             QWidget *entry = scrollTo(row, 40, false, true);
             QVERIFY(entry && tap(entry));
+            break;
         }
+        case Road::Messages:
+            server().reset();
+            QVERIFY(tap(findNamed(QStringLiteral("messageButton"))));
+            break;
+        case Road::Chat:
+            QVERIFY(tap(findNamed(QStringLiteral("messageButton"))));
+            QVERIFY(inFront(QStringLiteral("QSMessagerListViewController")));
+            QVERIFY(waitIdle());
+            server().reset();
+            QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
+            break;
+        case Road::SpaceFollow:
+            qh::test::atHome(*this);
+            QVERIFY(tapText(QStringLiteral("城市观察员")));
+            QVERIFY(inFront(page));
+            QVERIFY(waitIdle());
+            QTRY_VERIFY_WITH_TIMEOUT(inSight(QStringLiteral("城市观察员")), 15000);
+            server().reset();
+            QVERIFY(tapText(QStringLiteral("+ 关注"), 15000, true));
+            break;
+        case Road::CircleFollow: {
+            qh::test::atCircleAuthors(*this);
+            QSNAuthorCell *author = circleAuthorRow();
+            QVERIFY(author && author->followButton);
+            server().reset();
+            QVERIFY(tap(author->followButton));
+            break;
+        }
+        }
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(inFront(page));
-        QTRY_VERIFY_WITH_TIMEOUT(askedWith(route, stale) > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(askedWith(refused, stale) > 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
-        // Told once, however many replies said so; the dead session is
-        // dropped.
+        // Told once, however many replies said so, and by nothing else;
+        // the dead session is dropped.
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(waitIdle());
         shot(QStringLiteral("expired_notice_%1").arg(route.section(QLatin1Char('='), -1)));
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
+        // A list's own refusal is the notice's to tell (a refused follow
+        // is told by the follow's own path).
+        if (refused == route)
+            QCOMPARE(pagesSaidLoginFirst(), 0);
         QVERIFY(!AppUserInformation::isLogin());
 
-        QVERIFY(tap(findButton(QStringLiteral("登录"))));
-        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
-        QVERIFY(tapText(QStringLiteral("请输入手机号码")));
-        type(QStringLiteral("13800000000"));
-        QVERIFY(tapText(QStringLiteral("请输入密码")));
-        type(QStringLiteral("123456"));
-        QVERIFY(tap(findButton(QStringLiteral("登录"))));
-        QTRY_VERIFY_WITH_TIMEOUT(AppUserInformation::isLogin(), 15000);
+        const int askedBefore = askedWith(route, stale);
+        QVERIFY(logInFromNotice());
         const QString fresh = AppUserInformation::shareUserInformation()->GetToken();
         QVERIFY(!fresh.isEmpty() && fresh != stale);
-        // The page that asked is in front again and asks with the new session.
+        // The page that asked is in front again and asks with the new
+        // session: its first page, once, whatever brought it back.
         QVERIFY(inFront(page));
         QTRY_VERIFY_WITH_TIMEOUT(askedWith(route, fresh) > 0, 15000);
+        QVERIFY(qh::test::repliesHandled());
         QVERIFY(waitIdle());
+        QVERIFY(qh::test::repliesHandled());
+        if (paged) {
+            // (A list too short to fill its view goes on to its next page.)
+            const QStringList pages = pagesAskedWith(route, fresh);
+            QVERIFY2(pages.value(0) == QStringLiteral("1") && pages.count(QStringLiteral("1")) == 1
+                         && !pages.contains(QStringLiteral("0")),
+                     qPrintable(pages.join(QLatin1Char(','))));
+        } else {
+            QCOMPARE(askedWith(route, fresh), 1);
+        }
+        QCOMPARE(askedWith(route, stale), askedBefore);
         if (page == QLatin1String("QSNMyPurseViewController")) {
             // The wallet is a web page the reply names: it shows now.
             qh::WebView *web = waitForWeb();
@@ -110,6 +256,119 @@ private Q_SLOTS:
         }
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
         shot(QStringLiteral("expired_reloaded_%1").arg(route.section(QLatin1Char('='), -1)));
+    }
+
+    // The account service says it in "code": a password or number change
+    // sent with a session it forgot is the same stale session, told by the
+    // same notice; the form adds no "请先登录" of its own, and the user is
+    // no longer shown logged in.
+    void accountServiceRefusalIsTheSameNotice_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("修改密码") << "/api/user/modify";
+        QTest::newRow("手机绑定") << "/api/home/verifymobilesms";
+    }
+    void accountServiceRefusalIsTheSameNotice()
+    {
+        QFETCH(QString, route);
+        QVERIFY(loggedInAndSettled());
+        const QString name = AppUserInformation::shareUserInformation()->username();
+        QVERIFY(!name.isEmpty());
+        if (route == QLatin1String("/api/user/modify")) {
+            qh::test::toPersonalSettings(*this);
+            QVERIFY(tapText(QStringLiteral("修改密码"), 15000, true));
+            QVERIFY(inFront(QStringLiteral("QSEditPwdViewController")));
+            qh::test::typeInto(*this, QStringLiteral("请输入原密码"), QStringLiteral("123456"));
+            qh::test::typeInto(*this, QStringLiteral("请输入新密码"), QStringLiteral("abcdef"));
+            qh::test::typeInto(*this, QStringLiteral("请再次输入新密码"), QStringLiteral("abcdef"));
+        } else {
+            qh::test::newNumberFilledIn(*this);
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        const QString form = topClass();
+        const int alertsBefore = qh::AlertView::shownCount();
+        server().reset();
+        qh::ProgressHud::clearHistory();
+        QVERIFY(tap(findButton(QStringLiteral("确定"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requests(route).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("expired_account_%1").arg(route.section(QLatin1Char('/'), -1)));
+        QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
+        QCOMPARE(pagesSaidLoginFirst(), 0);
+        QVERIFY(!AppUserInformation::isLogin());
+        // Left with "取消": the form stays, and "我的" no longer shows the
+        // user.
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!notice(), 10000);
+        QCOMPARE(topClass(), form);
+        QVERIFY(tapBack());
+        QVERIFY(tapBack());
+        QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+        QVERIFY(waitFor(QStringLiteral("立即登录")));
+        QVERIFY(!find(name, true));
+        QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
+    }
+
+    // "取消" on the notice: the page that asked shows at once what it shows
+    // to a user who is not logged in, without being left and come back to.
+    void cancelledNoticeLeavesThePageLoggedOut_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("关注") << "关注";
+        QTest::newRow("我的") << "我的";
+    }
+    void cancelledNoticeLeavesThePageLoggedOut()
+    {
+        QFETCH(QString, tab);
+        const bool following = tab == QStringLiteral("关注");
+        QVERIFY(loggedInAndSettled());
+        const QString name = AppUserInformation::shareUserInformation()->username();
+        QVERIFY(!name.isEmpty());
+        const int alertsBefore = qh::AlertView::shownCount();
+        if (following) {
+            server().setReply(QStringLiteral("Subscribe&a=index"), followedPage());
+            QVERIFY(tapTab(tab));
+            QVERIFY(inFront(QStringLiteral("QSNHomeViewController")));
+            QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
+            QVERIFY(waitIdle());
+            server().reset(); // the sessions, and the page served above
+            qh::ProgressHud::clearHistory();
+            // A tap on the tab in front reloads it.
+            QVERIFY(tapTab(tab));
+        } else {
+            QVERIFY(tapTab(QStringLiteral("首页")));
+            QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+            server().reset();
+            qh::ProgressHud::clearHistory();
+            // Back on "我的", it asks for the user's menu.
+            QVERIFY(tapTab(tab));
+            QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
+            QVERIFY(find(name, true));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(pagesSaidLoginFirst(), 0);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!notice(), 10000);
+        QVERIFY(!AppUserInformation::isLogin());
+        if (following) {
+            QCOMPARE(topClass(), QStringLiteral("QSNHomeViewController"));
+            QVERIFY(waitFor(QStringLiteral("去关注"), 15000, true));
+            QVERIFY(inSight(QStringLiteral("去关注")));
+            QList<qh::TableView *> lists = topPage()->findChildren<qh::TableView *>();
+            QVERIFY(!lists.isEmpty());
+            QCOMPARE(rowCount(lists.first()), 0);
+        } else {
+            QCOMPARE(topClass(), QStringLiteral("QSNMyViewController"));
+            QVERIFY(waitFor(QStringLiteral("立即登录")));
+            QVERIFY(!find(name, true));
+            QVERIFY(!findNamed(QStringLiteral("messageButton")));
+        }
+        shot(QStringLiteral("expired_cancelled_%1").arg(following ? "following" : "mine"));
+        QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
     }
 
     // "取消" on the notice: the user stays where they were, logged out,

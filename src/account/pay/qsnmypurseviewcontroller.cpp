@@ -8,6 +8,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/analytics.h"
@@ -67,8 +68,15 @@ void QSNMyPurseViewController::resizeEvent(QResizeEvent *event)
         _webView->setGeometry(rect());
 }
 
+void QSNMyPurseViewController::__updateData()
+{
+    if (m_askedWith.changed())
+        __requestNetworking(1);
+}
+
 void QSNMyPurseViewController::__requestNetworking(qint64)
 {
+    m_askedWith.asked();
     qh::ProgressHud::show(QString(), window());
     QPointer<QSNMyPurseViewController> self(this);
     QVariantMap parameters;
@@ -90,7 +98,12 @@ void QSNMyPurseViewController::__requestNetworking(qint64)
                 return;
             }
             // Without an address the page stays empty: the user hears why
-            // instead of looking at a blank wallet.
+            // instead of looking at a blank wallet (from the notice, when
+            // the service no longer knows the session).
+            if (QSNSessionRefusal::instance()->speaksFor(parsed)) {
+                qh::ProgressHud::dismiss(self->window());
+                return;
+            }
             const QString message = answered ? QString() : QSNReplyEnvelope::errmsg(parsed);
             qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message,
                                        self->window());

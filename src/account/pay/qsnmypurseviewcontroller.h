@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/qsnsessionmark.h"
 #include "shell/qsbaseviewcontroller.h"
 
 #include "platform/widgets/webview.h"
@@ -13,9 +14,10 @@ class QSNDefaultResult;
 // The wallet address comes from the content service; every load start sets
 // the wallet cookies; the menu opens the account settings and the list of
 // transactions.
-class QSNMyPurseViewController : public QSBaseViewController, public qh::WebViewDelegate
+class QSNMyPurseViewController : public QSBaseViewController, public qh::WebViewDelegate, public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     explicit QSNMyPurseViewController(QWidget *parent = nullptr);
     ~QSNMyPurseViewController() override;
@@ -25,6 +27,8 @@ public:
 
     void initViewAndData();
     void __requestNetworking(qint64 page) override;
+    // The wallet is the session's: a new login asks for its address again.
+    void __updateData() override;
     void back();
     void __showPurseMessage();
     // The wallet host's page for a menu index (0 "账号设置", 1 "交易明细").
@@ -45,4 +49,5 @@ private:
     QPointer<qh::WebView> _webView;
     QPointer<QSNPayProgressView> _progressView;
     QSNDefaultResult *_model = nullptr;
+    QSNSessionMark m_askedWith;
 };

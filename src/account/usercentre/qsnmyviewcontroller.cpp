@@ -252,6 +252,15 @@ void QSNMyViewController::init()
     auto *centre = qh::NotificationCenter::defaultCenter();
     centre->addObserver(this, QStringLiteral("zxc"), [this](const qh::Notification &) { wxLoginSuccess(); });
     centre->addObserver(this, QStringLiteral("logPC"), [this](const qh::Notification &) { isLogin(); });
+    // However the session ended, the tab shows no more of the user, also
+    // while it is in front.
+    centre->addObserver(this, AppUserInformation::kLogoutNotification, [this](const qh::Notification &) {
+        ++m_requestSerial; // a menu reply still out is the old user's
+        QSNMyListModel::shareManager()->removeAllObjects();
+        dropRemoteSection();
+        isLogin();
+        showMessage();
+    });
 }
 
 void QSNMyViewController::viewDidLoad()

@@ -1,9 +1,12 @@
 #include "qspersonalsettingsviewcontroller.h"
 
+#include "account/accountsupport.h"
+
 #include "core/appuserinformation.h"
 #include "core/qsnhttp.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "core/trkmodel.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/base/appconfig.h"
@@ -285,8 +288,10 @@ void QSPersonalSettingsViewController::upload(const QImage &image)
     const QString url = qh::AppConfig::instance().accountUrl(QStringLiteral("user/modify"));
     QPointer<QSPersonalSettingsViewController> self(this);
     QPointer<QWidget> host(window());
+    const QString token = parameters.value(QStringLiteral("token")).toString();
     QSNHttp::sendMultipart(QUrl(url), multipart, this,
-                           [self, host, image](QNetworkReply *, const QByteArray &bytes, const QSNNetworkError &error) {
+                           QSNSessionRefusal::watched(token, [self, host, image](QNetworkReply *, const QByteArray &bytes,
+                                                                                  const QSNNetworkError &error) {
                                if (error.isError()) {
                                    qh::ProgressHud::showError(QSNNetworkRequest::handleError(error), host);
                                    return;
@@ -298,7 +303,7 @@ void QSPersonalSettingsViewController::upload(const QImage &image)
                                }
                                const QVariant avatar = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("avatar"));
                                if (QSNReplyEnvelope::code(reply) != 0 || !avatar.isValid() || avatar.isNull()) {
-                                   qh::ProgressHud::showError(QSNReplyEnvelope::message(reply), host);
+                                   QSAccount::tellRefusal(reply, host);
                                    return;
                                }
                                const QString avatarText = QSNReplyEnvelope::textValue(avatar);
@@ -312,7 +317,7 @@ void QSPersonalSettingsViewController::upload(const QImage &image)
                                if (self && self->iv_aver)
                                    self->iv_aver->setImage(image);
                                qh::ProgressHud::showSuccess(QStringLiteral("上传成功"), host);
-                           });
+                           }));
 }
 
 void QSPersonalSettingsViewController::logOff()

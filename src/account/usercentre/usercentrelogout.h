@@ -1,15 +1,18 @@
 #pragma once
 
+#include "core/appuserinformation.h"
+
 #include <QString>
 
 namespace QSUserCentre {
 
-// Posted on the default notification centre after a user logged out here,
-// so that what other areas keep per user can go with the session.
-inline const QString kLogoutNotification = QStringLiteral("QSNLogoutNotification");
+// Posted on the default notification centre when the session ended (any
+// logout), so that what other areas keep per user can go with the session.
+inline const QString &kLogoutNotification = AppUserInformation::kLogoutNotification;
 
-// Logs out through the session, then empties what the "我的" tab kept of the
-// user: the remote menu rows and the tab badges (and the new-message mark).
+// Logs out through the session: "我的" drops the remote menu rows and the
+// tab bar its badges and the new-message mark, as after any end of the
+// session, and the other areas are told.
 void logOutEverywhere();
 
 } // namespace QSUserCentre

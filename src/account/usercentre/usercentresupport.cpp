@@ -13,10 +13,7 @@
 #include "platform/widgets/webview.h"
 #include "shell/qsnavigationcontroller.h"
 #include "platform/views/navigationstack.h"
-#include "qsnmylistmodel.h"
 #include "pageparts/share/qsnshareview.h"
-#include "shell/qsnbadgeconfiguse.h"
-#include "shell/qsntabbarcontroller.h"
 #include "ui/trknavigationbuttonitem.h"
 #include "usercentrelogout.h"
 
@@ -150,14 +147,9 @@ bool pushPage(qh::Page *from, const QString &className)
 
 void logOutEverywhere()
 {
+    // What the tab bar and "我的" keep of the user goes with the session
+    // (kLogoutNotification), as after any other end of it.
     AppUserInformation::logout();
-    QSNMyListModel::shareManager()->removeAllObjects();
-    QSNBadgeConfiguse::badgeManager()->setIsShowNewMessager(false);
-    if (QSNTabBarController *tabs = QSNTabBarController::shareTabBar()) {
-        for (int i = 0; i < QSNTabBarController::kTabCount; ++i)
-            tabs->setBadgeValue(QString(), i);
-    }
-    qh::NotificationCenter::defaultCenter()->post(kLogoutNotification);
 }
 
 void share(const QString &title, const QString &subTitle, const QImage &image, const QString &link)

@@ -93,7 +93,27 @@ void QSNCircleScrollContentViewController::resizeEvent(QResizeEvent *event)
 
 void QSNCircleScrollContentViewController::__updateData()
 {
+    // Reached only where the column itself asked (the session notice finds
+    // the columns in sight), never by the refresh record: the follows its
+    // authors show were another session's. Its first page comes again, as a
+    // pull brings it.
     qCInfo(lcApp) << "circle column" << m_index << "asked to update";
+    if (!m_tableView)
+        return;
+    // A new session asks for the categories again, the lists empty until
+    // they come: the column's own category is among them.
+    QSNCircleHeaderModel *categories = QSNCircleHeaderModel::headTitlesManager();
+    if (m_index >= 0 && m_index >= categories->datas().size()) {
+        connect(categories, &QSNCircleHeaderModel::titlesLoaded, this,
+                &QSNCircleScrollContentViewController::__updateData, Qt::SingleShotConnection);
+        return;
+    }
+    if (isRecommendationMode()) {
+        m_notFollowPageNumber = 0;
+        notFollowRequestWorking();
+    } else {
+        requestNetworkingWithNumber(1, true);
+    }
 }
 
 void QSNCircleScrollContentViewController::reload()

@@ -72,6 +72,7 @@ public:
     // itself (the row's own button): it overtakes whatever is out.
     void notFollowRequestWorking();
 
+    // Asks the column's first page again (the session changed).
     void __updateData() override;
 
     int numberOfRows(qh::TableView *table, int section) override;

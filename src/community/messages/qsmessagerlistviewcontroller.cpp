@@ -111,10 +111,19 @@ void QSMessagerListViewController::showEmptyView(bool show)
     }
 }
 
+void QSMessagerListViewController::__updateData()
+{
+    if (!m_tableView || !m_askedWith.changed())
+        return;
+    if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(m_tableView))
+        header->autoRefresh();
+}
+
 void QSMessagerListViewController::__requestNetworking(qint64 page)
 {
     if (!m_tableView)
         return;
+    m_askedWith.asked();
     const TRKPaging::Request asked = TRKPaging::asking(m_tableView, page);
     QPointer<QSMessagerListViewController> self(this);
     m_model->GET(

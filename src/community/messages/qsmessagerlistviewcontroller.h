@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/messages/qsnmessagemodels.h"
+#include "core/qsnsessionmark.h"
 #include "platform/views/tableview.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "ui/trkrefreshnotdatasview.h"
@@ -12,9 +13,11 @@
 // block list.
 class QSMessagerListViewController : public QSBaseViewController,
                                      public qh::TableViewDataSource,
-                                     public qh::TableViewDelegate
+                                     public qh::TableViewDelegate,
+                                     public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     static inline const QString kClassName = QStringLiteral("QSMessagerListViewController");
 
@@ -22,6 +25,8 @@ public:
     ~QSMessagerListViewController() override;
 
     void __requestNetworking(qint64 page) override;
+    // The conversations are the session's: a new login refreshes them.
+    void __updateData() override;
     void _showShieldindList();
 
     [[nodiscard]] qh::TableView *tableView() const { return m_tableView; }
@@ -48,6 +53,7 @@ private:
     QPointer<qh::TableView> m_tableView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QSMessagerListModel *m_model = nullptr;
+    QSNSessionMark m_askedWith;
     // A chat opened from here sent a message: its row's preview is old.
     bool m_conversationsChanged = false;
 };

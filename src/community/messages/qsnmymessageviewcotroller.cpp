@@ -6,6 +6,7 @@
 
 #include "core/qsnchange.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
@@ -222,9 +223,16 @@ void QSNMyMessageViewCotroller::_requestNetworking(qint64 page)
     requestPage(asked);
 }
 
+void QSNMyMessageViewCotroller::__updateData()
+{
+    if (m_asked.changed())
+        reloadFirstPage();
+}
+
 void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
 {
     m_isLoading = true;
+    m_asked.asked();
     QPointer<QSNMyMessageViewCotroller> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("chatList")),
@@ -244,7 +252,12 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
                      return false;
                  }});
             if (landing == TRKPaging::Landing::Refused) {
-                self->loadFailed(QSNReplyEnvelope::errmsg(reply));
+                // Said by the notice of a session the service no longer
+                // knows, when it is one.
+                if (QSNSessionRefusal::instance()->speaksFor(reply))
+                    self->loadFailed(QString(), false);
+                else
+                    self->loadFailed(QSNReplyEnvelope::errmsg(reply));
                 return;
             }
             if (landing == TRKPaging::Landing::Stale)
@@ -264,14 +277,14 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
         });
 }
 
-void QSNMyMessageViewCotroller::loadFailed(const QString &message)
+void QSNMyMessageViewCotroller::loadFailed(const QString &message, bool tell)
 {
     tableView()->reloadData();
     m_isLoading = false;
     m_msssagerLoadView->messagerFinishLoadData();
     // The rows stay and the pull can be tried again; the user hears why
     // nothing came. Only the page in front speaks.
-    if (isAppearing())
+    if (tell && isAppearing())
         qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message);
     else
         endSpinner();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/messages/qsnmessagemodels.h"
+#include "core/qsnsessionmark.h"
 #include "community/messages/qsnmymessageviews.h"
 #include "platform/views/gestures.h"
 #include "platform/widgets/actionsheet.h"
@@ -24,9 +25,11 @@ struct Notification;
 // unblocking the other user from the sheet behind the right bar button.
 class QSNMyMessageViewCotroller : public QSBaseViewController,
                                   public qh::TableViewDataSource,
-                                  public qh::TableViewDelegate
+                                  public qh::TableViewDelegate,
+                                  public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
     Q_PROPERTY(QString uid READ uid WRITE setUid)
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname)
 public:
@@ -60,6 +63,9 @@ public:
     [[nodiscard]] qh::ActionSheet *blockSheet() const { return m_sheet; }
 
     void _requestNetworking(qint64 page);
+    // The conversation is the session's: a new login shows it again from
+    // its newest page.
+    void __updateData() override;
     void _sendMessager();
     void _msgResendWithId(const QString &messageId, const QString &text);
     void isShieldindUser();
@@ -100,8 +106,9 @@ private:
     void reloadFirstPage();
     void requestPage(const TRKPaging::Request &asked);
     void setSending(bool sending);
-    // A load that brought nothing: the rows stay, the user is told.
-    void loadFailed(const QString &message);
+    // A load that brought nothing: the rows stay, the user is told (unless
+    // told otherwise already).
+    void loadFailed(const QString &message, bool tell = true);
     // Where the table sits with no keyboard, below the notice while it shows.
     [[nodiscard]] QRectF restingTableFrame() const;
 
@@ -113,6 +120,7 @@ private:
     bool m_sending = false;
     qreal m_keyboardHeight = 0;
     QRectF m_tableViewFrame;
+    QSNSessionMark m_asked;
     QSNMyMessageModel *m_model = nullptr;
     QSNMyMessageView *m_view = nullptr;
     QPointer<QSNMyMessagerHeadView> m_shirldindView;

@@ -94,6 +94,7 @@ void QSNShieldindListViewController::_requestNetworking(qint64 page)
     const TRKPaging::Request request = TRKPaging::asking(m_tableView, page);
     if (!request.isValid())
         return;
+    m_askedWith.asked();
     QPointer<QSNShieldindListViewController> self(this);
     m_model->GET(
         qh::AppConfig::instance().messageUrl(QStringLiteral("blocklist")), {},
@@ -128,6 +129,12 @@ void QSNShieldindListViewController::_requestNetworking(qint64 page)
             if (self->isAppearing())
                 qh::ProgressHud::showError(message, self->window());
         });
+}
+
+void QSNShieldindListViewController::__updateData()
+{
+    if (m_tableView && m_askedWith.changed())
+        _requestNetworking(1);
 }
 
 int QSNShieldindListViewController::numberOfRows(qh::TableView *, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/messages/qsnmessagemodels.h"
+#include "core/qsnsessionmark.h"
 #include "platform/views/tableview.h"
 #include "shell/qsbaseviewcontroller.h"
 
@@ -12,9 +13,11 @@ class TRKRefreshNotDatasView;
 // each with a button that unblocks them.
 class QSNShieldindListViewController : public QSBaseViewController,
                                        public qh::TableViewDataSource,
-                                       public qh::TableViewDelegate
+                                       public qh::TableViewDelegate,
+                                       public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
 public:
     static inline const QString kClassName = QStringLiteral("QSNShieldindListViewController");
     static constexpr qreal kRowHeight = 65;
@@ -23,6 +26,8 @@ public:
     ~QSNShieldindListViewController() override;
 
     void _requestNetworking(qint64 page);
+    // The blocks are the session's: a new login asks for them again.
+    void __updateData() override;
     void _removeShieldWithIndexPath(const qh::IndexPath &indexPath);
     // A block (or its end) of `uid` the service took, from here or a chat.
     void blockChanged(const QString &uid, bool blocked);
@@ -46,4 +51,5 @@ private:
     QPointer<qh::TableView> m_tableView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;
     QSNShieldindListModel *m_model = nullptr;
+    QSNSessionMark m_askedWith;
 };

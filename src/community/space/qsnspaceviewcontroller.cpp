@@ -178,6 +178,12 @@ void QSNSpaceViewController::viewWillDisappear(bool animated)
         stack->setNavigationBarHidden(false, false);
 }
 
+void QSNSpaceViewController::__updateData()
+{
+    if (m_tableView && m_askedWith.changed())
+        __requestNetworking(1);
+}
+
 void QSNSpaceViewController::__requestNetworking(qint64 page)
 {
     // The list's paging knows the request: a refresh (page 1) overtakes a
@@ -186,6 +192,7 @@ void QSNSpaceViewController::__requestNetworking(qint64 page)
     const TRKPaging::Request request = TRKPaging::asking(m_tableView, page);
     if (!request.isValid())
         return;
+    m_askedWith.asked();
     m_isRefreshing = true;
     if (m_customeNavBarView)
         m_customeNavBarView->isShowActivityIndicatorView(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/space/qsnexpandheader.h"
+#include "core/qsnsessionmark.h"
 #include "shell/qsbaseviewcontroller.h"
 #include "shell/qsnnavigationbar.h"
 #include "platform/views/tableview.h"
@@ -21,9 +22,11 @@ class ImageView;
 // pulling the header down, sharing and a tap that opens the article.
 class QSNSpaceViewController : public QSBaseViewController,
                                public qh::TableViewDataSource,
-                               public qh::TableViewDelegate
+                               public qh::TableViewDelegate,
+                               public QSNUpdateDataPage
 {
     Q_OBJECT
+    Q_INTERFACES(QSNUpdateDataPage)
     Q_PROPERTY(QString uid READ uid WRITE initWithUID)
 public:
     static inline const QString kClassName = QStringLiteral("QSNSpaceViewController");
@@ -39,6 +42,8 @@ public:
 
     void __initViewAndData() override;
     void __requestNetworking(qint64 page) override;
+    // The follows shown are the session's: a new login asks page 1 again.
+    void __updateData() override;
     // The bar's share button.
     void shareSpace();
 
@@ -82,6 +87,7 @@ private:
     void __followWithIndexPath(const qh::IndexPath &indexPath);
 
     QString m_uid;
+    QSNSessionMark m_askedWith;
     QSNSpaceModel *m_model = nullptr;
     QPointer<QSNExpandHeader> m_header;
     QPointer<QSNNavigationBar> m_customeNavBarView;

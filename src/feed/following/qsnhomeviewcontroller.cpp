@@ -10,6 +10,7 @@
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/kits/analytics.h"
 #include "platform/views/barbutton.h"
 #include "platform/views/navigationstack.h"
@@ -188,6 +189,10 @@ void QSNHomeViewController::viewDidLoad()
     _tableView->show();
     _tableView->registerCell(kPlaceholderIdentifier, [] { return new qh::TableViewCell(kPlaceholderIdentifier); });
     layoutViews();
+    // However the session ended, the feed was the user's: it goes, also
+    // while the tab is in front.
+    qh::NotificationCenter::defaultCenter()->addObserver(this, AppUserInformation::kLogoutNotification,
+                                                         [this](const qh::Notification &) { showLoggedOut(); });
 }
 
 void QSNHomeViewController::resizeEvent(QResizeEvent *event)
@@ -216,6 +221,11 @@ void QSNHomeViewController::viewWillAppear(bool animated)
             __initViewAndData();
         return;
     }
+    showLoggedOut();
+}
+
+void QSNHomeViewController::showLoggedOut()
+{
     if (_model)
         _model->clearDatas();
     _tableView->reloadData();

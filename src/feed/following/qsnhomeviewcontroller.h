@@ -111,6 +111,8 @@ protected:
 private:
     void layoutViews();
     void showEmptyView(bool show);
+    // Nobody logged in: no rows, the not-following view in front.
+    void showLoggedOut();
 
     QPointer<qh::TableView> _tableView;
     QSNHomeModel *_model = nullptr;

@@ -9,7 +9,7 @@ class TRKModel;
 // Sends a comment ("Comment&a=post") for the article page and the comment
 // list alike, on the path of requests that change data: the spinner
 // "评论发表中" and the service's word after it. A post refused for want of
-// a session (errcode 1010) leads through the login page and then goes out
+// a session ("请先登录") leads through the login page and then goes out
 // again with the new session, so what the user typed is not lost. The user
 // may leave the spinner (Esc, back): the sheet opens again with the text,
 // and the post's answer is still read, since the service may have taken
@@ -19,8 +19,6 @@ class TRKModel;
 // still keeps (it started afresh since the login): that session is
 // dropped, or the login page would never show.
 namespace QSNCommentPost {
-
-inline constexpr qint64 kNeedLogin = 1010;
 
 // `sender` is the page's model that asks; `posted` runs after the service
 // took the comment.

@@ -296,9 +296,11 @@ void QSHistoryAndCollectionViewController::showFailure(const QString &message)
         return;
     if (TRKPullToLoadMore *footer = UIScrollViewTRKPullToRefresh::loadMoreView(m_tableView))
         footer->loadfFail();
-    // Only the page in front speaks: a list the user has left keeps quiet.
-    if (isAppearing())
-        qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message, window());
+    // Only the page in front speaks: a list the user has left keeps quiet,
+    // and so does one whose refusal is told otherwise (no reason given: the
+    // session the service no longer knows has a notice of its own).
+    if (isAppearing() && !message.trimmed().isEmpty())
+        qh::ProgressHud::showError(message, window());
 }
 
 int QSHistoryAndCollectionViewController::numberOfRows(qh::TableView *, int)
