@@ -5,11 +5,13 @@
 // writes down every call, and the app draws on an X display of its own, as
 // on a desktop (offscreen, Qt hands nothing to the opener at all). The
 // app's own link opens its article in the app, the id read as the page
-// wrote it.
+// wrote it; and a pay link is read as the wallet's page wrote it, so that
+// "%25" pays a "%" and a stray "%" pays nothing.
 
 #include "roadfixture.h"
 
 #include "platform/base/profile.h"
+#include "platform/kits/paystandins.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/webview.h"
@@ -271,6 +273,49 @@ private:
         expectNoOpenerCall();
     }
 
+private Q_SLOTS:
+
+    // A pay link on the wallet's page is read as the page wrote it: a "%"
+    // that starts no escape is refused, a "%" escaped as "%25" is paid as
+    // that "%", though QUrl hands both over alike.
+    void payLinksAreReadAsWritten()
+    {
+        const qsizetype ordersBefore = qh::AlipayPayment::defaultService()->orders().size();
+        QVERIFY(openArticle(kArticleTitle));
+        qh::Page *article = topPage();
+        const auto pay = [&](const QString &subject) {
+            // "赞赏作者" in the article.
+            QVERIFY(tapLink(QStringLiteral("Zorfipay")));
+            QTRY_VERIFY_WITH_TIMEOUT(topClass() == QLatin1String("QSPayViewController"), kClaimMs);
+            qh::WebView *web = waitForWeb();
+            QVERIFY(web && waitIdle(60000) && qh::test::pageHas(web, QStringLiteral("a.ali")));
+            const QString own = qh::test::evaluate(web, QStringLiteral("document.querySelector('a.ali').href")).toString();
+            const QString link = own.left(own.indexOf(QLatin1Char('?')) + 1)
+                                 + QStringLiteral("trade_no=T25&subject=%1&total_fee=6.00&sign=x").arg(subject);
+            addLink(web, QStringLiteral("qh-pay"), link);
+            QVERIFY(tapElement(web, QStringLiteral("#qh-pay")));
+        };
+
+        pay(QStringLiteral("%E6%BB%A1100%E5%87%8F10%"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("订单信息有误，无法支付")), kClaimMs);
+        shot(QStringLiteral("weblinks_pay_stray"));
+        QCOMPARE(qh::AlipayPayment::defaultService()->orders().size(), ordersBefore);
+        // The page closes on the outcome, as on any; the article is there.
+        QTRY_COMPARE_WITH_TIMEOUT(topPage(), article, kClaimMs);
+        QVERIFY(waitIdle());
+
+        pay(QStringLiteral("%E6%BB%A1100%E5%87%8F10%25"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(qh::AlipayPayment::defaultService()->orders().size(), ordersBefore + 1, kClaimMs);
+        const QString order = qh::AlipayPayment::defaultService()->orders().constLast();
+        QVERIFY2(order.contains(QStringLiteral("subject=\"满100减10%\"")), qPrintable(order));
+        QVERIFY2(order.contains(QLatin1String("out_trade_no=\"T25\"")), qPrintable(order));
+        shot(QStringLiteral("weblinks_pay_escaped"));
+        QVERIFY(server().requests(QStringLiteral("/payment/alipay/pay")).isEmpty());
+    }
 };
 
 int main(int argc, char **argv)
