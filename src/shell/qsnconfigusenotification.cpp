@@ -96,8 +96,9 @@ void QSNConfiguseNotification::notificationMessagerWithApplication(qh::PhoneAppl
                                     userInfo.value(QStringLiteral("summary")).toString(), QStringLiteral("取消"),
                                     {QStringLiteral("确定")});
     alert->setDelegate(this);
-    m_alert = alert;
-    alert->show();
+    // One notification alert at a time: the newest takes the place of one
+    // still unanswered (whose answer would open the newest article too).
+    m_alert.replace(alert);
 }
 
 void QSNConfiguseNotification::alertView(qh::AlertView *, int buttonIndex)

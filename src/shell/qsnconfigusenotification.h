@@ -46,11 +46,11 @@ public:
     [[nodiscard]] static QString tokenDescription(const QByteArray &token);
 
     [[nodiscard]] QVariantMap userInfo() const { return _userInfo; }
-    // The notification alert on screen, if any (the latest).
-    [[nodiscard]] qh::AlertView *notificationAlert() const { return m_alert; }
+    // The notification alert on screen, if any: only ever one, the latest.
+    [[nodiscard]] qh::AlertView *notificationAlert() const { return m_alert.alert(); }
 
 private:
     QSNConfiguseNotification();
     QVariantMap _userInfo;
-    QPointer<qh::AlertView> m_alert;
+    qh::AlertSlot m_alert;
 };

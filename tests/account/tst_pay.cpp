@@ -725,6 +725,69 @@ private Q_SLOTS:
         settle(3000);
     }
 
+    // A "%" the wallet's page escaped as "%25" is paid as that "%", whether
+    // a tap or the page's script asks for the link; a "%" that starts no
+    // escape is refused. The engine hands both over alike (a QUrl), so the
+    // link is read as the page wrote it. `paid`: the Alipay subject or the
+    // WeChat Pay prepay id that goes out; empty: refused.
+    void escapedPercentIsPaidAsWritten_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("byScript");
+        QTest::addColumn<QString>("paid");
+        const QString ali = QStringLiteral("/payment/alipay/pay?trade_no=T8&total_fee=6.00&sign=x&subject=");
+        const QString wx = QStringLiteral("/payment/wxpay/apppay?total_fee=6.00&prepayid=wx8&noncestr=n&timestamp=1"
+                                          "&sign=s&subject=");
+        QTest::newRow("Alipay: 满100减10%, tapped") << ali + "%E6%BB%A1100%E5%87%8F10%25" << false
+                                                 << QStringLiteral("满100减10%");
+        QTest::newRow("Alipay: 100%25, by a script") << ali + "100%25" << true << QStringLiteral("100%");
+        QTest::newRow("Alipay: %2525 is the text %25") << ali + "%2525" << false << QStringLiteral("%25");
+        QTest::newRow("Alipay: a stray %, tapped") << ali + "100%" << false << QString();
+        QTest::newRow("Alipay: a stray %, by a script") << ali + "100%" << true << QString();
+        QTest::newRow("WeChat Pay: 100%25, tapped") << wx + "100%25" << false << QStringLiteral("wx8");
+        QTest::newRow("WeChat Pay: a stray %, tapped") << wx + "100%" << false << QString();
+    }
+    void escapedPercentIsPaidAsWritten()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, byScript);
+        QFETCH(QString, paid);
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
+        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("6001"));
+        QSAppDelegate delegate;
+        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
+        const auto restore = qScopeGuard([] { qh::PhoneApplication::sharedApplication()->setDelegate(nullptr); });
+        QSPayViewController *page = openPayPage();
+        qh::WebView *web = page->webView();
+        QVERIFY(qh::test::pageHas(web, QStringLiteral("a.ali")));
+        if (byScript) {
+            qh::test::evaluate(web, QStringLiteral("setTimeout(function(){location.href=%1;},0);1")
+                                        .arg(qh::test::scriptString(m_base + link)));
+        } else {
+            qh::test::evaluate(web, QStringLiteral("var a=document.createElement('a');a.id='pct';a.textContent='付款';"
+                                                   "a.style.cssText='display:block;height:80px;font-size:40px';"
+                                                   "a.setAttribute('href',%1);document.body.prepend(a);1")
+                                        .arg(qh::test::scriptString(m_base + link)));
+            QVERIFY(qh::test::clickElement(web, QStringLiteral("#pct")));
+        }
+        const bool weChat = link.contains(QLatin1String("wxpay"));
+        if (paid.isEmpty()) {
+            QVERIFY(waitForMessage(QStringLiteral("订单信息有误，无法支付"), ProgressHud::Kind::Error, 15000));
+            QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
+            QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
+        } else if (weChat) {
+            QTRY_COMPARE_WITH_TIMEOUT(qh::WeChatApi::sentRequests().size(), 1, 15000);
+            QCOMPARE(qh::WeChatApi::sentRequests().first().value(QStringLiteral("prepayId")).toString(), paid);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(qh::AlipayPayment::defaultService()->orders().size(), 1, 15000);
+            const QString order = qh::AlipayPayment::defaultService()->orders().first();
+            QVERIFY2(order.contains(QStringLiteral("subject=\"%1\"").arg(paid)), qPrintable(order));
+        }
+        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
+        QVERIFY(server().requests(QUrl(m_base + link).path()).isEmpty());
+        settle(3000);
+    }
+
     // --- Wallet cookies and the wallet page --------------------------------------
 
     void walletCookies()

@@ -106,6 +106,38 @@ private Q_SLOTS:
         QCOMPARE(Analytics::shared()->appKey(), secrets[0]);
     }
 
+    // What the log says of a URL handed to the app: its scheme and its host
+    // as the sender wrote it (the app's own links carry an article's id
+    // there, which QUrl would read as an IPv4 address), never its user
+    // info, path, query or fragment.
+    void incomingUrlsAreLoggedAsWritten_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("the app's link") << "com.mirelo.qhz://1002" << "com.mirelo.qhz://1002";
+        QTest::newRow("an id with a leading 0") << "com.mirelo.qhz://0123/" << "com.mirelo.qhz://0123";
+        QTest::newRow("a dotted id") << "com.mirelo.qhz://1.2" << "com.mirelo.qhz://1.2";
+        QTest::newRow("WeChat Pay return") << "wx8c3f6a1e9b4d27f5://pay/?returnKey=k&ret=0" << "wx8c3f6a1e9b4d27f5://pay";
+        QTest::newRow("user info and a port") << "http://reader:secret@Host.Example:8080/p?token=t#f"
+                                               << "http://Host.Example";
+        QTest::newRow("no host") << "mailto:reader@example.com" << "mailto:";
+        QTest::newRow("no scheme") << "1002" << "(address without a scheme)";
+    }
+    void incomingUrlsAreLoggedAsWritten()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        g_logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("qinghe.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        PhoneApplication::sharedApplication()->deliverURL(url);
+        QCOMPARE(g_logged.filter(QStringLiteral("incoming URL")), QStringList{QStringLiteral("incoming URL ") + logged});
+    }
+
     void partnerAppsFollowTheSettings()
     {
         AppConfig &c = AppConfig::instance();

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -315,6 +316,124 @@ private Q_SLOTS:
         QCOMPARE(failed.count(), 0); // a refusal is not a failure
         QCOMPARE(finished.count(), 1);
         QVERIFY(decided.size() >= 3);
+    }
+
+    // An address of a scheme no page shows is refused before any owner is
+    // asked, tapped or asked for by a script: no owner can let it go out
+    // of the app. The page stays, and its next request comes as ever.
+    void otherSchemesAreRefusedBeforeAnyOwner_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("tapped");
+        for (const char *address : {"mailto:reader@example.com", "tel:13800000000", "foo:bar", "vnd.x://open?item=7",
+                                    "com.mirelo.qhz://1002"}) {
+            QTest::addRow("%s, tapped", address) << QString::fromLatin1(address) << true;
+            QTest::addRow("%s, by a script", address) << QString::fromLatin1(address) << false;
+        }
+    }
+    void otherSchemesAreRefusedBeforeAnyOwner()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, tapped);
+        Pages pages;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
+        Recorder recorder;
+        view->setDelegate(&recorder);
+        QList<NavigationRequest> decided;
+        view->setDecision([&decided](const NavigationRequest &r) {
+            decided << r;
+            return true;
+        });
+        QList<std::pair<QUrl, bool>> seen;
+        connect(view, &WebView::requestSeen, this,
+                [&seen](const NavigationRequest &r, bool accepted) { seen.append({r.url, accepted}); });
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        recorder.events.clear();
+        decided.clear();
+
+        test::evaluate(view, QStringLiteral("var a=document.createElement('a');a.id='out';a.setAttribute('href',%1);"
+                                            "a.textContent='打开';a.style.cssText='display:block;height:80px';"
+                                            "document.body.prepend(a);1")
+                                 .arg(test::scriptString(address)));
+        if (tapped)
+            test::clickAt(view, test::elementCentre(view, QStringLiteral("#out")));
+        else
+            test::evaluate(view, QStringLiteral("setTimeout(function(){location.href=%1;},0);1").arg(test::scriptString(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(seen.cbegin(), seen.cend(),
+                                             [&](const auto &s) { return s.first == QUrl(address); }),
+                                 10000);
+        for (const auto &[url, accepted] : std::as_const(seen)) {
+            if (url == QUrl(address))
+                QVERIFY(!accepted);
+        }
+        QVERIFY2(!recorder.events.join(' ').contains(QUrl(address).scheme() + QLatin1Char(':')),
+                 qPrintable(recorder.events.join(' ')));
+        for (const NavigationRequest &r : std::as_const(decided))
+            QVERIFY2(r.url != QUrl(address), qPrintable(r.url.toString()));
+        test::evaluate(view, "fetch('/probe'); true");
+        QTRY_COMPARE_WITH_TIMEOUT(pages.server.count("/probe"), 1, 10000);
+        QCOMPARE(globalSync(*view, "document.title").toString(), QStringLiteral("青禾文章"));
+        QVERIFY(!view->notice());
+        QVERIFY(!view->isLoading());
+        delete view;
+    }
+
+    // The address a navigation goes to, as the page wrote it: QUrl reads
+    // "a=100%" and "a=100%25" alike (and a number where a host stands as
+    // an IPv4 address), the page's document told which it was.
+    void theAskedAddressIsAsThePageWroteIt_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("tapped");
+        QTest::newRow("a stray %, tapped") << "a=100%" << true;
+        QTest::newRow("an escaped %, tapped") << "a=100%25" << true;
+        QTest::newRow("a stray %, by a script") << "a=100%" << false;
+        QTest::newRow("an escaped %, by a script") << "a=100%25" << false;
+        QTest::newRow("escapes of their own") << "a=%E8%B5%9E&b=%2541" << true;
+    }
+    void theAskedAddressIsAsThePageWroteIt()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, tapped);
+        Pages pages;
+        WebView view;
+        const QString address = pages.server.url("/pay?") + query;
+        std::optional<std::optional<QString>> asked;
+        view.setDecision([&](const NavigationRequest &r) {
+            if (r.url.path() != QLatin1String("/pay"))
+                return true;
+            view.askedAddress(r, [&asked](const std::optional<QString> &text) { asked = text; });
+            return false;
+        });
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        view.resize(375, 667);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.loadUrl(QUrl(pages.server.url("/article.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        test::evaluate(&view, QStringLiteral("var a=document.createElement('a');a.id='pay';a.setAttribute('href',%1);"
+                                             "a.textContent='付款';a.style.cssText='display:block;height:80px';"
+                                             "document.body.prepend(a);1")
+                                  .arg(test::scriptString(address)));
+        if (tapped)
+            test::clickAt(&view, test::elementCentre(&view, QStringLiteral("#pay")));
+        else
+            test::evaluate(&view, QStringLiteral("setTimeout(function(){location.href=%1;},0);1").arg(test::scriptString(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(asked.has_value(), 10000);
+        QCOMPARE(asked->value_or(QStringLiteral("(none)")), address);
+
+        // A load the app asks for is no address the page asked for.
+        asked.reset();
+        view.loadUrl(QUrl(pages.server.url("/pay?a=1")));
+        QTRY_VERIFY_WITH_TIMEOUT(asked.has_value(), 10000);
+        QVERIFY(!asked->has_value());
     }
 
     void withoutOwnerCommandUrlsAreRefusedAndLinksFollowed()

@@ -14,6 +14,7 @@
 #include "platform/views/screenmetrics.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/dimmedoverlay.h"
 #include "ui/trkinputview.h"
 #include "ui/trkrefreshnotdatasview.h"
 
@@ -333,6 +334,43 @@ private Q_SLOTS:
         }
         QVERIFY2(!g_warnings.join(QLatin1Char('\n')).contains(QStringLiteral("QAbstractAnimation")),
                  qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    }
+
+    // A flood of notifications while the app runs (pushes, or starts
+    // handing theirs over): one alert at a time, the newest, over the page
+    // dimmed once; answered, it opens the newest one's article.
+    void notificationsShowOneAtATime()
+    {
+        QVERIFY(waitIdle());
+        const int shownBefore = qh::AlertView::shownCount();
+        QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
+        const QPoint spot(window()->width() / 2, 8);
+        const int bright = qGray(window()->grab().toImage().pixel(spot));
+        constexpr int kFlood = 300;
+        for (int i = 1; i <= kFlood; ++i)
+            qh::PhoneApplication::sharedApplication()->deliverRemoteNotification(
+                {{QStringLiteral("docid"), QString::number(i == kFlood ? 1002 : 1001)},
+                 {QStringLiteral("title"), QStringLiteral("快讯 %1").arg(i)},
+                 {QStringLiteral("summary"), QStringLiteral("第 %1 条").arg(i)}});
+        QCOMPARE(qh::AlertView::shownCount(), shownBefore + kFlood);
+        const QList<qh::AlertView *> shown = qh::AlertView::visibleAlerts();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->title(), QStringLiteral("快讯 %1").arg(kFlood));
+        // One dimmed layer over the page, which still shows through it.
+        QTRY_COMPARE_WITH_TIMEOUT(window()->findChildren<qh::DimmedOverlay *>().size(), 1, 10000);
+        // (Each layer lets 60 % of what lies under it through.)
+        const int dimmed = qGray(window()->grab().toImage().pixel(spot));
+        QVERIFY2(qAbs(dimmed - bright * 6 / 10) <= 12, qPrintable(QStringLiteral("%1 under the alert, %2 without it")
+                                                                       .arg(dimmed).arg(bright)));
+        shot(QStringLiteral("small_notification_flood"));
+        const qsizetype asked = server().requests(QStringLiteral("Doc&a=info")).size();
+        QVERIFY(tapText(QStringLiteral("确定"), 15000, true));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        QTRY_COMPARE_WITH_TIMEOUT(server().requests(QStringLiteral("Doc&a=info")).size(), asked + 1, 30000);
+        QCOMPARE(server().lastRequest(QStringLiteral("Doc&a=info"))->form.value(QStringLiteral("id")), QStringLiteral("1002"));
+        QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
+        QVERIFY(waitIdle());
+        QCOMPARE(server().requests(QStringLiteral("Doc&a=info")).size(), asked + 1);
     }
 
     // A notification that arrives while the app runs: its summary shows

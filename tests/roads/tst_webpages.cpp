@@ -7,6 +7,8 @@
 #include "roadfixture.h"
 
 #include "core/appuserinformation.h"
+#include "reading/article/qsntextcontentsviewcontroller.h"
+#include "ui/qsresetview.h"
 #include "platform/views/page.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/tableview.h"
@@ -14,6 +16,9 @@
 #include "support/webwaits.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
@@ -153,6 +158,69 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(topPage()->isAppeared(), 10000);
         QCOMPARE(loadingSign(web)->geometry(), web->rect());
         shot(QStringLiteral("web_live_page_loading"));
+    }
+
+    // An article whose record names no page the app may show, or one that
+    // cannot come: the cover that said it loads goes, and the page says
+    // why instead of loading for ever.
+    void anArticleThatCannotLoadSaysSo_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("said"); // the web view's notice, or empty: the engine's own page
+        const QString refused = QStringLiteral("无法打开这个网页地址");
+        QTest::newRow("local file") << "file:///etc/hostname" << refused;
+        QTest::newRow("script") << "javascript:alert(1)" << refused;
+        QTest::newRow("another app's scheme") << "vnd.x://open?item=7" << refused;
+        QTest::newRow("empty") << "" << refused;
+        QTest::newRow("no URL at all") << "正文见附件" << refused;
+        QTest::newRow("a server that is not there") << "http://127.0.0.1:1/article.html" << QString();
+    }
+    void anArticleThatCannotLoadSaysSo()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, said);
+        const QJsonObject record{{QStringLiteral("docid"), QStringLiteral("1003")},
+                                 {QStringLiteral("title"), QStringLiteral("周末去哪儿")},
+                                 {QStringLiteral("author"), QStringLiteral("青禾出行")},
+                                 {QStringLiteral("uid"), QStringLiteral("20003")},
+                                 {QStringLiteral("url"), url},
+                                 {QStringLiteral("replyneed"), QStringLiteral("1")},
+                                 {QStringLiteral("replystat"), QStringLiteral("1")},
+                                 {QStringLiteral("replycount"), 0}};
+        const QJsonObject reply{{QStringLiteral("errcode"), 0}, {QStringLiteral("errmsg"), QStringLiteral("成功")},
+                                {QStringLiteral("data"), record}};
+        server().setReply(QStringLiteral("Doc&a=info"), QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QWidget *row = scrollTo(kWalkingRoutes);
+        QVERIFY(row);
+        QVERIFY(tap(row));
+        QVERIFY(waitForPage(QStringLiteral("QSNTextContentsViewController")));
+        auto *article = qobject_cast<QSNTextContentsViewController *>(topPage());
+        QVERIFY(article && article->loadingBackgroundView());
+        qh::WebView *web = frontWebView();
+        QVERIFY(web);
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(QStringLiteral("Doc&a=info")).has_value(), 30000);
+        // The answer comes at once; what the page makes of it, as soon.
+        QTRY_VERIFY_WITH_TIMEOUT(article->loadingBackgroundView()->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!web->isLoading() && topPage()->isAppeared(), 10000);
+        QVERIFY(busy().isEmpty());
+        if (said.isEmpty()) {
+            QVERIFY(!web->notice());
+        } else {
+            // What the window shows where the article would be is the notice.
+            QVERIFY(web->notice() && web->notice()->isVisible());
+            QCOMPARE(web->notice()->findChild<QLabel *>()->text(), said);
+            QWidget *hit = window()->childAt(centreOf(web));
+            QVERIFY2(hit && (hit == web->notice() || web->notice()->isAncestorOf(hit)),
+                     hit ? hit->metaObject()->className() : "nothing");
+        }
+        QString name = QStringLiteral("web_article_cannot_load_") + QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('\''));
+        shot(name);
+        // The reader goes back as from any article.
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
     }
 
     // The article after the pay page its link opened: back where the user

@@ -354,14 +354,16 @@ private Q_SLOTS:
         QVERIFY(qh::AlertView::visibleAlerts().isEmpty());
         QCOMPARE(QSNArticleOpener::requests().size(), 1);
 
-        // Two before an answer: both open the later article.
+        // Two before an answer: one alert at a time, the later one, which
+        // opens the later article.
         app()->deliverRemoteNotification({{"docid", "101"}, {"title", "一"}, {"summary", ""}});
         app()->deliverRemoteNotification({{"docid", 102}, {"title", "二"}, {"summary", ""}});
         const QList<qh::AlertView *> alerts = qh::AlertView::visibleAlerts();
-        QCOMPARE(alerts.size(), 2);
-        for (qh::AlertView *a : alerts)
-            a->pressButton(1);
-        QCOMPARE(QSNArticleOpener::requests().mid(1), (QStringList{"open article 102", "open article 102"}));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first()->title(), QStringLiteral("二"));
+        QCOMPARE(QSNConfiguseNotification::notificationManager()->notificationAlert(), alerts.first());
+        QVERIFY(alerts.first()->pressButton(1));
+        QCOMPARE(QSNArticleOpener::requests().mid(1), QStringList{"open article 102"});
     }
 
     void launchNotificationOpensItsArticleOnlyWithABadge_data()

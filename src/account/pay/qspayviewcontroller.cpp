@@ -152,22 +152,36 @@ bool QSPayViewController::webViewShouldStartLoad(qh::WebView *webView, const qh:
     }
     switch (kind) {
     case LinkKind::AlipayPay:
-        PayTool::sharedPayTool()->payType(PayTool::Alipay,
-                                          PayToolModel::payZhiFuBaoModelWithUrl(request.url),
-                                          this);
+    case LinkKind::WeChatPay:
+        payWithLink(kind == LinkKind::WeChatPay, request);
         return false;
     case LinkKind::ClosePage:
         closePage();
-        return false;
-    case LinkKind::WeChatPay:
-        PayTool::sharedPayTool()->payType(PayTool::WeChatPay,
-                                          PayToolModel::payWeiXinModelWithUrl(request.url),
-                                          this);
         return false;
     case LinkKind::None:
         break;
     }
     return true;
+}
+
+void QSPayViewController::payWithLink(bool weChat, const qh::NavigationRequest &request)
+{
+    // The order is read from the link as the wallet's page wrote it: QUrl
+    // reads "subject=100%" (a stray "%", refused) and "subject=100%25" (a
+    // "%", paid as written) alike. A link the page did not tell is read
+    // from what QUrl made of it, where that has one reading.
+    QPointer<QSPayViewController> self(this);
+    const QUrl url = request.url;
+    _webView->askedAddress(request, [self, weChat, url](const std::optional<QString> &text) {
+        if (!self)
+            return;
+        PayToolModel order;
+        if (text)
+            order = weChat ? PayToolModel::payWeiXinModelWithUrl(*text) : PayToolModel::payZhiFuBaoModelWithUrl(*text);
+        else
+            order = weChat ? PayToolModel::payWeiXinModelWithUrl(url) : PayToolModel::payZhiFuBaoModelWithUrl(url);
+        PayTool::sharedPayTool()->payType(weChat ? PayTool::WeChatPay : PayTool::Alipay, order, self.data());
+    });
 }
 
 bool QSPayViewController::showsFeedback() const

@@ -61,6 +61,8 @@ protected:
 
 private:
     void closePage();
+    // Starts the payment a pay link asks for, once its text is read.
+    void payWithLink(bool weChat, const qh::NavigationRequest &request);
 
     // The overlay belongs to the window: once the page is on its way out,
     // its web view's late load events must not cover the result.

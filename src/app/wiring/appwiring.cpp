@@ -9,6 +9,7 @@
 #include "feed/search/searchpages.h"
 #include "live/livepages.h"
 #include "pageparts/share/qsnshareview.h"
+#include "pageparts/web/qsnwebapplinks.h"
 #include "pageparts/web/qsnwebhosts.h"
 #include "platform/base/appstateevents.h"
 #include "platform/views/pictures.h"
@@ -26,6 +27,8 @@ void wireApp()
 
     // Web pages raise the app's alerts only from the app's own hosts.
     qh::WebView::setOwnDocuments(&QSNWebHosts::isConfiguredHost);
+    // The app's own links in web pages open their articles in the app.
+    QSNWebAppLinks::install();
 
     // Pages made by class name (articles from links, notifications, adverts).
     registerAccountPages();

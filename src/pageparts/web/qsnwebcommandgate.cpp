@@ -24,8 +24,13 @@ QSNWebCommandGate::Answer QSNWebCommandGate::ask(const QUrl &shown, const qh::Na
 bool QSNWebCommandGate::admits(const QUrl &shown, const qh::NavigationRequest &request, const Hosts &trusted)
 {
     // Only the address's scheme and path: a command's query may carry an
-    // order or a name.
-    const QString what = request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    // order or a name. Of an address that is no web page's, only its
+    // scheme: QUrl misreads what stands where a host would (the id of the
+    // app's own link reads as an IPv4 address).
+    const QString scheme = request.url.scheme().toLower();
+    const QString what = scheme == QLatin1String("http") || scheme == QLatin1String("https") || request.url.host().isEmpty()
+                             ? request.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment)
+                             : scheme + QStringLiteral("://…");
     if (!trusted) {
         qCInfo(lcWeb) << "command" << what << "not carried out: the page trusts no host";
         return false;

@@ -196,8 +196,6 @@ bool QSNWebView::webViewShouldStartLoad(qh::WebView *webView, const qh::Navigati
 {
     const QString text = request.url.toString();
     qCDebug(lcWeb) << "request.URL.absoluteString" << request.url.toString(QUrl::RemoveQuery);
-    if (m_progressView)
-        m_progressView->setHidden(false);
     bool allowed = true;
     if (!text.isEmpty() && request.isLinkClick()) {
         allowed = m_webViewClick->webView(webView, text, nullptr, {}, request.type, nullptr, request);
@@ -205,6 +203,9 @@ bool QSNWebView::webViewShouldStartLoad(qh::WebView *webView, const qh::Navigati
             m_delegate->QSNWebViewShowViewController();
     }
     if (allowed && request.isMainFrame) {
+        // The strip shows for a page that comes, not for one refused.
+        if (m_progressView)
+            m_progressView->setHidden(false);
         m_pendingUrl = request.url;
         _setJS();
     }
@@ -248,6 +249,9 @@ void QSNWebView::webViewDidFinishLoad(qh::WebView *webView)
 
 void QSNWebView::webViewDidFailLoad(qh::WebView *webView, const QString &error)
 {
+    // However a load ended without a page, nothing waits for it any more.
+    if (m_progressView)
+        m_progressView->setHidden(true);
     if (m_delegate && (!m_delegateIsObject || m_delegateObject))
         m_delegate->QSNWebView_didFailLoadWithError(webView, error);
 }

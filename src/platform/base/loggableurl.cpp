@@ -1,5 +1,6 @@
 #include "loggableurl.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace qh {
@@ -10,8 +11,25 @@ QString loggableUrl(const QString &url)
     const QString scheme = parsed.scheme();
     if (scheme.isEmpty() || !parsed.isValid())
         return QStringLiteral("(address without a scheme)");
-    const QString host = parsed.host(QUrl::FullyEncoded);
-    return host.isEmpty() ? scheme + QLatin1Char(':') : scheme + QStringLiteral("://") + host;
+    QString host = parsed.host(QUrl::FullyEncoded);
+    if (host.isEmpty())
+        return scheme + QLatin1Char(':');
+    // The host as the URL wrote it: QUrl reads a number there as an IPv4
+    // address, and the app's own links carry an article's id in its place
+    // ("com.mirelo.qhz://1002" would be logged as "com.mirelo.qhz://0.0.3.234").
+    // Written as QUrl read it when the text is anything but plain.
+    const qsizetype start = url.indexOf(QLatin1String("://"));
+    if (start > 0) {
+        QString written = url.mid(start + 3);
+        static const QRegularExpression end(QStringLiteral("[/?#]"));
+        if (const qsizetype at = written.indexOf(end); at >= 0)
+            written.truncate(at);
+        written = written.mid(written.lastIndexOf(QLatin1Char('@')) + 1);
+        static const QRegularExpression plain(QStringLiteral("^([A-Za-z0-9._~-]+)(:[0-9]*)?$"));
+        if (const QRegularExpressionMatch match = plain.match(written); match.hasMatch())
+            host = match.captured(1);
+    }
+    return scheme + QStringLiteral("://") + host;
 }
 
 } // namespace qh

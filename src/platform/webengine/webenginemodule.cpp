@@ -16,6 +16,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -242,6 +243,7 @@ public:
         // (English, with Back, Reload, Save page and View source, none of
         // which the app offers) would be a second browser inside the page.
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        recordAskedAddresses();
         EnginePage *page = m_page;
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_page, [page](const QWebEngineLoadingInfo &info) {
             WebEngineViewHost *h = page->host();
@@ -356,6 +358,16 @@ public:
         script.setRunsOnSubFrames(false);
         scripts.insert(script);
     }
+    void askedAddresses(ScriptResult done) override
+    {
+        if (!m_page)
+            return;
+        m_page->runJavaScript(QStringLiteral("window.__qhAsked ? window.__qhAsked.slice() : []"),
+                              QWebEngineScript::ApplicationWorld, [done](const QVariant &result) {
+                                  if (done)
+                                      done(result);
+                              });
+    }
     void setBackgroundColor(const QColor &color) override
     {
         if (m_page)
@@ -370,6 +382,33 @@ public:
     }
 
 private:
+    // The engine hands every address over as a QUrl, which reads some texts
+    // its own way (a number where a host stands as an IPv4 address, every
+    // "%" of a query escaped once more where one starts no escape). What
+    // the page's document asked for is noted in a world of the app's own,
+    // which the page's scripts cannot reach, as the page wrote it; the
+    // last few are kept.
+    void recordAskedAddresses()
+    {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("qh-asked-addresses"));
+        script.setSourceCode(QStringLiteral(R"JS((function () {
+    if (!window.navigation || window.__qhAsked)
+        return;
+    var asked = [];
+    Object.defineProperty(window, '__qhAsked', {value: asked});
+    navigation.addEventListener('navigate', function (event) {
+        asked.push(String(event.destination.url));
+        if (asked.length > 8)
+            asked.shift();
+    });
+})();)JS"));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(false);
+        m_page->scripts().insert(script);
+    }
+
     QWebEngineView *m_view;
     EnginePage *m_page;
 };
@@ -481,6 +520,11 @@ private:
         }
         for (const QByteArray &name : m_setup.commandSchemes)
             profile->installUrlSchemeHandler(name, new CommandSchemeHandler(profile));
+        // A link of a scheme that no web page shows (mailto:, tel:, another
+        // app's) would be handed to the desktop's opener, with the page's
+        // words and no question: the engine refuses every one itself. The
+        // app's own schemes, registered above, still reach its decision.
+        profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         QWebEngineCookieStore *store = profile->cookieStore();
         QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile, [this](const QNetworkCookie &cookie) {
             for (qsizetype i = 0; i < m_cookies.size(); ++i) {

@@ -478,4 +478,15 @@ qint64 AlertView::laidOutCharacters()
     return g_laidOutCharacters;
 }
 
+void AlertSlot::replace(AlertView *alert, QWidget *window)
+{
+    if (AlertView *shown = this->alert(); shown && shown != alert) {
+        qCDebug(lcUi) << "alert replaced by a newer one:" << shown->title();
+        shown->dismiss();
+    }
+    m_alert = alert;
+    if (alert)
+        alert->show(window);
+}
+
 } // namespace qh

@@ -132,4 +132,27 @@ private:
     QPointer<QWidget> m_overlay;
 };
 
+// One alert of an owner at a time: a web page's panels, the notification
+// alert. An owner that asks again while its alert shows either lets the
+// new one wait its turn no longer (replace: the newest shows, the one
+// before closes unanswered) or refuses it (shows(): a page that keeps
+// asking is not heard). Either way at most one of its alerts, and one
+// dimmed layer, lies over the window.
+class AlertSlot
+{
+public:
+    // Whether the alert held still shows.
+    [[nodiscard]] bool shows() const { return m_alert && m_alert->isVisible(); }
+    // The alert held while it shows, else null.
+    [[nodiscard]] AlertView *alert() const { return shows() ? m_alert.data() : nullptr; }
+    // Holds `alert`, which its maker shows.
+    void hold(AlertView *alert) { m_alert = alert; }
+    // Closes the alert held, unanswered, and shows `alert` in its place
+    // (over `window`, or the host window).
+    void replace(AlertView *alert, QWidget *window = nullptr);
+
+private:
+    QPointer<AlertView> m_alert;
+};
+
 } // namespace qh

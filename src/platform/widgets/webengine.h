@@ -64,6 +64,11 @@ public:
     virtual void setBackgroundColor(const QColor &color) = 0;
     // Stops telling the host anything; the host is being destroyed.
     virtual void detach() = 0;
+    // The addresses the page's own document has asked to go to (a link
+    // tapped, a script setting its location, a form sent), newest last, as
+    // texts: what the page wrote, before QUrl read it. A list of texts,
+    // empty when the page told none.
+    virtual void askedAddresses(ScriptResult done) = 0;
     // The process id of the page's renderer (0 when none runs).
     [[nodiscard]] virtual qint64 rendererId() const = 0;
     // Ends the page's renderer (one that no longer answers); its end is
@@ -77,6 +82,10 @@ class WebEngine
 public:
     struct Setup
     {
+        // Schemes the app answers itself and never loads (its command
+        // schemes and its own links); any other scheme that no web page
+        // shows is refused by the engine itself, never handed to another
+        // program.
         QByteArrayList commandSchemes;
         bool offTheRecord = false;
         QString storagePath; // persistent storage, when not off the record

@@ -69,7 +69,7 @@ bool WebPage::acceptNavigationRequest(const NavigationRequest &request)
 
 bool WebPage::panelShows() const
 {
-    return m_confirming || (m_alertShown && m_alertShown->isVisible());
+    return m_confirming || m_panel.shows();
 }
 
 void WebPage::javaScriptAlert(const QString &msg)
@@ -79,7 +79,7 @@ void WebPage::javaScriptAlert(const QString &msg)
         return;
     }
     // The page does not wait for the answer.
-    m_alertShown = m_alert ? m_alert(msg) : AlertView::show(QString(), msg, QStringLiteral("确定"), {});
+    m_panel.hold(m_alert ? m_alert(msg) : AlertView::show(QString(), msg, QStringLiteral("确定"), {}));
 }
 
 bool WebPage::javaScriptConfirm(const QString &msg)

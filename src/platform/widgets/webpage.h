@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/alertview.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -78,8 +80,6 @@ struct NavigationRequest
     mutable bool held = false;
 };
 
-class AlertView;
-
 // The page side of a web view: every navigation goes through the owner's
 // decision before it happens, and the page's alert and confirm panels
 // become our own alerts (or the owner's handlers). One panel of a page
@@ -117,7 +117,7 @@ private:
     Decision m_decision;
     AlertHandler m_alert;
     ConfirmHandler m_confirm;
-    QPointer<AlertView> m_alertShown;
+    AlertSlot m_panel;
     bool m_confirming = false;
 };
 

@@ -48,6 +48,20 @@ std::function<bool(const QUrl &)> &ownDocuments()
     return own;
 }
 
+struct AppLinks
+{
+    QString scheme;
+    WebView::AppLinkHandler open;
+};
+
+AppLinks &appLinks()
+{
+    static AppLinks links;
+    return links;
+}
+
+const QString kRefusedAddress = QStringLiteral("无法打开这个网页地址");
+
 int portOf(const QUrl &url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
@@ -64,6 +78,8 @@ WebEngine *loadEngine()
             WebEngine *loaded = entry();
             WebEngine::Setup setup;
             setup.commandSchemes = {CommandScheme};
+            if (!appLinks().scheme.isEmpty())
+                setup.commandSchemes << appLinks().scheme.toLatin1();
             setup.offTheRecord = g_offTheRecord;
             if (!g_offTheRecord) {
                 setup.storagePath = Profile::dataDir() + QStringLiteral("/web");
@@ -203,6 +219,27 @@ QUrl originFor(const QString &domain)
 QStringList WebView::commandSchemes()
 {
     return {QString::fromLatin1(CommandScheme)};
+}
+
+void WebView::setAppLinks(const QString &scheme, AppLinkHandler open)
+{
+    if (g_engineStarted && scheme.toLower() != appLinks().scheme)
+        qCWarning(lcWeb) << "the app's own links are set after the engine loaded; its pages cannot ask for them";
+    appLinks() = {scheme.toLower(), std::move(open)};
+}
+
+WebView::Destination WebView::destinationOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return Destination::Web;
+    if (scheme == QLatin1String("about") || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
+        return Destination::Engine;
+    if (commandSchemes().contains(scheme))
+        return Destination::Command;
+    if (!scheme.isEmpty() && scheme == appLinks().scheme)
+        return Destination::AppLink;
+    return Destination::Refused;
 }
 
 void WebView::setOffTheRecord(bool offTheRecord)
@@ -501,17 +538,40 @@ bool WebView::decide(const NavigationRequest &request)
 {
     bool accepted = true;
     QPointer<WebView> self(this);
-    if (m_decision) {
-        auto decision = m_decision;
-        accepted = decision(request);
-    }
-    if (self && m_delegate && (!m_delegateIsObject || m_delegateObject)) {
-        accepted = m_delegate->webViewShouldStartLoad(this, request) && accepted;
-    }
-    // A command address is answered by its owner, never loaded: one that
-    // no owner took would show the engine's error page in place of the page.
-    if (commandSchemes().contains(request.url.scheme().toLower()))
+    switch (destinationOf(request.url)) {
+    case Destination::Web:
+    case Destination::Engine:
+    case Destination::Command:
+        if (m_decision) {
+            auto decision = m_decision;
+            accepted = decision(request);
+        }
+        if (self && m_delegate && (!m_delegateIsObject || m_delegateObject))
+            accepted = m_delegate->webViewShouldStartLoad(this, request) && accepted;
+        // A command address is answered by its owner, never loaded: one that
+        // no owner took would show the engine's error page in place of the
+        // page.
+        if (destinationOf(request.url) == Destination::Command)
+            accepted = false;
+        break;
+    case Destination::AppLink:
+        // Opened in the app, or not, the same way from every page; never
+        // loaded.
+        if (const AppLinkHandler open = appLinks().open)
+            open(this, request);
+        else
+            qCInfo(lcWeb) << "a link of the app's own scheme refused: nothing opens them here";
         accepted = false;
+        break;
+    case Destination::Refused:
+        // Only the scheme: the rest may be a person's address or number.
+        qCInfo(lcWeb).noquote() << "navigation to a" << request.url.scheme().toLower()
+                                << "address refused: web pages open no other program";
+        accepted = false;
+        break;
+    }
+    if (!self)
+        return false;
     // A refused page load never starts, so it is not being loaded either.
     if (!accepted && request.isMainFrame) {
         m_loadAsked = false;
@@ -521,13 +581,47 @@ bool WebView::decide(const NavigationRequest &request)
         // server sent it on): refused, that load ends where it is.
         if (request.isRedirect() && m_loading)
             m_redirectRefused = true;
+        // The page the app itself asked for is refused: nothing will load,
+        // and the page says so as it says a refused address.
+        if (!request.isHeld() && !m_loading && m_askedUrl.isValid() && request.url == m_askedUrl) {
+            m_askedUrl = QUrl();
+            failAsked(kRefusedAddress);
+        }
     }
     // A held request is reported when it is decided, with its initiator.
-    if (self && !request.isHeld()) {
+    if (!request.isHeld()) {
         m_lastRequest = request;
         Q_EMIT requestSeen(request, accepted);
     }
     return accepted;
+}
+
+void WebView::askedAddress(const NavigationRequest &request, AskedAddress done)
+{
+    if (!m_engine) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    QPointer<WebView> self(this);
+    const QUrl wanted = request.url;
+    m_engine->askedAddresses([self, wanted, done](const QVariant &result) {
+        if (!self || self->m_destroying || !done)
+            return;
+        std::optional<QString> found;
+        for (const QVariant &entry : result.toList()) {
+            const QString text = entry.toString();
+            if (text.isEmpty() || QUrl::fromEncoded(text.toUtf8()) != wanted)
+                continue;
+            if (found && *found != text) {
+                qCInfo(lcWeb) << "the page asked for two addresses that read alike; neither is taken as asked";
+                done(std::nullopt);
+                return;
+            }
+            found = text;
+        }
+        done(found);
+    });
 }
 
 bool WebView::engineAcceptNavigation(const NavigationRequest &request)
@@ -598,7 +692,9 @@ void WebView::engineRendererGone()
 
 void WebView::tellRendererLost(bool hung)
 {
-    const bool wasLoading = m_loading;
+    // A load asked for and not yet started ends here too: it never will.
+    const bool wasLoading = m_loading || m_loadAsked;
+    m_askedUrl = QUrl();
     m_loading = false;
     m_loadAsked = false;
     m_progress = 0;
@@ -670,16 +766,25 @@ void WebView::refuseAddress(const QUrl &url)
 {
     // Said where the page would show, as a failed load: the address came
     // from a reply or a page, and only web addresses are shown.
-    qCWarning(lcWeb) << "refused to load an address that is not a web address:" << url.scheme() << "scheme";
+    qCWarning(lcWeb) << "refused to load an address that is not a web address:"
+                     << (url.scheme().isEmpty() ? QStringLiteral("no") : url.scheme()) << "scheme";
+    failAsked(kRefusedAddress);
+}
+
+void WebView::failAsked(const QString &error)
+{
     m_loadAsked = false;
-    showNotice(QStringLiteral("无法打开这个网页地址"));
+    if (m_attached)
+        dropLoadingSign();
+    showNotice(error);
+    // Told after the caller's own step, as a load's end is: the owner may
+    // be in the middle of asking for it.
     QPointer<WebView> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self] {
+        [self, error] {
             if (!self || self->m_destroying)
                 return;
-            const QString error = QStringLiteral("无法打开这个网页地址");
             if (self->m_delegate && (!self->m_delegateIsObject || self->m_delegateObject))
                 self->m_delegate->webViewDidFailLoad(self, error);
             if (self)
@@ -690,11 +795,31 @@ void WebView::refuseAddress(const QUrl &url)
 
 void WebView::engineLoadStarted(const QUrl &url)
 {
-    // A command URL that was refused never loads; ignore what the engine
-    // says about it.
-    if (m_destroying || commandSchemes().contains(url.scheme().toLower()))
+    if (m_destroying)
         return;
+    // Only web pages load. A command URL or an app link that was refused
+    // never does; an address of a scheme no page shows the engine refuses
+    // itself, without asking: it is told as refused, and the page stays.
+    switch (destinationOf(url)) {
+    case Destination::Web:
+    case Destination::Engine:
+        break;
+    case Destination::Refused: {
+        qCInfo(lcWeb).noquote() << "navigation to a" << url.scheme().toLower()
+                                << "address refused: web pages open no other program";
+        m_refusedStart = url;
+        NavigationRequest request;
+        request.url = url;
+        Q_EMIT requestSeen(request, false);
+        return;
+    }
+    case Destination::Command:
+    case Destination::AppLink:
+        m_refusedStart = url;
+        return;
+    }
     m_loading = true;
+    m_askedUrl = QUrl();
     m_loadAsked = false;
     m_redirectRefused = false;
     m_progress = 0;
@@ -714,9 +839,20 @@ void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error
     // The engine ends a load whose redirect was refused as stopped, on the
     // address refused, which may be a command's. For the page it is a load
     // that failed: it started, and nothing came of it.
-    const bool redirectRefused = std::exchange(m_redirectRefused, false);
-    if (m_destroying || (commandSchemes().contains(url.scheme().toLower()) && !redirectRefused))
+    // A redirect to a scheme the engine refuses itself ends the same way,
+    // without asking anyone.
+    const Destination destination = destinationOf(url);
+    const bool notAPage = destination != Destination::Web && destination != Destination::Engine;
+    // ... unless the engine told of its start: then it was a navigation of
+    // its own, which ends as it started, unseen.
+    const bool startedRefused = notAPage && std::exchange(m_refusedStart, QUrl()) == url;
+    const bool redirectRefused = std::exchange(m_redirectRefused, false)
+                                 || (destination == Destination::Refused && !startedRefused && m_loading);
+    if (m_destroying || (notAPage && !redirectRefused))
         return;
+    if (destination == Destination::Refused)
+        qCInfo(lcWeb).noquote() << "navigation to a" << url.scheme().toLower()
+                                << "address refused: web pages open no other program";
     if (redirectRefused && end == LoadEnd::Stopped)
         end = LoadEnd::Failed;
     m_loading = false;
@@ -770,6 +906,7 @@ void WebView::loadUrl(const QUrl &url)
     }
     if (m_engine) {
         m_loadAsked = true;
+        m_askedUrl = url;
         showLoadingSign();
         m_engine->load(url);
     }

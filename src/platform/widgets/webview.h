@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qh {
@@ -38,8 +39,15 @@ public:
 // script with a result callback, reads page globals and keeps cookies in
 // the app's one web profile.
 //
-// Command URLs of the app's own "action:" scheme ("action:login",
-// "action:back", ...) reach the decision like any link.
+// Every navigation of every web view is decided here, by its scheme, before
+// any owner is asked: web addresses (http, https) and what the engine shows
+// of its own (about:, data:, blob:) go to the owner's decision; command URLs
+// of the app's "action:" scheme ("action:login", "action:back", ...) too,
+// and never load; the app's own links ("com.mirelo.qhz://ID") go to the one
+// handler set for them (setAppLinks) and never load; every other address
+// (mailto:, tel:, a file, another program's scheme) is refused and logged.
+// Nothing leaves the app through a page: the engine itself refuses schemes
+// it does not know instead of handing them to the desktop's opener.
 //
 // The engine itself is loaded with the first web view (or the first cookie
 // call); until then the app has not paid for it.
@@ -55,6 +63,23 @@ public:
     // The app's command schemes, registered with the engine as it loads
     // (before its first page).
     [[nodiscard]] static QStringList commandSchemes(); // {"action"}
+
+    // The app's own links: `scheme` ("com.mirelo.qhz") is never loaded;
+    // `open` is asked about each navigation to it, from any web view, and
+    // acts on it or not (it may hold the request as a command's decider
+    // does). Set before the first web view: the engine learns the scheme
+    // as it loads. Without it the app's links are refused as any other.
+    using AppLinkHandler = std::function<void(WebView *view, const NavigationRequest &request)>;
+    static void setAppLinks(const QString &scheme, AppLinkHandler open);
+    // What a navigation to `url` is to every web view.
+    enum class Destination {
+        Web,     // http and https
+        Engine,  // about:, data:, blob: (shown by the engine itself)
+        Command, // the app's command schemes
+        AppLink, // the app's own links
+        Refused, // everything else
+    };
+    [[nodiscard]] static Destination destinationOf(const QUrl &url);
 
     // The app's one web profile is kept under the profile folder, or in
     // memory only after setOffTheRecord(true) (tests); before first use.
@@ -126,6 +151,18 @@ public:
     // The last request the page made and whether it was let through.
     [[nodiscard]] NavigationRequest lastRequest() const { return m_lastRequest; }
 
+    // The address `request` goes to as the page's own document asked for
+    // it: the text the page wrote, which QUrl reads its own way (a number
+    // where a host stands becomes an IPv4 address, "com.mirelo.qhz://1002"
+    // reads "com.mirelo.qhz://0.0.3.234"; a "%" that starts no escape makes
+    // it escape every "%" of the query once more, so "a=100%" and
+    // "a=100%25" read alike). `done` gets none when the document did not
+    // ask for it itself (a redirect, a frame, a load the app started) or
+    // asked for two texts that QUrl reads alike; it does not run when the
+    // view goes first.
+    using AskedAddress = std::function<void(const std::optional<QString> &text)>;
+    void askedAddress(const NavigationRequest &request, AskedAddress done);
+
 Q_SIGNALS:
     // The page's renderer ended and the page says so; a tap on it reloads.
     void rendererGone();
@@ -139,7 +176,9 @@ Q_SIGNALS:
     void didFailLoad(const QString &error);
     void progressChanged(int percent);
     // A request held until its initiator is known is reported once, when
-    // it is decided.
+    // it is decided. One the engine refused without asking (a scheme no
+    // page shows) is reported too, refused, as the page's main frame goes
+    // nowhere.
     void requestSeen(const qh::NavigationRequest &request, bool accepted);
 
 protected:
@@ -178,6 +217,9 @@ private:
     void showNotice(const QString &text, std::function<void()> tap = {});
     void dropNotice();
     void refuseAddress(const QUrl &url);
+    // The load asked for ends without a page: `error` shows over the page
+    // and the owner hears of a failed load.
+    void failAsked(const QString &error);
     void engineLoadStarted(const QUrl &url) override;
     void engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error, int code) override;
     void engineProgress(int percent) override;
@@ -187,6 +229,10 @@ private:
     QPointer<QWidget> m_starting;
     std::vector<std::function<void()>> m_pending;
     QUrl m_requestedUrl;
+    // The address last asked for with loadUrl(), until its load starts.
+    QUrl m_askedUrl;
+    // A navigation the engine refused itself as it started.
+    QUrl m_refusedStart;
     WebPage *m_page = nullptr;
     WebViewDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;

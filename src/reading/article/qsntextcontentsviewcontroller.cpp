@@ -236,7 +236,8 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             if (!self)
                 return;
             QSNDefaultResult *model = self->_model;
-            if (QSNReplyEnvelope::isContentSuccess(reply)) {
+            const bool taken = QSNReplyEnvelope::isContentSuccess(reply);
+            if (taken) {
                 model->mappingWithDictionary(QSNReplyEnvelope::data(reply));
                 // The service may have read the follow state before it took
                 // a follow (this page may have been opened for one).
@@ -257,7 +258,9 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             self->__setCollection(model->favored());
             self->_badgeView->setHidden(model->replycount() < 1);
             self->_badgeView->setCommentCount(model->replycount());
-            self->loadArticle();
+            // A refused record names nothing to load: its reload view stays.
+            if (taken)
+                self->loadArticle();
             self->_shareImageView->setImageUrl(model->shareicon(), qh::Pictures::image(QStringLiteral("pic_default")));
             model->setImglist({});
         },
@@ -272,8 +275,9 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
 
 void QSNTextContentsViewController::loadArticle()
 {
-    if (_model->url().isEmpty())
-        return;
+    // Whatever the record names is asked for, an empty or unreadable
+    // address too: the web view refuses what is no web page's, says so and
+    // reports the load failed, which ends the cover.
     // A follow still out does not hold the article back: its answer shows
     // on the page when it comes (see followAnswered).
     m_articleAsked = true;
@@ -367,8 +371,18 @@ void QSNTextContentsViewController::webViewDidFinishLoad(qh::WebView *)
     _imgListTimer->start();
 }
 
-void QSNTextContentsViewController::webViewDidFailLoad(qh::WebView *, const QString &)
+void QSNTextContentsViewController::webViewDidFailLoad(qh::WebView *webView, const QString &)
 {
+    // However the load ended without a page (an address refused or not
+    // read, a load that failed before it started, a renderer gone), the
+    // cover goes: the web view says why under it, or, where it says
+    // nothing, a tap on the cover asks for the article again.
+    if (!_loadingBackgroundView || _loadingBackgroundView->isHidden())
+        return;
+    if (webView->notice())
+        _loadingBackgroundView->dimss();
+    else
+        _loadingBackgroundView->showReloadView();
 }
 
 bool QSNTextContentsViewController::isHarvesting() const
