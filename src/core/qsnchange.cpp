@@ -168,10 +168,11 @@ void QSNChange::go()
             return;
         const QString message = QSNNetworkRequest::handleError(error);
         // A failure never overtakes an earlier reply still being read.
-        TRKModel::afterPendingReplies(self, [self, message] {
+        TRKModel::afterPendingReplies(self, [self, message, error] {
             Outcome outcome;
             outcome.result = Result::Failed;
             outcome.message = message;
+            outcome.error = error;
             self->answer(outcome);
         });
     };
@@ -296,6 +297,12 @@ QSNChange::Told QSNChange::defaultTold(const Outcome &outcome)
     return Told::nothing();
 }
 
+QString QSNChange::failureText(const Outcome &outcome, const QString &pageText)
+{
+    Q_UNUSED(outcome)
+    return pageText;
+}
+
 void QSNChange::show(const Told &told, QWidget *window)
 {
     switch (told.kind) {
@@ -368,6 +375,8 @@ void QSNChange::answer(Outcome outcome)
     }
 
     Told told = m_spec.told ? m_spec.told(outcome) : defaultTold(outcome);
+    if (outcome.result == Result::Failed && told.kind == Told::Kind::Error)
+        told.text = failureText(outcome, told.text);
     if (!toldHere || (!formOpen && !outcome.taken()))
         told = Told::nothing();
     // Refused for a session the service forgot: the notice that offers the

@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "qsnhttp.h"
+
 #include <functional>
 #include <optional>
 
@@ -56,6 +58,8 @@ public:
         // The reply's "errmsg" (or "message"); after a transport failure the
         // request layer's text for it.
         QString message;
+        // After a transport failure, the failure as the request layer saw it.
+        QSNNetworkError error;
         // The user left the request's wait and did not come back to it.
         bool left = false;
         // The request answered, for a next step (sendNext()).
@@ -155,6 +159,10 @@ public:
 
     // The default words of an outcome.
     [[nodiscard]] static Told defaultTold(const Outcome &outcome);
+    // What the user hears of a failed request, whatever the page's words
+    // for it: every failure told goes through here. Today the page's text
+    // (`pageText`, the request layer's by default) as it stands.
+    [[nodiscard]] static QString failureText(const Outcome &outcome, const QString &pageText);
 
 Q_SIGNALS:
     // The answer has been read, acted on and told (tests).
