@@ -457,6 +457,19 @@ Reply DevServerPrivate::control(const RecordedRequest &request)
         reply.body = QJsonDocument(list).toJson(QJsonDocument::Compact);
         return reply;
     }
+    if (what == QLatin1String("state")) {
+        QJsonValue state;
+        {
+            QMutexLocker lock(&mutex);
+            state = service.userState(field(QStringLiteral("user")));
+        }
+        if (state.isNull()) {
+            Reply reply = SampleService::failure(Envelope::Content, 404, QStringLiteral("没有这个用户"));
+            reply.status = 404;
+            return reply;
+        }
+        return SampleService::content(state);
+    }
     if (what == QLatin1String("fault")) {
         const QString route = field(QStringLiteral("route"));
         if (route.isEmpty())

@@ -376,6 +376,33 @@ const SampleService::User *SampleService::findUser(const QString &uid) const
     return nullptr;
 }
 
+QJsonValue SampleService::userState(const QString &who) const
+{
+    const User *user = nullptr;
+    if (m_tokens.contains(who))
+        user = findUser(m_tokens.value(who));
+    for (qsizetype i = 0; !user && !who.isEmpty() && i < m_users.size(); ++i) {
+        const User &u = m_users.at(i);
+        if (u.uid == who || u.mobile == who || u.username == who)
+            user = &u;
+    }
+    if (!user)
+        return QJsonValue::Null;
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return QJsonArray::fromStringList(list);
+    };
+    QStringList favourites;
+    for (const auto &entry : m_favourites.value(user->uid))
+        favourites << entry.first;
+    return QJsonObject{
+        {QStringLiteral("uid"), user->uid},
+        {QStringLiteral("follows"), sorted(m_follows.value(user->uid).values())},
+        {QStringLiteral("favourites"), sorted(favourites)},
+        {QStringLiteral("blocks"), sorted(m_blocks.value(user->uid).values())},
+    };
+}
+
 SampleService::User *SampleService::userFor(const RecordedRequest &request)
 {
     const QString token = param(request, QStringLiteral("token"));

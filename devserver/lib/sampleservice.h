@@ -57,6 +57,11 @@ public:
     bool keepAccountsIn(const QString &file, QString *why = nullptr);
 
     Reply handle(const RecordedRequest &request);
+    // What a user follows, favours and blocks now, for checks that compare
+    // it with what the app shows: {"uid", "follows", "favourites",
+    // "blocks"}, each list sorted; null for no such user. `who` is a uid, a
+    // mobile number, a user name or a session token.
+    [[nodiscard]] QJsonValue userState(const QString &who) const;
 
     static Reply failure(Envelope envelope, int code, const QString &message);
     static Reply content(const QJsonValue &data, const QString &errmsg = QStringLiteral("成功"),

@@ -475,6 +475,70 @@ private Q_SLOTS:
         QCOMPARE(finish(held).json().value("errmsg").toString(), "成功");
     }
 
+    // What a user follows, favours and blocks, as checks read it: by
+    // session, uid or number, following every route that changes it.
+    void userStateOverHttp()
+    {
+        test::DevServerFixture fixture;
+        QVERIFY(fixture.isReady());
+        const QString base = fixture.baseUrl();
+        const auto state = [&base](const QString &who) {
+            return get(base + "__dev/state?user=" + QUrl::toPercentEncoding(who)).json().value("data").toObject();
+        };
+        const auto list = [](const QJsonObject &object, const char *key) {
+            QStringList out;
+            for (const QJsonValue &value : object.value(QLatin1String(key)).toArray())
+                out << value.toString();
+            return out;
+        };
+        const QString token = post(base + "api/home/login", form({{"username", "13800000000"}, {"passwd", "123456"}}))
+                                  .json()
+                                  .value("data")
+                                  .toObject()
+                                  .value("token")
+                                  .toObject()
+                                  .value("token")
+                                  .toString();
+        QVERIFY(!token.isEmpty());
+        const QJsonObject before = state(token);
+        QVERIFY(!before.value("uid").toString().isEmpty());
+        QVERIFY(!list(before, "follows").contains("20002"));
+
+        const auto content = [&base, &token](const QString &route, const QString &key, const QString &value,
+                                             std::initializer_list<std::pair<QString, QString>> more = {}) {
+            QString body = QStringLiteral("token=%1&%2=%3").arg(token, key, value);
+            for (const auto &field : more)
+                body += QLatin1Char('&') + field.first + QLatin1Char('=') + field.second;
+            const QString path = route.startsWith(QLatin1Char('/')) ? route.mid(1) : "friends.php?m=" + route;
+            QVERIFY(post(base + path, body.toUtf8()).status == 200);
+        };
+        content("Zone&a=follow", "uid", "20002");
+        content("Zone&a=follow", "uid", "21001");
+        content("Favor&a=post", "docid", "1003");
+        content("/api/favorites/set", "docid", "1004");
+        content("SingleChat&a=block", "touid", "20003", {{"isblock", "1"}});
+        QJsonObject now = state(before.value("uid").toString());
+        QVERIFY(list(now, "follows").contains("20002") && list(now, "follows").contains("21001"));
+        QVERIFY(list(now, "favourites").contains("1003") && list(now, "favourites").contains("1004"));
+        QVERIFY(list(now, "blocks").contains("20003"));
+        QCOMPARE(state("13800000000"), now);
+
+        content("Zone&a=unfollow", "uid", "20002");
+        content("Favor&a=cancel", "docid", "1003");
+        content("/api/favorites/del", "docid", "1004");
+        content("SingleChat&a=block", "touid", "20003", {{"isblock", "0"}});
+        now = state(token);
+        QCOMPARE(list(now, "follows"), list(before, "follows") + QStringList{"21001"});
+        QCOMPARE(list(now, "favourites"), list(before, "favourites"));
+        QCOMPARE(list(now, "blocks"), list(before, "blocks"));
+
+        // Not a request of the app: the log does not keep it.
+        QVERIFY(fixture.server().requests("/__dev/state").isEmpty());
+        const Answer nobody = get(base + "__dev/state?user=nobody");
+        QCOMPARE(nobody.status, 404);
+        QCOMPARE(nobody.json().value("errmsg").toString(), "没有这个用户");
+    }
+
     void settingsPointAtTheServer()
     {
         const QString file = m_dataDir->filePath("written.ini");

@@ -10,6 +10,13 @@
 #include "roadfixture.h"
 
 #include "community/messages/qsnmymessageviewcotroller.h"
+#include "community/messages/qsnshieldindlistviewcontroller.h"
+#include "community/space/qsnexpandheader.h"
+#include "community/space/qsnspacemodel.h"
+#include "core/qsnchange.h"
+#include "reading/article/qsntextcontentsviewcontroller.h"
+#include "reading/userlists/qshistoryandcollectionviewcontroller.h"
+#include "reading/userlists/qsnhistoryandcollectioncell.h"
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnhttp.h"
@@ -50,6 +57,9 @@
 #include <QKeySequence>
 #include <QDeadlineTimer>
 #include <QHashSeed>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -1566,6 +1576,149 @@ private:
         }
     }
 
+    // --- Follows, favourites and blocks as the server keeps them ---------
+
+    // What the logged-in user follows, favours and blocks at the server,
+    // read through its development route; nullopt when it cannot be read.
+    struct KeptState
+    {
+        QSet<QString> follows;
+        QSet<QString> favourites;
+        QSet<QString> blocks;
+    };
+    QNetworkAccessManager *m_stateReader = nullptr;
+    std::optional<KeptState> keptState(const QString &token)
+    {
+        if (!m_stateReader)
+            m_stateReader = new QNetworkAccessManager(this);
+        QUrl url(server().baseUrl() + QStringLiteral("__dev/state"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("user"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
+        url.setQuery(query);
+        QNetworkReply *reply = m_stateReader->get(QNetworkRequest(url));
+        const auto gone = qScopeGuard([reply] { reply->deleteLater(); });
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, kDueMs))
+            return std::nullopt;
+        const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+        if (data.isEmpty())
+            return std::nullopt;
+        const auto set = [&data](const QString &key) {
+            QSet<QString> out;
+            for (const QJsonValue &value : data.value(key).toArray())
+                out.insert(value.toString());
+            return out;
+        };
+        return KeptState{set(QStringLiteral("follows")), set(QStringLiteral("favourites")),
+                         set(QStringLiteral("blocks"))};
+    }
+
+    int m_statesJudged = 0;
+
+    // While no request that changes data is out, what the pages in sight
+    // show of follows, favourites and blocks is what the server keeps for
+    // the user: a state taken on one page shows on every other.
+    void checkShownStates()
+    {
+        if (!AppUserInformation::isLogin() || QSNChange::outCount() > 0)
+            return;
+        const QString token = AppUserInformation::shareUserInformation()->GetToken();
+        if (token.trimmed().isEmpty())
+            return;
+        const std::optional<KeptState> kept = keptState(token);
+        if (!kept)
+            return fail(QStringLiteral("the server's state of the user could not be read"));
+        // A request that went out while the state was read is judged later.
+        if (QSNChange::outCount() > 0)
+            return;
+        ++m_statesJudged;
+        QStringList wrong;
+        const auto judge = [&wrong](const QString &where, const QString &what, const QString &id, bool shown,
+                                    bool keptOn) {
+            if (!id.isEmpty() && id != QLatin1String("0") && shown != keptOn)
+                wrong << QStringLiteral("%1 shows %2 %3 %4, the server %5").arg(where, what, id,
+                                                                                shown ? QStringLiteral("on")
+                                                                                      : QStringLiteral("off"),
+                                                                                keptOn ? QStringLiteral("on")
+                                                                                       : QStringLiteral("off"));
+        };
+        const auto pageOf = [](QWidget *widget) -> QString {
+            for (QWidget *up = widget; up; up = up->parentWidget()) {
+                if (qobject_cast<qh::Page *>(up))
+                    return QString::fromLatin1(up->metaObject()->className());
+            }
+            return QStringLiteral("?");
+        };
+        for (auto *row : window()->findChildren<QSNTableViewCell *>()) {
+            const QSNDefaultResultPtr record = row->result();
+            if (!record || !shownInWindow(row))
+                continue;
+            const QString where = pageOf(row) + QStringLiteral(" row");
+            // A followed author's button is put away with its "on" picture;
+            // a page that shows no follow on its rows hides it as it is.
+            if (RowImageButton *follow = row->followButton(); follow && !row->isHiddenFollowButton()) {
+                const bool on = follow->imageName() == QLatin1String("btn100_add_on");
+                if (on || !follow->isHidden())
+                    judge(where, QStringLiteral("the follow of"), record->uid(), on,
+                          kept->follows.contains(record->uid()));
+            }
+            // The row's star, where it has one.
+            for (auto *star : row->findChildren<RowImageButton *>()) {
+                if (star->imageName().startsWith(QLatin1String("icon40_collection")) && star->isVisible())
+                    judge(where, QStringLiteral("the favourite of"), record->docid(),
+                          star->imageName() == QLatin1String("icon40_collection_on"),
+                          kept->favourites.contains(record->docid()));
+            }
+        }
+        for (auto *row : window()->findChildren<QSNAuthorCell *>()) {
+            const QSNDefaultResultPtr record = row->result();
+            if (record && shownInWindow(row) && row->followButton && row->followButton->isVisible())
+                judge(pageOf(row) + QStringLiteral(" author row"), QStringLiteral("the follow of"), record->uid(),
+                      row->followButton->imageName() == QLatin1String("btn130_add_on"),
+                      kept->follows.contains(record->uid()));
+        }
+        for (auto *header : window()->findChildren<QSNSpaceHeaderView *>()) {
+            if (header->model() && header->followBtn && shownInWindow(header->followBtn))
+                judge(pageOf(header) + QStringLiteral(" header"), QStringLiteral("the follow of"), header->model()->uid,
+                      header->followBtn->isChecked(), kept->follows.contains(header->model()->uid));
+        }
+        for (auto *article : window()->findChildren<QSNTextContentsViewController *>()) {
+            if (article->model() && article->likeButton() && shownInWindow(article->likeButton())
+                && !article->starImageName().isEmpty())
+                judge(QStringLiteral("the article page"), QStringLiteral("the favourite of"), article->model()->docid(),
+                      article->starImageName().endsWith(QLatin1String("_on")),
+                      kept->favourites.contains(article->model()->docid()));
+        }
+        for (auto *list : window()->findChildren<QSHistoryAndCollectionViewController *>()) {
+            if (list->index() != 0 || !list->tableView() || !shownInWindow(list->tableView()))
+                continue;
+            for (qh::TableViewCell *cell : list->tableView()->visibleCells()) {
+                auto *row = qobject_cast<QSNHistoryAndCollectionCell *>(cell);
+                if (row && row->result() && shownInWindow(row))
+                    judge(QStringLiteral("the favourites list"), QStringLiteral("the favourite of"),
+                          row->result()->docid(), true, kept->favourites.contains(row->result()->docid()));
+            }
+        }
+        for (auto *list : window()->findChildren<QSNShieldindListViewController *>()) {
+            if (!list->model() || !list->tableView() || !shownInWindow(list->tableView()))
+                continue;
+            const auto &rows = list->model()->datas();
+            for (qh::TableViewCell *cell : list->tableView()->visibleCells()) {
+                const qh::IndexPath path = cell ? list->tableView()->indexPathForCell(cell) : qh::IndexPath{};
+                if (cell && shownInWindow(cell) && path.row >= 0 && path.row < rows.size() && rows.at(path.row))
+                    judge(QStringLiteral("the block list"), QStringLiteral("the block of"), rows.at(path.row)->touid(),
+                          true, kept->blocks.contains(rows.at(path.row)->touid()));
+            }
+        }
+        for (auto *chat : window()->findChildren<QSNMyMessageViewCotroller *>()) {
+            if (chat->model() && !chat->isLoading() && shownInWindow(chat) && chat->model()->myblock() >= 0
+                && chat->model()->myblock() <= 1 && !chat->model()->datas().isEmpty())
+                judge(QStringLiteral("the chat"), QStringLiteral("the block of"), chat->uid(),
+                      chat->model()->myblock() == 1, kept->blocks.contains(chat->uid()));
+        }
+        if (!wrong.isEmpty())
+            fail(QStringLiteral("with no request out, %1").arg(wrong.join(QStringLiteral("; "))));
+    }
+
     // Messages and alerts, as they show.
     QList<QPointer<qh::AlertView>> m_alertsNoted;
     void noteAlerts()
@@ -1917,6 +2070,7 @@ void TestWalker::walk()
     m_judged = 0;
     m_judgedLoggedIn = 0;
     m_judgedKinds.clear();
+    m_statesJudged = 0;
     m_lastWebFollow = {};
     m_walking = true;
     const auto notWalking = qScopeGuard([this] { m_walking = false; });
@@ -1960,11 +2114,15 @@ void TestWalker::walk()
         if (!m_failures.isEmpty())
             break;
         settleReplies();
+        checkShownStates();
+        if (!m_failures.isEmpty())
+            break;
     }
     if (m_failures.isEmpty()) {
         g_trail.add(QStringLiteral("(walker) replies answered, clock on"));
         settle();
         checkAll(true);
+        checkShownStates();
     }
     QStringList pages = m_pagesSeen.values();
     pages.sort();
@@ -1977,6 +2135,8 @@ void TestWalker::walk()
     for (auto it = m_judgedKinds.cbegin(); it != m_judgedKinds.cend(); ++it)
         kinds << QStringLiteral("%1 × %2").arg(it.key()).arg(it.value());
     qInfo("seed %u judged: %s", seed, qPrintable(kinds.join(QStringLiteral("; "))));
+    qInfo("seed %u compared what the pages showed of follows, favourites and blocks with the server %d times", seed,
+          m_statesJudged);
     if (!m_failures.isEmpty()) {
         shot(QStringLiteral("walker_seed_%1").arg(seed));
         QFAIL(qPrintable(m_failures.join(QLatin1Char('\n')) + QLatin1Char('\n') + g_trail.text()));
