@@ -14,9 +14,15 @@
 // processEvents(): a main thread that spins takes a core from the engine's
 // own processes, which on a loaded machine made the side measured in a
 // busier moment look a third slower.
+//
+// Both show on an X display (see benchdisplay.h; QH_BENCH_PLATFORM=offscreen
+// measures offscreen), in the app's window and in a window of the bare
+// view's own, both drawn as the app draws web pages: the bare view is made
+// once the app's web engine module is loaded, which sets that up.
 #include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/readingpages.h"
 
+#include "benchdisplay.h"
 #include "devserver.h"
 #include "median.h"
 #include "platform/base/appconfig.h"
@@ -182,16 +188,16 @@ BENCHMARK(BM_ArticleAgainstBareView)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDisplay display;
+    display.applyHere();
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // The engine's sandbox does not start for root, and the bare view starts
     // the engine before the app's module could see to it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    std::printf("on the %s\n", qPrintable(display.describe()));
     QTemporaryDir profile;
     qh::Profile::setRoot(profile.path());
     qh::WebView::setOffTheRecord(true);
@@ -209,6 +215,10 @@ int main(int argc, char **argv)
     g_stack = new qh::NavigationStack(new qh::Page);
     window.setRootPage(g_stack);
     window.makeKeyAndVisible();
+    if (!qh::WebView::engineAvailable()) {
+        std::fprintf(stderr, "bench_article: the web engine module could not be loaded\n");
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,13 +18,9 @@
 // request with an empty advertisement list, so the advertisement closes as
 // soon as its reply is in (with no reply it would wait its 4 seconds).
 //
-// On an X display the bare program also runs with the parts of what a
-// window system with OpenGL costs, one on top of the other: the GL context
-// the web engine shares (asked for before the application exists), then
-// the window composed through OpenGL by the app's composition module, the
-// last once more with the shader caches its earlier runs filled.
 // --child-bare-webengine runs the bare program with the web engine module
-// loaded, which shows what the app pays when its first web page loads it.
+// loaded, which shows what the app pays when its first web page loads it
+// (the GL driver among it: the app itself loads none before then).
 #include "app/wiring/appstart.h"
 #include "benchdisplay.h"
 #include "median.h"
@@ -63,8 +59,8 @@ namespace {
 BenchDisplay *g_display = nullptr;
 
 // Ends the program once its first frame is on screen: after the paint, when
-// the frame painted has been flushed to the window (composed through
-// OpenGL where the window is), which happens before the next turn.
+// the frame painted has been flushed to the window, which happens before
+// the next turn.
 void endOnceOnScreen()
 {
     static bool ending = false;
@@ -97,7 +93,6 @@ private:
 
 int childApp(int argc, char **argv, const QString &profile, const QString &port)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qh::Profile::keepLibraryCachesIn(profile);
     QApplication app(argc, argv);
     // What the app's entry point does before it launches, through the start
@@ -125,7 +120,6 @@ int childApp(int argc, char **argv, const QString &profile, const QString &port)
 
 int childBareWithWebEngine(int argc, char **argv, const QString &profile)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The engine keeps its storage in a throw-away profile, as the app's
     // child does, and nothing under HOME.
@@ -200,11 +194,6 @@ struct Child
     QStringList arguments;
     std::vector<double> seconds;
     QStringList failures;
-    // Caches kept from one run to the next (in this folder) rather than
-    // started empty.
-    QString warmCaches = {};
-    // Set in the program's environment besides the display's.
-    QStringList environment = {};
 };
 
 // A run that fails (no clean end within 60 s) is named and its time still
@@ -220,12 +209,9 @@ void runChild(Child &c, int run)
     // A new profile for every program: caches start empty, where the app
     // keeps them (the bare programs would otherwise use HOME's). The
     // folder is there, as libraries that give up on a missing one need.
-    const QString caches =
-        c.warmCaches.isEmpty() ? profile.filePath(QStringLiteral("caches/system")) : c.warmCaches;
+    const QString caches = profile.filePath(QStringLiteral("caches/system"));
     QDir().mkpath(caches);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), caches);
-    for (const QString &setting : c.environment)
-        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     QStringList args = c.arguments;
     args.replaceInStrings(QStringLiteral("@PROFILE@"), profile.path());
     QProcess child;
@@ -301,32 +287,9 @@ int main(int argc, char **argv)
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/coldstart_bare");
     EmptyAdvertServer server;
     const quint16 port = server.start();
-    QTemporaryDir warm;
     // The bare program first (the baseline), the app last: its times are
     // the benchmark's own.
     children() = {{"bare", bare, {}, {}, {}}};
-    if (display.isX()) {
-        children().push_back({"bare_shared_gl", bare, {QStringLiteral("--share-gl")}, {}, {}});
-        children().push_back({"bare_gl_composition",
-                              bare,
-                              {QStringLiteral("--share-gl"), QStringLiteral("--gl-composition"),
-                               QStringLiteral(QH_GLCOMPOSITION_MODULE_PATH)},
-                              {},
-                              {}});
-        // The same with the shader caches its earlier runs filled: what a
-        // later start of the app pays for the composition.
-        children().push_back(children().back());
-        children().back().name = "bare_gl_composition_warm";
-        children().back().warmCaches = warm.filePath(QStringLiteral("caches"));
-        // The software GL driver starts a rasterizer thread per processor
-        // with its first context; with none it draws on the calling thread.
-        // What those threads cost at start (on a loaded machine, much) is
-        // the difference to bare_gl_composition. The app keeps them: web
-        // pages and the panorama draw with them.
-        children().push_back(children().at(children().size() - 2));
-        children().back().name = "bare_gl_composition_unthreaded";
-        children().back().environment = {QStringLiteral("LP_NUM_THREADS=0")};
-    }
     children().push_back(
         {"bare_with_webengine", self, {QStringLiteral("--child-bare-webengine"), QStringLiteral("@PROFILE@")}, {}, {}});
     children().push_back(

@@ -9,7 +9,18 @@
 // on its own, per row. Memory must then stay flat: the growth over ten
 // more passes (goal < 1 %). The development server runs here, in the
 // parent, serving one discovery page of 1,000 rows to both.
+//
+// And the app as a user has it on a desktop display (an X display, see
+// benchdisplay.h; QH_BENCH_PLATFORM=offscreen measures offscreen), in a
+// child of its own (--child-tour) that starts it as the entry point does
+// (AppStart): its resident memory on "首页", after every other tab was
+// tapped and left to load, and after an article was opened on top (goal
+// <= 250 MiB), with whether a GL driver is mapped by then.
+#include "benchdisplay.h"
 #include "devserver.h"
+#include "median.h"
+
+#include "app/wiring/appstart.h"
 
 #include "account/accountpages.h"
 #include "feed/discovery/qsnfoundviewcontroller.h"
@@ -20,8 +31,10 @@
 #include "platform/base/userdefaults.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/navigationstack.h"
+#include "platform/views/pageregistry.h"
 #include "platform/widgets/keyboardevents.h"
 #include "platform/widgets/webview.h"
+#include "reading/article/qsntextcontentsviewcontroller.h"
 #include "reading/readingpages.h"
 #include "shell/qsappdelegate.h"
 #include "shell/qsnavigationcontroller.h"
@@ -42,12 +55,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 1000;
 constexpr int kIdleMs = 10000;
 constexpr int kPasses = 10;
+// How long each stop of the tour is left to load and settle.
+constexpr int kTourSettleMs = 4000;
+constexpr int kTourRuns = 3;
+
+BenchDisplay *g_display = nullptr;
 
 qint64 residentKb()
 {
@@ -76,7 +95,6 @@ QSNFoundViewController *discoveryPage()
 
 int child(int argc, char **argv, const QString &profile, const QString &settings)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::KeyboardEvents::install();
     registerAccountPages();
@@ -127,6 +145,80 @@ int child(int argc, char **argv, const QString &profile, const QString &settings
     const qint64 after = residentKb();
     std::printf("rss_idle_kb=%lld rss_seen_kb=%lld rss_after_kb=%lld\n", static_cast<long long>(idle),
                 static_cast<long long>(seen), static_cast<long long>(after));
+    std::fflush(stdout);
+    return 0;
+}
+
+bool glDriverMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = maps.readAll();
+    return all.contains("_dri.so") || all.contains("libLLVM");
+}
+
+// The tour of --child-tour: prints "home_kb=… tabs_kb=… article_kb=… gl=…".
+int tourChild(int argc, char **argv, const QString &profile, const QString &settings)
+{
+    // What the entry point does before its application object.
+    qh::Profile::keepLibraryCachesIn(profile);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qinghe"));
+    qh::LaunchOptions options;
+    options.profileDir = profile;
+    options.configFile = settings;
+    AppStart start(options);
+    if (!start.prepare())
+        return 5;
+    start.launch();
+    QSNFoundViewController *page = nullptr;
+    for (int waited = 0; waited < 60000; waited += 100) {
+        page = discoveryPage();
+        if (page && page->model() && !page->model()->hotDatas().isEmpty())
+            break;
+        settle(100);
+    }
+    if (!page || !page->model() || page->model()->hotDatas().isEmpty()) {
+        std::fprintf(stderr, "bench_memory: 首页 showed no rows\n");
+        return 1;
+    }
+    settle(kTourSettleMs);
+    const qint64 home = residentKb();
+    QSNTabBarController *tabs = QSNTabBarController::shareTabBar();
+    for (int tab = 1; tab < QSNTabBarController::kTabCount; ++tab) {
+        tabs->tapTab(tab);
+        settle(kTourSettleMs);
+    }
+    tabs->tapTab(0);
+    settle(kTourSettleMs);
+    const qint64 afterTabs = residentKb();
+
+    qh::Page *article = qh::PageRegistry::instance().create(QStringLiteral("QSNTextContentsViewController"));
+    if (!article)
+        return 1;
+    article->setProperty("docid", QStringLiteral("1001"));
+    // Its web view is made as it is pushed.
+    tabs->selectedViewController()->pushPage(article, false);
+    qh::WebView *web = static_cast<QSNTextContentsViewController *>(article)->webView();
+    if (!web)
+        return 1;
+    bool loaded = false;
+    QEventLoop loop;
+    QObject::connect(web, &qh::WebView::didFinishLoad, &loop, [&] {
+        loaded = true;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (!loaded)
+        loop.exec();
+    if (!loaded) {
+        std::fprintf(stderr, "bench_memory: the article did not load\n");
+        return 1;
+    }
+    settle(kTourSettleMs);
+    std::printf("home_kb=%lld tabs_kb=%lld article_kb=%lld gl=%d\n", static_cast<long long>(home),
+                static_cast<long long>(afterTabs), static_cast<long long>(residentKb()), glDriverMapped() ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
@@ -275,12 +367,88 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
 }
 BENCHMARK(BM_MemoryOnDiscovery)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The tour of the app on the display, kTourRuns times, each on a new
+// profile whose welcome pages were seen, against the sample data.
+void BM_MemoryAfterEveryTab(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    qh::dev::DevServer server;
+    if (!server.listen(0)) {
+        state.SkipWithError("the development server could not listen");
+        return;
+    }
+    const QString settings = dir.filePath(QStringLiteral("devserver.ini"));
+    server.writeSettings(settings);
+    server.setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
+    std::vector<double> home, tabs, article;
+    int withGl = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < kTourRuns; ++run) {
+            QTemporaryDir profile;
+            qh::Profile::setRoot(profile.path());
+            qh::UserDefaults::standard()->reload();
+            qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
+                                                   QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
+            qh::UserDefaults::standard()->synchronize();
+            qh::Profile::setRoot({});
+            QProcess proc;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            g_display->apply(env);
+            env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+            env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+            proc.setProcessEnvironment(env);
+            proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QEventLoop loop;
+            QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+            QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+            proc.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--child-tour"), profile.path(), settings});
+            loop.exec();
+            if (proc.state() != QProcess::NotRunning) {
+                proc.kill();
+                proc.waitForFinished();
+            }
+            long long h = -1, t = -1, a = -1;
+            int gl = 0;
+            const QByteArray out = proc.readAllStandardOutput();
+            if (std::sscanf(out.constData(), "home_kb=%lld tabs_kb=%lld article_kb=%lld gl=%d", &h, &t, &a, &gl) != 4) {
+                std::printf("tour %d failed (the child %s)\n", run + 1,
+                            proc.exitStatus() != QProcess::NormalExit ? "crashed" : "reported nothing");
+                continue;
+            }
+            std::printf("tour %d: 首页 %.1f MiB, after every tab %.1f MiB, after an article %.1f MiB%s\n", run + 1,
+                        double(h) / 1024, double(t) / 1024, double(a) / 1024, gl ? " (a GL driver is mapped)" : "");
+            std::fflush(stdout);
+            home.push_back(double(h) / 1024);
+            tabs.push_back(double(t) / 1024);
+            article.push_back(double(a) / 1024);
+            withGl += gl;
+        }
+    }
+    if (article.empty())
+        return;
+    std::printf("on the %s, median of %zu tours: 首页 %.1f MiB, after every tab %.1f MiB, after an article %.1f MiB "
+                "(goal <= 250); a GL driver mapped in %d\n",
+                qPrintable(g_display->describe()), article.size(), median(home), median(tabs), median(article),
+                withGl);
+    state.counters["home_MiB"] = median(home);
+    state.counters["tabs_MiB"] = median(tabs);
+    state.counters["article_MiB"] = median(article);
+}
+BENCHMARK(BM_MemoryAfterEveryTab)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0)
         return child(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "--child-tour") == 0)
+        return tourChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    BenchDisplay display;
+    g_display = &display;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

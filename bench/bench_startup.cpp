@@ -3,14 +3,12 @@
 // against a bare QApplication + QMainWindow showing a 1,000-row
 // QListWidget (startup_bare). All are fresh processes, each with caches of
 // its own that start empty, on an X display (see benchdisplay.h;
-// QH_BENCH_PLATFORM=offscreen measures offscreen), where the bare list also
-// runs asking for the GL context the web engine shares (the part of the
-// app's cost that comes with it). After one round that is not counted (it
-// fills the page cache), the programs are sampled in turn, fifteen rounds,
-// each round in another order, so that a burst of load on a shared
-// machine falls on every side alike; the ratio of the medians is printed
-// at the end, beside the spread of the rounds' own ratios, also when runs
-// failed (each failed run is named, with how it failed).
+// QH_BENCH_PLATFORM=offscreen measures offscreen). After one round that is
+// not counted (it fills the page cache), the programs are sampled in turn,
+// fifteen rounds, each round in another order, so that a burst of load on
+// a shared machine falls on every side alike; the ratio of the medians is
+// printed at the end, beside the spread of the rounds' own ratios, also
+// when runs failed (each failed run is named, with how it failed).
 //
 // The app is started on a new profile whose welcome pages were already
 // seen, against the development server run in this process, whose launch
@@ -214,8 +212,6 @@ int main(int argc, char **argv)
     // The baseline first, the app last.
     std::vector<Side> sides;
     sides.push_back({{"bare 1,000-row list", {}, {}}, [&] { return runBare({}); }});
-    if (display.isX())
-        sides.push_back({{"bare list, shared GL", {}, {}}, [&] { return runBare({QStringLiteral("--share-gl")}); }});
     sides.push_back({{"app first rows", {}, {}}, runApp});
     Series &bareRuns = sides.front().series;
     Series &appRuns = sides.back().series;
@@ -258,11 +254,6 @@ int main(int argc, char **argv)
         std::printf("; failed runs: %s\n", qPrintable(failures.join(QStringLiteral(", "))));
     else
         std::printf("; no run failed\n");
-    for (std::size_t k = 1; k + 1 < sides.size(); ++k) {
-        const double part = median(sides[k].series.seconds);
-        if (b > 0 && part > 0)
-            std::printf("ratio %s / bare 1,000-row list = %.2f (medians)\n", sides[k].series.name, part / b);
-    }
     g_server.reset();
     return 0;
 }

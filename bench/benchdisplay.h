@@ -52,6 +52,17 @@ public:
         }
     }
 
+    // The same for this program, before its application object is made.
+    void applyHere() const
+    {
+        if (isX()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("DISPLAY", m_display);
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+
     [[nodiscard]] QString describe() const
     {
         if (!isX())

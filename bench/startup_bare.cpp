@@ -1,13 +1,10 @@
 // The baseline of bench_startup: a bare QApplication + QMainWindow showing a
-// 1,000-row QListWidget, which ends once its rows are first painted. With
-// --share-gl it asks for the GL context the web engine shares, before the
-// application exists, as the app does.
+// 1,000-row QListWidget, which ends once its rows are first painted.
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 class EndAtFirstRowPaint : public QObject
@@ -33,10 +30,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--share-gl") == 0)
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    }
     QApplication app(argc, argv);
     QMainWindow window;
     auto *list = new QListWidget;

@@ -49,9 +49,6 @@ int main(int argc, char *argv[])
         return 3;
     }
 
-    // The web engine is loaded with the first web page; it shares the
-    // application's GL context, which must be asked for before it exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // One media backend for the scanner's camera and the players: Qt's
     // GStreamer backend crashes here as soon as a player is made, the FFmpeg
     // one plays the same files.

@@ -982,6 +982,22 @@ struct ReaderResult
     QVariant parsed;
     std::any prepared;
 };
+
+// Holds the last reference to what it is given and lets go of it when the
+// reader runs it. Nothing is copied on the way: the main thread keeps no
+// reference that could outlive this one and make it free the lot itself.
+class ReleaseOnReader final : public QRunnable
+{
+public:
+    explicit ReleaseOnReader(std::any remains)
+        : m_remains(std::move(remains))
+    {
+    }
+    void run() override { m_remains.reset(); }
+
+private:
+    std::any m_remains;
+};
 } // namespace
 
 void TRKModel::parseJSONInBackground(const QByteArray &bytes, QObject *context,
@@ -1008,9 +1024,9 @@ void TRKModel::parseJSONInBackground(const QByteArray &bytes, QObject *context, 
                 done(result->parsed, result->prepared);
             // A reply of millions of values takes long to free as well:
             // what the caller did not keep is freed off the main thread,
-            // also when nobody wanted it any more.
-            auto remains = std::make_shared<ReaderResult>(std::move(*result));
-            replyReader().start([remains] {});
+            // also when nobody wanted it any more. It is moved out whole,
+            // so that the reader's hold is the only one left.
+            releaseOnReplyReader(std::any(std::move(*result)));
         });
     });
 }
@@ -1031,10 +1047,9 @@ void TRKModel::releaseOnReplyReader(std::any remains)
 {
     if (!remains.has_value())
         return;
-    // The block, and with it the last hold on what it carries, is dropped
-    // on the reader once it has run; at quit it may be dropped unrun, where
-    // the pool is emptied.
-    replyReader().start([remains = std::move(remains)]() mutable { remains.reset(); });
+    // Dropped on the reader when it runs; at quit it may be dropped unrun,
+    // where the pool is emptied.
+    replyReader().start(new ReleaseOnReader(std::move(remains)));
 }
 
 void TRKModel::handToMainThread(QObject *record)

@@ -268,7 +268,6 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestScanner test;

@@ -127,6 +127,40 @@ public:
     }
 };
 
+// A mark put into a reply's tree: the thread that lets go of the mark's
+// last copy (with the tree holding it, or a copy taken from it) is noted.
+class FreedOn
+{
+public:
+    struct Note
+    {
+        std::atomic<QThread *> thread{nullptr};
+        std::atomic<bool> freed{false};
+    };
+
+    FreedOn() = default;
+    explicit FreedOn(std::shared_ptr<Note> note)
+        : m_hold(std::make_shared<Hold>(std::move(note)))
+    {
+    }
+
+private:
+    struct Hold
+    {
+        explicit Hold(std::shared_ptr<Note> n)
+            : note(std::move(n))
+        {
+        }
+        ~Hold()
+        {
+            note->thread = QThread::currentThread();
+            note->freed = true;
+        }
+        std::shared_ptr<Note> note;
+    };
+    std::shared_ptr<Hold> m_hold;
+};
+
 } // namespace
 
 class TestRequest : public QObject
@@ -152,6 +186,8 @@ private Q_SLOTS:
     void modelReplies();
     void repliesAreReadInOrderAwayFromTheMainThread();
     void preparedWorkComesWithItsReplyAndNeverToAGoneCaller();
+    void parsedRepliesAreFreedOffTheMainThread_data();
+    void parsedRepliesAreFreedOffTheMainThread();
     void longReplyComesWholeAndInOrder();
     void getSendsOnlyCallerParameters();
     void fileUpload();
@@ -515,6 +551,60 @@ void TestRequest::preparedWorkComesWithItsReplyAndNeverToAGoneCaller()
     QCOMPARE(answered, (QStringList{"20", "none"}));
     QCOMPARE(preparedOnMain.load(), 0);
     QCOMPARE(preparedBroken.load(), 0);
+}
+
+void TestRequest::parsedRepliesAreFreedOffTheMainThread_data()
+{
+    QTest::addColumn<bool>("callerGoes");
+    QTest::addColumn<bool>("callerCopies");
+    QTest::newRow("answered, nothing kept") << false << false;
+    QTest::newRow("answered, parts copied while answered") << false << true;
+    QTest::newRow("caller gone before the answer") << true << false;
+}
+
+// Freeing a parsed reply of megabytes stopped the main thread for tens of
+// milliseconds: once the caller has had it, the tree, and whatever the
+// prepared work left of it, are let go of on the reply reader's thread,
+// also when the caller went first or copied parts of it while answered.
+void TestRequest::parsedRepliesAreFreedOffTheMainThread()
+{
+    QFETCH(bool, callerGoes);
+    QFETCH(bool, callerCopies);
+    QByteArray reply = "{\"errcode\":0,\"data\":[";
+    for (int i = 0; i < 2000; ++i)
+        reply += (i ? ",{\"docid\":\"" : "{\"docid\":\"") + QByteArray::number(i) + "\"}";
+    reply += "]}";
+    const auto tree = std::make_shared<FreedOn::Note>();
+    const auto leftOver = std::make_shared<FreedOn::Note>();
+    auto *caller = new QObject;
+    bool answered = false;
+    TRKModel::parseJSONInBackground(
+        reply, caller,
+        [tree, leftOver](const QVariant &parsed) -> std::any {
+            // The reader's own tree, marked where it was made.
+            QVariantMap marked = parsed.toMap();
+            marked.insert(QStringLiteral("mark"), QVariant::fromValue(FreedOn(tree)));
+            const_cast<QVariant &>(parsed) = marked;
+            return FreedOn(leftOver);
+        },
+        [&](const QVariant &parsed, std::any &) {
+            answered = true;
+            if (!callerCopies)
+                return;
+            const QVariant whole = parsed;
+            const QVariantList rows = parsed.toMap().value(QStringLiteral("data")).toList();
+            QCOMPARE(rows.size(), 2000);
+            QVERIFY(whole.toMap().contains(QStringLiteral("mark")));
+        });
+    if (callerGoes)
+        delete caller;
+    QTRY_VERIFY_WITH_TIMEOUT(tree->freed && leftOver->freed, 10000);
+    QCOMPARE(answered, !callerGoes);
+    QThread *main = QCoreApplication::instance()->thread();
+    QVERIFY2(tree->thread != main, "the parsed reply was freed on the main thread");
+    QVERIFY2(leftOver->thread != main, "what the prepared work left was freed on the main thread");
+    if (!callerGoes)
+        delete caller;
 }
 
 // A reply of megabytes is taken over piece by piece as it arrives; the

@@ -778,7 +778,6 @@ void TestLive::backBeforeStartSendsNothing()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestLive test;

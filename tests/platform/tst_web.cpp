@@ -1013,7 +1013,6 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     WebView::setOffTheRecord(true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWeb tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,8 +1,9 @@
 // The app's window when the first web page of a run arrives, on a real X
 // display: the window must stay the one the user sees (no black gap, no
-// window that is gone under a tap being delivered), and the page says that
-// it loads meanwhile. Offscreen windows never change, so this test starts an
-// Xvfb display of its own and skips where there is none.
+// window that is gone under a tap being delivered), the X server shows the
+// page in it, and the page says that it loads meanwhile. Offscreen windows
+// never change, so this test starts an Xvfb display of its own and skips
+// where there is none.
 
 #include "support/childprocess.h"
 #include "support/testsupport.h"
@@ -14,10 +15,13 @@
 #include "platform/widgets/webview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,6 +39,22 @@ using namespace qh;
 namespace {
 
 using qh::test::XvfbDisplay;
+
+// What the X server shows of `widget`, whose window is on screen.
+QImage onScreen(QWidget *widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+// The page's words on its white, as the X server shows them.
+bool pageOnScreen(QWidget *view)
+{
+    const QImage shown = onScreen(view);
+    return !shown.isNull() && qGray(shown.pixel(0, 0)) > 200 && qh::test::showsWords(shown);
+}
 
 // Stands for the launch advert: a tap on it opens a web page, made inside
 // the release of the tap, as a page pushed from a tap handler is.
@@ -151,9 +171,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!web->findChild<QWidget *>(QStringLiteral("qh_web_engine_starting")), 10000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
-        // The picture shows the advert's words.
+        // The picture shows the advert's words, and so does the screen.
         QVERIFY(qh::test::pagePainted(web));
-        qh::test::saveScreen(&window, QStringLiteral("webwindow_advert_page"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageOnScreen(web), 10000);
+        const QString shot = qh::test::saveScreen(&window, QStringLiteral("webwindow_advert_page"));
+        // Beside it, the window as the X server shows it.
+        onScreen(&window).save(QFileInfo(shot).dir().filePath(QStringLiteral("webwindow_advert_page_on_screen.png")));
     }
 
     // A later window: made ready for web pages from the start, too.
@@ -183,10 +206,13 @@ private Q_SLOTS:
         web->setGeometry(window.rect());
         web->show();
         QSignalSpy finished(web, &WebView::didFinishLoad);
-        web->loadHtml(QStringLiteral("<h1>第二页</h1>"));
+        web->loadHtml(QStringLiteral("<h1>第二页</h1><p>") + QStringLiteral("青禾自媒体的第二个网页。").repeated(12)
+                      + QStringLiteral("</p>"));
         QH_TRY_VERIFY(!finished.isEmpty(), 60000);
         QVERIFY(handle);
         QCOMPARE(window.winId(), id);
+        QVERIFY(qh::test::pagePainted(web));
+        QTRY_VERIFY_WITH_TIMEOUT(pageOnScreen(web), 10000);
     }
 };
 
@@ -210,7 +236,6 @@ int main(int argc, char **argv)
     if (caches.isValid())
         qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
     WebView::setOffTheRecord(true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWebWindow tc;
     QTEST_SET_MAIN_SOURCE_PATH

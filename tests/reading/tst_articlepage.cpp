@@ -711,7 +711,6 @@ void TestArticlePage::advertPage()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestArticlePage test;

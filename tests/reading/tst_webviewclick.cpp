@@ -772,7 +772,6 @@ void TestWebViewClick::foreignFrameLinkCommandsNothing()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qh::WebView::setOffTheRecord(true);
     TestWebViewClick test;

@@ -8,7 +8,9 @@
 // a holder that is gone, on a full disk, is no other app: the start says
 // at once that the disk is full. Ctrl+C ends a start that waits for the
 // app holding its profile at once. A new profile's start says nothing of
-// a library cache, and Qt's own lines carry the app's prefix.
+// a library cache, and Qt's own lines carry the app's prefix. A start on a
+// desktop display paints its first rows without loading a GL driver, so
+// nothing the driver keeps is touched before a page needs it.
 
 #include "roadfixture.h"
 
@@ -281,6 +283,35 @@ private Q_SLOTS:
         }
     }
 
+    // A start on a desktop display draws its window and its first rows
+    // without a GL driver: the driver (a hundred megabytes of libraries,
+    // shaders compiled on the main thread, a cache that a full disk turns
+    // into a crash) waits for the first web page.
+    void desktopStartLoadsNoGLDriver()
+    {
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb to start on a desktop display");
+        QTemporaryDir profile;
+        QVERIFY(profile.isValid());
+        QVERIFY(plantUsedProfile(profile.path()));
+        std::unique_ptr<Run> run = start(profile.path(), {}, display.name());
+        auto stop = qScopeGuard([&] { run->endsCleanly(); });
+        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first rows painted"), 120000);
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(run->process->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QByteArrayList drivers;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QByteArray file = line.mid(line.lastIndexOf(' ') + 1);
+            if ((file.endsWith("_dri.so") || file.contains("libLLVM")) && !drivers.contains(file))
+                drivers << file;
+        }
+        QVERIFY2(drivers.isEmpty(), drivers.join(", ").constData());
+        stop.dismiss();
+        QVERIFY2(run->endsCleanly(), run->said.constData());
+    }
+
     // The disk fills while an article shows; a second article opens (from
     // a later start, handed over) and the run ends as a quit does.
     void diskFillingMidRunIsTold()
@@ -389,8 +420,9 @@ private Q_SLOTS:
         QVERIFY(qh::AlertView::lastShown() && qh::AlertView::lastShown()->pressButton(0));
 
         // The live list, from the camera button of "首页", still opens and
-        // lists its channels, and a broadcast's page (a web page, composed
-        // through GL) shows over it; the user was told once, and is not again.
+        // lists its channels, and a broadcast's page (a web page, the GL
+        // driver loaded for its engine) shows over it; the user was told
+        // once, and is not again.
         QVERIFY(road.tapTab(QStringLiteral("首页")));
         QWidget *live = road.findNamed(QStringLiteral("icon50_zhibo"));
         QVERIFY(live);

@@ -3,9 +3,9 @@
 // air). They hide the status bar, and their floating buttons (close, camera,
 // share, flip, the badge "正在直播") sit whole in the
 // window, where the user taps them, and show whole on the screen, where the
-// user sees them: the program draws on an X display of its own (Xvfb, the
-// web page composed through the GL driver), a window manager frames the
-// window with its title bar as on a desktop, and the screen's pixels are read.
+// user sees them: the program draws on an X display of its own (Xvfb), a
+// window manager frames the window with its title bar as on a desktop, and
+// the screen's pixels are read.
 
 #include "sweep.h"
 

@@ -15,14 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Pages with web views load the web engine after the application exists;
-// the engine shares its GL context, which must be asked for before that.
-void shareGlContexts()
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-Q_CONSTRUCTOR_FUNCTION(shareGlContexts)
-
 QStringList &removedAtExit()
 {
     // Never destroyed: read by the exit handler, after the statics.

@@ -1,7 +1,6 @@
 #include "platform/views/appwindow.h"
 #include "platform/widgets/overlayhost.h"
 
-#include "platform/base/appmodule.h"
 #include "platform/views/desktopkeys.h"
 #include "platform/views/gestures.h"
 #include "platform/views/navigationstack.h"
@@ -10,8 +9,6 @@
 #include "platform/views/tabcontainer.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QPalette>
 #include <QShowEvent>
 #include <QTimer>
@@ -29,24 +26,6 @@ QPointer<AppWindow> &keyWindowSlot()
 {
     static QPointer<AppWindow> key;
     return key;
-}
-// Whether this platform composes a window's widgets through OpenGL once a
-// web page is in it (desktop windowing systems that can make a context).
-bool composesWebPagesWithOpenGL()
-{
-    static const bool composes = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-            return false;
-        // The context the web engine shares, made with the application,
-        // already tells; another one is made only without it (each costs
-        // the start milliseconds of driver work).
-        if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext())
-            return shared->isValid();
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return composes;
 }
 } // namespace
 
@@ -194,22 +173,10 @@ AppWindow::AppWindow(QWidget *parent)
     : QWidget(parent)
 {
     watchFocus();
-    // The web engine draws through OpenGL. A window made for plain widget
-    // painting is destroyed and made again when the first web page arrives:
-    // black for seconds, and a tap still being delivered reaches a window
-    // that is gone. Made for OpenGL composition from the start (which a
-    // hidden OpenGL child asks for), loading the engine never touches it.
-    // The child comes from a module: where nothing composes through OpenGL
-    // (offscreen), its libraries stay unmapped.
-    if (composesWebPagesWithOpenGL()) {
-        using Entry = void (*)(QWidget *window);
-        static const auto compose = reinterpret_cast<Entry>(
-            AppModule{QStringLiteral("libqh_glcomposition.so"), "QH_GLCOMPOSITION_MODULE",
-                      QStringLiteral(QH_GLCOMPOSITION_MODULE_PATH), "qh_gl_composition"}
-                .resolve());
-        if (compose)
-            compose(this);
-    }
+    // Plain widget painting, from the first frame to the last: web pages
+    // draw in software too (see WebView), so nothing ever asks the window
+    // to compose through OpenGL, which would destroy and remake it (black
+    // for seconds, a tap being delivered reaching a window that is gone).
     DesktopKeys::install();
     OverlayHost::install();
     ensureGestureArena();

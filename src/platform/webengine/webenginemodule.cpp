@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -419,6 +420,15 @@ public:
     void setUp(const Setup &setup) override
     {
         m_setup = setup;
+        // Pages are drawn by Qt Quick's software renderer into the window's
+        // own painting, as they are where there is no GL (offscreen). Drawn
+        // through OpenGL, a page makes Qt destroy and remake the app's
+        // window to compose it (black for seconds, a tap reaching a window
+        // that is gone), unless the window composed everything through
+        // OpenGL from its first frame, which loaded the GL driver and
+        // compiled its shaders at every start, on the main thread. Before
+        // the first view: Qt Quick takes the renderer with its first window.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         allowRunningAsRoot();
         for (const QByteArray &name : setup.commandSchemes) {
             if (QWebEngineUrlScheme::schemeByName(name).name() == name)

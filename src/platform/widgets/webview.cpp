@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
@@ -22,6 +23,13 @@
 
 #include <algorithm>
 #include <utility>
+
+QT_BEGIN_NAMESPACE
+// How Qt's own modules (the web engine among them) set the context every
+// OpenGL context of the application shares with.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace qh {
 
@@ -67,9 +75,39 @@ int portOf(const QUrl &url)
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+QOpenGLContext *g_shareContext = nullptr;
+
+void dropShareContext()
+{
+    if (qt_gl_global_share_context() == g_shareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete std::exchange(g_shareContext, nullptr);
+}
+
+// The engine reads the application's shared GL context as it starts (and
+// crashes on a missing one), although its pages draw in software (see the
+// module): it is made here, with the first web view, as the engine itself
+// makes it when it starts before the application. Asked for with the
+// application (Qt::AA_ShareOpenGLContexts), it loaded the GL driver, a
+// hundred megabytes of libraries, at every start, before the first frame.
+void provideShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    g_shareContext = new QOpenGLContext;
+    // Where no context can be made (no GL driver), one that was never made
+    // still lets the engine start: pages do not need it.
+    if (!g_shareContext->create())
+        qCInfo(lcWeb) << "no OpenGL context for the web engine to share; its pages draw in software anyway";
+    qt_gl_set_global_share_context(g_shareContext);
+    qAddPostRoutine(dropShareContext);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 WebEngine *loadEngine()
 {
     static WebEngine *engine = [] () -> WebEngine * {
+        provideShareContext();
         const AppModule module{QStringLiteral("libqh_webengine.so"), "QH_WEBENGINE_MODULE",
                                QStringLiteral(QH_WEBENGINE_MODULE_PATH),
                                QH_WEB_ENGINE_ENTRY};
