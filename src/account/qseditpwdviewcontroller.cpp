@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
 #include "core/lnrequestmodel.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkmodel.h"
@@ -194,11 +195,12 @@ void QSEditPwdViewController::enter()
             // The form is gone: "我的" asks for the new login when it shows.
             QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
         },
-        [self, hudWindow, sending](const QSNNetworkError &) {
+        [self, hudWindow, sending](const QSNNetworkError &error) {
             if (self)
                 self->m_sending.reset();
             if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showError(QStringLiteral("请检测网络是否连接！"), hudWindow);
+                qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络是否连接！")),
+                                           hudWindow);
         });
 }
 
@@ -303,7 +305,9 @@ void QSRelatedViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSRelatedViewController::requestReg()
@@ -343,8 +347,10 @@ void QSRelatedViewController::requestReg()
                 self->m_sending.reset();
             const bool open = QSAccount::isOpen(self);
             if (!error.isNull()) {
+                // The request layer's text when the service may have bound it.
                 if (open && QSAccount::mayTell(*sending, hudWindow))
-                    qh::ProgressHud::showError(QStringLiteral("重置失败"), hudWindow);
+                    qh::ProgressHud::showError(
+                        error == QSNHttp::outcomeUnknownText() ? error : QStringLiteral("重置失败"), hudWindow);
                 return;
             }
             const QVariant reply = TRKModel::parseJSON(body);

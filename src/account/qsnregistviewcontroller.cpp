@@ -1,6 +1,7 @@
 #include "qsnregistviewcontroller.h"
 
 #include "accountsupport.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/navigationstack.h"
@@ -149,7 +150,10 @@ void QSNRegistViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络连接！")),
+                                       window());
+        });
 }
 
 void QSNRegistViewController::pushRequestRegVC()
@@ -325,12 +329,13 @@ void QSNRequestRegViewController::reg()
             }
             QSAccount::finishLeftRegistration(self, hudWindow, decoded);
         },
-        [self, hudWindow, out](const QSNNetworkError &) {
+        [self, hudWindow, out](const QSNNetworkError &error) {
             if (self)
                 self->m_registering.reset();
             const auto kind = qh::ProgressHud::currentKind(hudWindow);
             if (out->left && (kind == qh::ProgressHud::Kind::Spinner || kind == qh::ProgressHud::Kind::Progress))
                 return;
-            qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络连接！")),
+                                       hudWindow);
         });
 }

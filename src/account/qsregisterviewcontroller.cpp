@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -266,7 +267,9 @@ void QSRegisterViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSRegisterViewController::loginQS()
@@ -378,8 +381,9 @@ void QSRegisterViewController::reg(const QPointer<QSRegisterViewController> &sel
             if (hudWindow && QSAccount::mayTell(*sending, hudWindow))
                 qh::ProgressHud::showSuccess(QSNReplyEnvelope::message(reply), hudWindow);
         },
-        [self, hudWindow, sending](const QSNNetworkError &) {
-            finishSending(self, hudWindow, *sending, QStringLiteral("请检测网络连接！"));
+        [self, hudWindow, sending](const QSNNetworkError &error) {
+            finishSending(self, hudWindow, *sending,
+                          QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络连接！")));
         });
 }
 
@@ -437,9 +441,12 @@ void QSForgetPasswordViewController::requestVC()
     QSNVerificationCode::requestVC(
         this, _registerView->phoneNum_ft->text(), QStringLiteral("password"),
         [this](const QVariant &reply) {
-            // This form reads any reply without a code (even an empty one)
-            // as sent; its token then stays empty and the submit asks for a
-            // code again.
+            // A reply that holds nothing (empty, or not JSON) does not say a
+            // code was sent.
+            if (QSAccount::isEmptyReply(reply)) {
+                qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window());
+                return;
+            }
             if (QSNReplyEnvelope::code(reply) == 0) {
                 _token = QSAccount::dataToken(reply);
                 qh::ProgressHud::showSuccess(QStringLiteral("验证码发送成功"), window());
@@ -447,7 +454,9 @@ void QSForgetPasswordViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSForgetPasswordViewController::loginQS()
@@ -509,10 +518,11 @@ void QSForgetPasswordViewController::requestReg()
             if (QSAccount::mayTell(*sending, hudWindow))
                 qh::ProgressHud::showSuccess(QStringLiteral("修改密码成功！"), hudWindow);
         },
-        [self, hudWindow, sending](const QSNNetworkError &) {
+        [self, hudWindow, sending](const QSNNetworkError &error) {
             if (self)
                 self->m_sending.reset();
             if (QSAccount::isOpen(self) && QSAccount::mayTell(*sending, hudWindow))
-                qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), hudWindow);
+                qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络连接！")),
+                                           hudWindow);
         });
 }

@@ -244,7 +244,8 @@ void QSIdeaViewController::cancelButtonClicked()
                     qh::ProgressHud::showError(QStringLiteral("提交失败，请稍后再试"), host);
                 return;
             }
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
+            // Only a reply that says it was received is a success.
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
                 const QString message = QSNReplyEnvelope::errmsg(reply);
                 if (tell(false))
                     qh::ProgressHud::showError(message.isEmpty() ? QStringLiteral("提交失败，请稍后再试") : message,
@@ -259,11 +260,12 @@ void QSIdeaViewController::cancelButtonClicked()
             if (tell(true))
                 qh::ProgressHud::showSuccess(QStringLiteral("提交成功"), host);
         },
-        [self, host, tell](QNetworkReply *, const QSNNetworkError &) {
+        [self, host, tell](QNetworkReply *, const QSNNetworkError &error) {
             if (self)
                 self->m_sending.reset();
             if (tell(false))
-                qh::ProgressHud::showError(QStringLiteral("提交失败，请检测网络是否连接正常!"), host);
+                qh::ProgressHud::showError(
+                    QSNNetworkRequest::failureText(error, QStringLiteral("提交失败，请检测网络是否连接正常!")), host);
         });
 }
 
