@@ -476,8 +476,9 @@ void QSNMyMessageViewCotroller::actionSheet(int buttonIndex)
         qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
         {{QStringLiteral("touid"), m_uid}, {QStringLiteral("isblock"), isblock}},
         [self](const QVariant &reply) {
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+            // Only a reply that says it was done is a success.
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")));
                 return;
             }
             qh::ProgressHud::showSuccess(QSNReplyEnvelope::errmsg(reply));

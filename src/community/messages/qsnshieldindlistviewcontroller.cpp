@@ -171,8 +171,9 @@ void QSNShieldindListViewController::_removeShieldWithIndexPath(const qh::IndexP
         qh::AppConfig::instance().messageUrl(QStringLiteral("block")),
         {{QStringLiteral("touid"), touid}, {QStringLiteral("isblock"), QStringLiteral("0")}},
         [self, touid](const QVariant &reply) {
-            if (QSNReplyEnvelope::errcode(reply) != 0) {
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsg(reply));
+            // Only a reply that says it was done is a success.
+            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
+                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")));
                 return;
             }
             qh::ProgressHud::showSuccess(QStringLiteral("解除成功"));
