@@ -3,6 +3,7 @@
 #include "platform/views/pictures.h"
 #include "live/livesharing.h"
 #include "live/push/livepusher.h"
+#include "live/start/leftbroadcasts.h"
 #include "live/start/qsnstartliveview.h"
 
 #include "core/appuserinformation.h"
@@ -34,14 +35,15 @@ const QString kStopAction = QStringLiteral("LVB&a=stop");
 
 // Stops the channel that an attempt the user left made after all: nobody
 // will go on air on it, and it would stay listed as on air.
-void stopLeftChannel(const QVariant &data)
+void stopLeftChannel(const QVariant &data, const QString &running)
 {
     const QString channelid = data.toMap().value(QStringLiteral("channelid")).toString();
     if (channelid.isEmpty())
         return;
     qCInfo(lcApp).noquote() << "stopping the channel of a start the user left:" << channelid;
-    QSNNetworkRequest::requestManager()->POST_N(qh::AppConfig::instance().contentUrl(kStopAction),
-                                                {{QStringLiteral("channelid"), channelid}}, {}, {});
+    QSNNetworkRequest::requestManager()->POST_N(
+        qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), channelid}},
+        [running](QNetworkReply *, const QByteArray &) { LeftBroadcasts::stopped(running); }, {});
 }
 const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍后再试");
 const QString kCreateFailed = QStringLiteral("直播创建失败，请稍后再试");
@@ -348,21 +350,26 @@ void QSNStartLiveViewController::startPlayLive()
         },
         window());
     QPointer<QWidget> hudWindow = window();
+    // Recorded before it goes, so that a quit before its answer cannot leave
+    // a channel on air for good: the next start stops it.
+    const QString running = LeftBroadcasts::createSent(title, _cateid);
     creating->GET(
         qh::AppConfig::instance().contentUrl(kCreateAction), parameters,
-        [self, hudWindow, creating, left](const QVariant &reply) {
+        [self, hudWindow, creating, left, running](const QVariant &reply) {
             creating->deleteLater();
             const QVariant data = reply.toMap().value(QStringLiteral("data"));
+            LeftBroadcasts::createAnswered(running, data.toMap().value(QStringLiteral("channelid")).toString());
             if (*left) {
-                stopLeftChannel(data);
+                stopLeftChannel(data, running);
                 return;
             }
             if (hudWindow)
                 qh::ProgressHud::dismiss(hudWindow);
             if (!self) {
-                stopLeftChannel(data);
+                stopLeftChannel(data, running);
                 return;
             }
+            self->m_running = running;
             self->m_state = State::Preview;
             qCDebug(lcApp) << "live create data" << data;
             // The reply describes a channel of its own: an address or link
@@ -451,7 +458,7 @@ void QSNStartLiveViewController::releaseChannel()
     if (_model->channelid.isEmpty())
         return;
     _model->GET(qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), _model->channelid}},
-                [](const QVariant &) {}, [](const QString &) {});
+                [running = m_running](const QVariant &) { LeftBroadcasts::stopped(running); }, [](const QString &) {});
     _model->channelid.clear();
 }
 
@@ -520,7 +527,8 @@ void QSNStartLiveViewController::alertViewClickedButtonAtIndex(qh::AlertView *al
         QPointer<QSNStartLiveViewController> self(this);
         _model->GET(
             qh::AppConfig::instance().contentUrl(kStopAction), {{QStringLiteral("channelid"), _model->channelid}},
-            [self](const QVariant &reply) {
+            [self, running = m_running](const QVariant &reply) {
+                LeftBroadcasts::stopped(running);
                 if (!self)
                     return;
                 qCDebug(lcApp) << "live stop data" << reply.toMap().value(QStringLiteral("data"));
