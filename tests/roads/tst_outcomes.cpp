@@ -102,7 +102,7 @@ private Q_SLOTS:
         server().setFault(QStringLiteral("SingleChat&a=send"), Fault::takeAndClose());
         const int told = messagesShown();
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(messagesShown() > told, 30000);
+        QH_TRY_VERIFY(messagesShown() > told, qh::test::kClaimMs);
         shot(QStringLiteral("outcome_unknown_chat_message"));
         QVERIFY2(messageTexts().contains(QSNHttp::outcomeUnknownText()), qPrintable(messageTexts().join('\n')));
         QVERIFY(!messageTexts().contains(QStringLiteral("错误:\n网络连接已中断。")));
@@ -118,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
         QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
         QVERIFY(waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
-        QTRY_VERIFY_WITH_TIMEOUT(server().requests(QStringLiteral("SingleChat&a=chatList")).size() > loads, 30000);
+        QH_TRY_VERIFY(server().requests(QStringLiteral("SingleChat&a=chatList")).size() > loads,
+                      qh::test::kClaimMs);
         QCOMPARE(server().requests(QStringLiteral("SingleChat&a=send")).size(), 1);
     }
 
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(cell);
         QVERIFY(disk.fill());
         QVERIFY(saveByLongPress(cell));
-        QTRY_VERIFY_WITH_TIMEOUT(qh::ProgressHud::lastKind() == qh::ProgressHud::Kind::Error, 15000);
+        QH_TRY_VERIFY(qh::ProgressHud::lastKind() == qh::ProgressHud::Kind::Error, qh::test::kClaimMs);
         shot(QStringLiteral("outcome_picture_on_a_full_disk"));
         const QString told = messageTexts().join(QLatin1Char('\n'));
         QVERIFY2(told.contains(QStringLiteral("保存失败")), qPrintable(told));
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
         qh::ProgressHud::clearHistory();
         QVERIFY(saveByLongPress(cell));
-        QTRY_VERIFY_WITH_TIMEOUT(qh::ProgressHud::lastKind() == qh::ProgressHud::Kind::Success, 15000);
+        QH_TRY_VERIFY(qh::ProgressHud::lastKind() == qh::ProgressHud::Kind::Success, qh::test::kClaimMs);
         QCOMPARE(qh::ProgressHud::lastMessage(), QStringLiteral("保存成功"));
         const QStringList saved = QDir(pictures).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(saved.size(), 1);

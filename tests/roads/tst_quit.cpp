@@ -9,6 +9,7 @@
 
 #include "support/childprocess.h"
 #include "support/login.h"
+#include "support/waits.h"
 #include "roadfixture.h"
 
 #include "core/qsnreplyenvelope.h"
@@ -190,10 +191,10 @@ private Q_SLOTS:
         // The service has the request, and the run waits in its own event
         // loop, as the program does between what the user does.
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT(((said += first.readAll()).contains("tst_quit: the broadcast is asked for")
-                                  && !server.server().requests(QStringLiteral("LVB&a=create")).isEmpty())
-                                     || first.state() == QProcess::NotRunning,
-                                 120000);
+        QH_TRY_VERIFY(((said += first.readAll()).contains("tst_quit: the broadcast is asked for")
+                       && !server.server().requests(QStringLiteral("LVB&a=create")).isEmpty())
+                          || first.state() == QProcess::NotRunning,
+                      qh::test::kCertainMs);
         said += first.readAll();
         QVERIFY2(first.state() == QProcess::Running, said.right(6000).constData());
         QVERIFY(server.server().lastRequest(QStringLiteral("LVB&a=create"))->form.value("title") == kTitle);
@@ -201,7 +202,7 @@ private Q_SLOTS:
             QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
         else
             QVERIFY(first.write("quit\n") == 5);
-        const bool ended = first.waitForFinished(120000);
+        const bool ended = first.waitForFinished(qh::test::kClaimMs);
         said += first.readAll();
         // A message is cut short: all the run said goes to the log when it failed.
         if (!ended || first.exitCode() != 0)
@@ -241,19 +242,22 @@ private Q_SLOTS:
                 next.kill();
             next.waitForFinished(30000);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!server.server().requests(QStringLiteral("LVB&a=stop")).isEmpty()
-                                     || next.state() == QProcess::NotRunning,
-                                 120000);
-        QByteArray nextSaid = next.readAll();
+        QByteArray nextSaid;
+        QH_TRY_VERIFY((nextSaid += next.readAll()).contains("first screen:") || next.state() == QProcess::NotRunning,
+                      qh::test::kCertainMs);
+        QH_TRY_VERIFY(!server.server().requests(QStringLiteral("LVB&a=stop")).isEmpty()
+                          || next.state() == QProcess::NotRunning,
+                      qh::test::kClaimMs);
+        nextSaid += next.readAll();
         QVERIFY2(next.state() == QProcess::Running, nextSaid.right(6000).constData());
         const auto stop = server.server().lastRequest(QStringLiteral("LVB&a=stop"));
         QCOMPARE(stop->form.value(QStringLiteral("channelid")), made.mid(2));
         QCOMPARE(server.server().requests(QStringLiteral("LVB&a=stop")).size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(onAir(), QStringLiteral("0:") + made.mid(2), 30000);
+        QH_TRY_COMPARE(onAir(), QStringLiteral("0:") + made.mid(2), qh::test::kClaimMs);
         // Its record goes once the stop is answered: a later start has
         // nothing more to stop.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            qh::SecureFile::readMap(profile.path() + QStringLiteral("/data/running.dat")).isEmpty(), 30000);
+        QH_TRY_VERIFY(qh::SecureFile::readMap(profile.path() + QStringLiteral("/data/running.dat")).isEmpty(),
+                      qh::test::kClaimMs);
     }
 };
 
