@@ -87,6 +87,7 @@ QString faultKindName(FaultKind kind)
     case FaultKind::Close: return QStringLiteral("close");
     case FaultKind::Reset: return QStringLiteral("reset");
     case FaultKind::Hold: return QStringLiteral("hold");
+    case FaultKind::TakeAndClose: return QStringLiteral("takeclose");
     }
     return {};
 }
@@ -112,6 +113,8 @@ FaultKind faultKindFromString(const QString &name)
         return FaultKind::Reset;
     if (n == QLatin1String("hold"))
         return FaultKind::Hold;
+    if (n == QLatin1String("takeclose"))
+        return FaultKind::TakeAndClose;
     return FaultKind::None;
 }
 
@@ -428,6 +431,10 @@ DevServerPrivate::Outcome DevServerPrivate::process(const RecordedRequest &reque
     case FaultKind::Hold:
         out.held = true;
         break;
+    case FaultKind::TakeAndClose:
+        service.handle(request);
+        out.dropped = FaultKind::Close;
+        return out;
     case FaultKind::None:
         break;
     }

@@ -41,8 +41,11 @@ inline constexpr qsizetype kMaxRecordedName = 1024;
 // while it sends). Hold: the request is taken, recorded and acted on at
 // once, and its normal reply waits until the test releases the route
 // (DevServer::releaseHeld), so "while the request is out" lasts exactly as
-// long as the test needs, however loaded the machine.
-enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close, Reset, Hold };
+// long as the test needs, however loaded the machine. TakeAndClose: the
+// request is taken, recorded and acted on, then its connection is dropped
+// without an answer (a server that went after it did the work), so the
+// client cannot know whether it was done.
+enum class FaultKind { None, Delay, Http500, NotJson, ErrorCode, Stall, Close, Reset, Hold, TakeAndClose };
 
 // How a route misbehaves until cleared. `code` and `message` are used by
 // ErrorCode (the envelope's "errcode"/"code"); an empty message gives a
@@ -68,6 +71,7 @@ struct Fault {
     static Fault close() { return {FaultKind::Close, 0, 1, {}}; }
     static Fault reset() { return {FaultKind::Reset, 0, 1, {}}; }
     static Fault hold() { return {FaultKind::Hold, 0, 1, {}}; }
+    static Fault takeAndClose() { return {FaultKind::TakeAndClose, 0, 1, {}}; }
 };
 
 class DevServerPrivate;
@@ -147,7 +151,7 @@ private:
 
 // Parses "fault kind" names used over HTTP: "delay", "500"/"http500",
 // "notjson", "errcode"/"code", "stall"/"hang", "close"/"refused", "reset",
-// "hold", "none".
+// "hold", "takeclose", "none".
 FaultKind faultKindFromString(const QString &name);
 
 } // namespace qh::dev

@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
 #include "core/lnrequestmodel.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
 #include "core/trkmodel.h"
@@ -276,7 +277,9 @@ void QSRelatedViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSRelatedViewController::requestReg()

@@ -1,6 +1,7 @@
 #include "qsnregistviewcontroller.h"
 
 #include "accountsupport.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -150,7 +151,10 @@ void QSNRegistViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("请检测网络连接！"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("请检测网络连接！")),
+                                       window());
+        });
 }
 
 void QSNRegistViewController::pushRequestRegVC()

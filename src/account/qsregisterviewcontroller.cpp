@@ -3,6 +3,7 @@
 #include "accountsupport.h"
 #include "core/appuserinformation.h"
 #include "core/qscommon.h"
+#include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -266,7 +267,9 @@ void QSRegisterViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSRegisterViewController::loginQS()
@@ -420,9 +423,12 @@ void QSForgetPasswordViewController::requestVC()
     QSNVerificationCode::requestVC(
         this, _registerView->phoneNum_ft->text(), QStringLiteral("password"),
         [this](const QVariant &reply) {
-            // This form reads any reply without a code (even an empty one)
-            // as sent; its token then stays empty and the submit asks for a
-            // code again.
+            // A reply that holds nothing (empty, or not JSON) does not say a
+            // code was sent.
+            if (QSAccount::isEmptyReply(reply)) {
+                qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window());
+                return;
+            }
             if (QSNReplyEnvelope::code(reply) == 0) {
                 _token = QSAccount::dataToken(reply);
                 qh::ProgressHud::showSuccess(QStringLiteral("验证码发送成功"), window());
@@ -430,7 +436,9 @@ void QSForgetPasswordViewController::requestVC()
                 qh::ProgressHud::showError(QSAccount::errorText(reply), window());
             }
         },
-        [this](const QSNNetworkError &) { qh::ProgressHud::showError(QStringLiteral("验证码发送失败"), window()); });
+        [this](const QSNNetworkError &error) {
+            qh::ProgressHud::showError(QSNNetworkRequest::failureText(error, QStringLiteral("验证码发送失败")), window());
+        });
 }
 
 void QSForgetPasswordViewController::loginQS()

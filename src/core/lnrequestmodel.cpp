@@ -11,9 +11,9 @@
 
 namespace {
 const QByteArray kFormContentType("application/x-www-form-urlencoded");
-QString failedText()
+QString failedText(const QSNNetworkError &error)
 {
-    return QStringLiteral("网络请求失败");
+    return error.outcomeUnknown ? QSNHttp::outcomeUnknownText() : QStringLiteral("网络请求失败");
 }
 
 // The bytes, or the one failure text, for the two requests that hand the
@@ -25,7 +25,7 @@ QSNHttp::Completion handOver(LNRequestModel::Completion3 completion)
         if (error.isError())
             qCDebug(lcHttp) << "request failed" << error.code << error.localizedDescription;
         if (completion)
-            completion(error.isError() ? QByteArray() : bytes, error.isError() ? failedText() : QString(), reply);
+            completion(error.isError() ? QByteArray() : bytes, error.isError() ? failedText(error) : QString(), reply);
     };
 }
 } // namespace
@@ -71,7 +71,7 @@ void LNRequestModel::postLNRequestWithParam(const QVariantMap &parameters, const
                                    [completion](QNetworkReply *, const QByteArray &bytes, const QSNNetworkError &error) {
                                        if (completion)
                                            completion(error.isError() ? QByteArray() : bytes,
-                                                      error.isError() ? failedText() : QString());
+                                                      error.isError() ? failedText(error) : QString());
                                    }));
 }
 

@@ -188,6 +188,7 @@ void QSNChange::go()
                                           QSNNetworkError failure;
                                           failure.code = QSNErrorCode::Unknown;
                                           failure.localizedDescription = error;
+                                          failure.outcomeUnknown = error == QSNHttp::outcomeUnknownText();
                                           failed(failure);
                                       });
         request = older->operation();
@@ -299,8 +300,9 @@ QSNChange::Told QSNChange::defaultTold(const Outcome &outcome)
 
 QString QSNChange::failureText(const Outcome &outcome, const QString &pageText)
 {
-    Q_UNUSED(outcome)
-    return pageText;
+    // Sent and never answered: the service may have done it, and a
+    // "failed" would invite the user to do it twice.
+    return QSNNetworkRequest::failureText(outcome.error, pageText);
 }
 
 void QSNChange::show(const Told &told, QWidget *window)

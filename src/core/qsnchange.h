@@ -160,8 +160,9 @@ public:
     // The default words of an outcome.
     [[nodiscard]] static Told defaultTold(const Outcome &outcome);
     // What the user hears of a failed request, whatever the page's words
-    // for it: every failure told goes through here. Today the page's text
-    // (`pageText`, the request layer's by default) as it stands.
+    // for it: every failure told goes through here. The page's text
+    // (`pageText`, the request layer's by default), unless the request went
+    // out and no answer came: then the outcome is said to be unknown.
     [[nodiscard]] static QString failureText(const Outcome &outcome, const QString &pageText);
 
 Q_SIGNALS:

@@ -17,10 +17,13 @@
 #include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -41,6 +44,7 @@ const char kLeftProperty[] = "qsnLeft";
 const char kStartedProperty[] = "qsnStartedMSecs";
 const char kTooLargeProperty[] = "qsnTooLarge";
 const char kRedirectRefusedProperty[] = "qsnRedirectRefused";
+const char kBodyObjectName[] = "qsnSentOnceBody";
 
 constexpr qint64 kDefaultMaxReplyBytes = 16ll * 1024 * 1024;
 constexpr int kDefaultDeadlineSecs = 120;
@@ -98,7 +102,101 @@ void collectPairs(const QString &key, const QVariant &value, QList<QPair<QString
     out.append({key, value});
 }
 
+// The body of a request that changes data. Qt's HTTP channel sends a
+// request again by itself when its connection closes before an answer came
+// (a keep-alive connection the server closed, or a server that took the
+// request and went), rewinding the body first. Once any of this body was
+// taken it refuses to rewind, so the channel ends the reply with
+// ContentReSendError instead of sending it a second time.
+class SentOnceBody : public QIODevice
+{
+public:
+    SentOnceBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        setObjectName(QLatin1String(kBodyObjectName));
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    // Whether any of the body left for the connection.
+    [[nodiscard]] bool taken() const { return m_taken; }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (m_taken && pos < m_end) {
+            qCInfo(lcHttp) << "a request that changes data is not sent again";
+            return false;
+        }
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 n = std::clamp<qint64>(m_bytes.size() - at, 0, maxSize);
+        if (n > 0) {
+            std::memcpy(data, m_bytes.constData() + at, size_t(n));
+            m_taken = true;
+            m_end = std::max(m_end, at + n);
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_taken = false;
+    qint64 m_end = 0;
+};
+
+const SentOnceBody *sentOnceBody(const QNetworkReply *reply)
+{
+    return reply->findChild<const SentOnceBody *>(QLatin1String(kBodyObjectName), Qt::FindDirectChildrenOnly);
+}
+
+// The service's route of a request: "Module&a=action" on the content and
+// message hosts, the path from "/api/" on the account host.
+QString serviceRoute(const QUrl &url)
+{
+    const QString path = url.path();
+    const QString file = path.section(QLatin1Char('/'), -1);
+    if (file == QLatin1String("friends.php") || file == QLatin1String("app.php")
+        || file == QLatin1String("msg.php")) {
+        const QUrlQuery query(url);
+        const QString module = query.queryItemValue(QStringLiteral("m"), QUrl::FullyDecoded);
+        if (!module.isEmpty())
+            return module + QStringLiteral("&a=") + query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded);
+    }
+    const qsizetype api = path.indexOf(QLatin1String("/api/"));
+    return api >= 0 ? path.mid(api) : path;
+}
+
 } // namespace
+
+bool changesData(const QUrl &url)
+{
+    static const QSet<QString> routes{
+        // content and messages
+        QStringLiteral("Zone&a=follow"), QStringLiteral("Zone&a=unfollow"), QStringLiteral("Favor&a=post"),
+        QStringLiteral("Favor&a=cancel"), QStringLiteral("Comment&a=post"), QStringLiteral("Comment&a=praise"),
+        QStringLiteral("SingleChat&a=send"), QStringLiteral("SingleChat&a=block"),
+        QStringLiteral("Feedback&a=receive"), QStringLiteral("LVB&a=create"), QStringLiteral("LVB&a=stop"),
+        QStringLiteral("User&a=qrdologin"), QStringLiteral("QR&a=scan"),
+        // accounts (a code text message asked for twice is sent twice)
+        QStringLiteral("/api/home/sms"), QStringLiteral("/api/user/register"),
+        QStringLiteral("/api/home/verifypwdsms"), QStringLiteral("/api/user/modify"),
+        QStringLiteral("/api/home/verifymobilesms"), QStringLiteral("/api/favorites/set"),
+        QStringLiteral("/api/favorites/del"),
+    };
+    return routes.contains(serviceRoute(url));
+}
+
+QString outcomeUnknownText()
+{
+    return QStringLiteral("请求已发出，但没有收到服务器的回应，无法确定是否已完成。请先查看结果，再决定是否重试。");
+}
 
 QList<QPair<QString, QVariant>> formPairs(const QVariantMap &parameters)
 {
@@ -347,7 +445,17 @@ QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, cons
     QNetworkRequest request = makeRequest(url);
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = method == Method::Get ? manager()->get(request) : manager()->post(request, body);
+    QNetworkReply *reply = nullptr;
+    if (method == Method::Get) {
+        reply = manager()->get(request);
+    } else if (changesData(url)) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new SentOnceBody(body, nullptr);
+        reply = manager()->post(request, once);
+        once->setParent(reply);
+    } else {
+        reply = manager()->post(request, body);
+    }
     // Queries of a GET may hold the caller's values: log the address only.
     const QString logUrl = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveFragment
                                         | (method == Method::Get ? QUrl::RemoveQuery : QUrl::None));
@@ -423,7 +531,9 @@ QString statusText(int status)
     return QStringLiteral("服务器的回应无效");
 }
 
-QSNNetworkError errorForReply(QNetworkReply *reply)
+namespace {
+
+QSNNetworkError transportError(QNetworkReply *reply)
 {
     QSNNetworkError e;
     e.networkError = reply->error();
@@ -465,6 +575,9 @@ QSNNetworkError errorForReply(QNetworkReply *reply)
             return fail(QSNErrorCode::NotConnectedToInternet, QStringLiteral("似乎已断开与互联网的连接。"));
         return fail(QSNErrorCode::CannotFindHost, QStringLiteral("未能找到使用指定主机名的服务器。"));
     case QNetworkReply::RemoteHostClosedError:
+    // The connection closed before the answer, and the request could not
+    // be sent again (a request that changes data never is).
+    case QNetworkReply::ContentReSendError:
         return fail(QSNErrorCode::NetworkConnectionLost, QStringLiteral("网络连接已中断。"));
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -494,6 +607,33 @@ QSNNetworkError errorForReply(QNetworkReply *reply)
     default:
         return fail(QSNErrorCode::Unknown, QStringLiteral("发生了未知错误。"));
     }
+}
+
+} // namespace
+
+QSNNetworkError errorForReply(QNetworkReply *reply)
+{
+    QSNNetworkError e = transportError(reply);
+    if (!e.isError())
+        return e;
+    // The service answered (a status it refused with, a reply too large, a
+    // redirect away), or the app ended the request itself: no doubt there.
+    switch (e.code) {
+    case QSNErrorCode::Cancelled:
+    case QSNErrorCode::BadServerResponse:
+    case QSNErrorCode::DataLengthExceedsMaximum:
+    case QSNErrorCode::RedirectToNonExistentLocation:
+        return e;
+    default:
+        break;
+    }
+    // Any other end of a request that changes data, once its body left for
+    // the service, leaves the outcome open: the service may have taken it.
+    if (const SentOnceBody *body = sentOnceBody(reply); body && body->taken()) {
+        e.outcomeUnknown = true;
+        e.localizedDescription = outcomeUnknownText();
+    }
+    return e;
 }
 
 } // namespace QSNHttp

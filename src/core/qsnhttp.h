@@ -20,6 +20,9 @@ struct QSNNetworkError
     QString localizedDescription;
     int httpStatus = 0; // for -1011
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    // A request that changes data went out whole or in part, and no answer
+    // came back that could be read: the service may have acted on it.
+    bool outcomeUnknown = false;
 
     [[nodiscard]] bool isError() const { return code != 0; }
 };
@@ -51,6 +54,16 @@ namespace QSNHttp {
 // The same flattening as (key, value) pairs, for multipart bodies.
 [[nodiscard]] QList<QPair<QString, QVariant>> formPairs(const QVariantMap &parameters);
 
+// Whether a request to `url` changes what a service keeps (a follow, a
+// favourite, a comment or like, a block, a message, feedback, an account
+// or its password or number, a broadcast started or stopped, a web login
+// or check-in by QR code). The transport never sends such a request a
+// second time on its own.
+[[nodiscard]] bool changesData(const QUrl &url);
+// The user text for a request that changes data whose outcome cannot be
+// known.
+[[nodiscard]] QString outcomeUnknownText();
+
 // The manager every request goes through (main thread).
 QNetworkAccessManager *manager();
 
@@ -80,7 +93,10 @@ using Completion = std::function<void(QNetworkReply *reply, const QByteArray &by
 
 // Sends a request with the given body (form or multipart already built).
 // `context` (may be null) ends the request early when it is destroyed:
-// the completion is then not called.
+// the completion is then not called. A POST to a URL that changesData()
+// is sent once: Qt's network layer sends a request again by itself when
+// its connection closes before the answer, and such a one is refused that
+// and fails with outcomeUnknown.
 QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, const QByteArray &contentType,
                     QObject *context, Completion completion);
 

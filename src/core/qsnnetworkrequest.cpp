@@ -226,8 +226,16 @@ void QSNNetworkRequest::POSTFile_N(const QString &url, const QVariantMap &parame
                                    }));
 }
 
+QString QSNNetworkRequest::failureText(const QSNNetworkError &error, const QString &failed)
+{
+    return error.outcomeUnknown ? QSNHttp::outcomeUnknownText() : failed;
+}
+
 QString QSNNetworkRequest::handleError(const QSNNetworkError &error)
 {
+    // Never "failed" for what the service may have done.
+    if (error.outcomeUnknown)
+        return QSNHttp::outcomeUnknownText();
     switch (error.code) {
     case QSNErrorCode::NotConnectedToInternet:
         return QStringLiteral("哎哟 ~ 你的网络有问题,\n请查看网络设置");

@@ -67,6 +67,10 @@ public:
 
     // The user text of a failure ("请求超时", ...).
     [[nodiscard]] static QString handleError(const QSNNetworkError &error);
+    // A page's own text for a failed request that changes data (`failed`,
+    // "提交失败"), unless the service may have done it all the same: then
+    // the text that says the outcome is unknown.
+    [[nodiscard]] static QString failureText(const QSNNetworkError &error, const QString &failed);
 
     // Raises the refresh generation once for every data-changing substring
     // in `url`; a "uid" parameter goes to the coordinator.

@@ -3,6 +3,7 @@
 #include "live/list/qslivelistviewcontroller.h"
 #include "live/panorama/qsnlifeviewcontroller.h"
 #include "live/player/qsnplayerliveviewcontroller.h"
+#include "live/start/leftbroadcasts.h"
 #include "live/start/qsnstartliveviewcontroller.h"
 #include "live/watch/qsliveviewcontroller.h"
 
@@ -16,4 +17,6 @@ void registerLivePages()
     registry.registerPage<QSNStartLiveViewController>(QSNStartLiveViewController::kClassName);
     registry.registerPage<QSNPlayerLiveViewController>(QSNPlayerLiveViewController::kClassName);
     registry.registerPage<QSNLifeViewController>(QSNLifeViewController::kClassName);
+    // A broadcast an earlier run left on air is stopped at the start.
+    LeftBroadcasts::registerStopper();
 }

@@ -362,14 +362,24 @@ private Q_SLOTS:
         logIn(QStringLiteral("13900000000"), QStringLiteral("newpass"));
     }
 
+    // A reply that holds nothing (empty, or not JSON) says nothing of a
+    // code: the user is not told one was sent.
+    void resetCodeRequestWithAnEmptyReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("empty") << QByteArray("{}");
+        QTest::newRow("not JSON") << QByteArray("<html>系统维护中</html>");
+    }
     void resetCodeRequestWithAnEmptyReply()
     {
-        server().setReply(QStringLiteral("/api/home/sms"), "{}");
+        QFETCH(QByteArray, reply);
+        server().setReply(QStringLiteral("/api/home/sms"), reply);
         auto *page = push<QSForgetPasswordViewController>(QStringLiteral("QSForgetPasswordViewController"));
         QSForgetPwView *form = page->registerView();
         type(form->phoneNum_ft, QStringLiteral("13900000000"));
         click(form->vcBtn);
-        QVERIFY(codeSent(0));
+        QVERIFY(QTest::qWaitFor([&] { return requestCount(QStringLiteral("/api/home/sms")) == 1; }, 5000));
+        QVERIFY(waitForMessage(QStringLiteral("验证码发送失败"), ProgressHud::Kind::Error));
         QVERIFY(page->token().isEmpty());
         type(form->VC_tf, QStringLiteral("123456"));
         type(form->loginPw_tf, QStringLiteral("newpass"));

@@ -30,9 +30,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/mount.h>
 
 using qh::ProgressHud;
 
@@ -539,6 +542,29 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file.fileName()));
         QVERIFY(!qh::UserDefaults::standard()->value(QStringLiteral("historicalRecords")).isValid());
         QCOMPARE(page->lb_size->text(), QStringLiteral("0.0 M"));
+    }
+
+    // A cache the disk will not let go of (here a folder another file
+    // system is mounted on) is not told cleared.
+    void cacheClearingThatFailsSaysSo()
+    {
+        const QString caches = qh::Profile::cachesDir();
+        const QString held = caches + QStringLiteral("/held");
+        QVERIFY(qh::Profile::ensureDir(held));
+        if (::mount("tmpfs", QFile::encodeName(held).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            QSKIP("cannot mount a file system in the caches (needs root or CAP_SYS_ADMIN)");
+        const auto unmount = qScopeGuard([held] { ::umount2(QFile::encodeName(held).constData(), MNT_DETACH); });
+        QFile inside(held + QStringLiteral("/blob"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("x");
+        inside.close();
+        auto *page = push<QSSetViewController>(QStringLiteral("QSSetViewController"));
+        page->myTableView->tapRow({0, 1});
+        settle(QSSetViewController::kClearDelayMs);
+        QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
+        QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("清除缓存失败"));
+        for (const ProgressHud::Entry &entry : ProgressHud::history())
+            QVERIFY(entry.text != QLatin1String("已清除缓存"));
     }
 
     void settingsRows()

@@ -112,6 +112,7 @@ private Q_SLOTS:
 
     // Block list.
     void blockListUnblocksByUser();
+    void unblockIsToldDoneOnlyWhenTheReplySaysSo();
 
     // The area's log lines are reached by the app's logging rules.
     void messagesLogUnderTheAppPrefix();
@@ -1043,6 +1044,30 @@ void TestMessages::blockListUnblocksByUser()
         QTRY_COMPARE_WITH_TIMEOUT(int(page->model()->datas().size()), before - 1, 5000);
     }
     QCOMPARE(page->tableView()->numberOfRows(0), 0);
+}
+
+// An answer that does not say the unblock was done (JSON, but not the
+// envelope) is no success: the user is not told "解除成功" and the row stays.
+void TestMessages::unblockIsToldDoneOnlyWhenTheReplySaysSo()
+{
+    QSNMyMessageModel model;
+    bool done = false;
+    model.GET(qh::AppConfig::instance().messageUrl("block"), {{"touid", "20001"}, {"isblock", "1"}},
+              [&done](const QVariant &) { done = true; }, [&done](const QString &) { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QSNShieldindListViewController *page = openBlockList();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
+    auto *cell = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
+    QVERIFY(cell);
+    server().setReply("SingleChat&a=block", "[]");
+    const int blocks = requestCount("SingleChat&a=block");
+    cell->removePBButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount("SingleChat&a=block"), blocks + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
+    QCOMPARE(ProgressHud::lastMessage(), QString("请求失败"));
+    for (const ProgressHud::Entry &entry : ProgressHud::history())
+        QVERIFY(entry.text != QLatin1String("解除成功"));
+    QCOMPARE(page->model()->datas().size(), 1);
 }
 
 namespace {

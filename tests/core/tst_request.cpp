@@ -178,6 +178,11 @@ private Q_SLOTS:
     void transportFailures();
     void errorCodeReachesTheCaller();
     void timeoutAfterCounting();
+    void dataChangingRequestsAreNeverSentTwice_data();
+    void dataChangingRequestsAreNeverSentTwice();
+    void readRequestsMayBeSentAgain();
+    void whichRequestsChangeData_data();
+    void whichRequestsChangeData();
     void skippedWhenContextIsGone();
     void modelGoneBeforeReplyRunsNothing();
     void handleError_data();
@@ -373,9 +378,114 @@ void TestRequest::timeoutAfterCounting()
     m_server->setFault(QStringLiteral("Favor&a=post"), Fault::stall());
     auto model = modelGet(content("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1")}});
     QTRY_VERIFY_WITH_TIMEOUT(model->done, 5000);
-    QCOMPARE(model->failure, QStringLiteral("请求超时"));
+    // The service took the favourite and never answered: it may have been
+    // made, so the user is not told it failed.
+    QCOMPARE(model->failure, QSNHttp::outcomeUnknownText());
     // The failed request still raised the generation.
     QCOMPARE(QSNUpdateDatas::updateManager()->updateDataCount(), 1);
+}
+
+// The service takes a request that changes data, does it, and its
+// connection drops before the answer. Qt's network layer would send the
+// request again on its own (a chat message stored twice); it goes once, and
+// the caller hears that the outcome is unknown, not that it failed.
+void TestRequest::dataChangingRequestsAreNeverSentTwice_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("chat message, kept-alive connection") << "SingleChat&a=send" << true;
+    QTest::newRow("chat message, new connection") << "SingleChat&a=send" << false;
+    QTest::newRow("follow, kept-alive connection") << "Zone&a=follow" << true;
+    QTest::newRow("registration, kept-alive connection") << "/api/user/register" << true;
+}
+
+void TestRequest::dataChangingRequestsAreNeverSentTwice()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, reused);
+    const qh::AppConfig &config = qh::AppConfig::instance();
+    const QString url = route.startsWith(QLatin1String("/api/")) ? config.accountUrl(route.mid(5))
+        : route.startsWith(QLatin1String("SingleChat&a=")) ? config.messageUrl(route.mid(13))
+                                                          : config.contentUrl(route);
+    if (reused) {
+        // A request answered on the connection the next one goes on.
+        auto first = post(content("Discover&a=index"), {});
+        QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
+        QVERIFY(!first->error.isError());
+    } else {
+        QSNHttp::manager()->clearConnectionCache();
+    }
+    m_server->setFault(route, Fault::takeAndClose());
+    auto out = post(url, {{QStringLiteral("touid"), QStringLiteral("10002")}, {QStringLiteral("text"), QStringLiteral("在吗")},
+                          {QStringLiteral("uid"), QStringLiteral("20001")}});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QCOMPARE(out->calls, 1);
+    QVERIFY(out->error.isError());
+    QVERIFY(out->error.outcomeUnknown);
+    QCOMPARE(out->error.code, QSNErrorCode::NetworkConnectionLost);
+    QCOMPARE(QSNNetworkRequest::handleError(out->error), QSNHttp::outcomeUnknownText());
+    QCOMPARE(QSNNetworkRequest::failureText(out->error, QStringLiteral("提交失败")), QSNHttp::outcomeUnknownText());
+    // A request after it has been answered: nothing of the first one is
+    // still on its way.
+    m_server->clearFaults();
+    auto later = post(content("Discover&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(later->done, 5000);
+    QCOMPARE(m_server->requests(route).size(), 1);
+}
+
+// A request that only reads may still be sent again by the network layer
+// when its connection drops: it changes nothing, and the reader gets its
+// answer when the server gives one.
+void TestRequest::readRequestsMayBeSentAgain()
+{
+    auto first = post(content("Discover&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
+    m_server->setFault(QStringLiteral("Tag&a=index"), Fault::takeAndClose());
+    auto out = post(content("Tag&a=index"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QVERIFY(out->error.isError());
+    QVERIFY(!out->error.outcomeUnknown);
+    QCOMPARE(QSNNetworkRequest::handleError(out->error), QStringLiteral("错误:\n网络连接已中断。"));
+    QVERIFY2(m_server->requests(QStringLiteral("Tag&a=index")).size() > 1,
+             "the read was not sent again when its connection dropped");
+}
+
+void TestRequest::whichRequestsChangeData_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("changes");
+    const QString content = QStringLiteral("http://news.example/friends.php?m=");
+    const QString account = QStringLiteral("http://user.example/api/");
+    QTest::newRow("follow") << content + "Zone&a=follow" << true;
+    QTest::newRow("unfollow") << content + "Zone&a=unfollow" << true;
+    QTest::newRow("favourite") << content + "Favor&a=post" << true;
+    QTest::newRow("favourite list") << content + "Favor&a=lists" << false;
+    QTest::newRow("like") << content + "Comment&a=praise" << true;
+    QTest::newRow("comments") << content + "Comment&a=latest" << false;
+    QTest::newRow("broadcast start") << content + "LVB&a=create" << true;
+    QTest::newRow("broadcast stop") << content + "LVB&a=stop" << true;
+    QTest::newRow("broadcasts") << content + "LVB&a=live" << false;
+    QTest::newRow("chat message") << "http://news.example/msg.php?m=SingleChat&a=send" << true;
+    QTest::newRow("block") << "http://news.example/msg.php?m=SingleChat&a=block" << true;
+    QTest::newRow("chat") << "http://news.example/msg.php?m=SingleChat&a=chatList" << false;
+    QTest::newRow("feedback") << "http://web.example/app.php?m=Feedback&a=receive" << true;
+    QTest::newRow("registration") << account + "user/register" << true;
+    QTest::newRow("password change") << account + "user/modify" << true;
+    QTest::newRow("password reset") << account + "home/verifypwdsms" << true;
+    QTest::newRow("number binding") << account + "home/verifymobilesms" << true;
+    QTest::newRow("code text message") << account + "home/sms" << true;
+    QTest::newRow("login") << account + "home/login" << false;
+    QTest::newRow("code check") << account + "home/verifiessms" << false;
+    QTest::newRow("account under a prefix") << "http://user.example/v2/api/user/register" << true;
+    QTest::newRow("action in another key") << content + "Zone&b=follow" << false;
+    QTest::newRow("a page") << "http://news.example/static/article.html?m=Zone&a=follow" << false;
+}
+
+void TestRequest::whichRequestsChangeData()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, changes);
+    QCOMPARE(QSNHttp::changesData(QUrl(url)), changes);
 }
 
 void TestRequest::skippedWhenContextIsGone()

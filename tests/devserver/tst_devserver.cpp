@@ -49,6 +49,43 @@ void writeFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
+// One request written whole on a connection of its own, read as a plain
+// socket reads it (nothing on the way softens a reset): what came back,
+// the last recv() and its errno.
+struct RawAnswer
+{
+    QByteArray got;
+    ssize_t last = 0;
+    int error = 0;
+};
+
+RawAnswer rawPost(quint16 port, const QByteArray &target, const QByteArray &body)
+{
+    RawAnswer answer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return answer;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const ::timeval wait{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const ::sockaddr *>(&to), sizeof to) != 0)
+        return answer;
+    const QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    if (::send(fd, request.constData(), size_t(request.size()), 0) != ssize_t(request.size()))
+        return answer;
+    char buffer[4096];
+    while ((answer.last = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        answer.got.append(buffer, answer.last);
+    answer.error = answer.last < 0 ? errno : 0;
+    return answer;
+}
+
 } // namespace
 
 class TestDevServer : public QObject
@@ -406,29 +443,10 @@ private Q_SLOTS:
         QVERIFY(whole.size() > 20);
         m_server->setFault("Tag&a=index", Fault::reset());
 
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-        const ::timeval wait{20, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        ::sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(m_server->port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::connect(fd, reinterpret_cast<const ::sockaddr *>(&to), sizeof to), 0);
-        const QByteArray request = "POST /friends.php?m=Tag&a=index HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n\r\npage=1";
-        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
-
-        QByteArray got;
-        ssize_t n = 0;
-        int readError = 0;
-        char buffer[4096];
-        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            got.append(buffer, n);
-        readError = errno;
-        QCOMPARE(n, ssize_t(-1));
-        QCOMPARE(readError, ECONNRESET);
+        const RawAnswer answer = rawPost(m_server->port(), "/friends.php?m=Tag&a=index", "page=1");
+        const QByteArray &got = answer.got;
+        QCOMPARE(answer.last, ssize_t(-1));
+        QCOMPARE(answer.error, ECONNRESET);
 
         const qsizetype headEnd = got.indexOf("\r\n\r\n");
         QVERIFY2(headEnd > 0, got.constData());
@@ -442,6 +460,31 @@ private Q_SLOTS:
         // Over HTTP it is asked for by its name.
         QCOMPARE(dev::faultKindFromString("reset"), FaultKind::Reset);
         m_server->clearFaults();
+    }
+
+    // Taken, then closed: the request is done (the favourite made) and its
+    // connection goes without a byte of an answer, so the client cannot
+    // know whether it was.
+    void takenThenClosedIsDoneWithoutAnAnswer()
+    {
+        test::DevServerFixture fixture;
+        QVERIFY(fixture.isReady());
+        const QJsonObject login = post(AppConfig::instance().accountUrl("home/login"),
+                                       form({{"username", "13800000000"}, {"passwd", "123456"}}))
+                                      .json();
+        const QString token = login["data"]["token"]["token"].toString();
+        QVERIFY(!token.isEmpty());
+        fixture.server().setFault("Favor&a=post", Fault::takeAndClose());
+        const RawAnswer answer = rawPost(fixture.server().port(), "/friends.php?m=Favor&a=post",
+                                         "docid=1001&token=" + token.toUtf8());
+        QVERIFY2(answer.got.isEmpty(), answer.got.constData());
+        QVERIFY(answer.last <= 0);
+        QCOMPARE(fixture.server().requests("Favor&a=post").size(), 1);
+        fixture.server().clearFaults();
+        const QJsonObject favourites =
+            post(AppConfig::instance().contentUrl("Favor&a=lists"), form({{"token", token}})).json();
+        QVERIFY2(favourites["data"].toArray().size() == 1, QJsonDocument(favourites).toJson().constData());
+        QCOMPARE(dev::faultKindFromString("takeclose"), FaultKind::TakeAndClose);
     }
 
     void controlOverHttp()

@@ -1,3 +1,4 @@
+#include "support/smalldisk.h"
 #include "support/testsupport.h"
 
 #include "platform/base/appconfig.h"
@@ -6,6 +7,8 @@
 #include "platform/base/launchoptions.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/profile.h"
+#include "platform/base/profilewrites.h"
+#include "platform/base/runningatservice.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/base/workerpools.h"
@@ -339,6 +342,95 @@ private Q_SLOTS:
         d->reload();
         QCOMPARE(d->value("APPUserInformationKey").toMap().value("token").toString(), QStringLiteral("t"));
         QVERIFY(!d->contains("kept"));
+    }
+
+    // What the app started at a service is read back by a later run (here:
+    // the profile chosen again) and handed to the stopper of its kind: one
+    // stopped goes, one not stopped yet stays for a later start, and so does
+    // one of a kind nobody stops. Each is handed over once while its stop is
+    // under way, however often the start asks.
+    void runningRecordsAreStoppedAtALaterStart()
+    {
+        TempProfile profile;
+        RunningAtService *running = RunningAtService::instance();
+        const QString stopped = running->add(QStringLiteral("gone"), {{QStringLiteral("title"), QStringLiteral("夜市")}});
+        running->update(stopped, {{QStringLiteral("channelid"), QStringLiteral("9001")}});
+        const QString kept = running->add(QStringLiteral("kept"), {});
+        const QString nobodys = running->add(QStringLiteral("nobody stops it"), {});
+        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).size(), 3);
+
+        // The next run.
+        const QString path = profile.path();
+        {
+            TempProfile other;
+            QVERIFY(running->records().isEmpty());
+        }
+        Profile::setRoot(path);
+        QCOMPARE(running->records().size(), 3);
+        QCOMPARE(running->record(stopped)->fields.value(QStringLiteral("channelid")).toString(), QStringLiteral("9001"));
+        QCOMPARE(running->record(stopped)->fields.value(QStringLiteral("title")).toString(), QStringLiteral("夜市"));
+
+        QList<RunningAtService::Done> answers;
+        QStringList handed;
+        const auto stopper = [&](const RunningAtService::Record &record, RunningAtService::Done done) {
+            handed << record.id;
+            answers << done;
+        };
+        running->setStopper(QStringLiteral("gone"), stopper);
+        running->setStopper(QStringLiteral("kept"), stopper);
+        QSignalSpy done(running, &RunningAtService::leftoverDone);
+        running->stopLeftovers();
+        running->stopLeftovers();
+        QCOMPARE(handed.size(), 2);
+        QVERIFY(handed.contains(stopped) && handed.contains(kept));
+        for (qsizetype i = 0; i < handed.size(); ++i)
+            answers.at(i)(handed.at(i) == stopped);
+        QCOMPARE(done.size(), 2);
+        QVERIFY(!running->record(stopped));
+        QVERIFY(running->record(kept));
+        QVERIFY(running->record(nobodys));
+        QStringList left{kept, nobodys};
+        left.sort();
+        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).keys(), left);
+        // A later start hands the one kept over again.
+        running->stopLeftovers();
+        QCOMPARE(handed.size(), 3);
+        QCOMPARE(handed.last(), kept);
+        answers.last()(true);
+        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).keys(), QStringList{nobodys});
+        running->remove(nobodys);
+        QVERIFY(SecureFile::readMap(RunningAtService::storeFile()).isEmpty());
+    }
+
+    // A record the full disk refuses is told with its cause, the one stored
+    // before stays whole for the next start, and the run still knows both.
+    void runningRecordTheDiskRefusesIsTold()
+    {
+        qh::test::SmallDisk disk;
+        if (!disk.problem().isEmpty())
+            QSKIP(qPrintable(disk.problem()));
+        Profile::setRoot(disk.path() + QStringLiteral("/profile"));
+        auto leave = qScopeGuard([] { Profile::setRoot({}); });
+        RunningAtService *running = RunningAtService::instance();
+        const QString first = running->add(QStringLiteral("kept"), {{QStringLiteral("title"), QStringLiteral("一")}});
+        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).keys(), QStringList{first});
+        QVERIFY(disk.fill());
+        QSignalSpy failed(ProfileWrites::instance(), &ProfileWrites::failed);
+        const QString second = running->add(QStringLiteral("kept"), {{QStringLiteral("title"), QStringLiteral("二")}});
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), RunningAtService::storeFile());
+        QCOMPARE(failed.at(0).at(1).toInt(), int(ENOSPC));
+        QVERIFY(running->record(first) && running->record(second));
+        const QVariantMap stored = SecureFile::readMap(RunningAtService::storeFile());
+        QCOMPARE(stored.keys(), QStringList{first});
+        QCOMPARE(stored.value(first).toMap().value(QStringLiteral("fields")).toMap().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("一"));
+        // Room again: the next write keeps both.
+        QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
+        running->update(second, {{QStringLiteral("channelid"), QStringLiteral("9002")}});
+        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).size(), 2);
+        running->remove(first);
+        running->remove(second);
     }
 
     // What writers killed mid-write left beside the stores (whole copies,

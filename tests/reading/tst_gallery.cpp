@@ -392,7 +392,8 @@ private Q_SLOTS:
         cell->longPressToDo();
         QVERIFY(qh::ActionSheet::lastShown()->pressButton(0));
         QCOMPARE(Hud::lastKind(), Hud::Kind::Error);
-        QCOMPARE(Hud::lastMessage(), QStringLiteral("保存失败"));
+        // Said with its cause.
+        QVERIFY2(Hud::lastMessage().startsWith(QStringLiteral("保存失败\n")), qPrintable(Hud::lastMessage()));
         QFile::remove(picturesDir());
 
         // A picture that never loaded is not saved (the placeholder is none).

@@ -125,10 +125,20 @@ bool RoadFixture::prepare()
     m_profile = std::make_unique<QTemporaryDir>();
     if (!m_profile->isValid())
         return false;
+    return start(m_server->settingsFile(), m_profile->path());
+}
+
+bool RoadFixture::prepareOn(const QString &settingsFile, const QString &profileDir)
+{
+    return start(settingsFile, profileDir);
+}
+
+bool RoadFixture::start(const QString &settingsFile, const QString &profileDir)
+{
     // The start the program makes, as if given --profile and --config.
     LaunchOptions options;
-    options.profileDir = m_profile->path();
-    options.configFile = m_server->settingsFile();
+    options.profileDir = profileDir;
+    options.configFile = settingsFile;
     m_start = std::make_unique<AppStart>(options);
     // Links to other apps and sites stay in the test.
     m_start->setOpensURLsExternally(false);
@@ -145,7 +155,7 @@ bool RoadFixture::launch(bool advert)
 {
     if (!m_start)
         return false;
-    if (!advert)
+    if (!advert && m_server)
         server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
     m_start->launch();
     AppWindow *w = window();

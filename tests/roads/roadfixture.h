@@ -56,6 +56,11 @@ public:
     // profile's lock, the wiring), then the mark that the welcome pages
     // were seen. False when the server or the start failed.
     [[nodiscard]] bool prepare();
+    // The same start as one run of a longer story, against the server
+    // another process holds (its settings file) and on `profileDir`, which
+    // outlives the run: what a later start of the program finds there. The
+    // server is not this fixture's (server() is not to be called).
+    [[nodiscard]] bool prepareOn(const QString &settingsFile, const QString &profileDir);
     // Starts the app (AppStart's launch). Without `advert` the service has
     // no advertisement, so the tab bar shows at once.
     [[nodiscard]] bool launch(bool advert = false);
@@ -198,6 +203,7 @@ public:
     [[nodiscard]] static int rowCount(TableView *table);
 
 private:
+    bool start(const QString &settingsFile, const QString &profileDir);
     void waitForMessageToGo();
     [[nodiscard]] bool visibleInWindow(QWidget *widget) const;
 

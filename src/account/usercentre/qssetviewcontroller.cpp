@@ -220,8 +220,11 @@ void QSSetViewController::clearCache_()
 
 void QSSetViewController::clearCache()
 {
-    QSUserCentre::clearCaches();
-    qh::ProgressHud::showSuccess(QStringLiteral("已清除缓存"), window());
+    // Said done only when everything went.
+    if (QSUserCentre::clearCaches())
+        qh::ProgressHud::showSuccess(QStringLiteral("已清除缓存"), window());
+    else
+        qh::ProgressHud::showError(QStringLiteral("清除缓存失败"), window());
     if (lb_size)
         lb_size->setText(QSUserCentre::cacheSizeString());
 }

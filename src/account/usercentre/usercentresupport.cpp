@@ -54,21 +54,25 @@ QString cacheSizeString(quint64 bytes)
     return QString::asprintf("%.1f M", double(float(bytes >> 20)));
 }
 
-void clearCaches()
+bool clearCaches()
 {
     qh::UserDefaults::standard()->remove(QStringLiteral("historicalRecords"));
     const QDir caches(qh::Profile::cachesDir());
     const QFileInfoList entries =
         caches.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool removed = true;
     for (const QFileInfo &entry : entries) {
         // A link is removed itself; what it points at is not the app's.
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                               : QFile::remove(entry.absoluteFilePath());
+        if (!gone) {
+            qCWarning(lcApp).noquote() << "a cache could not be removed:" << entry.fileName();
+            removed = false;
+        }
     }
     qh::ImageLoader::shared()->clearMemory();
     qh::ImageLoader::shared()->clearDisk();
+    return removed;
 }
 
 namespace {

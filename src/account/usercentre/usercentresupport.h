@@ -22,9 +22,10 @@ namespace QSUserCentre {
 // Whole mebibytes, rounded down, as "%.1f M" ("12.0 M", "0.0 M").
 [[nodiscard]] QString cacheSizeString(quint64 bytes);
 [[nodiscard]] inline QString cacheSizeString() { return cacheSizeString(cacheSize()); }
-// Removes everything under the caches folder (errors ignored), the stored
-// "historicalRecords" and the picture caches.
-void clearCaches();
+// Removes everything under the caches folder, the stored
+// "historicalRecords" and the picture caches; false when something under
+// the caches folder could not be removed.
+[[nodiscard]] bool clearCaches();
 
 // The feedback service kit's page, presented from `from` inside a
 // navigation stack of its own with a "关闭" item; `title` names it. When the

@@ -6,6 +6,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/profilewrites.h"
+#include "platform/base/runningatservice.h"
 #include "platform/base/securefile.h"
 #include "platform/base/userdefaults.h"
 #include "platform/kits/incomingchannel.h"
@@ -111,6 +112,7 @@ bool AppStart::prepare()
     // nobody's: a copy of the store, session included.
     qh::SecureFile::removeLeftovers(qh::Profile::userDefaultsFile());
     qh::SecureFile::removeLeftovers(qh::Profile::keychainFile());
+    qh::SecureFile::removeLeftovers(qh::RunningAtService::storeFile());
     if (!m_channel->listen())
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
 
@@ -244,6 +246,9 @@ QSAppDelegate *AppStart::launch()
         if (!payload.isEmpty())
             phone->deliverRemoteNotification(payload);
     }
+    // What an earlier run started at a service and could not stop (it quit
+    // while the start was unanswered, or while it ran) is stopped now.
+    qh::RunningAtService::instance()->stopLeftovers();
     return delegate;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/views/pictures.h"
 #include "live/livesharing.h"
 #include "live/push/livepusher.h"
+#include "live/start/leftbroadcasts.h"
 #include "live/start/qsnstartliveview.h"
 
 #include "core/appuserinformation.h"
@@ -33,8 +34,9 @@ const QString kCreateAction = QStringLiteral("LVB&a=create");
 const QString kStopAction = QStringLiteral("LVB&a=stop");
 
 // A stop of `channelid` on the path of requests that change data: read
-// whatever becomes of the page. `acted` hears the answer.
-void sendStop(const QString &channelid, QWidget *page,
+// whatever becomes of the page. `acted` hears the answer. Answered, the
+// broadcast's record (`running`) goes: nothing of it runs any more.
+void sendStop(const QString &channelid, const QString &running, QWidget *page,
               std::function<void(const QSNChange::Outcome &)> acted = {},
               std::function<QSNChange::Told(const QSNChange::Outcome &)> told = {})
 {
@@ -43,20 +45,29 @@ void sendStop(const QString &channelid, QWidget *page,
     spec.parameters = {{QStringLiteral("channelid"), channelid}};
     spec.key = kStopAction + QLatin1Char('\n') + channelid;
     spec.page = page;
-    spec.acted = std::move(acted);
+    spec.orphaned = [running](const QSNChange::Outcome &outcome) {
+        if (outcome.reply.isValid())
+            LeftBroadcasts::stopped(running);
+    };
+    spec.acted = [running, acted = std::move(acted)](const QSNChange::Outcome &outcome) {
+        if (outcome.reply.isValid())
+            LeftBroadcasts::stopped(running);
+        if (acted)
+            acted(outcome);
+    };
     spec.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
     QSNChange::send(std::move(spec));
 }
 
 // Stops the channel that an attempt the user left made after all: nobody
 // will go on air on it, and it would stay listed as on air.
-void stopLeftChannel(const QVariant &data)
+void stopLeftChannel(const QVariant &data, const QString &running)
 {
     const QString channelid = data.toMap().value(QStringLiteral("channelid")).toString();
     if (channelid.isEmpty())
         return;
     qCInfo(lcApp).noquote() << "stopping the channel of a start the user left:" << channelid;
-    sendStop(channelid, nullptr);
+    sendStop(channelid, running, nullptr);
 }
 const QString kPushFailed = QStringLiteral("无法连接直播服务器，请稍后再试");
 const QString kCreateFailed = QStringLiteral("直播创建失败，请稍后再试");
@@ -349,6 +360,13 @@ void QSNStartLiveViewController::startPlayLive()
     // channel all the same, so the answer is still read, and a channel made
     // for an attempt the user left is stopped, even once the page is gone.
     QPointer<QSNStartLiveViewController> self(this);
+    // Recorded before it goes, so that a quit before its answer cannot leave
+    // a channel on air for good: the next start stops it. Tapped again while
+    // the first is out, the tap joins that create and its record.
+    static QString outCreate;
+    if (!QSNChange::out(kCreateAction))
+        outCreate = LeftBroadcasts::createSent(title, _cateid);
+    const QString running = outCreate;
     QSNChange::Spec spec;
     spec.url = qh::AppConfig::instance().contentUrl(kCreateAction);
     spec.parameters = parameters;
@@ -360,12 +378,21 @@ void QSNStartLiveViewController::startPlayLive()
             self->m_state = State::Preview;
     };
     const auto data = [](const QSNChange::Outcome &outcome) { return outcome.reply.toMap().value(QStringLiteral("data")); };
-    spec.orphaned = [data](const QSNChange::Outcome &outcome) { stopLeftChannel(data(outcome)); };
-    spec.acted = [self, data](const QSNChange::Outcome &outcome) {
+    const auto answered = [data, running](const QSNChange::Outcome &outcome) {
+        if (outcome.reply.isValid())
+            LeftBroadcasts::createAnswered(running, data(outcome).toMap().value(QStringLiteral("channelid")).toString());
+    };
+    spec.orphaned = [data, running, answered](const QSNChange::Outcome &outcome) {
+        answered(outcome);
+        stopLeftChannel(data(outcome), running);
+    };
+    spec.acted = [self, data, running, answered](const QSNChange::Outcome &outcome) {
+        answered(outcome);
         if (outcome.left || !self) {
-            stopLeftChannel(data(outcome));
+            stopLeftChannel(data(outcome), running);
             return;
         }
+        self->m_running = running;
         self->m_state = State::Preview;
         // The form stays for another try; the user hears why nothing started.
         if (!outcome.reply.isValid())
@@ -400,6 +427,7 @@ void QSNStartLiveViewController::startPlayLive()
             return QSNChange::Told::error(kCreateFailed);
         return QSNChange::Told::nothing();
     };
+    // Refused (another start with other values is out): the form stays.
     if (!QSNChange::send(std::move(spec)))
         m_state = State::Preview;
 }
@@ -454,7 +482,7 @@ void QSNStartLiveViewController::releaseChannel()
     // stay listed as on air without a picture.
     if (_model->channelid.isEmpty())
         return;
-    sendStop(_model->channelid, this);
+    sendStop(_model->channelid, m_running, this);
     _model->channelid.clear();
 }
 
@@ -522,7 +550,7 @@ void QSNStartLiveViewController::alertViewClickedButtonAtIndex(qh::AlertView *al
         m_state = State::Stopping;
         QPointer<QSNStartLiveViewController> self(this);
         sendStop(
-            _model->channelid, this,
+            _model->channelid, m_running, this,
             [self, before](const QSNChange::Outcome &outcome) {
                 if (!self)
                     return;

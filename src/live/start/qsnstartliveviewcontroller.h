@@ -95,4 +95,6 @@ private:
     QPointer<QPropertyAnimation> m_panelSlide;
     QString _liveStr;
     QString _cateid;
+    // The record of the broadcast this page started, until it is stopped.
+    QString m_running;
 };

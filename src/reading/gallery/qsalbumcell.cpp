@@ -5,6 +5,8 @@
 #include "core/viewcontrollerutils.h"
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
+#include "platform/base/newfile.h"
+#include "platform/base/profile.h"
 #include "platform/views/page.h"
 #include "platform/widgets/actionsheet.h"
 #include "platform/widgets/imageview.h"
@@ -12,6 +14,7 @@
 #include "platform/views/pictures.h"
 #include "ui/qszoomscrollview.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -161,30 +164,24 @@ QString QSAlbumCell::picturesFolder()
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
-QString QSAlbumCell::saveImageToFolder(const QImage &image, const QString &folder)
+QString QSAlbumCell::saveImageToFolder(const QImage &image, const QString &folder, int *error)
 {
-    if (image.isNull() || folder.isEmpty() || !QDir().mkpath(folder))
+    if (error)
+        *error = 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
     const QString stamp = qh::Clock::instance()->now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    // NewOnly never opens a file that exists, so no picture is overwritten,
-    // even by another program writing the same name at the same moment.
-    for (int n = 0; n < 1000; ++n) {
-        const QString name = n == 0 ? QStringLiteral("qinghe_%1.png").arg(stamp)
-                                    : QStringLiteral("qinghe_%1_%2.png").arg(stamp).arg(n);
-        const QString path = QDir(folder).filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists())
-                continue;
-            return {};
-        }
-        if (!image.save(&file, "PNG")) {
-            file.remove();
-            return {};
-        }
-        return path;
-    }
-    return {};
+    // A new file each time: no picture is overwritten, even by another
+    // program writing the same name at the same moment.
+    return qh::NewFile::write(
+        folder,
+        [&stamp](int n) {
+            return n == 0 ? QStringLiteral("qinghe_%1.png").arg(stamp)
+                          : QStringLiteral("qinghe_%1_%2.png").arg(stamp).arg(n);
+        },
+        1000, png, error);
 }
 
 void QSAlbumCell::downImage()
@@ -195,10 +192,14 @@ void QSAlbumCell::downImage()
         qh::ProgressHud::showError(QStringLiteral("保存失败"), host);
         return;
     }
-    const QString path = saveImageToFolder(m_loaded, picturesFolder());
+    int error = 0;
+    const QString path = saveImageToFolder(m_loaded, picturesFolder(), &error);
     if (path.isEmpty()) {
-        qCWarning(lcUi) << "saving a gallery picture failed";
-        qh::ProgressHud::showError(QStringLiteral("保存失败"), host);
+        // Said with its cause when the disk refused it (a full disk).
+        const QString why = error != 0 ? qh::Profile::describeWriteError(error) : QString();
+        qCWarning(lcUi).noquote() << "saving a gallery picture failed:" << (why.isEmpty() ? QStringLiteral("-") : why);
+        qh::ProgressHud::showError(why.isEmpty() ? QStringLiteral("保存失败") : QStringLiteral("保存失败\n") + why,
+                                   host);
     } else {
         qh::ProgressHud::showSuccess(QStringLiteral("保存成功"), host);
     }

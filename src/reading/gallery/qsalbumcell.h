@@ -59,8 +59,10 @@ public:
     void downImage();
 
     // Writes `image` as a PNG under a name no file has yet in `folder`
-    // (made when missing); returns the file's path, empty on failure.
-    [[nodiscard]] static QString saveImageToFolder(const QImage &image, const QString &folder);
+    // (made when missing), whole or not at all; returns the file's path,
+    // empty on failure (`error`: the errno when the disk refused it).
+    [[nodiscard]] static QString saveImageToFolder(const QImage &image, const QString &folder,
+                                                   int *error = nullptr);
     // The user's Pictures folder.
     [[nodiscard]] static QString picturesFolder();
 
