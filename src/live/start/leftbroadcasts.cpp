@@ -42,7 +42,7 @@ void stopChannel(const QString &channelid, const Done &done)
             // Stopped, or refused for a channel that is not there or not the
             // user's: nothing left to stop. A session the service no longer
             // knows stops it after a later start's login.
-            done(QSNReplyEnvelope::errcode(reply) != QSNSessionRefusal::kNeedLogin);
+            done(!QSNReplyEnvelope::isSessionRefusal(reply));
         },
         [done](QNetworkReply *, const QSNNetworkError &) { done(false); });
 }
