@@ -87,11 +87,15 @@ void DesktopKeys::slideBegan(QObject *slide)
             return;
     }
     self->m_slides.append(slide);
-    // A slide that goes without ending (its page deleted mid-slide) is over too.
-    connect(slide, &QObject::destroyed, self, [self] {
-        self->m_slides.removeIf([](const QPointer<QObject> &entry) { return entry.isNull(); });
-        self->actOnHeldKeysLater();
-    });
+    // A slide that goes without ending (its page deleted mid-slide) is over
+    // too. One connection for a view that slides again and again.
+    connect(slide, &QObject::destroyed, self, &DesktopKeys::forgetGoneSlides, Qt::UniqueConnection);
+}
+
+void DesktopKeys::forgetGoneSlides()
+{
+    m_slides.removeIf([](const QPointer<QObject> &entry) { return entry.isNull(); });
+    actOnHeldKeysLater();
 }
 
 void DesktopKeys::slideEnded(QObject *slide)

@@ -129,6 +129,7 @@ private:
     void hold(QWidget *window, int key);
     void actOnHeldKeys();
     void actOnHeldKeysLater();
+    void forgetGoneSlides();
     [[nodiscard]] QWidget *frontLayer(const QWidget *window) const;
     [[nodiscard]] QWidget *keyLayer(const QWidget *window) const;
     bool keptFromBehind(QWidget *receiver, QEvent *event);
