@@ -61,6 +61,17 @@ class TestFollowLoginRoads : public qh::test::RoadTest
         return front && front->className() == QLatin1String("QSLoginaViewController") ? front : nullptr;
     }
 
+    // An Esc pressed as the login slides in acts once it is in: the clock
+    // goes on, a frame at a time, until the keys have left the login.
+    bool escActed(qh::Clock *clock) const
+    {
+        for (int ms = 0; ms <= 1000 && loginInFront(); ms += 5) {
+            clock->advance(5);
+            QCoreApplication::processEvents();
+        }
+        return !loginInFront();
+    }
+
 private Q_SLOTS:
     void followDuringTheLoginsSlideOutAsksAgain_data()
     {
@@ -92,9 +103,10 @@ private Q_SLOTS:
         clock->advance(inMs);
         shot(QStringLiteral("followlogin_asked"));
 
-        // Esc leaves the login; it slides away on the clock.
+        // Esc leaves the login: once its slide in ends (a key pressed
+        // meanwhile waits for it), it slides away on the clock.
         press(Qt::Key_Escape);
-        QVERIFY(!loginInFront());
+        QVERIFY(escActed(clock));
         QVERIFY(first->isVisible());
         clock->advance(outMs);
         QVERIFY(tap(row->followButton));
@@ -115,9 +127,9 @@ private Q_SLOTS:
         QVERIFY(!loginInFront());
     }
 
-    // A login left while it still slides in slides away from where it
-    // got to: it takes no tap on its way out, and a follow tapped on a row
-    // it still covers reaches the row and asks again.
+    // A login left while it still slides in slides away once in: it takes
+    // no tap on its way out, and a follow tapped on a row it still covers
+    // reaches the row and asks again.
     void followOnARowTheLeavingLoginCoversAsksAgain()
     {
         QVERIFY(authorRow());
@@ -138,9 +150,8 @@ private Q_SLOTS:
         QVERIFY(first);
         clock->advance(250);
         press(Qt::Key_Escape);
-        QVERIFY(!loginInFront());
-        // Its slide in would have ended by now; it is still on its way out,
-        // over the row.
+        QVERIFY(escActed(clock));
+        // It is on its way out, over the row.
         clock->advance(55);
         QVERIFY(first && first->isVisible());
         const QPoint at = centreOf(row->followButton);
