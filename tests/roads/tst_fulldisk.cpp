@@ -419,8 +419,9 @@ private Q_SLOTS:
         QVERIFY(disk.fill());
 
         std::unique_ptr<Run> run = start(profile);
-        QVERIFY(run->process->waitForFinished(120000));
+        const bool ended = run->process->waitForFinished(120000);
         run->said += run->process->readAllStandardError();
+        QVERIFY2(ended, run->said.right(3000).constData());
         QCOMPARE(run->process->exitCode(), 4);
         QVERIFY2(run->said.contains("this profile cannot be written"), run->said.constData());
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());

@@ -271,8 +271,11 @@ bool IncomingChannel::claim()
     if (m_lock->tryLock(0))
         return true;
     // Every holder keeps the kernel's lock on the file for its whole life:
-    // without it the holder is gone, whatever process now has its pid.
-    if (m_lock->error() == QLockFile::LockFailedError && removeLockOfGoneHolder(lockFileName())) {
+    // without it the holder is gone, whatever process now has its pid. A
+    // profile that takes no write (a full disk) keeps the old lock: a new
+    // one would be left empty, and the start says the disk is full.
+    if (m_lock->error() == QLockFile::LockFailedError && Profile::writeError(Profile::dataDir()) == 0
+        && removeLockOfGoneHolder(lockFileName())) {
         qCInfo(lcKit) << "took over the profile's lock left by a qinghe that is gone";
         return m_lock->tryLock(0);
     }
