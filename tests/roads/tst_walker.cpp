@@ -1676,8 +1676,19 @@ private:
                       row->followButton->imageName() == QLatin1String("btn130_add_on"),
                       kept->follows.contains(record->uid()));
         }
+        // A page that has left its stack (a space the service refused closes
+        // itself) still shows while it slides away, with what it never read.
+        const auto leaving = [](QWidget *widget) {
+            for (QWidget *up = widget; up; up = up->parentWidget()) {
+                if (auto *page = qobject_cast<qh::Page *>(up)) {
+                    qh::NavigationStack *stack = page->navigationStack();
+                    return stack && !stack->pages().contains(page);
+                }
+            }
+            return false;
+        };
         for (auto *header : window()->findChildren<QSNSpaceHeaderView *>()) {
-            if (header->model() && header->followBtn && shownInWindow(header->followBtn))
+            if (header->model() && header->followBtn && shownInWindow(header->followBtn) && !leaving(header))
                 judge(pageOf(header) + QStringLiteral(" header"), QStringLiteral("the follow of"), header->model()->uid,
                       header->followBtn->isChecked(), kept->follows.contains(header->model()->uid));
         }
