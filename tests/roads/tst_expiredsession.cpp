@@ -91,7 +91,12 @@ class ExpiredSession : public qh::test::SweepFixture
     // The notice's "登录", then the login page as a user fills it in.
     bool logInFromNotice()
     {
-        if (!tap(findButton(QStringLiteral("登录"))) || !inFront(QStringLiteral("QSLoginaViewController")))
+        return tap(findButton(QStringLiteral("登录"))) && logInOnTheLoginPage();
+    }
+    // The login page in front, filled in and sent as a user does.
+    bool logInOnTheLoginPage()
+    {
+        if (!inFront(QStringLiteral("QSLoginaViewController")))
             return false;
         if (!tapText(QStringLiteral("请输入手机号码")))
             return false;
@@ -213,6 +218,35 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(inFront(page));
         QTRY_VERIFY_WITH_TIMEOUT(askedWith(refused, stale) > 0, 15000);
+        // A follow refused for the forgotten session goes, as a comment
+        // does, through the login page and out again after the login: the
+        // follow's own path leads there, with no notice over it.
+        const bool followRoad = refused != route;
+        if (followRoad) {
+            QTRY_VERIFY_WITH_TIMEOUT(inFront(QStringLiteral("QSLoginaViewController")), 15000);
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+            QCOMPARE(qh::AlertView::shownCount(), alertsBefore);
+            QVERIFY(!AppUserInformation::isLogin());
+            const int askedBefore = askedWith(route, stale);
+            QVERIFY(logInOnTheLoginPage());
+            const QString fresh = AppUserInformation::shareUserInformation()->GetToken();
+            QVERIFY(!fresh.isEmpty() && fresh != stale);
+            QVERIFY(inFront(page));
+            QTRY_VERIFY_WITH_TIMEOUT(askedWith(refused, fresh) > 0, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(askedWith(route, fresh) > 0, 15000);
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(waitIdle());
+            QCOMPARE(askedWith(refused, fresh), 1);
+            const QStringList pages = pagesAskedWith(route, fresh);
+            QVERIFY2(pages.value(0) == QStringLiteral("1") && pages.count(QStringLiteral("1")) == 1
+                         && !pages.contains(QStringLiteral("0")),
+                     qPrintable(pages.join(QLatin1Char(','))));
+            QCOMPARE(askedWith(route, stale), askedBefore);
+            QCOMPARE(qh::AlertView::shownCount(), alertsBefore);
+            shot(QStringLiteral("expired_followed_again_%1").arg(route.section(QLatin1Char('='), -1)));
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
         // Told once, however many replies said so, and by nothing else;
         // the dead session is dropped.
