@@ -1,6 +1,7 @@
 #include "newfile.h"
 
 #include "profile.h"
+#include "securefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,29 +68,17 @@ QString write(const QString &folder, const std::function<QString(int)> &nameFor,
         fail(errno);
         return failed();
     }
-    bool ok = true;
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = fail(n < 0 ? errno : ENOSPC);
-        else
-            done += n;
-    }
-    // A disk that fills may take the bytes into memory and fail only here.
-    ok = ok && (::fsync(fd) == 0 || fail(errno));
-    ok = (::close(fd) == 0 || fail(errno)) && ok;
-    QString written;
-    for (int n = 0; ok && n < tries && written.isEmpty(); ++n) {
+    int written = 0;
+    bool ok = SecureFile::writeAllAndClose(fd, bytes, &written) || fail(written);
+    QString named;
+    for (int n = 0; ok && n < tries && named.isEmpty(); ++n) {
         const QString path = QDir(folder).filePath(nameFor(n));
         if (takeName(temp, QFile::encodeName(path)))
-            written = path;
+            named = path;
         else if (errno != EEXIST)
             ok = fail(errno);
     }
-    if (written.isEmpty()) {
+    if (named.isEmpty()) {
         ::unlink(temp.constData());
         if (ok)
             fail(EEXIST);
@@ -97,7 +86,7 @@ QString write(const QString &folder, const std::function<QString(int)> &nameFor,
     }
     if (error)
         *error = 0;
-    return written;
+    return named;
 }
 
 } // namespace qh::NewFile

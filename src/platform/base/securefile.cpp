@@ -155,6 +155,32 @@ bool readRegular(const QString &path, qint64 maxBytes, QByteArray *bytes)
     return true;
 }
 
+bool writeAllAndClose(int fd, const QByteArray &bytes, int *error)
+{
+    int cause = 0;
+    const auto fail = [&](int code) {
+        if (cause == 0)
+            cause = code != 0 ? code : EIO;
+        return false;
+    };
+    bool ok = true;
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = fail(n < 0 ? errno : ENOSPC);
+        else
+            done += n;
+    }
+    ok = ok && (::fsync(fd) == 0 || fail(errno));
+    ok = (::close(fd) == 0 || fail(errno)) && ok;
+    if (error)
+        *error = ok ? 0 : cause;
+    return ok;
+}
+
 bool write(const QString &path, const QByteArray &bytes, int *error)
 {
     int cause = 0;
@@ -179,18 +205,12 @@ bool write(const QString &path, const QByteArray &bytes, int *error)
         return false;
     }
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 || fail(errno);
-    qint64 done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = fail(n < 0 ? errno : ENOSPC);
-        else
-            done += n;
+    if (!ok) {
+        ::close(fd);
+    } else {
+        int written = 0;
+        ok = writeAllAndClose(fd, bytes, &written) || fail(written);
     }
-    ok = ok && (::fsync(fd) == 0 || fail(errno));
-    ok = (::close(fd) == 0 || fail(errno)) && ok;
     // rename() replaces a directory entry: a symlink put there meanwhile is
     // replaced, never followed.
     ok = ok && (::rename(temp.constData(), nativePath(path).constData()) == 0 || fail(errno));

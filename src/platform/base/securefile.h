@@ -16,6 +16,11 @@ namespace SecureFile {
 // `error` then holds its errno.
 bool write(const QString &path, const QByteArray &bytes, int *error = nullptr);
 
+// Writes all of `bytes` to the open file `fd`, syncs it (a disk that fills
+// may take the bytes into memory and fail only then) and closes it, in
+// every case. False on any failure; `error` then holds the first errno.
+bool writeAllAndClose(int fd, const QByteArray &bytes, int *error);
+
 // Reads a regular file of at most `maxBytes` without following a symlink
 // and without waiting on a FIFO or device. False when it is missing, not a
 // regular file, larger than the cap or unreadable.
