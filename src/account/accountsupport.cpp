@@ -285,6 +285,25 @@ QSNChange::Spec formSpec(qh::Page *page, const QString &path, const QVariantMap 
     return spec;
 }
 
+QSNChange::Spec registrationSpec(qh::Page *page, const QVariantMap &parameters)
+{
+    QSNChange::Spec spec = formSpec(page, QStringLiteral("/api/user/register"), parameters, QStringLiteral("正在注册…"));
+    QPointer<qh::Page> self(page);
+    spec.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken())
+            return;
+        if (outcome.left)
+            qCInfo(lcApp) << "a registration whose wait was left made the account";
+        storeSession(outcome.reply);
+        if (isOpen(self))
+            popToRoot(self);
+    };
+    spec.told = [](const QSNChange::Outcome &outcome) {
+        return formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
+    };
+    return spec;
+}
+
 QSNChange::Told formTold(const QSNChange::Outcome &outcome, const QString &taken, const QString &failed)
 {
     switch (outcome.result) {

@@ -120,4 +120,8 @@ namespace QSAccount {
 // Stores the session a registration's reply brings (its "data", nulls
 // read as the stored dictionary keeps them).
 void storeSession(const QVariant &reply);
+// A registration ("/api/user/register") from `page`, on the path as
+// formSpec() makes it: an account made is logged in whether or not the
+// user waited, and the page, still open, goes back to the first page.
+[[nodiscard]] QSNChange::Spec registrationSpec(qh::Page *page, const QVariantMap &parameters);
 } // namespace QSAccount

@@ -299,20 +299,6 @@ void QSNRequestRegViewController::reg()
     // or went back is still told, and its session kept. Tapped again while
     // it is out, the same form waits for its answer (a second one would be
     // refused, its code being used up by the first).
-    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/user/register"), parameters,
-                                               QStringLiteral("正在注册…"));
-    QPointer<QSNRequestRegViewController> self(this);
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
-        if (!outcome.taken())
-            return;
-        if (outcome.left)
-            qCInfo(lcApp) << "a registration whose wait was left made the account";
-        QSAccount::storeSession(outcome.reply);
-        if (self)
-            QSAccount::popToRoot(self);
-    };
-    spec.told = [](const QSNChange::Outcome &outcome) {
-        return QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
-    };
+    QSNChange::Spec spec = QSAccount::registrationSpec(this, parameters);
     QSNChange::send(std::move(spec));
 }

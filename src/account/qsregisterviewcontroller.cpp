@@ -361,22 +361,10 @@ QSNChange::Spec QSRegisterViewController::creation(const QPointer<QSRegisterView
                                  {QStringLiteral("token"), form.token},
                                  {QStringLiteral("email"), QStringLiteral(" ")},
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
-    QSNChange::Spec spec = QSAccount::formSpec(self, kRegistration, parameters, QStringLiteral("正在注册…"));
-    spec.values = form.values();
     // A reply that is not JSON is no success; refused, the form keeps what
     // was typed.
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
-        if (!outcome.taken())
-            return;
-        if (outcome.left)
-            qCInfo(lcApp) << "a registration whose wait was left made the account";
-        QSAccount::storeSession(outcome.reply);
-        if (QSAccount::isOpen(self))
-            QSAccount::popToRoot(self);
-    };
-    spec.told = [](const QSNChange::Outcome &outcome) {
-        return QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
-    };
+    QSNChange::Spec spec = QSAccount::registrationSpec(self, parameters);
+    spec.values = form.values();
     return spec;
 }
 
