@@ -889,7 +889,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("sliding");
-        for (const char *way : {"esc", "back button", "bar"}) {
+        for (const char *way : {"esc", "back button", "bar", "alt+left", "swipe"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, settled").arg(QLatin1String(way)))) << QString::fromLatin1(way) << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, sliding").arg(QLatin1String(way)))) << QString::fromLatin1(way) << true;
         }
@@ -902,6 +902,7 @@ private Q_SLOTS:
         const QString route = QStringLiteral("/api/home/login");
         qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
         QVERIFY(web);
+        QPointer<qh::Page> article = topPage();
         const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
         QVERIFY(follow != QPoint(-1, -1));
         tapAt(web->mapTo(window(), follow));
@@ -928,6 +929,15 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             if (way == QLatin1String("esc")) {
                 press(Qt::Key_Escape);
+            } else if (way == QLatin1String("alt+left")) {
+                press(Qt::Key_Left, Qt::AltModifier);
+            } else if (way == QLatin1String("swipe")) {
+                // The form goes with a swipe; the login, which a swipe does
+                // not close, with Esc.
+                if (i == 0)
+                    swipeBack();
+                else
+                    press(Qt::Key_Escape);
             } else if (way == QLatin1String("back button")) {
                 QTest::mouseClick(window()->windowHandle(), Qt::BackButton, {}, window()->rect().center());
             } else {
@@ -941,6 +951,23 @@ private Q_SLOTS:
         if (sliding) {
             // Typed with the article coming in front: never in the form.
             typeAtWindow("7");
+            // The slides move on a little at a time; at every stop at which
+            // the article is the page in front, once the app has had its
+            // turn, the keys are the article's.
+            int stops = 0;
+            for (int guard = 0; guard < 200 && qh::DesktopKeys::holdsKeys(); ++guard) {
+                qh::Clock::instance()->advance(40);
+                QCoreApplication::sendPostedEvents();
+                if (window()->keyPage() != article.data())
+                    continue;
+                ++stops;
+                QWidget *focus = QApplication::focusWidget();
+                QVERIFY2(article && article->isAncestorOf(focus),
+                         qPrintable(QStringLiteral("stop %1: focus on %2%3").arg(stops).arg(
+                             focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                             focus && focus == number.data() ? QStringLiteral(" (the form's number field)") : QString())));
+            }
+            QVERIFY(stops > 0);
             releaseSlides();
         }
         QVERIFY(inFront(QStringLiteral("QSNTextContentsViewController")));
