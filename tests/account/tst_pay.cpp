@@ -606,7 +606,9 @@ private Q_SLOTS:
         QVERIFY(qh::test::pageHas(web, QStringLiteral("a.ali")));
         const QUrl wallet = web->url();
         QList<qh::NavigationRequest> decided;
-        connect(web, &qh::WebView::requestSeen, this,
+        // Heard only while this function runs: the view may live on.
+        QObject listening;
+        connect(web, &qh::WebView::requestSeen, &listening,
                 [&](const qh::NavigationRequest &request, bool) { decided << request; });
         // The link's decision, held or not, is when a payment would start.
         const auto decidedOn = [&](const QString &url) {

@@ -348,7 +348,9 @@ private Q_SLOTS:
             return true;
         });
         QList<std::pair<QUrl, bool>> seen;
-        connect(view, &WebView::requestSeen, this,
+        // Heard only while this function runs: the view may live on.
+        QObject listening;
+        connect(view, &WebView::requestSeen, &listening,
                 [&seen](const NavigationRequest &r, bool accepted) { seen.append({r.url, accepted}); });
         QSignalSpy finished(view, &WebView::didFinishLoad);
         window.show();

@@ -698,7 +698,9 @@ void TestWebViewClick::foreignFrameLinkCommandsNothing()
 
     // What the page decided, with who asked.
     QList<qh::NavigationRequest> decided;
-    connect(web, &qh::WebView::requestSeen, this,
+    // Heard only while this function runs: the view may live on.
+    QObject listening;
+    connect(web, &qh::WebView::requestSeen, &listening,
             [&](const qh::NavigationRequest &request, bool) { decided << request; });
     const auto decidedFor = [&](const QString &url) -> std::optional<qh::NavigationRequest> {
         for (const qh::NavigationRequest &r : std::as_const(decided)) {

@@ -388,7 +388,9 @@ void TestCommandRedirects::commandActsNot(bool viaFrame)
     }
 
     QList<qh::NavigationRequest> decided;
-    connect(web.data(), &qh::WebView::requestSeen, this,
+    // Heard only while this function runs: the view lives on into the next.
+    QObject listening;
+    connect(web.data(), &qh::WebView::requestSeen, &listening,
             [&](const qh::NavigationRequest &request, bool) { decided << request; });
     const auto decidedOn = [&](const QString &url) {
         return std::any_of(decided.cbegin(), decided.cend(), [&](const qh::NavigationRequest &r) {
