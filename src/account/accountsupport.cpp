@@ -272,24 +272,24 @@ QString QSAccount::serviceUrl(const QString &path)
 }
 
 namespace QSAccount {
-QSNChange::Spec formSpec(qh::Page *page, const QString &path, const QVariantMap &parameters, const QString &status)
+QSNChange::Order formOrder(qh::Page *page, const QString &path, const QVariantMap &parameters, const QString &status)
 {
-    QSNChange::Spec spec;
-    spec.url = serviceUrl(path);
-    spec.parameters = parameters;
-    spec.envelope = QSNChange::Envelope::Account;
-    spec.key = path;
-    spec.page = page;
-    spec.form = true;
-    spec.wait = status;
-    return spec;
+    QSNChange::Order order;
+    order.url = serviceUrl(path);
+    order.parameters = parameters;
+    order.envelope = QSNChange::Envelope::Account;
+    order.key = path;
+    order.page = page;
+    order.form = true;
+    order.wait = status;
+    return order;
 }
 
-QSNChange::Spec registrationSpec(qh::Page *page, const QVariantMap &parameters)
+QSNChange::Order registrationOrder(qh::Page *page, const QVariantMap &parameters)
 {
-    QSNChange::Spec spec = formSpec(page, QStringLiteral("/api/user/register"), parameters, QStringLiteral("正在注册…"));
+    QSNChange::Order order = formOrder(page, QStringLiteral("/api/user/register"), parameters, QStringLiteral("正在注册…"));
     QPointer<qh::Page> self(page);
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
+    order.acted = [self](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left)
@@ -298,10 +298,10 @@ QSNChange::Spec registrationSpec(qh::Page *page, const QVariantMap &parameters)
         if (isOpen(self))
             popToRoot(self);
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
     };
-    return spec;
+    return order;
 }
 
 QSNChange::Told formTold(const QSNChange::Outcome &outcome, const QString &taken, const QString &failed)

@@ -109,7 +109,7 @@ namespace QSAccount {
 // the form POST of `path` with `parameters`, one out at a time (the same
 // values tapped again wait for it, others are refused), its wait `status`
 // over `page`, its refusal told only while the form is open.
-[[nodiscard]] QSNChange::Spec formSpec(qh::Page *page, const QString &path, const QVariantMap &parameters,
+[[nodiscard]] QSNChange::Order formOrder(qh::Page *page, const QString &path, const QVariantMap &parameters,
                                        const QString &status);
 // What an account form's answer tells: `taken` (the reply's "message" when
 // empty), the refusal's "message" ("请求失败" without one), or `failed`.
@@ -121,7 +121,7 @@ namespace QSAccount {
 // read as the stored dictionary keeps them).
 void storeSession(const QVariant &reply);
 // A registration ("/api/user/register") from `page`, on the path as
-// formSpec() makes it: an account made is logged in whether or not the
+// formOrder() makes it: an account made is logged in whether or not the
 // user waited, and the page, still open, goes back to the first page.
-[[nodiscard]] QSNChange::Spec registrationSpec(qh::Page *page, const QVariantMap &parameters);
+[[nodiscard]] QSNChange::Order registrationOrder(qh::Page *page, const QVariantMap &parameters);
 } // namespace QSAccount

@@ -153,10 +153,10 @@ void QSEditPwdViewController::enter()
     // Not ended with the page: a password changed after the user left the
     // wait or the form ends the session that changed it all the same (and
     // only that one).
-    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/user/modify"), parameters,
+    QSNChange::Order order = QSAccount::formOrder(this, QStringLiteral("/api/user/modify"), parameters,
                                                QStringLiteral("正在提交…"));
     QPointer<QSEditPwdViewController> self(this);
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
+    order.acted = [self](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left)
@@ -169,11 +169,11 @@ void QSEditPwdViewController::enter()
         // The form is gone: "我的" asks for the new login when it shows.
         QSNUpdateDatas::updateManager()->setIsGoToLogin(true);
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return QSAccount::formTold(outcome, QStringLiteral("修改密码成功，请重新登录！"),
                                    QStringLiteral("请检测网络是否连接！"));
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 void QSEditPwdViewController::delayLogin()
@@ -297,12 +297,12 @@ void QSRelatedViewController::requestReg()
                                  {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
     // Not ended with the page: a number bound after the user left the wait
     // or the form is the account's all the same.
-    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/home/verifymobilesms"), parameters,
+    QSNChange::Order order = QSAccount::formOrder(this, QStringLiteral("/api/home/verifymobilesms"), parameters,
                                                QStringLiteral("正在重置…"));
-    spec.transport = QSNChange::Transport::Plain;
+    order.transport = QSNChange::Transport::Plain;
     QPointer<QSRelatedViewController> self(this);
     QPointer<qh::NavigationStack> stack(navigationStack());
-    spec.acted = [self, stack, mobile](const QSNChange::Outcome &outcome) {
+    order.acted = [self, stack, mobile](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left)
@@ -322,8 +322,8 @@ void QSRelatedViewController::requestReg()
             }
         }
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return QSAccount::formTold(outcome, QStringLiteral("绑定成功！"), QStringLiteral("重置失败"));
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }

@@ -299,6 +299,6 @@ void QSNRequestRegViewController::reg()
     // or went back is still told, and its session kept. Tapped again while
     // it is out, the same form waits for its answer (a second one would be
     // refused, its code being used up by the first).
-    QSNChange::Spec spec = QSAccount::registrationSpec(this, parameters);
-    QSNChange::send(std::move(spec));
+    QSNChange::Order order = QSAccount::registrationOrder(this, parameters);
+    QSNChange::send(std::move(order));
 }

@@ -305,16 +305,16 @@ void QSRegisterViewController::requestReg()
     form.nickname = _registerView->nickname_tf->text();
     form.password = _registerView->loginPw_tf->text();
     form.code = _registerView->VC_tf->text();
-    QSNChange::Spec spec = QSAccount::formSpec(
+    QSNChange::Order order = QSAccount::formOrder(
         this, QStringLiteral("/api/home/verifiessms"),
         {{QStringLiteral("mobile"), form.mobile}, {QStringLiteral("token"), _token}, {QStringLiteral("txt"), form.code}},
         QStringLiteral("正在注册…"));
-    spec.key = kRegistration;
-    spec.values = form.values();
+    order.key = kRegistration;
+    order.values = form.values();
     // Not ended with the page: the service may make the account after the
     // user left the wait or the form, and the user is told.
     QPointer<QSRegisterViewController> self(this);
-    spec.acted = [self, form](const QSNChange::Outcome &outcome) mutable {
+    order.acted = [self, form](const QSNChange::Outcome &outcome) mutable {
         if (!outcome.taken())
             return;
         form.token = QSAccount::dataToken(outcome.reply);
@@ -323,11 +323,11 @@ void QSRegisterViewController::requestReg()
             self->_token = form.token;
         outcome.change->sendNext(creation(self, form));
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return outcome.taken() ? QSNChange::Told::nothing()
                                : QSAccount::formTold(outcome, {}, QStringLiteral("请检测网络连接！"));
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 void QSRegisterViewController::reg()
@@ -351,7 +351,7 @@ QVariant QSRegisterViewController::Registration::values() const
                        {QStringLiteral("password"), password}};
 }
 
-QSNChange::Spec QSRegisterViewController::creation(const QPointer<QSRegisterViewController> &self,
+QSNChange::Order QSRegisterViewController::creation(const QPointer<QSRegisterViewController> &self,
                                                    const Registration &form)
 {
     const QVariantMap parameters{{QStringLiteral("mobile"), form.mobile},
@@ -363,9 +363,9 @@ QSNChange::Spec QSRegisterViewController::creation(const QPointer<QSRegisterView
                                  {QStringLiteral("avatar"), QStringLiteral(" ")}};
     // A reply that is not JSON is no success; refused, the form keeps what
     // was typed.
-    QSNChange::Spec spec = QSAccount::registrationSpec(self, parameters);
-    spec.values = form.values();
-    return spec;
+    QSNChange::Order order = QSAccount::registrationOrder(self, parameters);
+    order.values = form.values();
+    return order;
 }
 
 // --- Password reset -------------------------------------------------------------
@@ -450,14 +450,14 @@ void QSForgetPasswordViewController::requestReg()
 {
     // Not ended with the page: a password set after the user left the wait
     // or the form is the account's all the same, and the user is told.
-    QSNChange::Spec spec = QSAccount::formSpec(this, QStringLiteral("/api/home/verifypwdsms"),
+    QSNChange::Order order = QSAccount::formOrder(this, QStringLiteral("/api/home/verifypwdsms"),
                                                {{QStringLiteral("token"), _token},
                                                 {QStringLiteral("mobile"), _registerView->phoneNum_ft->text()},
                                                 {QStringLiteral("txt"), _registerView->VC_tf->text()},
                                                 {QStringLiteral("passwd"), _registerView->loginPw_tf->text()}},
                                                QStringLiteral("正在重置…"));
     QPointer<QSForgetPasswordViewController> self(this);
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
+    order.acted = [self](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left)
@@ -465,8 +465,8 @@ void QSForgetPasswordViewController::requestReg()
         if (QSAccount::isOpen(self))
             QSAccount::popSelf(self);
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return QSAccount::formTold(outcome, QStringLiteral("修改密码成功！"), QStringLiteral("请检测网络连接！"));
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }

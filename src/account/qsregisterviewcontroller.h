@@ -119,7 +119,7 @@ private:
         [[nodiscard]] QVariant values() const;
     };
     // The account creation, the registration's second step.
-    static QSNChange::Spec creation(const QPointer<QSRegisterViewController> &self, const Registration &form);
+    static QSNChange::Order creation(const QPointer<QSRegisterViewController> &self, const Registration &form);
 
     void _initViewAndData();
     QSRegisterView *_registerView = nullptr;

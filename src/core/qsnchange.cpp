@@ -57,34 +57,34 @@ bool isOpen(const QWidget *page)
 
 const QString QSNChange::kBusy = QStringLiteral("上一次的提交还在处理中，请稍后再试");
 
-QSNChange::QSNChange(Spec spec)
-    : m_spec(std::move(spec))
+QSNChange::QSNChange(Order order)
+    : m_order(std::move(order))
     , m_session(sessionNow())
 {
-    if (!m_spec.values.isValid())
-        m_spec.values = m_spec.parameters;
-    if (m_spec.page)
-        m_window = m_spec.page->window();
+    if (!m_order.values.isValid())
+        m_order.values = m_order.parameters;
+    if (m_order.page)
+        m_window = m_order.page->window();
 }
 
-QSNChange *QSNChange::send(Spec spec)
+QSNChange *QSNChange::send(Order order)
 {
-    if (!spec.key.isEmpty()) {
-        if (QSNChange *out = table().value(keyFor(spec.key, sessionNow()))) {
-            const QVariant values = spec.values.isValid() ? spec.values : QVariant(spec.parameters);
-            if (values != out->m_spec.values) {
+    if (!order.key.isEmpty()) {
+        if (QSNChange *out = table().value(keyFor(order.key, sessionNow()))) {
+            const QVariant values = order.values.isValid() ? order.values : QVariant(order.parameters);
+            if (values != out->m_order.values) {
                 // Its answer would be told for values the user has since
                 // replaced: nothing goes, the form keeps the new ones for a
                 // tap once that answer is in.
-                qCInfo(lcApp).noquote() << "a change confirmed again with other values while one is out:" << spec.key;
-                qh::ProgressHud::showError(kBusy, spec.page ? spec.page->window() : nullptr);
+                qCInfo(lcApp).noquote() << "a change confirmed again with other values while one is out:" << order.key;
+                qh::ProgressHud::showError(kBusy, order.page ? order.page->window() : nullptr);
                 return nullptr;
             }
-            out->join(std::move(spec));
+            out->join(std::move(order));
             return out;
         }
     }
-    auto *change = new QSNChange(std::move(spec));
+    auto *change = new QSNChange(std::move(order));
     change->go();
     return change;
 }
@@ -101,54 +101,54 @@ int QSNChange::outCount()
 
 QString QSNChange::tableKey() const
 {
-    return keyFor(m_spec.key, m_session);
+    return keyFor(m_order.key, m_session);
 }
 
-void QSNChange::join(Spec spec)
+void QSNChange::join(Order order)
 {
     // The same confirmation from the page now asking (the form opened
     // again, the sheet sent again): its answer goes there.
-    if (spec.page) {
-        m_spec.page = spec.page;
-        m_window = spec.page->window();
+    if (order.page) {
+        m_order.page = order.page;
+        m_window = order.page->window();
     }
-    m_spec.form = spec.form;
+    m_order.form = order.form;
     // What to do with the answer belongs to the step out: a tap that
     // starts a chain again while its next step is out waits for that
     // step's answer as it is.
-    if (spec.url == m_spec.url) {
-        if (spec.acted)
-            m_spec.acted = std::move(spec.acted);
-        if (spec.told)
-            m_spec.told = std::move(spec.told);
+    if (order.url == m_order.url) {
+        if (order.acted)
+            m_order.acted = std::move(order.acted);
+        if (order.told)
+            m_order.told = std::move(order.told);
     }
-    if (spec.left)
-        m_spec.left = std::move(spec.left);
+    if (order.left)
+        m_order.left = std::move(order.left);
     // Both askers hear that it is out no more.
-    if (spec.ended) {
-        if (m_spec.ended) {
-            m_spec.ended = [first = std::move(m_spec.ended), second = std::move(spec.ended)] {
+    if (order.ended) {
+        if (m_order.ended) {
+            m_order.ended = [first = std::move(m_order.ended), second = std::move(order.ended)] {
                 first();
                 second();
             };
         } else {
-            m_spec.ended = std::move(spec.ended);
+            m_order.ended = std::move(order.ended);
         }
     }
-    if (spec.wait) {
-        m_spec.wait = spec.wait;
+    if (order.wait) {
+        m_order.wait = order.wait;
         showWait();
     }
 }
 
 void QSNChange::go()
 {
-    if (!m_spec.key.isEmpty())
+    if (!m_order.key.isEmpty())
         table().insert(tableKey(), this);
-    if (m_spec.wait)
+    if (m_order.wait)
         showWait();
     QPointer<QSNChange> self(this);
-    const bool content = m_spec.envelope == Envelope::Content;
+    const bool content = m_order.envelope == Envelope::Content;
     // No context: the request is not ended with the page that sent it.
     const auto received = [self, content](const QByteArray &bytes) {
         if (!self)
@@ -177,9 +177,9 @@ void QSNChange::go()
         });
     };
     QObject *request = nullptr;
-    if (m_spec.transport == Transport::Plain) {
+    if (m_order.transport == Transport::Plain) {
         LNRequestModel *older = LNRequestModel::requestManager();
-        older->postLNRequestWithParam(m_spec.parameters, m_spec.url,
+        older->postLNRequestWithParam(m_order.parameters, m_order.url,
                                       [received, failed](const QByteArray &bytes, const QString &error) {
                                           if (error.isNull()) {
                                               received(bytes);
@@ -197,9 +197,9 @@ void QSNChange::go()
         const auto success = [received](QNetworkReply *, const QByteArray &bytes) { received(bytes); };
         const auto failure = [failed](QNetworkReply *, const QSNNetworkError &error) { failed(error); };
         if (content)
-            gateway->POST_N(m_spec.url, m_spec.parameters, success, failure);
+            gateway->POST_N(m_order.url, m_order.parameters, success, failure);
         else
-            gateway->POST(m_spec.url, m_spec.parameters, success, failure);
+            gateway->POST(m_order.url, m_order.parameters, success, failure);
         request = gateway->operation();
     }
     // Sent by the tap that showed a wait, it would be that wait's, and end
@@ -209,12 +209,12 @@ void QSNChange::go()
 
 void QSNChange::showWait()
 {
-    QWidget *window = m_spec.page ? m_spec.page->window() : m_window.data();
+    QWidget *window = m_order.page ? m_order.page->window() : m_window.data();
     m_window = window;
     m_left = false;
     m_waited = true;
     m_waitGone = false;
-    qh::ProgressHud::show(m_spec.wait.value_or(QString()), window);
+    qh::ProgressHud::show(m_order.wait.value_or(QString()), window);
     watchWait();
     qh::ProgressHud::keepRequestsWhenLeft(window);
     QPointer<QSNChange> self(this);
@@ -222,9 +222,9 @@ void QSNChange::showWait()
         this,
         [self] {
             self->m_left = true;
-            qCInfo(lcApp).noquote() << "the wait of a change was left; its answer is still read:" << self->m_spec.key;
-            if (self->m_spec.left)
-                self->m_spec.left();
+            qCInfo(lcApp).noquote() << "the wait of a change was left; its answer is still read:" << self->m_order.key;
+            if (self->m_order.left)
+                self->m_order.left();
         },
         window);
 }
@@ -251,21 +251,21 @@ bool QSNChange::ownWaitShows() const
 
 bool QSNChange::pageOpen() const
 {
-    return isOpen(m_spec.page);
+    return isOpen(m_order.page);
 }
 
-QSNChange *QSNChange::sendNext(Spec next)
+QSNChange *QSNChange::sendNext(Order next)
 {
-    next.page = next.page ? next.page : m_spec.page;
+    next.page = next.page ? next.page : m_order.page;
     auto *change = new QSNChange(std::move(next));
     change->m_window = m_window;
     change->m_session = m_session;
     const bool waiting = ownWaitShows();
-    const std::optional<QString> wait = change->m_spec.wait;
-    change->m_spec.wait.reset();
+    const std::optional<QString> wait = change->m_order.wait;
+    change->m_order.wait.reset();
     m_handedOn = true;
     change->go();
-    change->m_spec.wait = wait;
+    change->m_order.wait = wait;
     change->m_waited = m_waited;
     change->m_left = m_left;
     change->m_waitGone = !waiting;
@@ -277,8 +277,8 @@ QSNChange *QSNChange::sendNext(Spec next)
             change,
             [taker] {
                 taker->m_left = true;
-                if (taker->m_spec.left)
-                    taker->m_spec.left();
+                if (taker->m_order.left)
+                    taker->m_order.left();
             },
             m_window);
     }
@@ -341,7 +341,7 @@ void QSNChange::answer(Outcome outcome)
 {
     outcome.left = m_left;
     outcome.change = this;
-    if (!m_spec.key.isEmpty() && table().value(tableKey()) == this)
+    if (!m_order.key.isEmpty() && table().value(tableKey()) == this)
         table().remove(tableKey());
     const QString session = sessionNow();
     const bool sameSession = session == m_session;
@@ -349,10 +349,10 @@ void QSNChange::answer(Outcome outcome)
     // hears how it went.
     const bool toldHere = sameSession || session.isEmpty();
 
-    if (m_spec.loginAgain && outcome.result == Result::Refused && !m_left
+    if (m_order.loginAgain && outcome.result == Result::Refused && !m_left
         && QSNReplyEnvelope::isSessionRefusal(outcome.reply)) {
         // Said over the wait it ends, then the login page comes.
-        const Told told = m_spec.told ? m_spec.told(outcome) : defaultTold(outcome);
+        const Told told = m_order.told ? m_order.told(outcome) : defaultTold(outcome);
         if (ownWaitShows())
             show(told, m_window);
         else
@@ -363,20 +363,20 @@ void QSNChange::answer(Outcome outcome)
 
     // Judged before the answer acts: a form it closes is one the user had
     // open.
-    const bool formOpen = !m_spec.form || pageOpen();
+    const bool formOpen = !m_order.form || pageOpen();
     end();
     if (sameSession) {
-        if (m_spec.acted)
-            m_spec.acted(outcome);
-        if (outcome.taken() && m_spec.state.kind != State::Kind::None)
-            QSNChangeState::instance()->publish(m_spec.state);
+        if (m_order.acted)
+            m_order.acted(outcome);
+        if (outcome.taken() && m_order.state.kind != State::Kind::None)
+            QSNChangeState::instance()->publish(m_order.state);
     } else {
-        qCInfo(lcApp).noquote() << "a change answered for a session no longer in:" << m_spec.key;
-        if (m_spec.orphaned)
-            m_spec.orphaned(outcome);
+        qCInfo(lcApp).noquote() << "a change answered for a session no longer in:" << m_order.key;
+        if (m_order.orphaned)
+            m_order.orphaned(outcome);
     }
 
-    Told told = m_spec.told ? m_spec.told(outcome) : defaultTold(outcome);
+    Told told = m_order.told ? m_order.told(outcome) : defaultTold(outcome);
     if (outcome.result == Result::Failed && told.kind == Told::Kind::Error)
         told.text = failureText(outcome, told.text);
     if (!toldHere || (!formOpen && !outcome.taken()))
@@ -431,7 +431,7 @@ void QSNChange::sendAfterLogin()
     auto wait = std::make_shared<LoginWait>([self] {
         if (!self)
             return;
-        qCInfo(lcApp).noquote() << "a change refused for a forgotten session is dropped: no login" << self->m_spec.key;
+        qCInfo(lcApp).noquote() << "a change refused for a forgotten session is dropped: no login" << self->m_order.key;
         self->end();
         self->deleteLater();
     });
@@ -441,20 +441,20 @@ void QSNChange::sendAfterLogin()
             if (!self)
                 return;
             const QString fresh = sessionNow();
-            if (self->m_spec.parameters.contains(QStringLiteral("token")))
-                self->m_spec.parameters.insert(QStringLiteral("token"), fresh);
-            if (self->m_spec.values.typeId() == QMetaType::QVariantMap) {
-                QVariantMap values = self->m_spec.values.toMap();
+            if (self->m_order.parameters.contains(QStringLiteral("token")))
+                self->m_order.parameters.insert(QStringLiteral("token"), fresh);
+            if (self->m_order.values.typeId() == QMetaType::QVariantMap) {
+                QVariantMap values = self->m_order.values.toMap();
                 if (values.contains(QStringLiteral("token"))) {
                     values.insert(QStringLiteral("token"), fresh);
-                    self->m_spec.values = values;
+                    self->m_order.values = values;
                 }
             }
             self->m_session = fresh;
             self->m_left = false;
             self->m_waited = false;
             qCInfo(lcApp).noquote() << "a change refused for a forgotten session goes again after the login:"
-                                    << self->m_spec.key;
+                                    << self->m_order.key;
             self->go();
         },
         [wait] {});
@@ -462,43 +462,43 @@ void QSNChange::sendAfterLogin()
 
 void QSNChange::end()
 {
-    if (m_spec.ended)
-        std::exchange(m_spec.ended, {})();
+    if (m_order.ended)
+        std::exchange(m_order.ended, {})();
 }
 
 // --- The requests several pages send --------------------------------------------
 
-QSNChange::Spec QSNChange::followSpec(bool follow, const QString &uid)
+QSNChange::Order QSNChange::followOrder(bool follow, const QString &uid)
 {
-    Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(follow ? QSNFollowRequest::kFollowAction
+    Order order;
+    order.url = qh::AppConfig::instance().contentUrl(follow ? QSNFollowRequest::kFollowAction
                                                            : QSNFollowRequest::kUnfollowAction);
-    spec.parameters = {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), sessionNow()}};
-    spec.key = QStringLiteral("follow") + QSNFollowRequest::requestKey(follow, uid);
-    spec.state = {State::Kind::Follow, uid, follow};
-    spec.loginAgain = true;
-    return spec;
+    order.parameters = {{QStringLiteral("uid"), uid}, {QStringLiteral("token"), sessionNow()}};
+    order.key = QStringLiteral("follow") + QSNFollowRequest::requestKey(follow, uid);
+    order.state = {State::Kind::Follow, uid, follow};
+    order.loginAgain = true;
+    return order;
 }
 
-QSNChange::Spec QSNChange::favourSpec(bool add, const QString &docid)
+QSNChange::Order QSNChange::favourOrder(bool add, const QString &docid)
 {
-    Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(add ? QStringLiteral("Favor&a=post") : QStringLiteral("Favor&a=cancel"));
-    spec.parameters = {{QStringLiteral("docid"), docid}, {QStringLiteral("token"), sessionNow()}};
-    spec.key = (add ? QStringLiteral("favour+") : QStringLiteral("favour-")) + docid;
-    spec.state = {State::Kind::Favour, docid, add};
-    spec.loginAgain = true;
-    return spec;
+    Order order;
+    order.url = qh::AppConfig::instance().contentUrl(add ? QStringLiteral("Favor&a=post") : QStringLiteral("Favor&a=cancel"));
+    order.parameters = {{QStringLiteral("docid"), docid}, {QStringLiteral("token"), sessionNow()}};
+    order.key = (add ? QStringLiteral("favour+") : QStringLiteral("favour-")) + docid;
+    order.state = {State::Kind::Favour, docid, add};
+    order.loginAgain = true;
+    return order;
 }
 
-QSNChange::Spec QSNChange::blockSpec(bool block, const QString &touid)
+QSNChange::Order QSNChange::blockOrder(bool block, const QString &touid)
 {
-    Spec spec;
-    spec.url = qh::AppConfig::instance().messageUrl(QStringLiteral("block"));
-    spec.parameters = {{QStringLiteral("touid"), touid}, {QStringLiteral("isblock"), block ? QStringLiteral("1") : QStringLiteral("0")}};
-    spec.key = (block ? QStringLiteral("block+") : QStringLiteral("block-")) + touid;
-    spec.state = {State::Kind::Block, touid, block};
-    return spec;
+    Order order;
+    order.url = qh::AppConfig::instance().messageUrl(QStringLiteral("block"));
+    order.parameters = {{QStringLiteral("touid"), touid}, {QStringLiteral("isblock"), block ? QStringLiteral("1") : QStringLiteral("0")}};
+    order.key = (block ? QStringLiteral("block+") : QStringLiteral("block-")) + touid;
+    order.state = {State::Kind::Block, touid, block};
+    return order;
 }
 
 // --- What changed ----------------------------------------------------------------

@@ -89,7 +89,7 @@ public:
         bool on = false;
     };
 
-    struct Spec
+    struct Order
     {
         QString url;
         QVariantMap parameters;
@@ -127,11 +127,11 @@ public:
     // out.
     static const QString kBusy;
 
-    // Sends `spec`, or joins the request out under its key: the same values
+    // Sends `order`, or joins the request out under its key: the same values
     // take its wait again (and its page, effects and words, as the page now
     // asking); other values are refused with kBusy told and nothing sent.
     // The request out for it; null when refused.
-    static QSNChange *send(Spec spec);
+    static QSNChange *send(Order order);
     // The request out under `key` for the session now, or null.
     [[nodiscard]] static QSNChange *out(const QString &key);
     // Requests out now, of every key.
@@ -140,22 +140,22 @@ public:
     // From `acted`: the next step of the same confirmation (a registration
     // made after its code was checked) goes out under this request's wait,
     // left or not, as if the user had waited for both.
-    QSNChange *sendNext(Spec next);
+    QSNChange *sendNext(Order next);
 
     // Tells `told` over `window` on what the user sees next: at once, or once
     // the wait shown over it now has gone.
     static void tell(const Told &told, QWidget *window);
 
     [[nodiscard]] bool isLeft() const { return m_left; }
-    [[nodiscard]] const Spec &spec() const { return m_spec; }
+    [[nodiscard]] const Order &order() const { return m_order; }
 
     // The requests several pages send alike: a follow (`follow`) or unfollow
     // of the author `uid`, a favourite added (`add`) or removed, a user
     // blocked (`block`) or unblocked; with their keys, states and the login
     // again that a forgotten session leads to.
-    [[nodiscard]] static Spec followSpec(bool follow, const QString &uid);
-    [[nodiscard]] static Spec favourSpec(bool add, const QString &docid);
-    [[nodiscard]] static Spec blockSpec(bool block, const QString &touid);
+    [[nodiscard]] static Order followOrder(bool follow, const QString &uid);
+    [[nodiscard]] static Order favourOrder(bool add, const QString &docid);
+    [[nodiscard]] static Order blockOrder(bool block, const QString &touid);
 
     // The default words of an outcome.
     [[nodiscard]] static Told defaultTold(const Outcome &outcome);
@@ -170,12 +170,12 @@ Q_SIGNALS:
     void finished(const QSNChange::Outcome &outcome);
 
 private:
-    explicit QSNChange(Spec spec);
+    explicit QSNChange(Order order);
     void go();
     static void show(const Told &told, QWidget *window);
     void showWait();
     void watchWait();
-    void join(Spec spec);
+    void join(Order order);
     void answer(Outcome outcome);
     void sendAfterLogin();
     void end();
@@ -183,7 +183,7 @@ private:
     [[nodiscard]] bool pageOpen() const;
     [[nodiscard]] QString tableKey() const;
 
-    Spec m_spec;
+    Order m_order;
     // The session the request went with (empty: none).
     QString m_session;
     QPointer<QWidget> m_window;

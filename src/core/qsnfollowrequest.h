@@ -6,7 +6,7 @@
 // space's buttons, the web pages' follow command): a form POST of
 // "Zone&a=follow" or "Zone&a=unfollow" with the author's "uid" and the
 // session's "token". It goes out on the path of requests that change data
-// (QSNChange::followSpec), which the request layer counts as a
+// (QSNChange::followOrder), which the request layer counts as a
 // data-changing request.
 namespace QSNFollowRequest {
 

@@ -60,28 +60,28 @@ class TestChangePath : public QObject
     qh::dev::DevServer &server() { return m_fixture->server(); }
 
     // A follow of author 20001 by the page, as the rows send it.
-    QSNChange::Spec follow(bool withWait = true)
+    QSNChange::Order follow(bool withWait = true)
     {
-        QSNChange::Spec spec = QSNChange::followSpec(true, QStringLiteral("20001"));
-        spec.page = m_page;
+        QSNChange::Order order = QSNChange::followOrder(true, QStringLiteral("20001"));
+        order.page = m_page;
         if (withWait)
-            spec.wait = QString();
-        return spec;
+            order.wait = QString();
+        return order;
     }
     // Feedback from the page as a form, with `content`.
-    QSNChange::Spec feedback(const QString &content)
+    QSNChange::Order feedback(const QString &content)
     {
-        QSNChange::Spec spec;
-        spec.url = qh::AppConfig::instance().appWebUrl(kFeedback);
-        spec.parameters = {{QStringLiteral("devid"), QStringLiteral("ios")}, {QStringLiteral("content"), content}};
-        spec.key = kFeedback;
-        spec.page = m_page;
-        spec.form = true;
-        spec.wait = QStringLiteral("正在提交");
-        spec.told = [](const QSNChange::Outcome &outcome) {
+        QSNChange::Order order;
+        order.url = qh::AppConfig::instance().appWebUrl(kFeedback);
+        order.parameters = {{QStringLiteral("devid"), QStringLiteral("ios")}, {QStringLiteral("content"), content}};
+        order.key = kFeedback;
+        order.page = m_page;
+        order.form = true;
+        order.wait = QStringLiteral("正在提交");
+        order.told = [](const QSNChange::Outcome &outcome) {
             return outcome.taken() ? Told::success(QStringLiteral("提交成功")) : Told::error(QStringLiteral("提交失败"));
         };
-        return spec;
+        return order;
     }
     int timesTold(const QString &text) const
     {
@@ -137,10 +137,10 @@ private Q_SLOTS:
         server().setFault(kFollow, qh::dev::Fault::hold());
         auto acted = std::make_shared<bool>(false);
         auto left = std::make_shared<bool>(false);
-        QSNChange::Spec spec = follow();
-        spec.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken() && outcome.left; };
-        spec.left = [left] { *left = true; };
-        QSNChange *change = QSNChange::send(spec);
+        QSNChange::Order order = follow();
+        order.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken() && outcome.left; };
+        order.left = [left] { *left = true; };
+        QSNChange *change = QSNChange::send(order);
         QVERIFY(ProgressHud::waitShows(m_window.get()));
         QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
         QVERIFY(ProgressHud::leaveWait(m_window.get()));
@@ -204,10 +204,10 @@ private Q_SLOTS:
         server().setFault(kFollow, qh::dev::Fault::hold());
         auto acted = std::make_shared<bool>(false);
         auto orphaned = std::make_shared<bool>(false);
-        QSNChange::Spec spec = follow(false);
-        spec.acted = [acted](const QSNChange::Outcome &) { *acted = true; };
-        spec.orphaned = [orphaned](const QSNChange::Outcome &outcome) { *orphaned = outcome.taken(); };
-        QSNChange *change = QSNChange::send(spec);
+        QSNChange::Order order = follow(false);
+        order.acted = [acted](const QSNChange::Outcome &) { *acted = true; };
+        order.orphaned = [orphaned](const QSNChange::Outcome &outcome) { *orphaned = outcome.taken(); };
+        QSNChange *change = QSNChange::send(order);
         QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
         AppUserInformation::logout();
         if (otherUser)
@@ -270,13 +270,13 @@ private Q_SLOTS:
         QFETCH(bool, sameValues);
         server().setFault(kFeedback, qh::dev::Fault::hold());
         auto acted = std::make_shared<int>(0);
-        QSNChange::Spec first = feedback(QStringLiteral("字体可以再大一点"));
+        QSNChange::Order first = feedback(QStringLiteral("字体可以再大一点"));
         first.acted = [acted](const QSNChange::Outcome &) { ++*acted; };
         QSNChange *change = QSNChange::send(first);
         QH_TRY_COMPARE(server().requests(kFeedback).size(), 1, qh::test::kClaimMs);
         QVERIFY(ProgressHud::leaveWait(m_window.get()));
 
-        QSNChange::Spec second = feedback(sameValues ? QStringLiteral("字体可以再大一点") : QStringLiteral("字体再大些"));
+        QSNChange::Order second = feedback(sameValues ? QStringLiteral("字体可以再大一点") : QStringLiteral("字体再大些"));
         second.acted = [acted](const QSNChange::Outcome &) { *acted += 10; };
         QSNChange *again = QSNChange::send(second);
         if (sameValues) {
@@ -310,9 +310,9 @@ private Q_SLOTS:
         const bool taken = fault.kind == qh::dev::FaultKind::None;
         QSignalSpy changed(QSNChangeState::instance(), &QSNChangeState::favourChanged);
         server().setFault(QStringLiteral("Favor&a=post"), fault);
-        QSNChange::Spec spec = QSNChange::favourSpec(true, QStringLiteral("1003"));
-        spec.page = m_page;
-        QVERIFY(finishes(QSNChange::send(spec)));
+        QSNChange::Order order = QSNChange::favourOrder(true, QStringLiteral("1003"));
+        order.page = m_page;
+        QVERIFY(finishes(QSNChange::send(order)));
         QCOMPARE(changed.size(), taken ? 1 : 0);
         if (taken) {
             QCOMPARE(changed.first().at(0).toString(), QStringLiteral("1003"));
@@ -347,12 +347,12 @@ private Q_SLOTS:
         QSignalSpy changed(QSNChangeState::instance(), &QSNChangeState::followChanged);
         auto acted = std::make_shared<bool>(false);
         auto ended = std::make_shared<bool>(false);
-        QSNChange::Spec spec = route == kFollow ? QSNChange::followSpec(true, QStringLiteral("20001"))
-                                                : QSNChange::favourSpec(true, QStringLiteral("1003"));
-        spec.page = m_page;
-        spec.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken(); };
-        spec.ended = [ended] { *ended = true; };
-        QPointer<QSNChange> change = QSNChange::send(spec);
+        QSNChange::Order order = route == kFollow ? QSNChange::followOrder(true, QStringLiteral("20001"))
+                                                : QSNChange::favourOrder(true, QStringLiteral("1003"));
+        order.page = m_page;
+        order.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken(); };
+        order.ended = [ended] { *ended = true; };
+        QPointer<QSNChange> change = QSNChange::send(order);
         QH_TRY_COMPARE(m_presenter->loginBlocks.size(), 1, qh::test::kClaimMs);
         QVERIFY(!AppUserInformation::isLogin());
         QCOMPARE(server().lastRequest(route)->form.value(QStringLiteral("token")), stale);
@@ -383,9 +383,9 @@ private Q_SLOTS:
         server().setFault(kFollow, qh::dev::Fault::hold());
         ProgressHud::show(QStringLiteral("加载中"), m_window.get());
         auto acted = std::make_shared<bool>(false);
-        QSNChange::Spec spec = follow(false);
-        spec.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken(); };
-        QSNChange *change = QSNChange::send(spec);
+        QSNChange::Order order = follow(false);
+        order.acted = [acted](const QSNChange::Outcome &outcome) { *acted = outcome.taken(); };
+        QSNChange *change = QSNChange::send(order);
         QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
         QVERIFY(ProgressHud::leaveWait(m_window.get()));
         QCOMPARE(server().releaseHeld(kFollow), 1);

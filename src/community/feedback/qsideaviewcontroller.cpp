@@ -208,20 +208,20 @@ void QSIdeaViewController::cancelButtonClicked()
         return;
     }
     textView->clearFocus();
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive"));
-    spec.parameters = {{QStringLiteral("devid"), QStringLiteral("ios")},
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().appWebUrl(QStringLiteral("Feedback&a=receive"));
+    order.parameters = {{QStringLiteral("devid"), QStringLiteral("ios")},
                        {QStringLiteral("content"), text},
                        {QStringLiteral("versionName"), versionName()}};
     // One feedback out at a time: the same words sent again wait for its
     // answer (the service would have them twice); edited words wait until
     // it is in, so that "提交成功" is never said for words the user changed.
-    spec.key = QStringLiteral("Feedback&a=receive");
-    spec.page = this;
-    spec.form = true;
-    spec.wait = QStringLiteral("正在提交");
+    order.key = QStringLiteral("Feedback&a=receive");
+    order.page = this;
+    order.form = true;
+    order.wait = QStringLiteral("正在提交");
     QPointer<QSIdeaViewController> self(this);
-    spec.acted = [self, text](const QSNChange::Outcome &outcome) {
+    order.acted = [self, text](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left)
@@ -230,7 +230,7 @@ void QSIdeaViewController::cancelButtonClicked()
         if (self && self->isVisible() && self->textView && self->textView->toPlainText() == text)
             self->leave();
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         switch (outcome.result) {
         case QSNChange::Result::Taken:
             return QSNChange::Told::success(QStringLiteral("提交成功"));
@@ -243,6 +243,6 @@ void QSIdeaViewController::cancelButtonClicked()
         }
         return QSNChange::Told::error(QStringLiteral("提交失败，请检测网络是否连接正常!"));
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 

@@ -401,16 +401,16 @@ void QSNMyMessageViewCotroller::_sendMessager()
         return;
     }
     QPointer<QSNMyMessageViewCotroller> self(this);
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
-    spec.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}};
-    spec.key = QStringLiteral("chat\n") + m_uid;
-    spec.page = this;
-    spec.ended = [self] {
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
+    order.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}};
+    order.key = QStringLiteral("chat\n") + m_uid;
+    order.page = this;
+    order.ended = [self] {
         if (self)
             self->setSending(false);
     };
-    spec.acted = [self, text](const QSNChange::Outcome &outcome) {
+    order.acted = [self, text](const QSNChange::Outcome &outcome) {
         // A transport failure changes nothing: the text stays to be sent
         // again, and the user hears why.
         if (!self || outcome.result == QSNChange::Result::Failed)
@@ -437,27 +437,27 @@ void QSNMyMessageViewCotroller::_sendMessager()
                 self->textViewDidEndEditing();
         }
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         if (outcome.taken())
             return QSNChange::Told::nothing();
         if (outcome.result == QSNChange::Result::Refused)
             return QSNChange::Told::error(QSNReplyEnvelope::errmsgOr(outcome.reply, QStringLiteral("发送失败")));
         return QSNChange::defaultTold(outcome);
     };
-    if (QSNChange::send(std::move(spec)))
+    if (QSNChange::send(std::move(order)))
         setSending(true);
 }
 
 void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const QString &text)
 {
     QPointer<QSNMyMessageViewCotroller> self(this);
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
-    spec.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("id"), messageId}, {QStringLiteral("text"), text}};
-    spec.key = QStringLiteral("chat-resend\n") + messageId;
-    spec.page = this;
-    spec.wait = QStringLiteral("重发中");
-    spec.acted = [self](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().messageUrl(QStringLiteral("send"));
+    order.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("id"), messageId}, {QStringLiteral("text"), text}};
+    order.key = QStringLiteral("chat-resend\n") + messageId;
+    order.page = this;
+    order.wait = QStringLiteral("重发中");
+    order.acted = [self](const QSNChange::Outcome &outcome) {
         qCDebug(lcMessages).noquote() << "responseObject" << outcome.message;
         if (!outcome.taken() || !self)
             return;
@@ -465,10 +465,10 @@ void QSNMyMessageViewCotroller::_msgResendWithId(const QString &messageId, const
         if (self)
             Q_EMIT self->messageSent();
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 void QSNMyMessageViewCotroller::__showShareButtonClickEvent()
@@ -493,10 +493,10 @@ void QSNMyMessageViewCotroller::actionSheet(int buttonIndex)
         return;
     // The block (or its end) shows here and on the block list once the
     // service took it, also when the user left its wait.
-    QSNChange::Spec spec = QSNChange::blockSpec(m_model->myblock() == 0, m_uid);
-    spec.page = this;
-    spec.wait = QStringLiteral("操作中");
-    QSNChange::send(std::move(spec));
+    QSNChange::Order order = QSNChange::blockOrder(m_model->myblock() == 0, m_uid);
+    order.page = this;
+    order.wait = QStringLiteral("操作中");
+    QSNChange::send(std::move(order));
 }
 
 void QSNMyMessageViewCotroller::blockChanged(const QString &uid, bool blocked)

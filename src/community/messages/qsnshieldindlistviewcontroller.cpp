@@ -172,13 +172,13 @@ void QSNShieldindListViewController::_removeShieldWithIndexPath(const qh::IndexP
     // The rows may change before the reply (a refresh, another unblock), so
     // the row goes by the user's id once the service took it, on the path
     // of every block: also when the user left the wait, or the list.
-    QSNChange::Spec spec = QSNChange::blockSpec(false, record->touid());
-    spec.page = this;
-    spec.wait = QStringLiteral("解除中");
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order = QSNChange::blockOrder(false, record->touid());
+    order.page = this;
+    order.wait = QStringLiteral("解除中");
+    order.told = [](const QSNChange::Outcome &outcome) {
         return outcome.taken() ? QSNChange::Told::success(QStringLiteral("解除成功")) : QSNChange::defaultTold(outcome);
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 void QSNShieldindListViewController::blockChanged(const QString &uid, bool blocked)

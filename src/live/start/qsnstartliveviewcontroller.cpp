@@ -40,23 +40,23 @@ void sendStop(const QString &channelid, const QString &running, QWidget *page,
               std::function<void(const QSNChange::Outcome &)> acted = {},
               std::function<QSNChange::Told(const QSNChange::Outcome &)> told = {})
 {
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(kStopAction);
-    spec.parameters = {{QStringLiteral("channelid"), channelid}};
-    spec.key = kStopAction + QLatin1Char('\n') + channelid;
-    spec.page = page;
-    spec.orphaned = [running](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().contentUrl(kStopAction);
+    order.parameters = {{QStringLiteral("channelid"), channelid}};
+    order.key = kStopAction + QLatin1Char('\n') + channelid;
+    order.page = page;
+    order.orphaned = [running](const QSNChange::Outcome &outcome) {
         if (outcome.reply.isValid())
             LeftBroadcasts::stopped(running);
     };
-    spec.acted = [running, acted = std::move(acted)](const QSNChange::Outcome &outcome) {
+    order.acted = [running, acted = std::move(acted)](const QSNChange::Outcome &outcome) {
         if (outcome.reply.isValid())
             LeftBroadcasts::stopped(running);
         if (acted)
             acted(outcome);
     };
-    spec.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
-    QSNChange::send(std::move(spec));
+    order.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
+    QSNChange::send(std::move(order));
 }
 
 // Stops the channel that an attempt the user left made after all: nobody
@@ -367,13 +367,13 @@ void QSNStartLiveViewController::startPlayLive()
     if (!QSNChange::out(kCreateAction))
         outCreate = LeftBroadcasts::createSent(title, _cateid);
     const QString running = outCreate;
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(kCreateAction);
-    spec.parameters = parameters;
-    spec.key = kCreateAction;
-    spec.page = this;
-    spec.wait = QString();
-    spec.left = [self] {
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().contentUrl(kCreateAction);
+    order.parameters = parameters;
+    order.key = kCreateAction;
+    order.page = this;
+    order.wait = QString();
+    order.left = [self] {
         if (self && self->m_state == State::Creating)
             self->m_state = State::Preview;
     };
@@ -382,11 +382,11 @@ void QSNStartLiveViewController::startPlayLive()
         if (outcome.reply.isValid())
             LeftBroadcasts::createAnswered(running, data(outcome).toMap().value(QStringLiteral("channelid")).toString());
     };
-    spec.orphaned = [data, running, answered](const QSNChange::Outcome &outcome) {
+    order.orphaned = [data, running, answered](const QSNChange::Outcome &outcome) {
         answered(outcome);
         stopLeftChannel(data(outcome), running);
     };
-    spec.acted = [self, data, running, answered](const QSNChange::Outcome &outcome) {
+    order.acted = [self, data, running, answered](const QSNChange::Outcome &outcome) {
         answered(outcome);
         if (outcome.left || !self) {
             stopLeftChannel(data(outcome), running);
@@ -416,7 +416,7 @@ void QSNStartLiveViewController::startPlayLive()
         if (!self->_pusher->startPush(self->_model->upstream))
             self->pushFailed(QStringLiteral("not an RTMP address"));
     };
-    spec.told = [data](const QSNChange::Outcome &outcome) {
+    order.told = [data](const QSNChange::Outcome &outcome) {
         // A start the user left says nothing of it.
         if (outcome.left)
             return QSNChange::Told::nothing();
@@ -428,7 +428,7 @@ void QSNStartLiveViewController::startPlayLive()
         return QSNChange::Told::nothing();
     };
     // Refused (another start with other values is out): the form stays.
-    if (!QSNChange::send(std::move(spec)))
+    if (!QSNChange::send(std::move(order)))
         m_state = State::Preview;
 }
 

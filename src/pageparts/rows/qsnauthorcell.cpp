@@ -27,19 +27,19 @@ namespace {
 void sendFollowRequest(bool follow, const QString &uid, QObject *page, const std::function<void()> &ended,
                        const std::function<void(bool ok)> &done = {})
 {
-    QSNChange::Spec spec = QSNChange::followSpec(follow, uid);
-    spec.page = qobject_cast<QWidget *>(page);
-    spec.acted = [follow, done](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order = QSNChange::followOrder(follow, uid);
+    order.page = qobject_cast<QWidget *>(page);
+    order.acted = [follow, done](const QSNChange::Outcome &outcome) {
         const QString action = follow ? QSNFollowRequest::kFollowAction : QSNFollowRequest::kUnfollowAction;
         qCInfo(lcApp) << action << outcome.message;
         if (done)
             done(outcome.taken());
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
     };
-    spec.ended = ended;
-    QSNChange::send(std::move(spec));
+    order.ended = ended;
+    QSNChange::send(std::move(order));
 }
 
 // The rows alive to show whether a follow of their author is out.
@@ -50,7 +50,7 @@ QSet<QSNAuthorCell *> &liveRows()
 }
 bool rowRequestOutFor(const QString &uid)
 {
-    return QSNChange::out(QSNChange::followSpec(true, uid).key) || QSNChange::out(QSNChange::followSpec(false, uid).key);
+    return QSNChange::out(QSNChange::followOrder(true, uid).key) || QSNChange::out(QSNChange::followOrder(false, uid).key);
 }
 void showRowRequestsOut()
 {
@@ -209,7 +209,7 @@ void QSNAuthorCell::sendFollow(const QSNDefaultResultPtr &record, const std::fun
     // button is off, and a tap that still comes (an alert answered late)
     // sends the same follow (or unfollow) no second time.
     const bool follow = !record->followed();
-    if (QSNChange::out(QSNChange::followSpec(follow, record->uid()).key))
+    if (QSNChange::out(QSNChange::followOrder(follow, record->uid()).key))
         return;
     QSNUpdateDatas::updateManager()->setIsUpdateDatas(true);
     sendFollowRequest(follow, record->uid(), page, showRowRequestsOut, [block](bool ok) {

@@ -72,18 +72,18 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
         // follow's answer reaches it as every page that shows the author.
         if (tokenAtCall.isEmpty() && self && self->_model && !QSNChange::out(followKey(isFollow, uid)))
             self->reopenArticleForNewSession();
-        QSNChange::Spec spec = QSNChange::followSpec(isFollow, uid);
+        QSNChange::Order order = QSNChange::followOrder(isFollow, uid);
         if (withWait) {
             if (!wait)
                 return;
-            spec.page = wait;
-            spec.wait = QString();
+            order.page = wait;
+            order.wait = QString();
         } else if (self) {
-            spec.page = self->_viewController;
+            order.page = self->_viewController;
         }
         // Callers' blocks hold their pages weakly: the request outlives the
         // page that asked, and the user is told how it went.
-        spec.acted = [success, failure](const QSNChange::Outcome &outcome) {
+        order.acted = [success, failure](const QSNChange::Outcome &outcome) {
             if (outcome.taken()) {
                 if (success)
                     success();
@@ -93,20 +93,20 @@ void QSNWebViewClick::__follorWitiIsFollor(bool isFollow, const QString &uid, Fo
                                                                    : QStringLiteral("请求失败"));
             }
         };
-        spec.told = [](const QSNChange::Outcome &outcome) {
+        order.told = [](const QSNChange::Outcome &outcome) {
             if (outcome.result == QSNChange::Result::Refused && outcome.message.trimmed().isEmpty())
                 return QSNChange::Told::error(outcome.reply.isValid() ? QStringLiteral("操作失败")
                                                                       : QStringLiteral("请求失败"));
             return QSNChange::defaultTold(outcome);
         };
-        QSNChange::send(std::move(spec));
+        QSNChange::send(std::move(order));
     };
     session->isLoginWithloninSuccessBlock(continuation, [] {});
 }
 
 QString QSNWebViewClick::followKey(bool isFollow, const QString &uid)
 {
-    return QSNChange::followSpec(isFollow, uid).key;
+    return QSNChange::followOrder(isFollow, uid).key;
 }
 
 void QSNWebViewClick::favoredWithId(const QString &docid, bool isFavored, FavoredBlock success,
@@ -117,10 +117,10 @@ void QSNWebViewClick::favoredWithId(const QString &docid, bool isFavored, Favore
         qh::ProgressHud::showError(kLoginToFavour);
         return;
     }
-    QSNChange::Spec spec = QSNChange::favourSpec(isFavored, docid);
-    spec.parameters.insert(QStringLiteral("token"), token);
-    spec.page = page;
-    spec.acted = [success, failure](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order = QSNChange::favourOrder(isFavored, docid);
+    order.parameters.insert(QStringLiteral("token"), token);
+    order.page = page;
+    order.acted = [success, failure](const QSNChange::Outcome &outcome) {
         if (outcome.taken()) {
             if (success)
                 success(outcome.message);
@@ -128,7 +128,7 @@ void QSNWebViewClick::favoredWithId(const QString &docid, bool isFavored, Favore
             failure(outcome.message);
         }
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 qh::NavigationStack *QSNWebViewClick::selectedTabStack()

@@ -146,20 +146,20 @@ void QSNComemntListCell::sendRequsetChangeNum()
     const QString before = m_likeLabel->property("countBeforeLike").toString();
     QPointer<QSNComemntListCell> self(this);
     const quint64 serial = m_likeSerial;
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=praise"));
-    spec.parameters = parameters;
-    spec.key = QStringLiteral("praise\n%1\n%2").arg(_result->docid(), _result->id());
-    spec.page = window();
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=praise"));
+    order.parameters = parameters;
+    order.key = QStringLiteral("praise\n%1\n%2").arg(_result->docid(), _result->id());
+    order.page = window();
     // A like the service did not take is taken back on the row that still
     // shows that comment; the path tells why.
-    spec.acted = [self, serial, before](const QSNChange::Outcome &outcome) {
+    order.acted = [self, serial, before](const QSNChange::Outcome &outcome) {
         qCDebug(lcApp) << "Comment&a=praise" << QSNReplyEnvelope::errcode(outcome.reply);
         if (!outcome.taken() && self && self->m_likeSerial == serial)
             self->undoLike(before);
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         return outcome.taken() ? QSNChange::Told::nothing() : QSNChange::defaultTold(outcome);
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }

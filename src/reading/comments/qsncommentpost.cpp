@@ -15,20 +15,20 @@ void post(TRKModel *sender, const QString &docid, const QString &text, std::func
 {
     if (!sender)
         return;
-    QSNChange::Spec spec;
-    spec.url = qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post"));
-    spec.parameters = {{QStringLiteral("docid"), docid},
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().contentUrl(QStringLiteral("Comment&a=post"));
+    order.parameters = {{QStringLiteral("docid"), docid},
                        {QStringLiteral("comment"), text},
                        {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
     // The same words on the same article are one comment: sent again while
     // they are out, they wait for that answer; a second post would show
     // them twice.
-    spec.key = QStringLiteral("comment\n%1\n%2").arg(docid, text);
-    spec.wait = QStringLiteral("评论发表中");
+    order.key = QStringLiteral("comment\n%1\n%2").arg(docid, text);
+    order.wait = QStringLiteral("评论发表中");
     // Leaving the wait: the sheet is back with what the user wrote.
-    spec.left = [] { TRKInputView::shareView()->reopenWithSentText(); };
-    spec.loginAgain = true;
-    spec.acted = [text, posted = std::move(posted)](const QSNChange::Outcome &outcome) {
+    order.left = [] { TRKInputView::shareView()->reopenWithSentText(); };
+    order.loginAgain = true;
+    order.acted = [text, posted = std::move(posted)](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;
         if (outcome.left) {
@@ -42,7 +42,7 @@ void post(TRKModel *sender, const QString &docid, const QString &text, std::func
         if (posted)
             posted();
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
 
 } // namespace QSNCommentPost

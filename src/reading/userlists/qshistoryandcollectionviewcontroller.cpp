@@ -406,10 +406,10 @@ void QSHistoryAndCollectionViewController::cancelCollection(const QSNDefaultResu
     // The row went at once; the answer (read even once the list is gone)
     // puts it back when the favourite stays.
     QPointer<QSHistoryAndCollectionViewController> self(this);
-    QSNChange::Spec spec = QSNChange::favourSpec(false, result->docid());
-    spec.parameters.insert(QStringLiteral("token"), token);
-    spec.page = this;
-    spec.acted = [self, result, row](const QSNChange::Outcome &outcome) {
+    QSNChange::Order order = QSNChange::favourOrder(false, result->docid());
+    order.parameters.insert(QStringLiteral("token"), token);
+    order.page = this;
+    order.acted = [self, result, row](const QSNChange::Outcome &outcome) {
         qCInfo(lcApp).noquote() << "removing a favourite:" << outcome.message;
         if (!self)
             return;
@@ -420,12 +420,12 @@ void QSHistoryAndCollectionViewController::cancelCollection(const QSNDefaultResu
         if (self->m_model->datas().isEmpty())
             self->__requestNetworking(1);
     };
-    spec.told = [](const QSNChange::Outcome &outcome) {
+    order.told = [](const QSNChange::Outcome &outcome) {
         if (outcome.taken())
             return QSNChange::Told::nothing();
         if (outcome.result == QSNChange::Result::Refused && outcome.message.isEmpty())
             return QSNChange::Told::error(QStringLiteral("删除失败"));
         return QSNChange::defaultTold(outcome);
     };
-    QSNChange::send(std::move(spec));
+    QSNChange::send(std::move(order));
 }
