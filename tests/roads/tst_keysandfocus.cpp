@@ -986,6 +986,68 @@ private Q_SLOTS:
         server().setFault(route, qh::dev::Fault());
     }
 
+    // The reset form of a login whose wait was left, and then the article
+    // is in front again by a path that hands the keys to no page: the
+    // login's stack is marked as going and the pages it covered as coming,
+    // and it is taken below the window, as a dismissal's slide does, but
+    // nothing moves the focus. Once the app has had its turn the keys are
+    // the article's, not the form's number field's, and what is typed
+    // lands there.
+    void keysLeftInTheResetFormGoToTheArticleInFront()
+    {
+        const QString route = QStringLiteral("/api/home/login");
+        const auto answered = qScopeGuard([this, route] { server().setFault(route, qh::dev::Fault()); });
+        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(web);
+        QPointer<qh::Page> article = topPage();
+        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+        QVERIFY(follow != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), follow));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        typeAtWindow("13800000000");
+        press(Qt::Key_Tab);
+        typeAtWindow("123456");
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("登录"))));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
+        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
+        press(Qt::Key_Escape);
+        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSForgetPasswordViewController")));
+        QPointer<qh::Page> form = topPage();
+        QPointer<QWidget> number = QApplication::focusWidget();
+        QVERIFY(number && fieldsOf(form).value(0) == number);
+
+        QPointer<qh::Page> login = form->navigationStack();
+        QVERIFY(login && login->presentingPage());
+        qh::Page *covered = window()->rootPage();
+        login->beginAppearance(false, false);
+        covered->beginAppearance(true, false);
+        const QRect screen = window()->contentRect();
+        login->setContainerGeometry(screen.translated(0, screen.height()));
+        QCOMPARE(window()->keyPage(), article.data());
+        // Nothing has moved them yet.
+        QCOMPARE(QApplication::focusWidget(), number.data());
+        QVERIFY(qh::test::nextTurn());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(article && article->isAncestorOf(focus),
+                 qPrintable(QStringLiteral("focus on %1%2").arg(
+                     focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                     focus && focus == number.data() ? QStringLiteral(" (the form's number field)") : QString())));
+        typeAtWindow("42");
+        QVERIFY(number);
+        QVERIFY(!textIn(number).contains(QLatin1Char('4')));
+        shot(QStringLiteral("keys_article_after_the_reset_form_went_without_a_hand_over"));
+
+        // The login goes as its dismissal ends.
+        QVERIFY(login->presentingPage());
+        login->presentingPage()->dismissPage(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!login, 10000);
+        QVERIFY(inFront(QStringLiteral("QSNTextContentsViewController")));
+        QVERIFY(article->isAncestorOf(QApplication::focusWidget()));
+    }
+
     // Return answers an alert that has one button.
     void returnAnswersAnAlertWithOneButton()
     {

@@ -88,6 +88,9 @@ Page::~Page()
             front->m_presented = shown;
             shown->m_presenter = front;
         }
+        // The page in front is found through its new presenter now.
+        if (window)
+            window->checkFocusLater();
     }
 }
 
@@ -396,6 +399,12 @@ void Page::beginAppearance(bool appearing, bool animated)
         if (child)
             child->beginAppearance(appearing, animated);
     }
+    // The page in front may be another now, and nothing need have moved the
+    // keys (a path that hands them on may have been skipped): the window
+    // looks again at where they are once this turn is over, as it does
+    // after every focus change.
+    if (AppWindow *window = appWindow())
+        window->checkFocusLater();
 }
 
 void Page::endAppearance()
@@ -424,6 +433,8 @@ void Page::endAppearance()
         if (child)
             child->endAppearance();
     }
+    if (AppWindow *window = appWindow())
+        window->checkFocusLater();
 }
 
 void Page::focusFrontPage(const QWidget *page, const Page *leaving)
