@@ -1021,6 +1021,12 @@ private Q_SLOTS:
 
         QPointer<qh::Page> login = form->navigationStack();
         QVERIFY(login && login->presentingPage());
+        // However this ends, the login goes as its dismissal would end it,
+        // so that the next function finds no page half gone.
+        const auto gone = qScopeGuard([login] {
+            if (login && login->presentingPage())
+                login->presentingPage()->dismissPage(false);
+        });
         qh::Page *covered = window()->rootPage();
         login->beginAppearance(false, false);
         covered->beginAppearance(true, false);
@@ -1041,7 +1047,7 @@ private Q_SLOTS:
         shot(QStringLiteral("keys_article_after_the_reset_form_went_without_a_hand_over"));
 
         // The login goes as its dismissal ends.
-        QVERIFY(login->presentingPage());
+        QVERIFY(login && login->presentingPage());
         login->presentingPage()->dismissPage(false);
         QTRY_VERIFY_WITH_TIMEOUT(!login, 10000);
         QVERIFY(inFront(QStringLiteral("QSNTextContentsViewController")));
