@@ -13,12 +13,10 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
+#include "support/followingpage.h"
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -116,26 +114,6 @@ class ExpiredSession : public qh::test::SweepFixture
                 return cell;
         }
         return nullptr;
-    }
-    // Ten articles of one followed author, as "Subscribe&a=index" lists them.
-    static QByteArray followedPage()
-    {
-        QJsonArray rows;
-        for (int i = 0; i < 10; ++i)
-            rows.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
-                                    {QStringLiteral("imgstyle"), 0},
-                                    {QStringLiteral("docid"), QString::number(1001 + i)},
-                                    {QStringLiteral("title"), QStringLiteral("关注的文章 %1").arg(i + 1)},
-                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
-                                    {QStringLiteral("uid"), QStringLiteral("20001")},
-                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
-                                    {QStringLiteral("followed"), 1},
-                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
-        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
-                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
-                                         {QStringLiteral("subnum"), 1},
-                                         {QStringLiteral("data"), rows}})
-            .toJson(QJsonDocument::Compact);
     }
 
 private Q_SLOTS:
@@ -361,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(!name.isEmpty());
         const int alertsBefore = qh::AlertView::shownCount();
         if (following) {
-            server().setReply(QStringLiteral("Subscribe&a=index"), followedPage());
+            server().setReply(QStringLiteral("Subscribe&a=index"), qh::test::sampleFollowingPage());
             QVERIFY(tapTab(tab));
             QVERIFY(inFront(QStringLiteral("QSNHomeViewController")));
             QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
