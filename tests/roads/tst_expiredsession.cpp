@@ -140,8 +140,8 @@ class ExpiredSession : public qh::test::SweepFixture
         return list && qh::test::listSettled(list, window()) && waitIdle() ? list : nullptr;
     }
     // The service forgets the session, and says so to `route`: the sample
-    // world reads an author's space and a circle's authors for anyone, so
-    // the refusal is its answer there until the next login.
+    // world answers an author's space and the circles' authors to anyone,
+    // so there the refusal is set as its answer, until the next login.
     void forgetTheSessionAt(const QString &route)
     {
         server().reset();
