@@ -662,94 +662,61 @@ private Q_SLOTS:
         settle(3000);
     }
 
-    // Hostile pay links on the wallet's own page, clicked in a real engine:
-    // what reaches the reader is what the engine made of the link, and it
-    // is still refused or read as a standard reader reads it. `outcome` is
-    // the trade number (Alipay) or prepay id (WeChat Pay) that goes out, or
-    // empty for the refusal.
-    void hostileLinksThroughTheEngine_data()
-    {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("outcome");
-        const QString ali = QStringLiteral("/payment/alipay/pay?");
-        const QString wx = QStringLiteral("/payment/wxpay/apppay?");
-        // The engine hands the address over as a QUrl, which escapes every
-        // "%" of a query with a stray one: read from that, the first would
-        // be signed with the subject "%E8%zz", the second with
-        // "%E8%B5%9E" (the wallet's own link with one item added).
-        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << QString();
-        QTest::newRow("Alipay: a stray % after the sign")
-            << ali + "trade_no=T7&subject=%E8%B5%9E&total_fee=6.00&sign=x&sign_type=%" << QString();
-        QTest::newRow("WeChat Pay: a stray %")
-            << wx + "subject=S&total_fee=6.00&prepayid=wx7&noncestr=n&timestamp=1&sign=s%" << QString();
-        QTest::newRow("Alipay: not UTF-8") << ali + "trade_no=T7&subject=%FF&total_fee=6.00&sign=x" << QString();
-        QTest::newRow("Alipay: + in the subject and a Base64 sign")
-            << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=ab+c/d==&sign_type=RSA" << QStringLiteral("T7");
-        QTest::newRow("Alipay: escaped key") << ali + "%74rade_no=T7&subject=S&total_fee=6.00&sign=x" << QStringLiteral("T7");
-        QTest::newRow("WeChat Pay: %26 and %3D make no prepay id")
-            << wx + "subject=x%26prepayid%3DEVIL&total_fee=6.00&noncestr=n&timestamp=1&sign=s" << QString();
-        QTest::newRow("WeChat Pay: a value keeps its later =")
-            << wx + "subject=S&total_fee=6.00&prepayid=wx7=8&noncestr=n&timestamp=1&sign=s" << QStringLiteral("wx7=8");
-    }
-    void hostileLinksThroughTheEngine()
-    {
-        QFETCH(QString, link);
-        QFETCH(QString, outcome);
-        qh::AppConfig::instance().setValue(QStringLiteral("partners/wechatInstalled"), QStringLiteral("true"));
-        qh::AppConfig::instance().setValue(QStringLiteral("partners/alipayResultStatus"), QStringLiteral("6001"));
-        QSAppDelegate delegate;
-        qh::PhoneApplication::sharedApplication()->setDelegate(&delegate);
-        const auto restore = qScopeGuard([] { qh::PhoneApplication::sharedApplication()->setDelegate(nullptr); });
-        QSPayViewController *page = openPayPage();
-        qh::WebView *web = page->webView();
-        QVERIFY(qh::test::pageHas(web, QStringLiteral("a.ali")));
-        qh::test::evaluate(web, QStringLiteral("var a=document.createElement('a');a.id='hostile';a.textContent='付款';"
-                                               "a.style.cssText='display:block;height:80px;font-size:40px';"
-                                               "a.setAttribute('href',%1);document.body.prepend(a);1")
-                                    .arg(qh::test::scriptString(m_base + link)));
-        QVERIFY(qh::test::clickElement(web, QStringLiteral("#hostile")));
-        const bool weChat = link.contains(QLatin1String("wxpay"));
-        if (outcome.isEmpty()) {
-            QVERIFY(waitForMessage(QStringLiteral("订单信息有误，无法支付"), ProgressHud::Kind::Error, 15000));
-            QVERIFY(qh::AlipayPayment::defaultService()->orders().isEmpty());
-            QVERIFY(qh::WeChatApi::sentRequests().isEmpty());
-        } else if (weChat) {
-            QTRY_COMPARE_WITH_TIMEOUT(qh::WeChatApi::sentRequests().size(), 1, 15000);
-            QCOMPARE(qh::WeChatApi::sentRequests().first().value(QStringLiteral("prepayId")).toString(), outcome);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(qh::AlipayPayment::defaultService()->orders().size(), 1, 15000);
-            QVERIFY2(qh::AlipayPayment::defaultService()->orders().first().contains(
-                         QStringLiteral("out_trade_no=\"%1\"").arg(outcome)),
-                     qPrintable(qh::AlipayPayment::defaultService()->orders().first()));
-        }
-        QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
-        QVERIFY(server().requests(QUrl(m_base + link).path()).isEmpty());
-        settle(3000);
-    }
-
-    // A "%" the wallet's page escaped as "%25" is paid as that "%", whether
-    // a tap or the page's script asks for the link; a "%" that starts no
-    // escape is refused. The engine hands both over alike (a QUrl), so the
-    // link is read as the page wrote it. `paid`: the Alipay subject or the
-    // WeChat Pay prepay id that goes out; empty: refused.
-    void escapedPercentIsPaidAsWritten_data()
+    // Pay links on the wallet's own page in a real engine, clicked or asked
+    // for by the page's script: what reaches the reader is what the engine
+    // made of the link, and it is still refused or read as a standard
+    // reader reads it. `paid` is what goes out: a key="value" pair of the
+    // signed Alipay order (the trade number, or the subject), the WeChat
+    // Pay prepay id; empty for the refusal.
+    void payLinksOnTheWalletsPage_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("byScript");
         QTest::addColumn<QString>("paid");
-        const QString ali = QStringLiteral("/payment/alipay/pay?trade_no=T8&total_fee=6.00&sign=x&subject=");
-        const QString wx = QStringLiteral("/payment/wxpay/apppay?total_fee=6.00&prepayid=wx8&noncestr=n&timestamp=1"
-                                          "&sign=s&subject=");
-        QTest::newRow("Alipay: 满100减10%, tapped") << ali + "%E6%BB%A1100%E5%87%8F10%25" << false
-                                                 << QStringLiteral("满100减10%");
-        QTest::newRow("Alipay: 100%25, by a script") << ali + "100%25" << true << QStringLiteral("100%");
-        QTest::newRow("Alipay: %2525 is the text %25") << ali + "%2525" << false << QStringLiteral("%25");
-        QTest::newRow("Alipay: a stray %, tapped") << ali + "100%" << false << QString();
-        QTest::newRow("Alipay: a stray %, by a script") << ali + "100%" << true << QString();
-        QTest::newRow("WeChat Pay: 100%25, tapped") << wx + "100%25" << false << QStringLiteral("wx8");
-        QTest::newRow("WeChat Pay: a stray %, tapped") << wx + "100%" << false << QString();
+        const auto trade = [](const QString &number) { return QStringLiteral("out_trade_no=\"%1\"").arg(number); };
+        const auto subject = [](const QString &text) { return QStringLiteral("subject=\"%1\"").arg(text); };
+
+        // Hostile links. The engine hands the address over as a QUrl, which
+        // escapes every "%" of a query with a stray one: read from that, the
+        // first would be signed with the subject "%E8%zz", the second with
+        // "%E8%B5%9E" (the wallet's own link with one item added).
+        const QString ali = QStringLiteral("/payment/alipay/pay?");
+        const QString wx = QStringLiteral("/payment/wxpay/apppay?");
+        QTest::newRow("Alipay: broken escape") << ali + "trade_no=T7&subject=%E8%zz&total_fee=6.00&sign=x" << false
+                                               << QString();
+        QTest::newRow("Alipay: a stray % after the sign")
+            << ali + "trade_no=T7&subject=%E8%B5%9E&total_fee=6.00&sign=x&sign_type=%" << false << QString();
+        QTest::newRow("WeChat Pay: a stray %")
+            << wx + "subject=S&total_fee=6.00&prepayid=wx7&noncestr=n&timestamp=1&sign=s%" << false << QString();
+        QTest::newRow("Alipay: not UTF-8") << ali + "trade_no=T7&subject=%FF&total_fee=6.00&sign=x" << false
+                                           << QString();
+        QTest::newRow("Alipay: + in the subject and a Base64 sign")
+            << ali + "trade_no=T7&subject=a+b&total_fee=6.00&sign=ab+c/d==&sign_type=RSA" << false << trade("T7");
+        QTest::newRow("Alipay: escaped key") << ali + "%74rade_no=T7&subject=S&total_fee=6.00&sign=x" << false
+                                             << trade("T7");
+        QTest::newRow("WeChat Pay: %26 and %3D make no prepay id")
+            << wx + "subject=x%26prepayid%3DEVIL&total_fee=6.00&noncestr=n&timestamp=1&sign=s" << false << QString();
+        QTest::newRow("WeChat Pay: a value keeps its later =")
+            << wx + "subject=S&total_fee=6.00&prepayid=wx7=8&noncestr=n&timestamp=1&sign=s" << false
+            << QStringLiteral("wx7=8");
+
+        // A "%" the wallet's page escaped as "%25" is paid as that "%",
+        // whether a tap or the page's script asks for the link; a "%" that
+        // starts no escape is refused. The engine hands both over alike (a
+        // QUrl), so the link is read as the page wrote it.
+        const QString aliPct = QStringLiteral("/payment/alipay/pay?trade_no=T8&total_fee=6.00&sign=x&subject=");
+        const QString wxPct = QStringLiteral("/payment/wxpay/apppay?total_fee=6.00&prepayid=wx8&noncestr=n"
+                                             "&timestamp=1&sign=s&subject=");
+        QTest::newRow("Alipay: 满100减10%, tapped") << aliPct + "%E6%BB%A1100%E5%87%8F10%25" << false
+                                                 << subject(QStringLiteral("满100减10%"));
+        QTest::newRow("Alipay: 100%25, by a script") << aliPct + "100%25" << true << subject(QStringLiteral("100%"));
+        QTest::newRow("Alipay: %2525 is the text %25") << aliPct + "%2525" << false << subject(QStringLiteral("%25"));
+        QTest::newRow("Alipay: a stray %, tapped") << aliPct + "100%" << false << QString();
+        QTest::newRow("Alipay: a stray %, by a script") << aliPct + "100%" << true << QString();
+        QTest::newRow("WeChat Pay: 100%25, tapped") << wxPct + "100%25" << false << QStringLiteral("wx8");
+        QTest::newRow("WeChat Pay: a stray %, tapped") << wxPct + "100%" << false << QString();
     }
-    void escapedPercentIsPaidAsWritten()
+    void payLinksOnTheWalletsPage()
     {
         QFETCH(QString, link);
         QFETCH(bool, byScript);
@@ -766,11 +733,11 @@ private Q_SLOTS:
             qh::test::evaluate(web, QStringLiteral("setTimeout(function(){location.href=%1;},0);1")
                                         .arg(qh::test::scriptString(m_base + link)));
         } else {
-            qh::test::evaluate(web, QStringLiteral("var a=document.createElement('a');a.id='pct';a.textContent='付款';"
+            qh::test::evaluate(web, QStringLiteral("var a=document.createElement('a');a.id='paylink';a.textContent='付款';"
                                                    "a.style.cssText='display:block;height:80px;font-size:40px';"
                                                    "a.setAttribute('href',%1);document.body.prepend(a);1")
                                         .arg(qh::test::scriptString(m_base + link)));
-            QVERIFY(qh::test::clickElement(web, QStringLiteral("#pct")));
+            QVERIFY(qh::test::clickElement(web, QStringLiteral("#paylink")));
         }
         const bool weChat = link.contains(QLatin1String("wxpay"));
         if (paid.isEmpty()) {
@@ -783,7 +750,7 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(qh::AlipayPayment::defaultService()->orders().size(), 1, 15000);
             const QString order = qh::AlipayPayment::defaultService()->orders().first();
-            QVERIFY2(order.contains(QStringLiteral("subject=\"%1\"").arg(paid)), qPrintable(order));
+            QVERIFY2(order.contains(paid), qPrintable(order));
         }
         QTRY_COMPARE(stack()->topPage(), stack()->rootPage());
         QVERIFY(server().requests(QUrl(m_base + link).path()).isEmpty());

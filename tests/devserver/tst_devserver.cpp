@@ -951,19 +951,30 @@ private Q_SLOTS:
 
         first.reset();
         // A server killed while it kept the file leaves its lock, which the
-        // next one takes over.
+        // next one takes over. Killed, it cannot remove its own temporary
+        // folder either (the throw-away pay key): its temporary files go in
+        // the test's folder, which the test removes.
         QProcess killed;
         killed.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), keep.path());
+        killed.setProcessEnvironment(environment);
         test::endsWithTest(killed);
         killed.start(QStringLiteral(QH_DEVSERVER_PROGRAM),
                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet"),
                       QStringLiteral("--write-config"), keep.filePath(QStringLiteral("killed.ini")),
                       QStringLiteral("--keep-accounts"), file});
         QByteArray heard;
-        QH_TRY_VERIFY((heard += killed.readAll()).contains("listening") || killed.state() == QProcess::NotRunning,
+        // The settings file (naming the key) is written after "listening".
+        QH_TRY_VERIFY((heard += killed.readAll()).contains("settings file for qinghe --config:")
+                          || killed.state() == QProcess::NotRunning,
                       test::kClaimMs);
         QVERIFY2(heard.contains("listening"), heard.constData());
         QVERIFY(QFile::exists(file + QStringLiteral(".lock")));
+        const QString key = QSettings(keep.filePath(QStringLiteral("killed.ini")), QSettings::IniFormat)
+                                .value(QStringLiteral("keys/alipayPrivateKeyFile"))
+                                .toString();
+        QVERIFY2(QFileInfo(key).isFile() && key.startsWith(keep.path() + QLatin1Char('/')), qPrintable(key));
         ::kill(pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished(test::kClaimMs));
         test::DevServerFixture third;

@@ -11,6 +11,7 @@
 
 #include "roadfixture.h"
 
+#include "community/circles/qsncircleheaderview.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/tableview.h"
 #include "platform/views/appwindow.h"
@@ -320,9 +321,8 @@ inline void atHome(SweepFixture &f)
     QVERIFY(f.scrollTo(QStringLiteral("自媒体"), 80, true, true));
 }
 
-// The circles' 自媒体 column, reached from 首页's "更多" by a tap, with
-// 美食小当家's row in sight and the column at rest (its band back up).
-inline void atCircleAuthors(SweepFixture &f)
+// The circles page, reached from 首页's "更多" (by 自媒体) by a tap.
+inline void toCircles(SweepFixture &f)
 {
     atHome(f);
     if (QTest::currentTestFailed())
@@ -337,12 +337,36 @@ inline void atCircleAuthors(SweepFixture &f)
     QVERIFY(more);
     QVERIFY(f.tap(more));
     QVERIFY(f.waitForPage(QStringLiteral("QSNCircleViewController")));
+}
+
+// The circles' 自媒体 column, reached from 首页's "更多" by a tap, with
+// 美食小当家's row in sight and the column at rest (its band back up).
+inline void atCircleAuthors(SweepFixture &f)
+{
+    toCircles(f);
+    if (QTest::currentTestFailed())
+        return;
     QWidget *name = f.waitFor(QStringLiteral("美食小当家"));
     QVERIFY(name);
     qh::TableView *list = nullptr;
     for (QWidget *w = name; w && !list; w = w->parentWidget())
         list = qobject_cast<qh::TableView *>(w);
     QVERIFY(list && listSettled(list, f.window()));
+}
+
+// The circles' column `name`, reached from the 自媒体 column through the
+// circles' menu (it has every circle, also those past the end of the title
+// strip), with its row `firstRow` in sight; that row, or null.
+inline QWidget *atCircleColumn(SweepFixture &f, const QString &name, const QString &firstRow)
+{
+    atCircleAuthors(f);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    auto *header = f.topPage()->findChild<QSNCircleHeaderView *>();
+    if (!header || !header->menuButton() || !f.tap(header->menuButton())
+        || !QTest::qWaitFor([header] { return header->isMenuShown(); }, 15000) || !f.tapText(name, 15000, true))
+        return nullptr;
+    return f.waitFor(firstRow, 20000, true);
 }
 
 // The article of 首页's headline slide, opened by a tap and loaded.

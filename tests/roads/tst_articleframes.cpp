@@ -65,17 +65,9 @@ class TestArticleFrames : public qh::test::SweepFixture
     // article's row there.
     QWidget *articleRow()
     {
-        qh::test::atCircleAuthors(*this);
-        if (QTest::currentTestFailed())
-            return nullptr;
         // "达人" lies past the end of the title strip: the menu of all
         // circles has it.
-        auto *header = topPage()->findChild<QSNCircleHeaderView *>();
-        if (!header || !header->menuButton() || !tap(header->menuButton())
-            || !QTest::qWaitFor([header] { return header->isMenuShown(); }, 15000)
-            || !tapText(QStringLiteral("达人"), 15000, true))
-            return nullptr;
-        QWidget *author = waitFor(kAuthor, 20000, true);
+        QWidget *author = qh::test::atCircleColumn(*this, QStringLiteral("达人"), kAuthor);
         if (!author || !tap(author) || !waitForPage(QStringLiteral("QSNSpaceViewController")))
             return nullptr;
         return waitFor(kTitle, 20000, true);

@@ -6,19 +6,20 @@
 #include "sweep.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnreplyenvelope.h"
 #include "pageparts/rows/qsnauthorcell.h"
 #include "ui/rowkit.h"
+#include "ui/trkpaging.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/widgets/webview.h"
+#include "support/followingpage.h"
+#include "support/listwaits.h"
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -31,7 +32,12 @@ enum class Road {
     Messages,    // the private-message entry of "我的"
     Chat,        // a conversation of the message list
     SpaceFollow, // the follow button of an author's space
-    CircleFollow // the follow button of a row of the circles' first column
+    CircleFollow, // the follow button of a row of the circles' first column
+    SpaceOpened,  // an author's space, opened from its row on "首页", asks its first page
+    SpaceNext,    // an author's space asks its next page (the wheel at its end)
+    CircleOpened, // the circles page, opened from "首页", asks its column's first page
+    CircleRecommended, // ... a column with no authors of its own asks for recommended ones
+    CircleNext    // a circle column asks its next page (the wheel at its end)
 };
 } // namespace
 
@@ -68,6 +74,11 @@ class ExpiredSession : public qh::test::SweepFixture
                 pages << r.form.value(QStringLiteral("page"));
         }
         return pages;
+    }
+    // The row's name, as the name of its pictures.
+    static QString shotName()
+    {
+        return QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     }
     // Messages shown over the window since the record was emptied that say
     // "请先登录": a page's own word on what the notice says.
@@ -117,33 +128,49 @@ class ExpiredSession : public qh::test::SweepFixture
         }
         return nullptr;
     }
-    // Ten articles of one followed author, as "Subscribe&a=index" lists them.
-    static QByteArray followedPage()
+    // The circles' 达人 column in front, reached as a user does from
+    // "首页" ("更多", then the circles' menu): its first ten of 23 authors
+    // at rest, so a next page follows.
+    qh::TableView *talentColumn()
     {
-        QJsonArray rows;
-        for (int i = 0; i < 10; ++i)
-            rows.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
-                                    {QStringLiteral("imgstyle"), 0},
-                                    {QStringLiteral("docid"), QString::number(1001 + i)},
-                                    {QStringLiteral("title"), QStringLiteral("关注的文章 %1").arg(i + 1)},
-                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
-                                    {QStringLiteral("uid"), QStringLiteral("20001")},
-                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
-                                    {QStringLiteral("followed"), 1},
-                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
-        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
-                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
-                                         {QStringLiteral("subnum"), 1},
-                                         {QStringLiteral("data"), rows}})
-            .toJson(QJsonDocument::Compact);
+        QWidget *first = qh::test::atCircleColumn(*this, QStringLiteral("达人"), QStringLiteral("山野行者"));
+        qh::TableView *list = nullptr;
+        for (QWidget *w = first; w && !list; w = w->parentWidget())
+            list = qobject_cast<qh::TableView *>(w);
+        return list && qh::test::listSettled(list, window()) && waitIdle() ? list : nullptr;
+    }
+    // The service forgets the session, and says so to `route`: the sample
+    // world answers an author's space and the circles' authors to anyone,
+    // so there the refusal is set as its answer, until the next login.
+    void forgetTheSessionAt(const QString &route)
+    {
+        server().reset();
+        server().setFault(route, qh::dev::Fault::errorCode(int(QSNReplyEnvelope::kNeedLogin), kLoginFirst));
+    }
+    // The wheel turned over `list` towards its end, as a user asks for its
+    // next page; true once the list has asked `route` for it (the page
+    // after its rows), whether or not the answer has come.
+    bool askNextPage(qh::TableView *list, const QString &route)
+    {
+        TRKPaging *paging = TRKPaging::of(list);
+        const QString next = QString::number(paging->nextPage());
+        const auto asked = [&] { return paging->isBusy() || !server().requests(route).isEmpty(); };
+        for (int i = 0; i < 60 && !asked(); ++i) {
+            wheelOver(list, -3);
+            if (!qh::test::nextTurn())
+                return false;
+        }
+        return next != QLatin1String("1")
+            && QTest::qWaitFor([&] { return !server().requests(route).isEmpty(); }, 15000)
+            && server().requests(route).first().form.value(QStringLiteral("page")) == next;
     }
 
 private Q_SLOTS:
     // The service forgot the session (it started afresh): the page the
-    // user opens next, or the follow tapped there, gets "请先登录". One
-    // notice says so, with no page's own "请先登录" over it, and offers the
-    // login; after it the page that asked asks again with the new session,
-    // for its first page, once.
+    // user opens next, its next page, or the follow tapped there, gets
+    // "请先登录". One notice says so, with no page's own "请先登录" over it,
+    // and offers the login; after it the page that asked, still where it
+    // was, asks again with the new session, for its first page, once.
     void forgottenSessionIsToldOnceAndThePageReloadsAfterTheLogin_data()
     {
         QTest::addColumn<int>("road");
@@ -164,6 +191,16 @@ private Q_SLOTS:
                               << "Zone&a=space" << true;
         QTest::newRow("圈子") << int(Road::CircleFollow) << "" << "QSNCircleViewController" << "Zone&a=follow"
                             << "Zone&a=group" << true;
+        QTest::newRow("作者空间 第一页") << int(Road::SpaceOpened) << "" << "QSNSpaceViewController"
+                                    << "Zone&a=space" << "Zone&a=space" << true;
+        QTest::newRow("作者空间 下一页") << int(Road::SpaceNext) << "" << "QSNSpaceViewController" << "Zone&a=space"
+                                    << "Zone&a=space" << true;
+        QTest::newRow("圈子 第一页") << int(Road::CircleOpened) << "" << "QSNCircleViewController" << "Zone&a=group"
+                                  << "Zone&a=group" << true;
+        QTest::newRow("圈子 推荐") << int(Road::CircleRecommended) << "" << "QSNCircleViewController"
+                                 << "Zone&a=recommendUser" << "Zone&a=recommendUser" << true;
+        QTest::newRow("圈子 下一页") << int(Road::CircleNext) << "" << "QSNCircleViewController" << "Zone&a=group"
+                                  << "Zone&a=group" << true;
     }
     void forgottenSessionIsToldOnceAndThePageReloadsAfterTheLogin()
     {
@@ -214,6 +251,39 @@ private Q_SLOTS:
             QVERIFY(tap(author->followButton));
             break;
         }
+        case Road::SpaceOpened:
+            qh::test::atHome(*this);
+            QVERIFY(!QTest::currentTestFailed());
+            forgetTheSessionAt(route);
+            QVERIFY(tapText(QStringLiteral("城市观察员")));
+            break;
+        case Road::SpaceNext: {
+            QVERIFY(talentColumn());
+            QVERIFY(tapText(QStringLiteral("山野行者"), 15000, true));
+            QVERIFY(inFront(page));
+            QTRY_VERIFY_WITH_TIMEOUT(!tables().isEmpty() && rowCount(tables().first()) == 10, 15000);
+            qh::TableView *list = tables().first();
+            QVERIFY(qh::test::listSettled(list, window()) && waitIdle());
+            forgetTheSessionAt(route);
+            QVERIFY(askNextPage(list, route));
+            break;
+        }
+        case Road::CircleOpened:
+        case Road::CircleRecommended:
+            qh::test::atHome(*this);
+            QVERIFY(!QTest::currentTestFailed());
+            forgetTheSessionAt(route);
+            if (Road(road) == Road::CircleRecommended)
+                server().setReply(QStringLiteral("Zone&a=group"), R"({"errcode":0,"errmsg":"成功","data":{"users":[]}})");
+            qh::test::toCircles(*this);
+            break;
+        case Road::CircleNext: {
+            qh::TableView *list = talentColumn();
+            QVERIFY(list);
+            forgetTheSessionAt(route);
+            QVERIFY(askNextPage(list, route));
+            break;
+        }
         }
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(inFront(page));
@@ -243,7 +313,7 @@ private Q_SLOTS:
                      qPrintable(pages.join(QLatin1Char(','))));
             QCOMPARE(askedWith(route, stale), askedBefore);
             QCOMPARE(qh::AlertView::shownCount(), alertsBefore);
-            shot(QStringLiteral("expired_followed_again_%1").arg(route.section(QLatin1Char('='), -1)));
+            shot(QStringLiteral("expired_followed_again_%1").arg(shotName()));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
@@ -251,15 +321,18 @@ private Q_SLOTS:
         // the dead session is dropped.
         QVERIFY(qh::test::repliesHandled());
         QVERIFY(waitIdle());
-        shot(QStringLiteral("expired_notice_%1").arg(route.section(QLatin1Char('='), -1)));
+        shot(QStringLiteral("expired_notice_%1").arg(shotName()));
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
         // A list's own refusal is the notice's to tell (a refused follow
         // is told by the follow's own path).
         if (refused == route)
             QCOMPARE(pagesSaidLoginFirst(), 0);
         QVERIFY(!AppUserInformation::isLogin());
+        // The page that asked stays for the login to come back to.
+        QCOMPARE(topClass(), page);
 
         const int askedBefore = askedWith(route, stale);
+        server().clearFaults(); // the service knows the session the login makes
         QVERIFY(logInFromNotice());
         const QString fresh = AppUserInformation::shareUserInformation()->GetToken();
         QVERIFY(!fresh.isEmpty() && fresh != stale);
@@ -288,7 +361,7 @@ private Q_SLOTS:
             QVERIFY(qh::test::pagePainted(web));
         }
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
-        shot(QStringLiteral("expired_reloaded_%1").arg(route.section(QLatin1Char('='), -1)));
+        shot(QStringLiteral("expired_reloaded_%1").arg(shotName()));
     }
 
     // The account service says it in "code": a password or number change
@@ -361,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(!name.isEmpty());
         const int alertsBefore = qh::AlertView::shownCount();
         if (following) {
-            server().setReply(QStringLiteral("Subscribe&a=index"), followedPage());
+            server().setReply(QStringLiteral("Subscribe&a=index"), qh::test::sampleFollowingPage());
             QVERIFY(tapTab(tab));
             QVERIFY(inFront(QStringLiteral("QSNHomeViewController")));
             QVERIFY(waitFor(QStringLiteral("关注的文章 1")));

@@ -11,14 +11,12 @@
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
 #include "platform/widgets/progresshud.h"
+#include "support/followingpage.h"
 #include "support/login.h"
 #include "support/replywaits.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -26,27 +24,6 @@
 class TestFollowRoads : public qh::test::RoadTest
 {
     Q_OBJECT
-
-    // Ten articles of one followed author, as "Subscribe&a=index" lists them.
-    static QByteArray followedPage()
-    {
-        QJsonArray rows;
-        for (int i = 0; i < 10; ++i)
-            rows.append(QJsonObject{{QStringLiteral("flag"), QStringLiteral("doc")},
-                                    {QStringLiteral("imgstyle"), 0},
-                                    {QStringLiteral("docid"), QString::number(1001 + i)},
-                                    {QStringLiteral("title"), QStringLiteral("关注的文章 %1").arg(i + 1)},
-                                    {QStringLiteral("summary"), QStringLiteral("摘要")},
-                                    {QStringLiteral("uid"), QStringLiteral("20001")},
-                                    {QStringLiteral("nickname"), QStringLiteral("城市观察员")},
-                                    {QStringLiteral("followed"), 1},
-                                    {QStringLiteral("ptime"), QStringLiteral("1700000000")}});
-        return QJsonDocument(QJsonObject{{QStringLiteral("errcode"), 0},
-                                         {QStringLiteral("errmsg"), QStringLiteral("成功")},
-                                         {QStringLiteral("subnum"), 1},
-                                         {QStringLiteral("data"), rows}})
-            .toJson(QJsonDocument::Compact);
-    }
 
 private Q_SLOTS:
     void loggedOutAsksToFollowThroughLogin()
@@ -178,7 +155,7 @@ private Q_SLOTS:
     {
         const QString route = QStringLiteral("Subscribe&a=index");
         QVERIFY(logIn());
-        server().setReply(route, followedPage());
+        server().setReply(route, qh::test::sampleFollowingPage());
         const qsizetype loaded = server().requests(route).size();
         QVERIFY(tapTab(QStringLiteral("关注")));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
@@ -237,7 +214,7 @@ private Q_SLOTS:
     {
         const QString route = QStringLiteral("Subscribe&a=index");
         QVERIFY(logIn());
-        server().setReply(route, followedPage());
+        server().setReply(route, qh::test::sampleFollowingPage());
         QVERIFY(tapTab(QStringLiteral("关注")));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));
         QVERIFY(waitFor(QStringLiteral("关注的文章 1")));
@@ -317,10 +294,7 @@ private Q_SLOTS:
         const QString route = QStringLiteral("Subscribe&a=index");
         QVERIFY(logIn());
         // Three articles: a page, not the end, that leaves room below it.
-        QJsonObject page = QJsonDocument::fromJson(followedPage()).object();
-        const QJsonArray all = page.value(QStringLiteral("data")).toArray();
-        page.insert(QStringLiteral("data"), QJsonArray{all.at(0), all.at(1), all.at(2)});
-        server().setReply(route, QJsonDocument(page).toJson(QJsonDocument::Compact));
+        server().setReply(route, qh::test::sampleFollowingPage(3));
         const qsizetype asked = server().requests(route).size();
         QVERIFY(tapTab(QStringLiteral("关注")));
         QVERIFY(waitForPage(QStringLiteral("QSNHomeViewController")));

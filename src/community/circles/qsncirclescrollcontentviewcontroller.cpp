@@ -399,10 +399,7 @@ void QSNCircleScrollContentViewController::requestRecommendations(const TRKPagin
                                  && QSNReplyEnvelope::errcode(reply) != 0;
             qh::TableView *table = self->m_tableView;
             TRKPaging::land(
-                table, request,
-                refused ? std::optional<QString>(
-                              QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("请求失败")).trimmed())
-                        : std::nullopt,
+                table, request, refused ? std::optional<QString>(QSNReplyEnvelope::refusalText(reply)) : std::nullopt,
                 // The recommendations replace the ones shown.
                 {{}, [&self, &reply, table] {
                      self->m_model->addResults(QSNReplyEnvelope::data(reply).toList());

@@ -6,6 +6,7 @@
 #include "platform/views/pictures.h"
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "core/qsnupdatedatas.h"
 #include "core/qsnuserdocid.h"
 #include "pageparts/rows/qsnfoundfeach.h"
@@ -227,7 +228,7 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging:
 {
     qh::TableView *table = m_tableView;
     // A refusal ends the request with the rows as they were; the space
-    // closes.
+    // closes, unless what was refused is the session.
     const bool refused = QSNReplyEnvelope::errcode(reply) > 0;
     const TRKPaging::Landing landing = TRKPaging::land(
         table, request, refused ? std::optional<QString>(QString()) : std::nullopt,
@@ -251,12 +252,17 @@ void QSNSpaceViewController::handleReply(const QVariant &reply, const TRKPaging:
         m_lineView->show();
 
     if (landing == TRKPaging::Landing::Refused) {
-        // Only a space still on top closes; a reply that comes late must not
-        // pop whatever page the reader went on to.
-        qh::NavigationStack *stack = navigationStack();
-        if (stack && stack->topPage() == this)
-            stack->popPage(true);
-        qh::ProgressHud::showError(QStringLiteral("青禾号不存在"));
+        // A session the service no longer knows is no missing author: the
+        // notice says so, and the space stays, rows and all, for the login
+        // it offers to load it again.
+        if (!QSNSessionRefusal::instance()->speaksFor(reply)) {
+            // Only a space still on top closes; a reply that comes late
+            // must not pop whatever page the reader went on to.
+            qh::NavigationStack *stack = navigationStack();
+            if (stack && stack->topPage() == this)
+                stack->popPage(true);
+            qh::ProgressHud::showError(QStringLiteral("青禾号不存在"));
+        }
     } else {
         table->reloadData();
     }
