@@ -165,7 +165,9 @@ class TestFullDisk : public QObject
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
             env.insert(QStringLiteral("DISPLAY"), display);
         }
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true;qinghe.http.debug=true"));
+        // What it asked of the server shows too, for a start that stalls.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true;qinghe.http.debug=true"));
         for (const QString &name : unset)
             env.remove(name);
         // Without a runtime folder Qt makes its own in the temporary folder:
