@@ -1,4 +1,4 @@
-#include "support/childprocess.h"
+#include "support/appprocess.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         second.setProcessEnvironment(env);
-        qh::test::endsWithTest(second);
+        qh::test::EndsProcesses endsSecond(second);
         second.start(QStringLiteral(QH_APP_BINARY),
                      {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
                       QStringLiteral("com.mirelo.qhz://61")});
@@ -439,15 +439,11 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
         app.setProcessEnvironment(env);
         // An app link opens the article, a web page, at once.
-        qh::test::endsWithTest(app);
+        qh::test::EndsProcesses endsApp(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path(),
                    QStringLiteral("com.mirelo.qhz://1001")});
         QVERIFY(app.waitForStarted(30000));
-        const auto cleanup = qScopeGuard([&] {
-            app.kill();
-            app.waitForFinished(10000);
-        });
         // The page asked for by the web engine itself.
         QH_TRY_VERIFY(!server.server().requests(QStringLiteral("/static/article.html")).isEmpty()
                                      || app.state() == QProcess::NotRunning,
@@ -477,14 +473,10 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         app.setProcessEnvironment(env);
-        qh::test::endsWithTest(app);
+        qh::test::EndsProcesses endsApp(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"), profile.path()});
         QVERIFY(app.waitForStarted(30000));
-        const auto cleanup = qScopeGuard([&] {
-            app.kill();
-            app.waitForFinished(10000);
-        });
         QByteArray said;
         QH_TRY_VERIFY((said += app.readAllStandardError()).contains("first rows painted")
                                      || app.state() == QProcess::NotRunning,
@@ -510,6 +502,8 @@ private Q_SLOTS:
         qh::test::TempProfile profile;
         qh::test::DevServerFixture server;
         QVERIFY(server.isReady());
+        // Whatever fails below, no start outlives the function.
+        qh::test::EndsProcesses ends;
         const auto start = [&](const QStringList &urls) {
             auto *p = new QProcess(this);
             p->setProcessChannelMode(QProcess::MergedChannels);
@@ -517,7 +511,7 @@ private Q_SLOTS:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*=true"));
             p->setProcessEnvironment(env);
-            qh::test::endsWithTest(*p);
+            ends.watch(*p);
             p->start(QStringLiteral(QH_APP_BINARY),
                      QStringList{QStringLiteral("--config"), server.settingsFile(), QStringLiteral("--profile"),
                                  profile.path()}

@@ -19,9 +19,12 @@
 #include "platform/kits/incomingchannel.h"
 #include "platform/widgets/alertview.h"
 #include "shell/qsnwelcomeviewcontroller.h"
+#include "support/appprocess.h"
 #include "support/devserverfixture.h"
 #include "support/smalldisk.h"
 #include "support/testsupport.h"
+#include "support/waits.h"
+#include "support/xvfbdisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +43,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using qh::test::SmallDisk;
@@ -51,42 +53,33 @@ namespace {
 // that disk is mounted.
 constexpr char kRoadDisk[] = "QH_FULLDISK_ROAD_DISK";
 
-// Children die with the test, also when it is aborted.
-void dieWithTheTest(QProcess &process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-// An X server of the test's own, drawing with the GL driver in software.
-class XDisplay
+// An X server of the test's own, drawing with the GL driver in software;
+// its number, or empty when there is none. Its output goes nowhere: a pipe
+// nobody reads while the test waits would stop the server, and the app on it.
+class XDisplay : public qh::test::XvfbDisplay
 {
 public:
     XDisplay()
+        : XvfbDisplay("800x900x24")
     {
-        dieWithTheTest(m_server);
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("800x900x24")});
-        if (!m_server.waitForStarted(30000))
-            return;
-        // It writes its display number once it takes clients.
-        QTest::qWaitFor([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 60000);
-        const QByteArray number = m_server.readLine().trimmed();
-        if (!number.isEmpty())
-            m_name = QStringLiteral(":") + QString::fromLatin1(number);
     }
-    ~XDisplay()
-    {
-        m_server.kill();
-        m_server.waitForFinished(30000);
-    }
-    [[nodiscard]] QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
+    [[nodiscard]] QString name() const { return QString::fromLatin1(display()); }
 };
+
+// How long a start on a display of its own may take to show what it
+// shows first (its first rows, the first screen, an article it was handed).
+// The app made with the sanitizers needs about 3 s of processor time to its
+// first rows; beside other work the kernel shares the processors out by
+// session, and a suite that runs many programs in one session leaves each
+// start a small share: 20 to 60 s of wall time at a load of 40, far more
+// beside a whole suite. A start that waits for something that does not come
+// uses no processor time, and fails its wait long before this (Progress).
+constexpr int kStartMs = 240000;
+// Each function starts one or two apps, each on a display of its own.
+constexpr char kFunctionTimeoutMs[] = "480000";
+// How long a later start takes to hand its link over and end, and the
+// running app to act on it.
+constexpr int kHandOverMs = 60000;
 
 // The store of a profile whose welcome pages were seen, as a start leaves
 // it, with the folder Qt's and the libraries' caches go to.
@@ -108,19 +101,49 @@ class TestFullDisk : public QObject
     struct Run
     {
         std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        // Gone first: however the function leaves, the app does not outlive it.
+        qh::test::EndsProcesses ends{*process};
+        qh::test::Progress progress{*process};
         QByteArray said;
         bool saysOrEnds(const QByteArray &text)
         {
             said += process->readAllStandardError();
             return said.contains(text) || process->state() == QProcess::NotRunning;
         }
+        bool ended()
+        {
+            said += process->readAllStandardError();
+            return process->state() == QProcess::NotRunning;
+        }
+        // Waits while it works: until it says `text` or ends, and fails
+        // sooner only when it stalls (see Progress). True when it said it.
+        bool waitsToSay(const QByteArray &text, int timeoutMs = kStartMs)
+        {
+            (void)QTest::qWaitFor([&] { return saysOrEnds(text) || progress.stalled(); }, timeoutMs);
+            return said.contains(text);
+        }
+        bool waitsToEnd(int timeoutMs = kStartMs)
+        {
+            return QTest::qWaitFor([&] { return ended() || progress.stalled(); }, timeoutMs) && ended();
+        }
+        // For a wait that ran out: what the app said, and where its threads
+        // are while it still runs.
+        QByteArray story()
+        {
+            ended();
+            return said.right(6000) + '\n' + progress.said() + qh::test::EndsProcesses::whereItIs(*process);
+        }
         // Ends it (if still running) and says whether it ended as a quit does.
         bool endsCleanly()
         {
             if (process->state() != QProcess::NotRunning) {
                 ::kill(pid_t(process->processId()), SIGTERM);
-                if (!process->waitForFinished(60000))
+                if (!QTest::qWaitFor([this] { return ended(); }, qh::test::kClaimMs * 2)) {
+                    said += "\n(still running " + QByteArray::number(qh::test::kClaimMs * 2 / 1000)
+                        + " s after SIGTERM)\n" + qh::test::EndsProcesses::whereItIs(*process);
+                    qh::test::EndsProcesses::end(*process);
                     return false;
+                }
             }
             said += process->readAllStandardError();
             return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
@@ -142,7 +165,9 @@ class TestFullDisk : public QObject
             env.remove(QStringLiteral("WAYLAND_DISPLAY"));
             env.insert(QStringLiteral("DISPLAY"), display);
         }
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        // What it asked of the server shows too, for a start that stalls.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true;qinghe.http.debug=true"));
         for (const QString &name : unset)
             env.remove(name);
         // Without a runtime folder Qt makes its own in the temporary folder:
@@ -153,7 +178,6 @@ class TestFullDisk : public QObject
             env.insert(QStringLiteral("TMPDIR"), temp);
         }
         run->process->setProcessEnvironment(env);
-        dieWithTheTest(*run->process);
         run->process->start(QStringLiteral(QH_APP_BINARY),
                             QStringList{QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"),
                                         profile}
@@ -198,8 +222,7 @@ private Q_SLOTS:
         QVERIFY(disk.fill(4096));
 
         std::unique_ptr<Run> run = start(profile, {QStringLiteral("--quit-after-first-paint")}, display.name());
-        QVERIFY(run->process->waitForFinished(180000));
-        run->said += run->process->readAllStandardError();
+        QVERIFY2(run->waitsToEnd(), run->story().constData());
         QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
                  run->said.constData());
         QVERIFY2(run->said.contains("first rows painted"), run->said.constData());
@@ -218,10 +241,8 @@ private Q_SLOTS:
         QTemporaryDir profile;
         QVERIFY(profile.isValid());
         std::unique_ptr<Run> run = start(profile.path(), {}, display.name(), {QStringLiteral("XDG_RUNTIME_DIR")});
-        auto stop = qScopeGuard([&] { run->endsCleanly(); });
-        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run->waitsToSay("first screen:"), run->story().constData());
         QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
-        stop.dismiss();
         QVERIFY2(run->endsCleanly(), run->said.constData());
         QVERIFY2(!run->said.contains("shader cache"), run->said.constData());
         QVERIFY2(run->said.contains("qinghe: QStandardPaths: XDG_RUNTIME_DIR not set"), run->said.constData());
@@ -243,8 +264,7 @@ private Q_SLOTS:
         QVERIFY(profile.isValid());
         QVERIFY(plantUsedProfile(profile.path()));
         std::unique_ptr<Run> run = start(profile.path(), {}, display.name());
-        auto stop = qScopeGuard([&] { run->endsCleanly(); });
-        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("first rows painted"), 120000);
+        QVERIFY2(run->waitsToSay("first rows painted"), run->story().constData());
         QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
         QFile maps(QStringLiteral("/proc/%1/maps").arg(run->process->processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -255,7 +275,6 @@ private Q_SLOTS:
                 drivers << file;
         }
         QVERIFY2(drivers.isEmpty(), drivers.join(", ").constData());
-        stop.dismiss();
         QVERIFY2(run->endsCleanly(), run->said.constData());
     }
 
@@ -274,22 +293,24 @@ private Q_SLOTS:
         m_server->server().clearRequests();
 
         std::unique_ptr<Run> run = start(profile, {QStringLiteral("com.mirelo.qhz://1001")}, display.name());
-        auto stop = qScopeGuard([&] { run->endsCleanly(); });
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
-                                     || run->process->state() == QProcess::NotRunning,
-                                 180000);
+        const auto articleAsked = [&] {
+            return m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value();
+        };
+        (void)QTest::qWaitFor([&] { return articleAsked() || run->ended() || run->progress.stalled(); }, kStartMs);
+        QVERIFY2(articleAsked(), run->story().constData());
+        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
         QVERIFY(disk.fill());
         m_server->server().clearRequests();
 
         std::unique_ptr<Run> later = start(profile, {QStringLiteral("com.mirelo.qhz://1002")}, display.name());
-        QVERIFY(later->process->waitForFinished(60000));
+        QVERIFY2(later->waitsToEnd(kHandOverMs), later->story().constData());
         QCOMPARE(later->process->exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->server().lastRequest(QStringLiteral("/static/article.html")).has_value()
-                                     || run->process->state() == QProcess::NotRunning,
-                                 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("told the user that the profile takes nothing more"), 60000);
+        (void)QTest::qWaitFor([&] { return articleAsked() || run->ended() || run->progress.stalled(); },
+                              kHandOverMs);
+        QVERIFY2(articleAsked(), run->story().constData());
+        QVERIFY2(run->waitsToSay("told the user that the profile takes nothing more", kHandOverMs),
+                 run->story().constData());
         QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
-        stop.dismiss();
         QVERIFY2(run->endsCleanly(), run->said.constData());
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
     }
@@ -310,6 +331,7 @@ private Q_SLOTS:
         // The road runs in a program of its own: what the GL driver keeps is
         // placed before its application starts, as the app's start places it.
         QProcess road;
+        qh::test::EndsProcesses ends(road);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home->path());
         for (const char *name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
@@ -320,7 +342,6 @@ private Q_SLOTS:
         env.insert(QString::fromLatin1(kRoadDisk), disk.path());
         road.setProcessEnvironment(env);
         road.setProcessChannelMode(QProcess::MergedChannels);
-        dieWithTheTest(road);
         road.start(QCoreApplication::applicationFilePath(), {QStringLiteral("paperAndLiveOnAFillingDisk")});
         QVERIFY(road.waitForStarted(30000));
         // Bounded well inside this program's watchdog; the road's own waits
@@ -405,7 +426,7 @@ private Q_SLOTS:
         if (staleLock) {
             // A holder that ended by kill -9 leaves its lock as it was.
             QProcess holder;
-            dieWithTheTest(holder);
+            qh::test::EndsProcesses ends(holder);
             holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 600")});
             QVERIFY(holder.waitForReadyRead(30000));
             const QByteArray pid = holder.readLine().trimmed();
@@ -419,9 +440,7 @@ private Q_SLOTS:
         QVERIFY(disk.fill());
 
         std::unique_ptr<Run> run = start(profile);
-        const bool ended = run->process->waitForFinished(120000);
-        run->said += run->process->readAllStandardError();
-        QVERIFY2(ended, run->said.right(3000).constData());
+        QVERIFY2(run->waitsToEnd(), run->story().constData());
         QCOMPARE(run->process->exitCode(), 4);
         QVERIFY2(run->said.contains("this profile cannot be written"), run->said.constData());
         QVERIFY2(run->said.contains("No space left on device"), run->said.constData());
@@ -438,16 +457,11 @@ private Q_SLOTS:
         qh::IncomingChannel holder;
         QVERIFY(holder.claim());
         std::unique_ptr<Run> run = start(profile.path());
-        auto stop = qScopeGuard([&] {
-            run->process->kill();
-            run->process->waitForFinished(30000);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(run->saysOrEnds("does not listen yet"), 60000);
+        QVERIFY2(run->waitsToSay("does not listen yet"), run->story().constData());
         QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
         QVERIFY(::kill(pid_t(run->process->processId()), SIGINT) == 0);
         // A wait that went on to its end says the holder did not answer.
-        QVERIFY(run->process->waitForFinished(60000));
-        run->said += run->process->readAllStandardError();
+        QVERIFY2(run->waitsToEnd(qh::test::kClaimMs * 2), run->story().constData());
         QVERIFY2(run->said.contains("stopped while waiting"), run->said.constData());
         QVERIFY2(!run->said.contains("did not answer"), run->said.constData());
         QCOMPARE(run->process->exitStatus(), QProcess::NormalExit);
@@ -461,6 +475,9 @@ int main(int argc, char **argv)
     // application starts them, as the app's own start does.
     if (const QString disk = qEnvironmentVariable(kRoadDisk); !disk.isEmpty())
         qh::Profile::keepLibraryCachesIn(disk + QStringLiteral("/libraries"));
+    // QTest's watchdog, read when the run begins.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", kFunctionTimeoutMs);
     QApplication app(argc, argv);
     TestFullDisk test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -7,7 +7,7 @@
 // that everything it leaves at the end goes as the program's does: the
 // window stays until the process ends, as the qinghe program leaves it.
 
-#include "support/childprocess.h"
+#include "support/appprocess.h"
 #include "support/login.h"
 #include "support/waits.h"
 #include "roadfixture.h"
@@ -139,7 +139,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        qh::test::endsWithTest(app);
+        qh::test::EndsProcesses endsApp(app);
         app.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument)});
         // The child bounds each of its own steps; this bound ends the test at
         // its line, before the watchdog would.
@@ -181,13 +181,9 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::MergedChannels);
-        qh::test::endsWithTest(first);
+        qh::test::EndsProcesses endsFirst(first);
         first.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kStartLiveArgument), server.settingsFile(), profile.path()});
-        auto stopFirst = qScopeGuard([&] {
-            first.kill();
-            first.waitForFinished(30000);
-        });
         // The service has the request, and the run waits in its own event
         // loop, as the program does between what the user does.
         QByteArray said;
@@ -210,7 +206,6 @@ private Q_SLOTS:
         QVERIFY(ended);
         QVERIFY2(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0, said.right(6000).constData());
         QVERIFY2(said.contains("tst_quit: the application object is gone"), said.right(6000).constData());
-        stopFirst.dismiss();
 
         // The broadcast it made is on air, and nobody will go on air on it.
         const auto onAir = [&]() -> QString {
@@ -233,7 +228,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true"));
         next.setProcessEnvironment(env);
         next.setProcessChannelMode(QProcess::MergedChannels);
-        qh::test::endsWithTest(next);
+        qh::test::EndsProcesses endsNext(next);
         next.start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), server.settingsFile(),
                                                    QStringLiteral("--profile"), profile.path()});
         auto stopNext = qScopeGuard([&] {

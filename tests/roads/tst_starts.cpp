@@ -23,7 +23,7 @@
 #include "platform/widgets/alertview.h"
 #include "platform/widgets/imageloader.h"
 #include "shell/qsnwelcomeviewcontroller.h"
-#include "support/childprocess.h"
+#include "support/appprocess.h"
 #include "support/devserverfixture.h"
 #include "support/login.h"
 #include "support/testsupport.h"
@@ -192,6 +192,8 @@ class TestStarts : public QObject
     struct Run
     {
         std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        // Gone first: however the function leaves, the program does not outlive it.
+        qh::test::EndsProcesses ends{*process};
         QByteArray said;
         bool saysOrEnds(const QByteArray &text)
         {
@@ -204,7 +206,6 @@ class TestStarts : public QObject
     {
         auto run = std::make_unique<Run>();
         run->process->setProcessEnvironment(environmentWithHome(home));
-        qh::test::endsWithTest(*run->process);
         run->process->start(QStringLiteral(QH_APP_BINARY),
                             QStringList{QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"),
                                         profile}
@@ -368,7 +369,7 @@ private Q_SLOTS:
         // The waiting loop's own line shows up if it ever runs.
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.*.debug=true"));
         second.setProcessEnvironment(env);
-        qh::test::endsWithTest(second);
+        qh::test::EndsProcesses endsSecond(second);
         second.start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
                                                      QStringLiteral("--profile"), profile.path()});
         QVERIFY(second.waitForFinished(120000));
@@ -426,7 +427,6 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
         Run run;
         run.process->setProcessEnvironment(env);
-        qh::test::endsWithTest(*run.process);
         run.process->start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
                                                            QStringLiteral("--profile"), profile.path()});
         auto stopRun = qScopeGuard([&] { stop(run); });
@@ -474,7 +474,7 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessEnvironment(environmentWithHome(home.path()));
-        qh::test::endsWithTest(app);
+        qh::test::EndsProcesses endsApp(app);
         app.start(QStringLiteral(QH_APP_BINARY),
                   {QStringLiteral("--config"), m_server->settingsFile(), QStringLiteral("--profile"), profile});
         QVERIFY(app.waitForFinished(120000));
@@ -562,7 +562,7 @@ private Q_SLOTS:
         const auto run = [&](const QString &argument, QByteArray *out, QByteArray *err) {
             QProcess app;
             app.setProcessEnvironment(env);
-            qh::test::endsWithTest(app);
+            qh::test::EndsProcesses endsApp(app);
             app.start(QStringLiteral(QH_APP_BINARY), {argument});
             if (!app.waitForFinished(120000))
                 return -1;
@@ -676,7 +676,7 @@ private Q_SLOTS:
     {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        qh::test::endsWithTest(child);
+        qh::test::EndsProcesses endsChild(child);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRequestsAtQuitArgument)});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray said = child.readAll();
