@@ -20,6 +20,7 @@
 // display (see benchdisplay.h; QH_BENCH_PLATFORM=offscreen measures
 // offscreen), on a new profile at the first start, so its caches (the
 // shader caches among them) start empty there.
+#include "benchapp.h"
 #include "benchdisplay.h"
 #include "bigreply.h"
 #include "devserver.h"
@@ -85,16 +86,13 @@ pid_t appPid(const QProcess &proc)
 Stretch runApp(const QString &label, const QString &settings, const QString &profile, qh::dev::DevServer &server,
                const std::function<bool(const QByteArray &said)> &reached, QString *failure)
 {
-    const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/qinghe"));
+    const QString app = appProgram();
     const QString preload =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libqh_heartbeat_preload.so"));
     QTemporaryDir out;
     const QString figures = out.filePath(QStringLiteral("heartbeat.txt"));
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    g_display->apply(env);
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    QProcessEnvironment env = appEnvironment(g_display);
     env.insert(QStringLiteral("LD_PRELOAD"), preload);
     env.insert(QStringLiteral("QH_HEARTBEAT_FILE"), figures);
     proc.setProcessEnvironment(env);
@@ -208,12 +206,7 @@ int main(int argc, char **argv)
     QStringList failures;
     for (int run = 1; run <= kRuns; ++run) {
         QTemporaryDir profile;
-        qh::Profile::setRoot(profile.path());
-        qh::UserDefaults::standard()->reload();
-        qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
-                                               QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
-        qh::UserDefaults::standard()->synchronize();
-        qh::Profile::setRoot({});
+        markWelcomeSeen(profile.path());
 
         server.setReply(QStringLiteral("Discover&a=index"), stored);
         const QString loadFirst = loadAverage();
