@@ -65,6 +65,7 @@ struct Stretch
     qint64 toNs = 0;
     QByteArray parts; // what the longest CPU stretch was made of
     double turnMs = -1;
+    double fixedWorkUs = -1; // the preload's fixed work, in main-thread CPU
     QByteArray turn; // what the longest turn of the loop was made of
 };
 
@@ -151,8 +152,9 @@ Stretch runApp(const QString &label, const QString &settings, const QString &pro
             stretch.turn = line.mid(6);
     }
     std::sscanf(figuresText.constData(),
-                "longest_gap_ms=%lf longest_cpu_ms=%lf longest_cpu_from_ns=%lld longest_cpu_to_ns=%lld longest_turn_ms=%lf",
-                &stretch.gapMs, &stretch.cpuMs, &from, &to, &stretch.turnMs);
+                "longest_gap_ms=%lf longest_cpu_ms=%lf longest_cpu_from_ns=%lld longest_cpu_to_ns=%lld longest_turn_ms=%lf "
+                "fixed_work_us=%lf",
+                &stretch.gapMs, &stretch.cpuMs, &from, &to, &stretch.turnMs, &stretch.fixedWorkUs);
     stretch.fromNs = from;
     stretch.toNs = to;
     if (!perfDir.isEmpty())
@@ -172,10 +174,12 @@ void printRange(const char *what, std::vector<double> values)
 
 void printRun(int run, const char *start, const Stretch &stretch, const QString &load)
 {
-    std::printf("run %d, %s longest gap %.1f ms, longest CPU stretch %.1f ms, longest turn %.1f ms (load %s)\n"
+    std::printf("run %d, %s longest gap %.1f ms, longest CPU stretch %.1f ms, longest turn %.1f ms (load %s; "
+                "the fixed work %.2f ms)\n"
                 "  the longest CPU stretch: %s\n"
                 "  the longest turn:        %s\n",
-                run, start, stretch.gapMs, stretch.cpuMs, stretch.turnMs, qPrintable(load), stretch.parts.constData(),
+                run, start, stretch.gapMs, stretch.cpuMs, stretch.turnMs, qPrintable(load), stretch.fixedWorkUs / 1000,
+                stretch.parts.constData(),
                 stretch.turn.constData());
 }
 
@@ -203,6 +207,7 @@ int main(int argc, char **argv)
     const QByteArray fresh = bigDiscoveryReply(pictures + QStringLiteral("fresh/"));
 
     std::vector<double> firstGap, firstCpu, firstTurn, secondGap, secondCpu, secondTurn;
+    std::vector<Stretch> firstAll, secondAll;
     QStringList failures;
     for (int run = 1; run <= kRuns; ++run) {
         QTemporaryDir profile;
@@ -218,6 +223,7 @@ int main(int argc, char **argv)
             firstGap.push_back(first.gapMs);
             firstCpu.push_back(first.cpuMs);
             firstTurn.push_back(first.turnMs);
+            firstAll.push_back(first);
             printRun(run, "first start: ", first, loadFirst);
         } else {
             failures << QStringLiteral("first start of run %1: %2").arg(run).arg(failure);
@@ -249,6 +255,7 @@ int main(int argc, char **argv)
             secondGap.push_back(second.gapMs);
             secondCpu.push_back(second.cpuMs);
             secondTurn.push_back(second.turnMs);
+            secondAll.push_back(second);
             printRun(run, "second start:", second, loadSecond);
         } else {
             failures << QStringLiteral("second start of run %1: %2").arg(run).arg(failure);
@@ -261,6 +268,32 @@ int main(int argc, char **argv)
     printRange("second start, longest main-thread gap (ms)", secondGap);
     printRange("  of it main-thread CPU, at most (ms)", secondCpu);
     printRange("  the longest turn of the loop, CPU (ms)", secondTurn);
+    // The load's part: each start's fixed work against the quickest of the
+    // run says how much the machine stretched CPU time at that start.
+    double quickest = -1;
+    for (const std::vector<Stretch> *all : {&firstAll, &secondAll})
+        for (const Stretch &s : *all)
+            if (s.fixedWorkUs > 0 && (quickest < 0 || s.fixedWorkUs < quickest))
+                quickest = s.fixedWorkUs;
+    if (quickest > 0) {
+        std::printf("the fixed work took %.2f ms at its quickest; at each start, times that (the load's stretch):\n",
+                    quickest / 1000);
+        for (const auto &[what, all] : {std::pair{"first start", &firstAll}, std::pair{"second start", &secondAll}}) {
+            std::vector<double> factors, scaled;
+            for (const Stretch &s : *all) {
+                if (s.fixedWorkUs <= 0)
+                    continue;
+                factors.push_back(s.fixedWorkUs / quickest);
+                scaled.push_back(s.cpuMs * quickest / s.fixedWorkUs);
+            }
+            std::sort(factors.begin(), factors.end());
+            if (factors.empty())
+                continue;
+            std::printf("  %-13s: min %.2f, median %.2f, max %.2f\n", what, factors.front(),
+                        factors[factors.size() / 2], factors.back());
+            printRange(qPrintable(QStringLiteral("  %1, CPU stretch over it (ms)").arg(QLatin1String(what))), scaled);
+        }
+    }
     if (!failures.isEmpty())
         std::printf("failed runs: %s\n", qPrintable(failures.join(QStringLiteral("; "))));
     return failures.isEmpty() ? 0 : 1;

@@ -21,7 +21,9 @@
 #include <QFile>
 
 #include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <iterator>
 #include <dlfcn.h>
 #include <memory>
@@ -121,6 +123,32 @@ QByteArray parts(const Totals &from, const Totals &to, qint64 cpuNs)
 
 QByteArray g_longestParts;
 
+// The main-thread CPU a fixed piece of work takes, the quickest of a few
+// tries: the same instructions every time, so what differs between runs is
+// how much a loaded machine stretches CPU time (a shared core, a host that
+// takes the virtual CPU away), which the bench compares with its quickest.
+qint64 fixedWorkNs()
+{
+    static std::uint32_t table[1 << 22];
+    static volatile std::uint64_t sink = 0;
+    qint64 best = -1;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 from = Heartbeat::threadCpuNs();
+        std::uint64_t x = 88172645463325252ULL + std::uint64_t(attempt);
+        for (int i = 0; i < 400000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            table[x & ((1 << 22) - 1)] += std::uint32_t(x);
+        }
+        sink = sink + x + table[x & ((1 << 22) - 1)];
+        const qint64 spent = Heartbeat::threadCpuNs() - from;
+        best = best < 0 ? spent : std::min(best, spent);
+    }
+    return best;
+}
+qint64 g_fixedWorkAtStart = -1;
+
 // Called at every tick with the stretch that just ended.
 void endStretch(bool longest, qint64 stretchNs)
 {
@@ -168,13 +196,16 @@ void startHeartbeat()
         if (*quiet < kQuietTicks)
             return;
         g_finish = false;
+        const qint64 fixedWorkAtEnd = fixedWorkNs();
         QFile out(qEnvironmentVariable("QH_HEARTBEAT_FILE"));
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray("longest_gap_ms=") + QByteArray::number(beat->longestMs(), 'f', 3)
                       + " longest_cpu_ms=" + QByteArray::number(beat->busyMs(), 'f', 3)
                       + " longest_cpu_from_ns=" + QByteArray::number(beat->longestCpuFromNs())
                       + " longest_cpu_to_ns=" + QByteArray::number(beat->longestCpuToNs())
-                      + " longest_turn_ms=" + ms(g_longestTurn) + "\nparts: " + g_longestParts
+                      + " longest_turn_ms=" + ms(g_longestTurn)
+                      + " fixed_work_us=" + QByteArray::number((g_fixedWorkAtStart + fixedWorkAtEnd) / 2000)
+                      + "\nparts: " + g_longestParts
                       + "\nturn: " + g_longestTurnParts + '\n');
         out.close();
         QCoreApplication::quit();
@@ -186,6 +217,8 @@ void startHeartbeat()
 
 void install()
 {
+    // Before the loop turns: not part of any stretch.
+    g_fixedWorkAtStart = fixedWorkNs();
     std::signal(SIGUSR1, askToFinish);
     QMetaObject::invokeMethod(qApp, &startHeartbeat, Qt::QueuedConnection);
 }
