@@ -20,6 +20,7 @@
 // display (see benchdisplay.h; QH_BENCH_PLATFORM=offscreen measures
 // offscreen), on a new profile at the first start, so its caches (the
 // shader caches among them) start empty there.
+#include "benchapp.h"
 #include "benchdisplay.h"
 #include "bigreply.h"
 #include "devserver.h"
@@ -60,24 +61,39 @@ struct Stretch
 {
     double gapMs = -1;
     double cpuMs = -1;
+    qint64 fromNs = 0;
+    qint64 toNs = 0;
+    QByteArray parts; // what the longest CPU stretch was made of
+    double turnMs = -1;
+    double fixedWorkUs = -1; // the preload's fixed work, in main-thread CPU
+    QByteArray turn; // what the longest turn of the loop was made of
 };
+
+// The process a signal for the app goes to: the app itself, or, started
+// under a recorder, the recorder's child.
+pid_t appPid(const QProcess &proc)
+{
+    const pid_t pid = pid_t(proc.processId());
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (qEnvironmentVariableIsEmpty("QH_APPGAP_PERF") || !children.open(QIODevice::ReadOnly))
+        return pid;
+    const QByteArray first = children.readAll().trimmed().split(' ').value(0);
+    return first.isEmpty() ? pid : pid_t(first.toInt());
+}
 
 // Starts the app on `profile` and waits for `reached` (checked whenever
 // it writes to stderr or the server takes a request); then lets the
 // heartbeat finish and reads its figures.
-Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServer &server,
+Stretch runApp(const QString &label, const QString &settings, const QString &profile, qh::dev::DevServer &server,
                const std::function<bool(const QByteArray &said)> &reached, QString *failure)
 {
-    const QString app = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/qinghe"));
+    const QString app = appProgram();
     const QString preload =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libqh_heartbeat_preload.so"));
     QTemporaryDir out;
     const QString figures = out.filePath(QStringLiteral("heartbeat.txt"));
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    g_display->apply(env);
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
+    QProcessEnvironment env = appEnvironment(g_display);
     env.insert(QStringLiteral("LD_PRELOAD"), preload);
     env.insert(QStringLiteral("QH_HEARTBEAT_FILE"), figures);
     proc.setProcessEnvironment(env);
@@ -87,7 +103,7 @@ Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServ
     const auto check = [&] {
         if (!asked && proc.state() == QProcess::Running && reached(said)) {
             asked = true;
-            ::kill(pid_t(proc.processId()), SIGUSR1);
+            ::kill(appPid(proc), SIGUSR1);
         }
     };
     QObject::connect(&proc, &QProcess::readyReadStandardError, &loop, [&] {
@@ -98,7 +114,21 @@ Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServ
     QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(180000, &loop, &QEventLoop::quit);
-    proc.start(app, {QStringLiteral("--config"), settings, QStringLiteral("--profile"), profile});
+    const QStringList appArgs{QStringLiteral("--config"), settings, QStringLiteral("--profile"), profile};
+    const QString perfDir = qEnvironmentVariable("QH_APPGAP_PERF");
+    if (perfDir.isEmpty()) {
+        proc.start(app, appArgs);
+    } else {
+        // Sampled on CPU time, stamped with the heartbeat's clock.
+        proc.start(QStringLiteral("perf"), QStringList{QStringLiteral("record"), QStringLiteral("-q"),
+                                                       QStringLiteral("-k"), QStringLiteral("mono"),
+                                                       QStringLiteral("-F"), QStringLiteral("2000"),
+                                                       QStringLiteral("--call-graph"), QStringLiteral("dwarf,32768"),
+                                                       QStringLiteral("-o"),
+                                                       QDir(perfDir).filePath(label + QStringLiteral(".data")),
+                                                       QStringLiteral("--"), app}
+                                               + appArgs);
+    }
     loop.exec();
     Stretch stretch;
     if (proc.state() != QProcess::NotRunning) {
@@ -113,7 +143,22 @@ Stretch runApp(const QString &settings, const QString &profile, qh::dev::DevServ
                          : QStringLiteral("ended before it got there");
         return stretch;
     }
-    std::sscanf(file.readAll().constData(), "longest_gap_ms=%lf longest_cpu_ms=%lf", &stretch.gapMs, &stretch.cpuMs);
+    long long from = 0, to = 0;
+    const QByteArray figuresText = file.readAll();
+    for (const QByteArray &line : figuresText.split('\n')) {
+        if (line.startsWith("parts: "))
+            stretch.parts = line.mid(7);
+        else if (line.startsWith("turn: "))
+            stretch.turn = line.mid(6);
+    }
+    std::sscanf(figuresText.constData(),
+                "longest_gap_ms=%lf longest_cpu_ms=%lf longest_cpu_from_ns=%lld longest_cpu_to_ns=%lld longest_turn_ms=%lf "
+                "fixed_work_us=%lf",
+                &stretch.gapMs, &stretch.cpuMs, &from, &to, &stretch.turnMs, &stretch.fixedWorkUs);
+    stretch.fromNs = from;
+    stretch.toNs = to;
+    if (!perfDir.isEmpty())
+        std::printf("%s: longest CPU stretch from %.6f to %.6f s (perf script --time)\n", qPrintable(label), from / 1e9, to / 1e9);
     return stretch;
 }
 
@@ -125,6 +170,17 @@ void printRange(const char *what, std::vector<double> values)
     else
         std::printf("%-46s: min %.1f, median %.1f, max %.1f (goal <= 50)\n", what, values.front(),
                     values[values.size() / 2], values.back());
+}
+
+void printRun(int run, const char *start, const Stretch &stretch, const QString &load)
+{
+    std::printf("run %d, %s longest gap %.1f ms, longest CPU stretch %.1f ms, longest turn %.1f ms (load %s; "
+                "the fixed work %.2f ms)\n"
+                "  the longest CPU stretch: %s\n"
+                "  the longest turn:        %s\n",
+                run, start, stretch.gapMs, stretch.cpuMs, stretch.turnMs, qPrintable(load), stretch.fixedWorkUs / 1000,
+                stretch.parts.constData(),
+                stretch.turn.constData());
 }
 
 } // namespace
@@ -150,28 +206,25 @@ int main(int argc, char **argv)
     const QByteArray stored = bigDiscoveryReply(pictures);
     const QByteArray fresh = bigDiscoveryReply(pictures + QStringLiteral("fresh/"));
 
-    std::vector<double> firstGap, firstCpu, secondGap, secondCpu;
+    std::vector<double> firstGap, firstCpu, firstTurn, secondGap, secondCpu, secondTurn;
+    std::vector<Stretch> firstAll, secondAll;
     QStringList failures;
     for (int run = 1; run <= kRuns; ++run) {
         QTemporaryDir profile;
-        qh::Profile::setRoot(profile.path());
-        qh::UserDefaults::standard()->reload();
-        qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
-                                               QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
-        qh::UserDefaults::standard()->synchronize();
-        qh::Profile::setRoot({});
+        markWelcomeSeen(profile.path());
 
         server.setReply(QStringLiteral("Discover&a=index"), stored);
         const QString loadFirst = loadAverage();
         QString failure;
-        const Stretch first = runApp(settings, profile.path(), server,
+        const Stretch first = runApp(QStringLiteral("run-%1-first").arg(run), settings, profile.path(), server,
                                      [](const QByteArray &said) { return said.contains("first rows painted"); },
                                      &failure);
         if (first.cpuMs >= 0) {
             firstGap.push_back(first.gapMs);
             firstCpu.push_back(first.cpuMs);
-            std::printf("run %d, first start:  longest gap %.1f ms, longest CPU stretch %.1f ms (load %s)\n", run,
-                        first.gapMs, first.cpuMs, qPrintable(loadFirst));
+            firstTurn.push_back(first.turnMs);
+            firstAll.push_back(first);
+            printRun(run, "first start: ", first, loadFirst);
         } else {
             failures << QStringLiteral("first start of run %1: %2").arg(run).arg(failure);
         }
@@ -190,7 +243,7 @@ int main(int argc, char **argv)
         server.clearRequests();
         const QString loadSecond = loadAverage();
         const Stretch second = runApp(
-            settings, profile.path(), server,
+            QStringLiteral("run-%1-second").arg(run), settings, profile.path(), server,
             [&](const QByteArray &) {
                 const QList<qh::dev::RecordedRequest> asked = server.requests();
                 return std::any_of(asked.cbegin(), asked.cend(), [](const qh::dev::RecordedRequest &r) {
@@ -201,8 +254,9 @@ int main(int argc, char **argv)
         if (second.cpuMs >= 0) {
             secondGap.push_back(second.gapMs);
             secondCpu.push_back(second.cpuMs);
-            std::printf("run %d, second start: longest gap %.1f ms, longest CPU stretch %.1f ms (load %s)\n", run,
-                        second.gapMs, second.cpuMs, qPrintable(loadSecond));
+            secondTurn.push_back(second.turnMs);
+            secondAll.push_back(second);
+            printRun(run, "second start:", second, loadSecond);
         } else {
             failures << QStringLiteral("second start of run %1: %2").arg(run).arg(failure);
         }
@@ -210,8 +264,36 @@ int main(int argc, char **argv)
     }
     printRange("first start, longest main-thread gap (ms)", firstGap);
     printRange("  of it main-thread CPU, at most (ms)", firstCpu);
+    printRange("  the longest turn of the loop, CPU (ms)", firstTurn);
     printRange("second start, longest main-thread gap (ms)", secondGap);
     printRange("  of it main-thread CPU, at most (ms)", secondCpu);
+    printRange("  the longest turn of the loop, CPU (ms)", secondTurn);
+    // The load's part: each start's fixed work against the quickest of the
+    // run says how much the machine stretched CPU time at that start.
+    double quickest = -1;
+    for (const std::vector<Stretch> *all : {&firstAll, &secondAll})
+        for (const Stretch &s : *all)
+            if (s.fixedWorkUs > 0 && (quickest < 0 || s.fixedWorkUs < quickest))
+                quickest = s.fixedWorkUs;
+    if (quickest > 0) {
+        std::printf("the fixed work took %.2f ms at its quickest; at each start, times that (the load's stretch):\n",
+                    quickest / 1000);
+        for (const auto &[what, all] : {std::pair{"first start", &firstAll}, std::pair{"second start", &secondAll}}) {
+            std::vector<double> factors, scaled;
+            for (const Stretch &s : *all) {
+                if (s.fixedWorkUs <= 0)
+                    continue;
+                factors.push_back(s.fixedWorkUs / quickest);
+                scaled.push_back(s.cpuMs * quickest / s.fixedWorkUs);
+            }
+            std::sort(factors.begin(), factors.end());
+            if (factors.empty())
+                continue;
+            std::printf("  %-13s: min %.2f, median %.2f, max %.2f\n", what, factors.front(),
+                        factors[factors.size() / 2], factors.back());
+            printRange(qPrintable(QStringLiteral("  %1, CPU stretch over it (ms)").arg(QLatin1String(what))), scaled);
+        }
+    }
     if (!failures.isEmpty())
         std::printf("failed runs: %s\n", qPrintable(failures.join(QStringLiteral("; "))));
     return failures.isEmpty() ? 0 : 1;

@@ -16,6 +16,7 @@
 // (AppStart): its resident memory on "首页", after every other tab was
 // tapped and left to load, and after an article was opened on top (goal
 // <= 250 MiB), with whether a GL driver is mapped by then.
+#include "benchapp.h"
 #include "benchdisplay.h"
 #include "devserver.h"
 #include "median.h"
@@ -248,14 +249,9 @@ QByteArray thousandRows(const QString &dataDir)
 // not get there; `failure` then says why.
 qint64 appAloneIdleKb(const QString &settings, const QProcessEnvironment &env, QString *failure)
 {
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/app/qinghe"));
+    const QString program = appProgram();
     QTemporaryDir profile;
-    qh::Profile::setRoot(profile.path());
-    qh::UserDefaults::standard()->reload();
-    qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
-                                           QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
-    qh::UserDefaults::standard()->synchronize();
-    qh::Profile::setRoot({});
+    markWelcomeSeen(profile.path());
     QProcess app;
     app.setProcessEnvironment(env);
     QByteArray errors;
@@ -313,26 +309,9 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
 
     for (auto _ : state) {
         QTemporaryDir profile;
-        QProcess proc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
-        proc.setProcessEnvironment(env);
-        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QEventLoop loop;
-        QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        proc.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--child"), profile.path(), settings});
-        loop.exec();
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished();
-        }
-        const QByteArray out = proc.readAllStandardOutput();
+        const QProcessEnvironment env = appEnvironment(nullptr);
+        bool crashed = false;
+        const QByteArray out = runSelf({QStringLiteral("--child"), profile.path(), settings}, env, 120000, &crashed);
         qint64 idle = -1, seen = -1, after = -1;
         std::sscanf(out.constData(), "rss_idle_kb=%lld rss_seen_kb=%lld rss_after_kb=%lld",
                     reinterpret_cast<long long *>(&idle), reinterpret_cast<long long *>(&seen),
@@ -354,7 +333,7 @@ void BM_MemoryOnDiscovery(benchmark::State &state)
                         100.0 * double(after - seen) / double(seen));
         else
             std::printf("scrolling growth: run failed (the child %s)\n",
-                        proc.exitStatus() != QProcess::NormalExit ? "crashed" : "did not report its memory");
+                        crashed ? "crashed" : "did not report its memory");
         if (alone > 0)
             state.counters["alone_idle_MiB"] = double(alone) / 1024;
         if (idle > 0 && seen > 0 && after > 0) {
@@ -385,37 +364,14 @@ void BM_MemoryAfterEveryTab(benchmark::State &state)
     for (auto _ : state) {
         for (int run = 0; run < kTourRuns; ++run) {
             QTemporaryDir profile;
-            qh::Profile::setRoot(profile.path());
-            qh::UserDefaults::standard()->reload();
-            qh::UserDefaults::standard()->setValue(QStringLiteral("QSNWelcomeViewControllerFristStartKey"),
-                                                   QStringLiteral("QSNWelcomeViewControllerFristStartKey"));
-            qh::UserDefaults::standard()->synchronize();
-            qh::Profile::setRoot({});
-            QProcess proc;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            g_display->apply(env);
-            env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-            env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("*.debug=false;*.info=false;*.warning=false"));
-            proc.setProcessEnvironment(env);
-            proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            QEventLoop loop;
-            QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-            QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-            proc.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--child-tour"), profile.path(), settings});
-            loop.exec();
-            if (proc.state() != QProcess::NotRunning) {
-                proc.kill();
-                proc.waitForFinished();
-            }
+            markWelcomeSeen(profile.path());
+            bool crashed = false;
+            const QByteArray out = runSelf({QStringLiteral("--child-tour"), profile.path(), settings},
+                                           appEnvironment(g_display), 300000, &crashed);
             long long h = -1, t = -1, a = -1;
             int gl = 0;
-            const QByteArray out = proc.readAllStandardOutput();
             if (std::sscanf(out.constData(), "home_kb=%lld tabs_kb=%lld article_kb=%lld gl=%d", &h, &t, &a, &gl) != 4) {
-                std::printf("tour %d failed (the child %s)\n", run + 1,
-                            proc.exitStatus() != QProcess::NormalExit ? "crashed" : "reported nothing");
+                std::printf("tour %d failed (the child %s)\n", run + 1, crashed ? "crashed" : "reported nothing");
                 continue;
             }
             std::printf("tour %d: 首页 %.1f MiB, after every tab %.1f MiB, after an article %.1f MiB%s\n", run + 1,

@@ -27,6 +27,7 @@ public:
         m_clock.start();
         m_last = 0;
         m_lastCpu = threadCpuNs();
+        m_lastMono = monotonicNs();
         m_timer.start();
     }
     // The longest gap, the one running up to now included.
@@ -44,6 +45,18 @@ public:
     // Runs after every tick.
     void setOnTick(std::function<void()> onTick) { m_onTick = std::move(onTick); }
 
+    // Where the longest CPU stretch lay, in CLOCK_MONOTONIC nanoseconds
+    // (the clock `perf record -k mono` stamps its samples with).
+    [[nodiscard]] qint64 longestCpuFromNs() const { return m_longestCpuFrom; }
+    [[nodiscard]] qint64 longestCpuToNs() const { return m_longestCpuTo; }
+
+    static qint64 monotonicNs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     static qint64 threadCpuNs()
     {
         timespec t{};
@@ -56,11 +69,17 @@ private:
     {
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 cpu = threadCpuNs();
+        const qint64 mono = monotonicNs();
         m_lastStretchCpu = cpu - m_lastCpu;
         m_longest = std::max(m_longest, now - m_last);
-        m_longestCpu = std::max(m_longestCpu, m_lastStretchCpu);
+        if (m_lastStretchCpu > m_longestCpu) {
+            m_longestCpu = m_lastStretchCpu;
+            m_longestCpuFrom = m_lastMono;
+            m_longestCpuTo = mono;
+        }
         m_last = now;
         m_lastCpu = cpu;
+        m_lastMono = mono;
         if (m_onTick)
             m_onTick();
     }
@@ -72,5 +91,8 @@ private:
     qint64 m_lastCpu = 0;
     qint64 m_longestCpu = 0;
     qint64 m_lastStretchCpu = 0;
+    qint64 m_lastMono = 0;
+    qint64 m_longestCpuFrom = 0;
+    qint64 m_longestCpuTo = 0;
     std::function<void()> m_onTick;
 };
