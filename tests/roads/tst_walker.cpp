@@ -1736,6 +1736,12 @@ private:
                 .arg(header->model()->hasFollowed() ? QStringLiteral("read") : QStringLiteral("never read"), stackState);
         };
         for (auto *header : window()->findChildren<QSNSpaceHeaderView *>()) {
+            // A header whose author's record has not come (its reply is
+            // out, or was refused) shows what the app knows: a follow taken
+            // in this session, else nothing it could know.
+            if (header->model() && !header->model()->hasFollowed()
+                && !QSNChangeState::instance()->followed(header->model()->uid))
+                continue;
             if (header->model() && header->followBtn && shownInWindow(header->followBtn) && !leaving(header))
                 judge(pageOf(header) + headerState(header), QStringLiteral("the follow of"), header->model()->uid,
                       header->followBtn->isChecked(), kept->follows.contains(header->model()->uid));
