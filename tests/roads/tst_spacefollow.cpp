@@ -270,6 +270,46 @@ private Q_SLOTS:
         QVERIFY(headerShows(kFollowing));
         QCOMPARE(server().requests(follow).size(), 1);
     }
+
+    // The author was followed in this session; their space opens again
+    // while its reply is out: the header shows the follow from the start,
+    // not "+ 关注" until the record comes.
+    void followTakenShowsWhileTheSpaceLoads()
+    {
+        QVERIFY(logIn());
+        QSNSpaceViewController *space = openSpace();
+        QVERIFY(space);
+        QVERIFY(tapText(kFollow, 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(space->model()->isFollowed(), 15000);
+        QVERIFY(waitIdle());
+        QVERIFY(tapBack());
+        QVERIFY(waitForPage(QStringLiteral("QSNFoundViewController")));
+        QVERIFY(waitIdle());
+
+        server().setFault(kRoute, qh::dev::Fault::hold());
+        const auto lifted = qScopeGuard([this] { server().setFault(kRoute, qh::dev::Fault()); });
+        const qsizetype asked = server().requests(kRoute).size();
+        QVERIFY(tapText(kAuthor));
+        QVERIFY(waitForPage(QStringLiteral("QSNSpaceViewController")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(kRoute).size() > asked, 15000);
+        space = qobject_cast<QSNSpaceViewController *>(topPage());
+        QVERIFY(space);
+        QVERIFY(space->isRefreshing());
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("space_followed_while_loading"));
+        QVERIFY2(headerShows(kFollowing), "the header shows no follow until the record comes");
+
+        // The record says the same; a tap asks about an unfollow.
+        QSignalSpy filled(space->header(), &QSNExpandHeader::contentFilled);
+        QCOMPARE(server().releaseHeld(kRoute), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 15000);
+        QVERIFY(waitIdle());
+        QVERIFY(headerShows(kFollowing));
+        QVERIFY(tapText(kFollowing, 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(QStringLiteral("确定")), 15000);
+        QVERIFY(tap(findButton(QStringLiteral("取消"))));
+        QVERIFY(server().requests(QStringLiteral("Zone&a=follow")).size() == 1);
+    }
 };
 
 QTEST_MAIN(TestSpaceFollowRoads)

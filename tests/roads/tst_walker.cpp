@@ -586,6 +586,36 @@ private:
             return;
         m_expect = Expectation{what,          routes,      key, id, words, m_step, requestCount(),
                                m_said.size(), m_waitsLeft, AppUserInformation::isLogin(), {}};
+        // The same follow or favourite confirmed again while its request is
+        // still out sends nothing more: it waits for that request's answer,
+        // which is told once. The request sent before counts for it too.
+        if (const qsizetype sent = requestStillOut(routes, key, id); sent >= 0)
+            m_expect->requestsBefore = qMin(m_expect->requestsBefore, sent);
+    }
+    // Where the request out for the follow or favourite of `id` on one of
+    // `routes` was logged, or -1 when none of them is out.
+    qsizetype requestStillOut(const QStringList &routes, const QString &key, const QString &id)
+    {
+        if (key.isEmpty() || id.isEmpty())
+            return -1;
+        bool out = false;
+        for (const QString &route : routes) {
+            const int follow = kFollowRoutes.indexOf(route);
+            const int favour = kFavourRoutes.indexOf(route);
+            if (follow >= 0 && key == QLatin1String("uid"))
+                out = out || QSNChange::out(QSNChange::followOrder(follow == 0, id).key);
+            if (favour >= 0 && key == QLatin1String("docid"))
+                out = out || QSNChange::out(QSNChange::favourOrder(favour == 0, id).key);
+        }
+        if (!out)
+            return -1;
+        const QList<qh::dev::RecordedRequest> log = server().requests();
+        for (qsizetype i = log.size() - 1; i >= 0; --i) {
+            const qh::dev::RecordedRequest &request = log.at(i);
+            if (routes.contains(request.route) && request.form.value(key, request.query.value(key)) == id)
+                return i;
+        }
+        return -1;
     }
     qsizetype requestCount() const { return const_cast<TestWalker *>(this)->server().requests().size(); }
     bool toldAbout(const Expectation &expectation) const
@@ -1687,9 +1717,33 @@ private:
             }
             return false;
         };
+        // How a header stood, so that a failure names the road: whether
+        // its author's follow flag was ever read (the reply or a confirmed
+        // follow) and whether its page is the top of its stack.
+        const auto headerState = [](QSNSpaceHeaderView *header) {
+            QString stackState = QStringLiteral("no stack");
+            for (QWidget *up = header; up; up = up->parentWidget()) {
+                if (auto *page = qobject_cast<qh::Page *>(up)) {
+                    if (qh::NavigationStack *stack = page->navigationStack())
+                        stackState = stack->topPage() == page ? QStringLiteral("the top of its stack")
+                                                              : QStringLiteral("under %1").arg(stack->topPage()
+                                                                                                   ? stack->topPage()->className()
+                                                                                                   : QStringLiteral("nothing"));
+                    break;
+                }
+            }
+            return QStringLiteral(" header (flag %1, %2)")
+                .arg(header->model()->hasFollowed() ? QStringLiteral("read") : QStringLiteral("never read"), stackState);
+        };
         for (auto *header : window()->findChildren<QSNSpaceHeaderView *>()) {
+            // A header whose author's record has not come (its reply is
+            // out, or was refused) shows what the app knows: a follow taken
+            // in this session, else nothing it could know.
+            if (header->model() && !header->model()->hasFollowed()
+                && !QSNChangeState::instance()->followed(header->model()->uid))
+                continue;
             if (header->model() && header->followBtn && shownInWindow(header->followBtn) && !leaving(header))
-                judge(pageOf(header) + QStringLiteral(" header"), QStringLiteral("the follow of"), header->model()->uid,
+                judge(pageOf(header) + headerState(header), QStringLiteral("the follow of"), header->model()->uid,
                       header->followBtn->isChecked(), kept->follows.contains(header->model()->uid));
         }
         for (auto *article : window()->findChildren<QSNTextContentsViewController *>()) {

@@ -193,7 +193,10 @@ void QSNSpaceHeaderView::setModel(QSNSpaceModel *model)
     } else {
         peopleLabel->hide();
     }
-    QSNgzRequest::showFollowState(followBtn, model->isFollowed());
+    // Until the author's record is read (its reply is out, or never came),
+    // a follow or unfollow of this author taken in this session shows.
+    const std::optional<bool> taken = QSNChangeState::instance()->followed(model->uid);
+    QSNgzRequest::showFollowState(followBtn, model->hasFollowed() || !taken ? model->isFollowed() : *taken);
     titleFollowButton(followBtn);
     layoutViews();
 }
