@@ -136,9 +136,14 @@ ListPage listPage(const QVariant &reply)
 
 QString refusalText(const QVariant &reply)
 {
+    return refusalText(reply, QStringLiteral("请求失败"));
+}
+
+QString refusalText(const QVariant &reply, const QString &fallback)
+{
     if (QSNSessionRefusal::instance()->speaksFor(reply))
         return {};
-    return errmsgOr(reply, QStringLiteral("请求失败")).trimmed();
+    return errmsgOr(reply, fallback).trimmed();
 }
 
 } // namespace QSNReplyEnvelope

@@ -59,9 +59,12 @@ inline constexpr qint64 kNeedLogin = 1010;
 // - Page: a success with "data", for the list to read.
 enum class ListPage { Refused, End, Page };
 [[nodiscard]] ListPage listPage(const QVariant &reply);
-// What a refused list page tells the user: its "errmsg", else "请求失败";
-// nothing for a refusal for want of a session that the user is being told
-// of already (QSNSessionRefusal::speaksFor).
+// What a refused list page or record tells the user: its "errmsg", else
+// "请求失败"; nothing for a refusal for want of a session that the user is
+// being told of already (QSNSessionRefusal::speaksFor).
 [[nodiscard]] QString refusalText(const QVariant &reply);
+// The same, with `fallback` for a refusal that says nothing (an empty
+// `fallback`: such a refusal says nothing either).
+[[nodiscard]] QString refusalText(const QVariant &reply, const QString &fallback);
 
 } // namespace QSNReplyEnvelope

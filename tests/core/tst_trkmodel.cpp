@@ -1,5 +1,6 @@
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "core/replyjson.h"
 #include "core/replynumber.h"
 #include "core/trkmodel.h"
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void envelopes();
     void sessionRefusals_data();
     void sessionRefusals();
+    void refusalTexts_data();
+    void refusalTexts();
     void replyValues_data();
     void replyValues();
     void idTexts_data();
@@ -862,6 +865,41 @@ void TestTRKModel::sessionRefusals()
     QFETCH(QByteArray, reply);
     QFETCH(bool, refused);
     QCOMPARE(QSNReplyEnvelope::isSessionRefusal(json(reply.constData())), refused);
+}
+
+// What a refused list or record tells the user: nothing of its own for a
+// forgotten session while the notice tells it, else its "errmsg" or the
+// page's fallback (an empty fallback: nothing).
+void TestTRKModel::refusalTexts_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("noticeShowing");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("text");
+    const QByteArray forgotten(R"({"errcode":1010,"errmsg":"请先登录","data":null})");
+    QTest::newRow("forgotten session, notice showing") << forgotten << true << "请求失败" << "";
+    QTest::newRow("forgotten session, no notice") << forgotten << false << "请求失败" << "请先登录";
+    QTest::newRow("another refusal, notice showing")
+        << QByteArray(R"({"errcode":1011,"errmsg":" 文章已删除 "})") << true << "请求失败" << "文章已删除";
+    QTest::newRow("a refusal saying nothing") << QByteArray(R"({"errcode":1011,"errmsg":"  "})") << false << "请求失败"
+                                              << "请求失败";
+    QTest::newRow("a refusal saying nothing, no fallback")
+        << QByteArray(R"({"errcode":1011})") << false << "" << "";
+    QTest::newRow("not a dictionary") << QByteArray(R"([1010])") << true << "授权失败" << "授权失败";
+}
+
+void TestTRKModel::refusalTexts()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, noticeShowing);
+    QFETCH(QString, fallback);
+    QFETCH(QString, text);
+    QSNSessionRefusal::instance()->setNoticeShowing(noticeShowing);
+    const QString told = QSNReplyEnvelope::refusalText(json(reply.constData()), fallback);
+    QSNSessionRefusal::instance()->setNoticeShowing(false);
+    QCOMPARE(told, text);
+    if (fallback == QLatin1String("请求失败"))
+        QCOMPARE(QSNReplyEnvelope::refusalText(json(reply.constData())), text);
 }
 
 // One reading of a single reply value, whatever its kind, for every screen

@@ -8,6 +8,8 @@
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "pageparts/rows/qsnauthorcell.h"
+#include "reading/article/qsntextcontentsviewcontroller.h"
+#include "ui/qsresetview.h"
 #include "ui/rowkit.h"
 #include "ui/trkpaging.h"
 #include "platform/views/appwindow.h"
@@ -37,8 +39,11 @@ enum class Road {
     SpaceNext,    // an author's space asks its next page (the wheel at its end)
     CircleOpened, // the circles page, opened from "首页", asks its column's first page
     CircleRecommended, // ... a column with no authors of its own asks for recommended ones
-    CircleNext    // a circle column asks its next page (the wheel at its end)
+    CircleNext,   // a circle column asks its next page (the wheel at its end)
+    ArticleOpened, // an article, opened from its row on "首页", asks its record
+    CommentsOpened // an article's comment button opens its comments, which ask their first page
 };
+const QString kArticleTitle = QStringLiteral("本地科技企业发布新一代智能家居平台");
 } // namespace
 
 class ExpiredSession : public qh::test::SweepFixture
@@ -201,6 +206,10 @@ private Q_SLOTS:
                                  << "Zone&a=recommendUser" << "Zone&a=recommendUser" << true;
         QTest::newRow("圈子 下一页") << int(Road::CircleNext) << "" << "QSNCircleViewController" << "Zone&a=group"
                                   << "Zone&a=group" << true;
+        QTest::newRow("文章") << int(Road::ArticleOpened) << "" << "QSNTextContentsViewController" << "Doc&a=info"
+                            << "Doc&a=info" << false;
+        QTest::newRow("评论") << int(Road::CommentsOpened) << "" << "QSNCommentListViewController"
+                            << "Comment&a=latest" << "Comment&a=latest" << true;
     }
     void forgottenSessionIsToldOnceAndThePageReloadsAfterTheLogin()
     {
@@ -284,6 +293,26 @@ private Q_SLOTS:
             QVERIFY(askNextPage(list, route));
             break;
         }
+        case Road::ArticleOpened: {
+            qh::test::atHome(*this);
+            QVERIFY(!QTest::currentTestFailed());
+            QWidget *article = scrollTo(kArticleTitle);
+            QVERIFY(article);
+            forgetTheSessionAt(route);
+            QVERIFY(tap(article));
+            break;
+        }
+        case Road::CommentsOpened: {
+            QVERIFY(openArticle(kArticleTitle));
+            // The comment button takes taps once the record has said that
+            // comments are open.
+            QWidget *comments = findNamed(QStringLiteral("icon50_comment"));
+            QVERIFY(comments);
+            QTRY_VERIFY_WITH_TIMEOUT(comments->isEnabled(), 15000);
+            forgetTheSessionAt(route);
+            QVERIFY(tap(comments));
+            break;
+        }
         }
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(inFront(page));
@@ -330,6 +359,12 @@ private Q_SLOTS:
         QVERIFY(!AppUserInformation::isLogin());
         // The page that asked stays for the login to come back to.
         QCOMPARE(topClass(), page);
+        const QPointer<QSNTextContentsViewController> article = qobject_cast<QSNTextContentsViewController *>(topPage());
+        if (article) {
+            // Under the notice, the refused record's reload view.
+            QSResetView *cover = article->loadingBackgroundView();
+            QVERIFY(cover && cover->isVisible() && !cover->isLoading());
+        }
 
         const int askedBefore = askedWith(route, stale);
         server().clearFaults(); // the service knows the session the login makes
@@ -353,6 +388,13 @@ private Q_SLOTS:
             QCOMPARE(askedWith(route, fresh), 1);
         }
         QCOMPARE(askedWith(route, stale), askedBefore);
+        if (article) {
+            // The record came with the new session: the article shows.
+            qh::WebView *web = waitForWeb();
+            QVERIFY2(web, "the article shows no web page");
+            QVERIFY(qh::test::pagePainted(web));
+            QTRY_VERIFY_WITH_TIMEOUT(!article->loadingBackgroundView()->isVisible(), 15000);
+        }
         if (page == QLatin1String("QSNMyPurseViewController")) {
             // The wallet is a web page the reply names: it shows now.
             qh::WebView *web = waitForWeb();
@@ -362,6 +404,41 @@ private Q_SLOTS:
         }
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
         shot(QStringLiteral("expired_reloaded_%1").arg(shotName()));
+    }
+
+    // A web login confirmed on the scan page with a session the service
+    // forgot: the notice tells it, the overlay "授权中" ends under it with
+    // no word of the page's own, and the page stays. The confirmation is
+    // the user's to give again: the notice's login does not send it.
+    void scanLoginRefusedIsTheNoticesToTell()
+    {
+        const QString route = QStringLiteral("User&a=qrdologin");
+        QVERIFY(loggedInAndSettled());
+        qh::test::atHome(*this);
+        QWidget *scan = findNamed(QStringLiteral("icon50_shao"));
+        QVERIFY(scan);
+        QTRY_VERIFY_WITH_TIMEOUT(scan->isEnabled(), 10000);
+        QVERIFY(tap(scan));
+        QVERIFY(inFront(QStringLiteral("QSNScanCodeViewController")));
+        answerNextFileDialog(qrPicture(QStringLiteral("qhlogin:expired")));
+        QVERIFY(tapText(QStringLiteral("识别图片中的二维码"), 15000, true));
+        QVERIFY(inFront(QStringLiteral("QSNScanLoginViewController")));
+        QVERIFY(waitForWeb());
+        QVERIFY(waitIdle());
+        const int alertsBefore = qh::AlertView::shownCount();
+        forgetTheSessionAt(route);
+        qh::ProgressHud::clearHistory();
+        QVERIFY(tapLink(QStringLiteral("action:login")));
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requests(route).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        shot(QStringLiteral("expired_notice_scanlogin"));
+        QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
+        QCOMPARE(pagesSaidLoginFirst(), 0);
+        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        QCOMPARE(topClass(), QStringLiteral("QSNScanLoginViewController"));
+        QVERIFY(!AppUserInformation::isLogin());
     }
 
     // The account service says it in "code": a password or number change

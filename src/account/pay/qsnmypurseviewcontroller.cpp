@@ -8,7 +8,6 @@
 #include "core/appuserinformation.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnreplyenvelope.h"
-#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/analytics.h"
@@ -100,13 +99,12 @@ void QSNMyPurseViewController::__requestNetworking(qint64)
             // Without an address the page stays empty: the user hears why
             // instead of looking at a blank wallet (from the notice, when
             // the service no longer knows the session).
-            if (QSNSessionRefusal::instance()->speaksFor(parsed)) {
+            const QString failed = QStringLiteral("加载失败");
+            const QString message = answered ? failed : QSNReplyEnvelope::refusalText(parsed, failed);
+            if (message.isEmpty())
                 qh::ProgressHud::dismiss(self->window());
-                return;
-            }
-            const QString message = answered ? QString() : QSNReplyEnvelope::errmsg(parsed);
-            qh::ProgressHud::showError(message.trimmed().isEmpty() ? QStringLiteral("加载失败") : message,
-                                       self->window());
+            else
+                qh::ProgressHud::showError(message, self->window());
         },
         [self](const QString &message) {
             if (self)

@@ -172,8 +172,13 @@ void QSNScanLoginViewController::scanCodeLogin()
                 return;
             const QVariant reply = TRKModel::parseJSON(body);
             if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                // The overlay "授权中" has to end with a word of what happened.
-                qh::ProgressHud::showError(QSNReplyEnvelope::errmsgOr(reply, QStringLiteral("授权失败")), self->window());
+                // The overlay "授权中" has to end with a word of what happened
+                // (the notice's, when the session is what was refused).
+                const QString refusal = QSNReplyEnvelope::refusalText(reply, QStringLiteral("授权失败"));
+                if (refusal.isEmpty())
+                    qh::ProgressHud::dismiss(self->window());
+                else
+                    qh::ProgressHud::showError(refusal, self->window());
                 return;
             }
             QWidget *hudWindow = self->window();

@@ -6,7 +6,6 @@
 
 #include "core/qsnchange.h"
 #include "core/qsnreplyenvelope.h"
-#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
@@ -254,10 +253,8 @@ void QSNMyMessageViewCotroller::requestPage(const TRKPaging::Request &asked)
             if (landing == TRKPaging::Landing::Refused) {
                 // Said by the notice of a session the service no longer
                 // knows, when it is one.
-                if (QSNSessionRefusal::instance()->speaksFor(reply))
-                    self->loadFailed(QString(), false);
-                else
-                    self->loadFailed(QSNReplyEnvelope::errmsg(reply));
+                const QString refusal = QSNReplyEnvelope::refusalText(reply, QStringLiteral("加载失败"));
+                self->loadFailed(refusal, !refusal.isEmpty());
                 return;
             }
             if (landing == TRKPaging::Landing::Stale)

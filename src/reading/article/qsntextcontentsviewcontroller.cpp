@@ -228,6 +228,7 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             _loadingBackgroundView->showReloadView();
         return;
     }
+    m_askedWith.asked();
     QPointer<QSNTextContentsViewController> self(this);
     _model->GET(
         qh::AppConfig::instance().contentUrl(QStringLiteral("Doc&a=info")),
@@ -247,11 +248,12 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             } else {
                 // A refused article (an old or removed id) gives no address
                 // to load, so nothing would ever end the loading cover: say
-                // why and offer to load again.
-                QString message = QSNReplyEnvelope::errmsg(reply).trimmed();
-                if (message.isEmpty())
-                    message = QStringLiteral("请求失败");
-                qh::ProgressHud::showError(message);
+                // why and offer to load again. A refusal for want of a
+                // session is the notice's to tell; the record is asked again
+                // after the login it offers (__updateData).
+                const QString message = QSNReplyEnvelope::refusalText(reply);
+                if (!message.isEmpty())
+                    qh::ProgressHud::showError(message);
                 if (self->_loadingBackgroundView)
                     self->_loadingBackgroundView->showReloadView();
             }
@@ -271,6 +273,17 @@ void QSNTextContentsViewController::__requestNetworking(qint64 page)
             if (self->_loadingBackgroundView)
                 self->_loadingBackgroundView->showReloadView();
         });
+}
+
+void QSNTextContentsViewController::__updateData()
+{
+    // The record is the session's (its follow and favourite states): one
+    // that was not shown, asked for with a session since replaced (the
+    // login after a forgotten session), is asked again as a tap on the
+    // reload view asks it. An article on screen stays as it is, and so does
+    // a record still on its way.
+    if (_loadingBackgroundView && !_loadingBackgroundView->isHidden() && m_askedWith.changed())
+        _loadingBackgroundView->reloadDataTapGestureRecognizer();
 }
 
 void QSNTextContentsViewController::loadArticle()

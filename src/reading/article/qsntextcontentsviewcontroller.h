@@ -1,6 +1,8 @@
 #pragma once
 
 #include "shell/qsbaseviewcontroller.h"
+#include "core/qsnpagehooks.h"
+#include "core/qsnsessionmark.h"
 #include "platform/widgets/webview.h"
 #include "pageparts/web/qsncommentpage.h"
 #include "pageparts/web/qsnwebprogressview.h"
@@ -26,10 +28,11 @@ class Timer;
 // favouring and sharing in a bar at its foot.
 class QSNTextContentsViewController : public QSBaseViewController,
                                       public qh::WebViewDelegate,
-                                      public QSNCommentPage
+                                      public QSNCommentPage,
+                                      public QSNUpdateDataPage
 {
     Q_OBJECT
-    Q_INTERFACES(QSNCommentPage)
+    Q_INTERFACES(QSNCommentPage QSNUpdateDataPage)
     Q_PROPERTY(QUrl url READ url WRITE setUrl)
     Q_PROPERTY(QString docid READ docid WRITE setDocid)
     Q_PROPERTY(QString statusKey READ statusKey WRITE setStatusKey)
@@ -53,6 +56,9 @@ public:
     void __initViewAndData() override;
     void __addResponseEvents() override;
     void __requestNetworking(qint64 page) override;
+    // Asks the record again when it was refused or never came and the
+    // session has changed since it was asked for; nothing otherwise.
+    void __updateData() override;
     void __setProgress();
     void __setCommentField();
     void __buttonClickOnAndOff();
@@ -146,6 +152,8 @@ private:
     QString _statusKey;
 
     QString m_starImageName;
+    // The session the record was last asked for with.
+    QSNSessionMark m_askedWith;
     // The main-frame address last let through: the page a load start is for.
     QUrl m_pendingUrl;
     // The article was asked for, its page told the author followed or not.

@@ -152,13 +152,14 @@ void QSNCommentListViewController::__requestNetworking(qint64 page)
                 return;
             qh::TableView *table = self->_tableView;
             const QVariant data = QSNReplyEnvelope::data(reply);
-            // A refusal says why; a reply without "data" brings nothing and
+            // A refusal says why (a refusal for want of a session is the
+            // notice's to tell); a reply without "data" brings nothing and
             // says nothing. Either way the comments shown stay, and so does
             // the paging.
             const bool hasData = reply.toMap().contains(QStringLiteral("data"));
             std::optional<QString> refusal;
             if (!QSNReplyEnvelope::isContentSuccess(reply))
-                refusal = QSNReplyEnvelope::errmsg(reply);
+                refusal = QSNReplyEnvelope::refusalText(reply, QString());
             else if (!hasData)
                 refusal = QString();
             QSNCommentListViewController *page = self;
