@@ -195,6 +195,34 @@ class TestKeysAndFocusRoads : public qh::test::RoadTest
         return frame.left() >= 0 && frame.right() <= strip->menuButton()->geometry().left();
     }
 
+    // The road of the reset-form tests: the article from 首页, its follow,
+    // a number and password typed, the login held at the server and its
+    // wait left with Esc, then "忘记密码" (tapped with the slides held when
+    // `holdingSlides`), until the form is the top page. `article` is the
+    // article's page.
+    void toTheResetFormOfALeftLogin(const QString &route, bool holdingSlides, QPointer<qh::Page> &article)
+    {
+        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
+        QVERIFY(web);
+        article = topPage();
+        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
+        QVERIFY(follow != QPoint(-1, -1));
+        tapAt(web->mapTo(window(), follow));
+        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
+        typeAtWindow("13800000000");
+        press(Qt::Key_Tab);
+        typeAtWindow("123456");
+        server().setFault(route, qh::dev::Fault::hold());
+        QVERIFY(tap(findButton(QStringLiteral("登录"))));
+        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
+        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
+        press(Qt::Key_Escape);
+        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
+        if (holdingSlides)
+            holdSlides();
+        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        QTRY_VERIFY_WITH_TIMEOUT(topClass() == QLatin1String("QSForgetPasswordViewController"), 15000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -900,27 +928,10 @@ private Q_SLOTS:
         QFETCH(bool, sliding);
         const auto released = qScopeGuard([] { releaseSlides(); });
         const QString route = QStringLiteral("/api/home/login");
-        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        QVERIFY(web);
-        QPointer<qh::Page> article = topPage();
-        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
-        QVERIFY(follow != QPoint(-1, -1));
-        tapAt(web->mapTo(window(), follow));
-        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
-        typeAtWindow("13800000000");
-        press(Qt::Key_Tab);
-        typeAtWindow("123456");
-        server().setFault(route, qh::dev::Fault::hold());
-        QVERIFY(tap(findButton(QStringLiteral("登录"))));
-        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
-        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
-        // The wait is left, the reset form asked for.
-        press(Qt::Key_Escape);
-        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
-        if (sliding)
-            holdSlides();
-        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
-        QTRY_VERIFY_WITH_TIMEOUT(topClass() == QLatin1String("QSForgetPasswordViewController"), 15000);
+        QPointer<qh::Page> article;
+        toTheResetFormOfALeftLogin(route, sliding, article);
+        if (QTest::currentTestFailed())
+            return;
         if (!sliding)
             QVERIFY(inFront(QStringLiteral("QSForgetPasswordViewController")));
         QPointer<QWidget> number = QApplication::focusWidget();
@@ -997,23 +1008,10 @@ private Q_SLOTS:
     {
         const QString route = QStringLiteral("/api/home/login");
         const auto answered = qScopeGuard([this, route] { server().setFault(route, qh::dev::Fault()); });
-        qh::WebView *web = openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐"));
-        QVERIFY(web);
-        QPointer<qh::Page> article = topPage();
-        const QPoint follow = qh::test::elementCentre(web, QStringLiteral("#follow"));
-        QVERIFY(follow != QPoint(-1, -1));
-        tapAt(web->mapTo(window(), follow));
-        QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
-        typeAtWindow("13800000000");
-        press(Qt::Key_Tab);
-        typeAtWindow("123456");
-        server().setFault(route, qh::dev::Fault::hold());
-        QVERIFY(tap(findButton(QStringLiteral("登录"))));
-        QTRY_VERIFY_WITH_TIMEOUT(server().lastRequest(route).has_value(), 15000);
-        QVERIFY(qh::ProgressHud::isVisibleNow(window()));
-        press(Qt::Key_Escape);
-        QVERIFY(!qh::ProgressHud::isVisibleNow(window()));
-        QVERIFY(tapText(QStringLiteral("忘记密码"), 15000, true));
+        QPointer<qh::Page> article;
+        toTheResetFormOfALeftLogin(route, false, article);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(inFront(QStringLiteral("QSForgetPasswordViewController")));
         QPointer<qh::Page> form = topPage();
         QPointer<QWidget> number = QApplication::focusWidget();
