@@ -10,6 +10,7 @@
 // fork and exec and ends with the bench, however the bench ends.
 
 #include "../tests/support/xvfbdisplay.h"
+#include "platform/base/sessionbus.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -41,9 +42,16 @@ public:
 
     [[nodiscard]] bool isX() const { return !m_display.isEmpty(); }
 
-    // The platform a child shows its window on.
+    // The platform a child shows its window on. A bare window asks for the
+    // session bus as the app does (which launches none), so that neither
+    // pays for a launcher the other does not.
     void apply(QProcessEnvironment &env) const
     {
+        const QByteArray bus = qh::SessionBus::addressToSet(
+            env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toLocal8Bit(),
+            env.value(QStringLiteral("XDG_RUNTIME_DIR")));
+        if (!bus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(bus));
         if (isX()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(m_display));
@@ -55,6 +63,7 @@ public:
     // The same for this program, before its application object is made.
     void applyHere() const
     {
+        qh::SessionBus::launchNone();
         if (isX()) {
             qputenv("QT_QPA_PLATFORM", "xcb");
             qputenv("DISPLAY", m_display);

@@ -4,6 +4,7 @@
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/qttranslations.h"
+#include "platform/base/sessionbus.h"
 #include "platform/base/stopsignals.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     // What Qt and the libraries below keep for the app (shader and font
     // caches) goes into the profile too; set before anything starts them.
     qh::Profile::keepLibraryCachesIn(options.profileDir);
+    // Nor may a library fork a bus launcher out of the running app.
+    qh::SessionBus::launchNone();
     // Before the platform's first words.
     qh::Logging::prefixForeignLines();
 

@@ -10,6 +10,7 @@
 #include "platform/base/profilewrites.h"
 #include "platform/base/runningatservice.h"
 #include "platform/base/securefile.h"
+#include "platform/base/sessionbus.h"
 #include "platform/base/userdefaults.h"
 #include "platform/base/workerpools.h"
 
@@ -581,6 +582,33 @@ private Q_SLOTS:
         QVERIFY2(!QDir::tempPath().isEmpty(), "Qt has no temporary folder");
         if (dropped)
             QVERIFY2(problem.contains(named), qPrintable(problem));
+    }
+
+    // The session's own bus is used as named, and so is the user bus in the
+    // runtime folder; with neither, the libraries get an address none can
+    // reach, so that none forks a bus launcher out of the running app.
+    void sessionBusIsLaunchedByNone_data()
+    {
+        QTest::addColumn<QByteArray>("named");
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QByteArray>("set");
+        QTest::newRow("named") << QByteArray("unix:path=/run/user/1000/bus") << "with bus" << QByteArray();
+        QTest::newRow("named, no user bus") << QByteArray("unix:abstract=/tmp/x") << "" << QByteArray();
+        QTest::newRow("user bus") << QByteArray() << "with bus" << QByteArray();
+        QTest::newRow("runtime folder without a bus") << QByteArray() << "without bus" << QByteArray("disabled:");
+        QTest::newRow("no runtime folder") << QByteArray() << "" << QByteArray("disabled:");
+    }
+    void sessionBusIsLaunchedByNone()
+    {
+        QFETCH(QByteArray, named);
+        QFETCH(QString, runtime);
+        QFETCH(QByteArray, set);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (runtime == QLatin1String("with bus"))
+            writeAll(folder.filePath(QStringLiteral("bus")), {});
+        const QString dir = runtime.isEmpty() ? QString() : folder.path();
+        QCOMPARE(qh::SessionBus::addressToSet(named, dir), set);
     }
 
     // Quitting empties and joins every adopted pool (and the global one)

@@ -10,6 +10,7 @@
 #include "support/webwaits.h"
 #include "support/xvfbdisplay.h"
 
+#include "platform/base/sessionbus.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/webview.h"
@@ -232,6 +233,8 @@ int main(int argc, char **argv)
     // What a real display makes Qt keep for the user (the shader cache)
     // goes with this program, not under HOME. Static: QTest's -functions
     // and -help end the program with exit().
+    // Its windows ask for the session bus as the app's do.
+    qh::SessionBus::launchNone();
     static QTemporaryDir caches;
     if (caches.isValid())
         qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));

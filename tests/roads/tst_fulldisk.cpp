@@ -16,6 +16,7 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/securefile.h"
+#include "platform/base/sessionbus.h"
 #include "platform/kits/incomingchannel.h"
 #include "platform/widgets/alertview.h"
 #include "shell/qsnwelcomeviewcontroller.h"
@@ -151,7 +152,7 @@ class TestFullDisk : public QObject
     };
 
     std::unique_ptr<Run> start(const QString &profile, const QStringList &more = {}, const QString &display = {},
-                               const QStringList &unset = {})
+                               const QStringList &unset = {}, const QProcessEnvironment &extra = {})
     {
         auto run = std::make_unique<Run>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,6 +171,7 @@ class TestFullDisk : public QObject
                    QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true;qinghe.http.debug=true"));
         for (const QString &name : unset)
             env.remove(name);
+        env.insert(extra);
         // Without a runtime folder Qt makes its own in the temporary folder:
         // the test's, which goes with it.
         if (unset.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
@@ -276,6 +278,46 @@ private Q_SLOTS:
         }
         QVERIFY2(drivers.isEmpty(), drivers.join(", ").constData());
         QVERIFY2(run->endsCleanly(), run->said.constData());
+    }
+
+    // A start on a desktop display in a session that names no bus (no
+    // address, no user bus in its runtime folder) launches none: the D-Bus
+    // library would fork a bus launcher out of the running app at its first
+    // window (here a stand-in first on the PATH that writes its call down),
+    // and a child forked while another thread holds a lock can wait for
+    // ever, the window's show with it. A launcher that ran has written
+    // before the show goes on, long before the app ends.
+    void desktopStartWithoutABusLaunchesNone()
+    {
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb: the bus is asked for at a window's first show on X");
+        QTemporaryDir profile;
+        QVERIFY(profile.isValid());
+        QVERIFY(plantUsedProfile(profile.path()));
+        QTemporaryDir session;
+        QVERIFY(session.isValid());
+        const QString bin = session.filePath(QStringLiteral("bin"));
+        const QString runtime = session.filePath(QStringLiteral("runtime"));
+        const QString record = session.filePath(QStringLiteral("launched"));
+        QVERIFY(qh::Profile::ensureDir(bin) && qh::Profile::ensureDir(runtime));
+        QFile launcher(bin + QStringLiteral("/dbus-launch"));
+        QVERIFY(launcher.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(record) + "'\nexit 1\n");
+        launcher.close();
+        QVERIFY(launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        std::unique_ptr<Run> run = start(profile.path(), {QStringLiteral("--quit-after-first-paint")}, display.name(),
+                                         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS")}, extra);
+        QVERIFY2(run->waitsToEnd(), run->story().constData());
+        QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
+                 run->said.constData());
+        QVERIFY2(run->said.contains("first rows painted"), run->said.constData());
+        QFile launched(record);
+        QVERIFY2(!launched.exists(), (launched.open(QIODevice::ReadOnly) ? launched.readAll() : QByteArray()).constData());
     }
 
     // The disk fills while an article shows; a second article opens (from
@@ -470,6 +512,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    // The road walked here on a display of its own asks for the bus as the
+    // app does, and launches none either.
+    qh::SessionBus::launchNone();
     // The road on a small disk keeps what the libraries keep (the GL
     // driver's and Qt's shader caches) on that disk, placed before the
     // application starts them, as the app's own start does.

@@ -15,6 +15,7 @@
 
 #include "live/start/qsnstartliveview.h"
 #include "platform/base/profile.h"
+#include "platform/base/sessionbus.h"
 #include "live/start/qsnstartliveviewcontroller.h"
 #include "live/watch/qsliveviewcontroller.h"
 
@@ -227,6 +228,8 @@ int main(int argc, char **argv)
     // What the GL driver and Qt keep for the user (shader caches) goes with
     // this program, as the app keeps it in its profile. Static: QTest's
     // -functions and -help end the program with exit().
+    // Its windows ask for the session bus as the app's do.
+    qh::SessionBus::launchNone();
     static QTemporaryDir caches;
     if (caches.isValid())
         qh::Profile::keepLibraryCachesIn(caches.path());

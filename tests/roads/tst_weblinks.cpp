@@ -11,6 +11,7 @@
 #include "roadfixture.h"
 
 #include "platform/base/profile.h"
+#include "platform/base/sessionbus.h"
 #include "platform/kits/paystandins.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
@@ -330,6 +331,8 @@ int main(int argc, char **argv)
     // Before anything looks for the opener.
     if (!installOpener())
         qWarning("the stand-in opener could not be made");
+    // Its windows ask for the session bus as the app's do.
+    qh::SessionBus::launchNone();
     static QTemporaryDir caches;
     if (caches.isValid())
         qh::Profile::keepLibraryCachesIn(caches.path());
