@@ -461,23 +461,49 @@ private Q_SLOTS:
         QCOMPARE(view.lastRequest().type, NavigationRequest::Type::BackForward);
     }
 
-    void unreachablePageReportsFailure()
+    // A page that cannot be reached is told in the app's words where it
+    // would show, never by the engine's own page (English, with the address
+    // and the network's error code), and a tap asks for it again.
+    void unreachablePageIsToldAndATapAsksAgain()
     {
         quint16 port;
         {
             TinyHttpServer closed; // take a free port, then let it go
             port = QUrl(closed.url("/")).port();
         }
-        WebView view;
+        QWidget window;
+        window.resize(375, 667);
+        auto *view = new WebView(&window);
+        view->setGeometry(window.rect());
         Recorder recorder;
-        view.setDelegate(&recorder);
-        QSignalSpy failed(&view, &WebView::didFailLoad);
-        view.loadUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port)));
+        view->setDelegate(&recorder);
+        QSignalSpy finished(view, &WebView::didFinishLoad);
+        QSignalSpy failed(view, &WebView::didFailLoad);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1/article.html").arg(port));
+        view->loadUrl(address);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
         QVERIFY(!failed.first().first().toString().isEmpty());
         QVERIFY(recorder.events.contains("fail"));
         QVERIFY(!recorder.events.contains("finish"));
-        QVERIFY(!view.isLoading());
+        QVERIFY(!view->isLoading());
+        QWidget *notice = view->notice();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->findChild<QLabel *>()->text(), QStringLiteral("网页加载失败\n轻点重新加载"));
+        const QString shown = test::evaluate(view, "document.body ? document.body.innerText : ''").toString();
+        QVERIFY2(!shown.contains(QLatin1String("ERR_")) && !shown.contains(QLatin1String("reached")), qPrintable(shown));
+        test::saveScreen(&window, QStringLiteral("web_unreachable"));
+
+        TinyHttpServer server(port);
+        QVERIFY(server.isListening());
+        server.route("/article.html", {200, "text/html; charset=utf-8", ArticleHtml, {}, false});
+        QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, notice->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(server.count("/article.html"), 1);
+        QVERIFY(!view->notice());
+        QCOMPARE(test::evaluate(view, "document.title").toString(), QStringLiteral("青禾文章"));
+        delete view;
     }
 
     void cookiesAreSetSeenByPagesAndDeleted()

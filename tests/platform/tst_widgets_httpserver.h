@@ -24,7 +24,8 @@ public:
         bool hang = false; // accept and never answer
     };
 
-    TinyHttpServer()
+    // On `port`, or on a free one.
+    explicit TinyHttpServer(quint16 port = 0)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -33,7 +34,7 @@ public:
                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.listen(QHostAddress::LocalHost, port);
     }
 
     void route(const QString &path, const Reply &reply) { m_routes.insert(path, reply); }
@@ -41,6 +42,7 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
+    [[nodiscard]] bool isListening() const { return m_server.isListening(); }
     [[nodiscard]] QStringList requests() const { return m_requests; }
     [[nodiscard]] int count(const QString &path) const { return int(m_requests.count(path)); }
 

@@ -166,14 +166,15 @@ private Q_SLOTS:
     void anArticleThatCannotLoadSaysSo_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("said"); // the web view's notice, or empty: the engine's own page
+        QTest::addColumn<QString>("said"); // the web view's notice
         const QString refused = QStringLiteral("无法打开这个网页地址");
         QTest::newRow("local file") << "file:///etc/hostname" << refused;
         QTest::newRow("script") << "javascript:alert(1)" << refused;
         QTest::newRow("another app's scheme") << "vnd.x://open?item=7" << refused;
         QTest::newRow("empty") << "" << refused;
         QTest::newRow("no URL at all") << "正文见附件" << refused;
-        QTest::newRow("a server that is not there") << "http://127.0.0.1:1/article.html" << QString();
+        QTest::newRow("a server that is not there")
+            << "http://127.0.0.1:1/article.html" << QStringLiteral("网页加载失败\n轻点重新加载");
     }
     void anArticleThatCannotLoadSaysSo()
     {
@@ -205,16 +206,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(article->loadingBackgroundView()->isHidden(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!web->isLoading() && topPage()->isAppeared(), 10000);
         QVERIFY(busy().isEmpty());
-        if (said.isEmpty()) {
-            QVERIFY(!web->notice());
-        } else {
-            // What the window shows where the article would be is the notice.
-            QVERIFY(web->notice() && web->notice()->isVisible());
-            QCOMPARE(web->notice()->findChild<QLabel *>()->text(), said);
-            QWidget *hit = window()->childAt(centreOf(web));
-            QVERIFY2(hit && (hit == web->notice() || web->notice()->isAncestorOf(hit)),
-                     hit ? hit->metaObject()->className() : "nothing");
-        }
+        // What the window shows where the article would be is the notice.
+        QVERIFY(web->notice() && web->notice()->isVisible());
+        QCOMPARE(web->notice()->findChild<QLabel *>()->text(), said);
+        QWidget *hit = window()->childAt(centreOf(web));
+        QVERIFY2(hit && (hit == web->notice() || web->notice()->isAncestorOf(hit)),
+                 hit ? hit->metaObject()->className() : "nothing");
         QString name = QStringLiteral("web_article_cannot_load_") + QString::fromLatin1(QTest::currentDataTag());
         name.replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('\''));
         shot(name);

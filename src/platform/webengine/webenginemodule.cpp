@@ -535,6 +535,10 @@ private:
         // words and no question: the engine refuses every one itself. The
         // app's own schemes, registered above, still reach its decision.
         profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        // A load that fails shows no page of the engine's own (English, with
+        // the address and the network's error code): the view says it in
+        // the app's words.
+        profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         QWebEngineCookieStore *store = profile->cookieStore();
         QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile, [this](const QNetworkCookie &cookie) {
             for (qsizetype i = 0; i < m_cookies.size(); ++i) {

@@ -69,6 +69,7 @@ AppLinks &appLinks()
 }
 
 const QString kRefusedAddress = QStringLiteral("无法打开这个网页地址");
+const QString kLoadFailed = QStringLiteral("网页加载失败\n轻点重新加载");
 
 int portOf(const QUrl &url)
 {
@@ -912,6 +913,17 @@ void WebView::engineLoadEnded(const QUrl &url, LoadEnd end, const QString &error
     case LoadEnd::Failed: {
         const QString error = errorText.isEmpty() ? QStringLiteral("网页加载失败") : errorText;
         qCInfo(lcWeb) << "load failed" << url.toString(QUrl::RemoveQuery) << code << error;
+        // Said where the page would show, before the owner hears of it (it
+        // may take its own cover away for the notice); a tap asks for the
+        // same address once more. A refused redirect leaves what showed as
+        // it was, and the owner says what it says of it; what was said in
+        // this load already (a renderer lost) stays.
+        if (!redirectRefused && !m_notice) {
+            showNotice(kLoadFailed, [this, url] {
+                dropNotice();
+                loadUrl(url);
+            });
+        }
         if (WebViewDelegate *d = delegate())
             d->webViewDidFailLoad(this, error);
         if (self)
