@@ -19,6 +19,7 @@
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -94,15 +95,26 @@ void chatWritten(SweepFixture &f)
     f.type(kChatText);
 }
 
-// The conversation lists the message once, and shows it.
+// The conversation lists the message once, and shows it: once the
+// reloaded first page has landed, which the server's log cannot tell.
 void chatShowsOneRow(SweepFixture &f)
 {
-    auto *chat = qobject_cast<QSNMyMessageViewCotroller *>(f.topPage());
+    QPointer<QSNMyMessageViewCotroller> chat = qobject_cast<QSNMyMessageViewCotroller *>(f.topPage());
     QVERIFY(chat);
-    int rows = 0;
-    for (const QSNMyMessageResultPtr &message : chat->model()->datas())
-        rows += message && message->text() == kChatText ? 1 : 0;
-    QCOMPARE(rows, 1);
+    QStringList texts;
+    const auto rows = [&] {
+        texts.clear();
+        int count = 0;
+        if (chat) {
+            for (const QSNMyMessageResultPtr &message : chat->model()->datas()) {
+                texts << (message ? message->text() : QStringLiteral("(none)"));
+                count += message && message->text() == kChatText ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    (void)QTest::qWaitFor([&] { return rows() > 0; }, qh::test::kClaimMs);
+    QVERIFY2(rows() == 1, qPrintable(texts.join(QLatin1String(" | "))));
     QVERIFY(f.waitFor(kChatText, 15000, true));
 }
 
