@@ -29,7 +29,7 @@ TRKSerialQueue::~TRKSerialQueue()
     }
     m_wake.notify_all();
     if (m_worker.joinable()) {
-        if (isCurrent())
+        if (isWorker())
             m_worker.detach();
         else
             m_worker.join();
@@ -43,7 +43,7 @@ void TRKSerialQueue::finish()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_worker.joinable() && !isCurrent())
+    if (m_worker.joinable() && !isWorker())
         m_worker.join();
 }
 
@@ -99,6 +99,7 @@ bool TRKSerialQueue::enterIfIdle()
     if (m_busy || !m_blocks.empty() || m_stopping)
         return false;
     m_busy = true;
+    m_inPlace = std::this_thread::get_id();
     return true;
 }
 
@@ -107,6 +108,7 @@ void TRKSerialQueue::leave()
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        m_inPlace = std::thread::id();
         m_busy = false;
         wake = !m_blocks.empty() || m_stopping;
     }
@@ -117,6 +119,12 @@ void TRKSerialQueue::leave()
 }
 
 bool TRKSerialQueue::isCurrent() const
+{
+    const std::thread::id me = std::this_thread::get_id();
+    return me == m_worker.get_id() || me == m_inPlace.load();
+}
+
+bool TRKSerialQueue::isWorker() const
 {
     return std::this_thread::get_id() == m_worker.get_id();
 }

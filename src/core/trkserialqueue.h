@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -58,11 +59,14 @@ public:
         return true;
     }
 
-    // Whether the calling thread is this queue's worker.
+    // Whether the calling thread runs this queue's block: the worker, or a
+    // thread running one in place.
     [[nodiscard]] bool isCurrent() const;
 
 private:
     void run();
+    // Whether the calling thread is the worker itself.
+    [[nodiscard]] bool isWorker() const;
     // Marks the queue busy when it is idle; false when it has work.
     bool enterIfIdle();
     // Ends a block run in place, waking the worker only when work came
@@ -78,6 +82,9 @@ private:
     bool m_busy = false;
     // The worker has run its last block and returned.
     bool m_workerGone = false;
+    // The thread running a block in place, while it does: a block it calls
+    // from there is on the queue already, as one on the worker is.
+    std::atomic<std::thread::id> m_inPlace{};
     // One block at a time among those run in place after the worker ended.
     std::recursive_mutex m_lateMutex;
     std::thread m_worker;

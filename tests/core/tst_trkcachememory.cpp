@@ -224,23 +224,45 @@ private Q_SLOTS:
     }
 
     // Blocks run one at a time in order; a synchronous call made from a
-    // block already on the queue runs in place instead of waiting on itself.
+    // block already on the queue runs in place instead of waiting on itself,
+    // whether that block runs on the worker (queued behind others) or in
+    // place on the calling thread (the queue idle).
+    void serialQueueOrderAndNesting_data()
+    {
+        QTest::addColumn<bool>("idle");
+        QTest::newRow("on the worker") << false;
+        QTest::newRow("in place") << true;
+    }
     void serialQueueOrderAndNesting()
     {
+        QFETCH(bool, idle);
         TRKSerialQueue queue(QStringLiteral("test"));
         QList<int> order;
         for (int i = 0; i < 100; ++i)
             queue.async([&order, i] { order.append(i); });
         bool nestedRan = false;
         bool onQueue = false;
-        queue.sync([&] {
+        std::thread::id ranOn;
+        const auto outer = [&] {
             onQueue = queue.isCurrent();
+            ranOn = std::this_thread::get_id();
             queue.sync([&] { nestedRan = true; });
-        });
+        };
+        if (idle) {
+            // Once all that was queued has run, a block runs on the caller.
+            QVERIFY(QTest::qWaitFor([&] { return queue.runIfIdle([] {}); }, qh::test::kClaimMs));
+            queue.sync(outer);
+        } else {
+            // Behind what is queued it goes to the worker (unless the worker
+            // has caught up meanwhile).
+            queue.sync(outer);
+        }
         QCOMPARE(order.size(), 100);
         QVERIFY(std::is_sorted(order.cbegin(), order.cend()));
         QVERIFY(onQueue);
         QVERIFY(nestedRan);
+        if (idle)
+            QCOMPARE(ranOn, std::this_thread::get_id());
         QVERIFY(!queue.isCurrent());
     }
 
