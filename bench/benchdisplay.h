@@ -24,6 +24,10 @@ class BenchDisplay
 public:
     BenchDisplay()
     {
+        // This program, its bare windows and the app it starts ask for the
+        // session bus alike (the app's start launches none), so that no side
+        // of a ratio pays for a launcher the other does not.
+        qh::SessionBus::launchNone();
         if (qgetenv("QH_BENCH_PLATFORM") == "offscreen")
             return;
         const QByteArray named = qgetenv("DISPLAY");
@@ -42,16 +46,9 @@ public:
 
     [[nodiscard]] bool isX() const { return !m_display.isEmpty(); }
 
-    // The platform a child shows its window on. A bare window asks for the
-    // session bus as the app does (which launches none), so that neither
-    // pays for a launcher the other does not.
+    // The platform a child shows its window on.
     void apply(QProcessEnvironment &env) const
     {
-        const QByteArray bus = qh::SessionBus::addressToSet(
-            env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toLocal8Bit(),
-            env.value(QStringLiteral("XDG_RUNTIME_DIR")));
-        if (!bus.isEmpty())
-            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(bus));
         if (isX()) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(m_display));
@@ -63,7 +60,6 @@ public:
     // The same for this program, before its application object is made.
     void applyHere() const
     {
-        qh::SessionBus::launchNone();
         if (isX()) {
             qputenv("QT_QPA_PLATFORM", "xcb");
             qputenv("DISPLAY", m_display);
