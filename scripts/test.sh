@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs every test offscreen with CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 ./scripts/install-deps.sh
 
@@ -16,4 +17,11 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 export ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
+if [ "$status" -ne 0 ]; then
+    echo
+    echo "Why the tests above did not pass, in brief:"
+    "$root/scripts/failure-digest.sh" Testing/Temporary/LastTest.log || true
+fi
+exit "$status"
