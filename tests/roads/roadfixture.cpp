@@ -158,12 +158,28 @@ bool RoadFixture::launch(bool advert)
     if (!advert && m_server)
         server().setReply(QStringLiteral("Adv&a=startup"), R"({"errcode":0,"errmsg":"成功","ads":[]})");
     m_start->launch();
+    // Both come for certain; a loaded machine (a display of the test's own
+    // and its window manager among the work) only makes them late.
     AppWindow *w = window();
-    if (!w || !QTest::qWaitForWindowExposed(w, 20000))
+    if (!w || !QTest::qWaitForWindowExposed(w, kCertainMs)) {
+        qWarning("RoadFixture: the app's window %s", w ? "was never exposed" : "was not made");
         return false;
-    if (!advert && !QTest::qWaitFor([w] { return w->rootPage() == tabs(); }, 20000))
+    }
+    if (!advert && !QTest::qWaitFor([w] { return w->rootPage() == tabs(); }, kCertainMs)) {
+        qWarning("RoadFixture: the tab bar never came; in front: %s",
+                 w->rootPage() ? w->rootPage()->metaObject()->className() : "nothing");
         return false;
+    }
     return true;
+}
+
+bool RoadFixture::launchToWindow()
+{
+    if (!m_start)
+        return false;
+    m_start->launch();
+    AppWindow *w = window();
+    return w && QTest::qWaitForWindowExposed(w, kCertainMs);
 }
 
 void RoadFixture::endRun()

@@ -64,6 +64,9 @@ public:
     // Starts the app (AppStart's launch). Without `advert` the service has
     // no advertisement, so the tab bar shows at once.
     [[nodiscard]] bool launch(bool advert = false);
+    // Starts the app and waits for its window only, whatever its first
+    // page (the welcome pages of a first start).
+    [[nodiscard]] bool launchToWindow();
     // Ends the app's run: the window and the one-per-run pages go. The
     // next launch() starts again as a later start does.
     void endRun();

@@ -652,8 +652,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(store));
         const int alerts = qh::AlertView::shownCount();
         // The welcome pages, not the tab bar, come first.
-        [[maybe_unused]] const bool tabsFirst = road.launch();
-        QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::shownCount() > alerts, 20000);
+        QVERIFY(road.launchToWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(qh::AlertView::shownCount() > alerts, qh::test::kClaimMs);
         const QString told = road.messageTexts().join(QLatin1Char('\n'));
         road.shot(QStringLiteral("profile_keeps_nothing"));
         QVERIFY2(told.contains(QStringLiteral("无法保存数据到 %1").arg(qh::Profile::dataDir())), qPrintable(told));
