@@ -516,12 +516,12 @@ QString stateKey(QSNChange::State::Kind kind, const QString &id)
 }
 } // namespace
 
-std::optional<bool> QSNChangeState::known(QSNChange::State::Kind kind, const QString &id) const
+std::optional<bool> QSNChangeState::known(QSNChange::State::Kind kind, const QString &id, quint64 after) const
 {
     if (m_session != sessionNow())
         return std::nullopt;
     const auto it = m_states.constFind(stateKey(kind, id));
-    return it == m_states.cend() ? std::nullopt : std::optional<bool>(*it);
+    return it == m_states.cend() || it->mark <= after ? std::nullopt : std::optional<bool>(it->on);
 }
 
 std::optional<bool> QSNChangeState::followed(const QString &uid) const
@@ -539,6 +539,21 @@ std::optional<bool> QSNChangeState::blocked(const QString &uid) const
     return known(QSNChange::State::Kind::Block, uid);
 }
 
+std::optional<bool> QSNChangeState::followedAfter(const QString &uid, quint64 mark) const
+{
+    return known(QSNChange::State::Kind::Follow, uid, mark);
+}
+
+std::optional<bool> QSNChangeState::favouredAfter(const QString &docid, quint64 mark) const
+{
+    return known(QSNChange::State::Kind::Favour, docid, mark);
+}
+
+std::optional<bool> QSNChangeState::blockedAfter(const QString &uid, quint64 mark) const
+{
+    return known(QSNChange::State::Kind::Block, uid, mark);
+}
+
 void QSNChangeState::publish(const QSNChange::State &state)
 {
     if (state.kind == QSNChange::State::Kind::None || state.id.isEmpty())
@@ -548,7 +563,7 @@ void QSNChangeState::publish(const QSNChange::State &state)
         m_states.clear();
         m_session = session;
     }
-    m_states.insert(stateKey(state.kind, state.id), state.on);
+    m_states.insert(stateKey(state.kind, state.id), Taken{state.on, ++m_mark});
     switch (state.kind) {
     case QSNChange::State::Kind::Follow:
         Q_EMIT followChanged(state.id, state.on);

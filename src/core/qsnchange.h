@@ -215,6 +215,14 @@ public:
     [[nodiscard]] std::optional<bool> favoured(const QString &docid) const;
     [[nodiscard]] std::optional<bool> blocked(const QString &uid) const;
 
+    // Where the states taken stand now: a state taken later has a higher
+    // mark. A list's answer may have been made before a state taken after
+    // its request left; the ...After() readings give only such states.
+    [[nodiscard]] quint64 mark() const { return m_mark; }
+    [[nodiscard]] std::optional<bool> followedAfter(const QString &uid, quint64 mark) const;
+    [[nodiscard]] std::optional<bool> favouredAfter(const QString &docid, quint64 mark) const;
+    [[nodiscard]] std::optional<bool> blockedAfter(const QString &uid, quint64 mark) const;
+
     void publish(const QSNChange::State &state);
 
 Q_SIGNALS:
@@ -224,8 +232,15 @@ Q_SIGNALS:
 
 private:
     QSNChangeState() = default;
-    [[nodiscard]] std::optional<bool> known(QSNChange::State::Kind kind, const QString &id) const;
+    [[nodiscard]] std::optional<bool> known(QSNChange::State::Kind kind, const QString &id,
+                                            quint64 after = 0) const;
 
+    struct Taken
+    {
+        bool on = false;
+        quint64 mark = 0;
+    };
     QString m_session;
-    QHash<QString, bool> m_states;
+    QHash<QString, Taken> m_states;
+    quint64 m_mark = 0;
 };

@@ -125,9 +125,16 @@ TRKPaging *TRKPaging::find(const qh::ScrollView *list)
     return list ? list->findChild<TRKPaging *>(QString::fromLatin1(kPagingName), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+TRKPagingEvents *TRKPagingEvents::instance()
+{
+    static auto *events = new TRKPagingEvents;
+    return events;
+}
+
 TRKPaging::Request TRKPaging::beginRefresh(bool byControl)
 {
     m_out = Request{++g_lastRequestId, 1, Kind::Refresh, byControl};
+    Q_EMIT TRKPagingEvents::instance()->began(m_list, m_out.id);
     Q_EMIT changed();
     return m_out;
 }
@@ -148,6 +155,7 @@ TRKPaging::Request TRKPaging::beginLoadMore(Asker asker)
         m_out = Request{++g_lastRequestId, 1, Kind::Refresh, false, true};
     else
         m_out = Request{++g_lastRequestId, m_next, Kind::More, true};
+    Q_EMIT TRKPagingEvents::instance()->began(m_list, m_out.id);
     Q_EMIT changed();
     return m_out;
 }
@@ -157,6 +165,7 @@ TRKPaging::Request TRKPaging::beginPage(long page)
     if (page <= 1)
         return beginRefresh(false);
     m_out = Request{++g_lastRequestId, page, Kind::More};
+    Q_EMIT TRKPagingEvents::instance()->began(m_list, m_out.id);
     Q_EMIT changed();
     return m_out;
 }
@@ -294,5 +303,7 @@ TRKPaging::Landing TRKPaging::land(qh::ScrollView *list, const Request &request,
     const bool atEnd = rows.add ? rows.add() : false;
     if (guard)
         loaded(guard, request, atEnd);
+    if (guard)
+        Q_EMIT TRKPagingEvents::instance()->landed(guard, request.id);
     return landing;
 }

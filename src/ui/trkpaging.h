@@ -207,3 +207,20 @@ private:
     bool m_wheelTurnActed = false;
     qint64 m_wheelTurnAt = 0;
 };
+
+// Every list's requests as they begin and as their answers land in its
+// rows: what keeps the rows of all lists of a page in step (the follows
+// and favourites they show) hears of each here. Main thread only.
+class TRKPagingEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static TRKPagingEvents *instance();
+
+Q_SIGNALS:
+    // A request for `list` began: it is out from now on.
+    void began(qh::ScrollView *list, quint64 request);
+    // The answer to `request` is in the rows of `list` (replacing or
+    // adding to them), and the request has ended.
+    void landed(qh::ScrollView *list, quint64 request);
+};

@@ -1,5 +1,6 @@
 // Row kinds, the cell factory, row heights and the list updater.
 
+#include "core/qsnchange.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnupdatedatas.h"
 #include "pageparts/rows/qsnfoundfeach.h"
@@ -8,6 +9,7 @@
 #include "pageparts/rows/qsntableviewcell.h"
 #include "pageparts/rows/qsntextmeasure.h"
 #include "platform/views/tableview.h"
+#include "ui/trkpaging.h"
 #include "support/testsupport.h"
 
 #include <QRegularExpression>
@@ -361,6 +363,83 @@ private Q_SLOTS:
         QCOMPARE(QSNFoundFeach::feachManager()->changeCollectionDataSource(list, qh::IndexPath(0, 1), tapped), list);
         QVERIFY(tapped->favored());
         QVERIFY(list.at(1)->favored()); // row 1 (document 3) was favoured before and is untouched
+    }
+
+    // An answer lands in a list of a page: the follows and favourites taken
+    // since its request began go over its rows (the answer may have been
+    // made before them); one taken before it began is the answer's to say.
+    // A list of another page changes nothing here.
+    void anAnswerLandsUnderStatesTakenSinceItsRequest()
+    {
+        QWidget page;
+        auto *list = new qh::TableView(qh::TableView::Style::Plain, &page);
+        QWidget elsewhere;
+        auto *other = new qh::TableView(qh::TableView::Style::Plain, &elsewhere);
+        const auto row = [](const QString &docid, const QString &uid) {
+            auto r = QSNDefaultResultPtr::create();
+            r->setDocid(docid);
+            r->setUid(uid);
+            return r;
+        };
+        QList<QSNDefaultResultPtr> rows;
+        int redrawn = 0;
+        QSNFoundFeach::keepInStep(
+            &page, [&rows] { return QList<QSNFoundFeach::ResultList>{rows}; }, [&redrawn] { ++redrawn; });
+        const auto take = [](QSNChange::State::Kind kind, const QString &id, bool on) {
+            QSNChangeState::instance()->publish(QSNChange::State{kind, id, on});
+        };
+        using Kind = QSNChange::State::Kind;
+        // Made as the server made it: nothing followed or favoured.
+        const auto answer = [&] {
+            return TRKPaging::Rows{[&rows] { rows.clear(); },
+                                   [&rows, &row] {
+                                       rows = {row("1", "A"), row("2", "B"), row("3", "C")};
+                                       return true;
+                                   }};
+        };
+
+        take(Kind::Favour, QStringLiteral("1"), true);
+        const TRKPaging::Request asked = TRKPaging::asking(list, 1);
+        take(Kind::Favour, QStringLiteral("2"), true);
+        take(Kind::Follow, QStringLiteral("C"), true);
+        take(Kind::Follow, QStringLiteral("A"), true);
+        take(Kind::Follow, QStringLiteral("A"), false);
+        // Rows that leave room ask for the next page as soon as the answer
+        // has ended its request, before the page hears it landed.
+        TRKPaging *paging = TRKPaging::of(list);
+        QMetaObject::Connection askOn;
+        askOn = connect(paging, &TRKPaging::changed, paging, [&askOn, paging, list] {
+            if (paging->isBusy())
+                return;
+            disconnect(askOn);
+            QVERIFY(TRKPaging::asking(list, 2).isValid());
+        });
+        QCOMPARE(TRKPaging::land(list, asked, std::nullopt, answer()), TRKPaging::Landing::Replace);
+        QVERIFY(paging->isBusy());
+        QVERIFY(!rows.at(0)->favored());
+        QVERIFY(rows.at(1)->favored());
+        QVERIFY(rows.at(2)->followed());
+        QVERIFY(!rows.at(0)->followed());
+        QVERIFY(!rows.at(1)->followed());
+        QCOMPARE(redrawn, 1);
+
+        // The next answer of the list was asked after all of them.
+        const TRKPaging::Request again = paging->beginRefresh(false);
+        QCOMPARE(TRKPaging::land(list, again, std::nullopt, answer()), TRKPaging::Landing::Replace);
+        QVERIFY(!rows.at(1)->favored() && !rows.at(2)->followed());
+        QCOMPARE(redrawn, 1);
+
+        // An answer landing in another page's list leaves this page's rows
+        // as they are, whatever was taken meanwhile.
+        const TRKPaging::Request theirs = TRKPaging::asking(other, 1);
+        take(Kind::Favour, QStringLiteral("1"), true);
+        QVERIFY(rows.at(0)->favored()); // told as it was taken
+        QCOMPARE(redrawn, 2);
+        rows.at(0)->setFavored(false);
+        QCOMPARE(TRKPaging::land(other, theirs, std::nullopt, TRKPaging::Rows{{}, [] { return true; }}),
+                 TRKPaging::Landing::Replace);
+        QVERIFY(!rows.at(0)->favored());
+        QCOMPARE(redrawn, 2);
     }
 
     void homeCellRecordMaps()

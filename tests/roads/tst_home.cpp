@@ -11,6 +11,10 @@
 #include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
 #include "platform/views/tableview.h"
+#include "core/appuserinformation.h"
+#include "core/qsnchange.h"
+#include "pageparts/rows/qsntableviewcell.h"
+#include "ui/rowkit.h"
 #include "shell/qsntabbarcontroller.h"
 #include "support/replywaits.h"
 #include "support/wheelinput.h"
@@ -530,6 +534,91 @@ private Q_SLOTS:
         QVERIFY(tapTab(QStringLiteral("首页")));
         QTRY_VERIFY_WITH_TIMEOUT(rowCount(list) == rows, 20000);
         QVERIFY(waitIdle());
+    }
+
+    // A follow or favourite taken from a row while the list's reload is out
+    // stays shown when that reload lands: the server made its answer before
+    // the change, and the change is newer.
+    void stateTakenWhileTheListReloadsStays_data()
+    {
+        QTest::addColumn<bool>("favourite");
+        QTest::newRow("收藏") << true;
+        QTest::newRow("关注") << false;
+    }
+    void stateTakenWhileTheListReloadsStays()
+    {
+        QFETCH(bool, favourite);
+        if (!AppUserInformation::isLogin())
+            QVERIFY(logIn());
+        atHome();
+        const QString route = QStringLiteral("Discover&a=index");
+        const QString onImage = favourite ? QStringLiteral("icon40_collection_on") : QStringLiteral("btn100_add_on");
+        const auto idOf = [favourite](const QSNTableViewCell *row) {
+            return favourite ? row->result()->docid() : row->result()->uid();
+        };
+        // A row's star or follow button (a followed author's is put away
+        // with its "on" picture).
+        const auto controlOf = [favourite](QSNTableViewCell *row) -> RowImageButton * {
+            if (!favourite)
+                return row->isHiddenFollowButton() ? nullptr : row->followButton();
+            for (auto *star : row->findChildren<RowImageButton *>()) {
+                if (star->imageName().startsWith(QLatin1String("icon40_collection")) && star->isVisible())
+                    return star;
+            }
+            return nullptr;
+        };
+        // The row in sight showing `id` (the first whose control shows off
+        // when `id` is empty), reached down the feed by the wheel: a tap
+        // on the tab takes the list back to its top.
+        const auto reach = [&](const QString &id) -> QSNTableViewCell * {
+            for (int i = 0; i < 40; ++i) {
+                for (auto *row : window()->findChildren<QSNTableViewCell *>()) {
+                    RowImageButton *control = row->result() ? controlOf(row) : nullptr;
+                    if (!control || !qh::test::inSight(row) || idOf(row).isEmpty())
+                        continue;
+                    if (id.isEmpty() ? (control->isVisible() && qh::test::inSight(control)
+                                        && control->imageName() != onImage)
+                                     : idOf(row) == id)
+                        return row;
+                }
+                wheelList(-1);
+                restWheel();
+            }
+            return nullptr;
+        };
+        QSNTableViewCell *row = reach({});
+        QVERIFY(row);
+        const QString id = idOf(row);
+
+        // The reload goes out, and its answer is held.
+        server().setFault(route, qh::dev::Fault::hold());
+        auto released = qScopeGuard([this, route] {
+            server().setFault(route, qh::dev::Fault());
+            server().releaseHeld(route);
+        });
+        const qsizetype asked = server().requests(route).size();
+        QVERIFY(tapTab(QStringLiteral("首页")));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(route).size() > asked, 20000);
+
+        // The change is taken, at the control, and answered meanwhile.
+        const QString change = favourite ? QStringLiteral("Favor&a=post") : QStringLiteral("Zone&a=follow");
+        const qsizetype changes = server().requests(change).size();
+        row = reach(id);
+        QVERIFY(row && controlOf(row));
+        tapAt(centreOf(controlOf(row)));
+        QTRY_VERIFY_WITH_TIMEOUT(server().requests(change).size() > changes, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QSNChange::outCount(), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((row = reach(id)) && controlOf(row) && controlOf(row)->imageName() == onImage, 20000);
+
+        // The reload's answer, made before the change, lands.
+        QCOMPARE(server().releaseHeld(route), 1);
+        server().setFault(route, qh::dev::Fault());
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        row = reach(id);
+        QVERIFY(row && controlOf(row));
+        shot(favourite ? QStringLiteral("home_favourite_kept") : QStringLiteral("home_follow_kept"));
+        QCOMPARE(controlOf(row)->imageName(), onImage);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "pageparts/rows/qsnfoundfeach.h"
 #include "platform/widgets/imageview.h"
 #include "platform/widgets/progresshud.h"
 #include "ui/trkpaging.h"
@@ -24,6 +25,16 @@ QSNShieldindListViewController::QSNShieldindListViewController(QWidget *parent)
     setHidesBottomBarWhenPushed(true);
     connect(QSNChangeState::instance(), &QSNChangeState::blockChanged, this,
             &QSNShieldindListViewController::blockChanged);
+    // An answer made before a user was let out of the list still lists
+    // them: they go as the answer lands (the rows are shown after).
+    QSNFoundFeach::afterAnswersLand(this, [this](quint64 since) {
+        if (!m_model)
+            return;
+        const QSNChangeState *states = QSNChangeState::instance();
+        m_model->datas().removeIf([states, since](const QSNShieldindListResultPtr &r) {
+            return r && states->blockedAfter(r->touid(), since) == false;
+        });
+    });
 }
 
 QSNShieldindListViewController::~QSNShieldindListViewController()

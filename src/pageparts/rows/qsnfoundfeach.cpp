@@ -2,6 +2,14 @@
 
 #include "core/qsnchange.h"
 #include "core/qsnupdatedatas.h"
+#include "platform/views/scrollview.h"
+#include "ui/trkpaging.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 QSNFoundFeach::QSNFoundFeach() = default;
 
@@ -89,5 +97,57 @@ void QSNFoundFeach::keepInStep(QObject *page, std::function<QList<ResultList>()>
                                  r.setFavored(favoured);
                                  return true;
                              });
+                     });
+
+    // An answer made before a state the user took while it was out tells
+    // the state from before: as its rows land, what was taken since its
+    // request began goes over them.
+    afterAnswersLand(qobject_cast<QWidget *>(page), [set](quint64 since) {
+        const QSNChangeState *states = QSNChangeState::instance();
+        set([](const QSNDefaultResult &) { return true; },
+            [states, since](QSNDefaultResult &r) {
+                bool changed = false;
+                if (const auto following = states->followedAfter(r.uid(), since);
+                    following && r.followed() != *following) {
+                    r.setFollowed(*following);
+                    changed = true;
+                }
+                if (const auto favoured = states->favouredAfter(r.docid(), since);
+                    favoured && r.favored() != *favoured) {
+                    r.setFavored(*favoured);
+                    changed = true;
+                }
+                return changed;
+            });
+    });
+}
+
+void QSNFoundFeach::afterAnswersLand(QWidget *page, std::function<void(quint64 since)> landed)
+{
+    if (!page || !landed)
+        return;
+    // The page's requests out (by their id, unique across lists) and where
+    // the states stood as each began. A list may begin its next request
+    // while the answer before lands (rows that leave room ask on).
+    auto asked = std::make_shared<QHash<quint64, quint64>>();
+    QObject::connect(TRKPagingEvents::instance(), &TRKPagingEvents::began, page,
+                     [page, asked](qh::ScrollView *list, quint64 request) {
+                         if (!page->isAncestorOf(list))
+                             return;
+                         // Requests that never landed (failed, overtaken)
+                         // are forgotten, oldest first.
+                         constexpr qsizetype kKept = 16;
+                         while (asked->size() >= kKept)
+                             asked->remove(*std::min_element(asked->keyBegin(), asked->keyEnd()));
+                         asked->insert(request, QSNChangeState::instance()->mark());
+                     });
+    QObject::connect(TRKPagingEvents::instance(), &TRKPagingEvents::landed, page,
+                     [asked, landed](qh::ScrollView *, quint64 request) {
+                         const auto it = asked->constFind(request);
+                         if (it == asked->cend())
+                             return;
+                         const quint64 since = *it;
+                         asked->erase(it);
+                         landed(since);
                      });
 }

@@ -5,6 +5,7 @@
 #include "platform/views/geometry.h"
 
 #include <QList>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -41,8 +42,17 @@ public:
     // step with every follow and favourite the service has taken since, from
     // this page or any other (QSNChangeState): each sets the flag of every
     // record of `rows()` it concerns to the state taken, and `redraw` runs
-    // when a record changed. Lasts as long as `page`.
+    // when a record changed. An answer that lands in a list of `page` (a
+    // widget) was maybe made before a state taken while it was out: what
+    // was taken since its request began goes over its rows. Lasts as long
+    // as `page`.
     static void keepInStep(QObject *page, std::function<QList<ResultList>()> rows, std::function<void()> redraw);
+
+    // Each time an answer lands in a list of `page` (through TRKPaging),
+    // `landed` hears where the states taken stood when its request began
+    // (QSNChangeState::mark()): what was taken since, the answer may not
+    // know. Lasts as long as `page`.
+    static void afterAnswersLand(QWidget *page, std::function<void(quint64 since)> landed);
 
     QSNFoundFeach();
 };

@@ -7,6 +7,7 @@
 #include "core/appuserinformation.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/qsnuserdocid.h"
+#include "pageparts/rows/qsnfoundfeach.h"
 #include "core/trkcache.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
@@ -151,6 +152,14 @@ void QSHistoryAndCollectionViewController::__initViewAndData()
                             showRows();
                     }
                 });
+        // An answer made before a favourite was removed still lists it: it
+        // goes as the answer lands (the rows are shown after).
+        QSNFoundFeach::afterAnswersLand(this, [this](quint64 since) {
+            const QSNChangeState *states = QSNChangeState::instance();
+            m_model->datas().removeIf([states, since](const QSNDefaultResultPtr &r) {
+                return r && states->favouredAfter(r->docid(), since) == false;
+            });
+        });
     }
     m_tableView = new qh::TableView(qh::TableView::Style::Plain, this);
     m_tableView->setGeometry(rect());
