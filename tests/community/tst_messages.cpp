@@ -107,6 +107,7 @@ private Q_SLOTS:
     void oneMessagePerSend();
     void sendFailures();
     void blockSendResendUnblockRoundTrip();
+    void blockTakenWhileTheConversationReloadsStays();
     void blockedByTheOtherSideLocksTheInput();
     void oddRepliesStillDraw();
 
@@ -918,6 +919,40 @@ void TestMessages::blockSendResendUnblockRoundTrip()
     QCOMPARE(page->model()->myblock(), 0);
 }
 
+// The user blocks while the conversation's reload (after a send) is out:
+// the reload's page, made before the block, lands and the chat stays
+// blocked, its notice showing.
+void TestMessages::blockTakenWhileTheConversationReloadsStays()
+{
+    QSNMyMessageViewCotroller *page = openChat("20001", "清和晚报");
+    waitForChat(page);
+    QCOMPARE(page->model()->myblock(), 0);
+    const QString reload = QStringLiteral("SingleChat&a=chatList");
+    server().setFault(reload, Fault::hold());
+    auto released = qScopeGuard([this, reload] { server().setFault(reload, Fault()); });
+    const int loads = requestCount(reload);
+    page->textViewDidBeginEditing();
+    page->inputView()->setPlainText("在吗");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount(reload), loads + 1, 5000);
+
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet()->pressButton("屏蔽"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("屏蔽成功"), 5000);
+    QCOMPARE(page->model()->myblock(), 1);
+
+    QCOMPARE(server().releaseHeld(reload), 1);
+    QVERIFY(qh::test::repliesHandled());
+    waitForChat(page);
+    QCOMPARE(page->model()->myblock(), 1);
+    QTRY_VERIFY(page->shirldindView()->isVisible());
+
+    // Let out again, for the functions after.
+    page->__showShareButtonClickEvent();
+    QVERIFY(page->blockSheet()->pressButton("取消屏蔽"));
+    QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("已取消屏蔽"), 5000);
+}
+
 void TestMessages::blockedByTheOtherSideLocksTheInput()
 {
     QSNMyMessageViewCotroller *page = openChat("20002", "城市观察员");
@@ -1035,14 +1070,29 @@ void TestMessages::blockListUnblocksByUser()
     QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
 
-    // Unblocking the last users leaves an empty table.
-    for (int i = 0; i < 2; ++i) {
-        auto *c = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
-        QVERIFY(c);
-        const int before = int(page->model()->datas().size());
-        c->removePBButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(int(page->model()->datas().size()), before - 1, 5000);
-    }
+    // A pull-down whose answer was made before an unblock taken while it
+    // was out: the user let out stays out.
+    const QString list = QStringLiteral("SingleChat&a=blocklist");
+    server().setFault(list, Fault::hold());
+    const int lists = requestCount(list);
+    page->tableView()->pullAndRelease(Qt::TopEdge);
+    QTRY_COMPARE_WITH_TIMEOUT(requestCount(list), lists + 1, 5000);
+    const QString letOut = page->model()->datas().first()->touid();
+    qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}))->removePBButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 1, 5000);
+    QCOMPARE(server().releaseHeld(list), 1);
+    server().setFault(list, Fault());
+    QVERIFY(qh::test::repliesHandled());
+    QTRY_VERIFY_WITH_TIMEOUT(!UIScrollViewTRKRefresh::loading(page->tableView()), 5000);
+    QCOMPARE(page->model()->datas().size(), 1);
+    QVERIFY(page->model()->datas().first()->touid() != letOut);
+    QCOMPARE(page->tableView()->numberOfRows(0), 1);
+
+    // Unblocking the last user leaves an empty table.
+    auto *last = qobject_cast<QSNShieldindListCell *>(page->tableView()->cellForRow({0, 0}));
+    QVERIFY(last);
+    last->removePBButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(page->model()->datas().size()), 0, 5000);
     QCOMPARE(page->tableView()->numberOfRows(0), 0);
 }
 

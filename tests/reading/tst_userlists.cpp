@@ -9,6 +9,7 @@
 #include "reading/userlists/userlistpages.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
 #include "core/trkcache.h"
 #include "core/trkmodel.h"
 #include "platform/base/appconfig.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void deleteFavourite_data();
     void deleteFavourite();
     void deletingTheLastFavouriteShowsTheEmptyView();
+    void aReloadMadeBeforeADeleteDoesNotBringItBack();
     void loggedOutStillAsks();
     void logoutClearsTheCachedLists();
 
@@ -429,6 +431,37 @@ void TestUserLists::deletingTheLastFavouriteShowsTheEmptyView()
     QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(page->listNotDatasView()->isVisible(), 5000);
     QCOMPARE(page->listNotDatasView()->titleLabel()->text(), QStringLiteral("喜欢，就收藏起来吧！"));
+}
+
+// The list's reload is out while the user deletes a favourite: its answer,
+// made before the delete, lands without it.
+void TestUserLists::aReloadMadeBeforeADeleteDoesNotBringItBack()
+{
+    send(QStringLiteral("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1001")}});
+    send(QStringLiteral("Favor&a=post"), {{QStringLiteral("docid"), QStringLiteral("1006")}});
+    QSHistoryAndCollectionViewController *page = open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 2, 5000);
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    const QString deleted = page->model()->datas().first()->docid();
+
+    server().setFault(kFavourites, Fault::hold());
+    const qsizetype asked = server().requests(kFavourites).size();
+    page->__updateData();
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kFavourites).size(), asked + 1, 5000);
+    page->askToDelete(page->model()->datas().first());
+    AlertView::lastShown()->pressButton(QStringLiteral("确定"));
+    QTRY_COMPARE_WITH_TIMEOUT(server().requests(kCancel).size(), 1, 5000);
+    // The delete is answered (the reload is still held).
+    QTRY_COMPARE_WITH_TIMEOUT(QSNChange::outCount(), 0, 5000);
+    QCOMPARE(QSNChangeState::instance()->favoured(deleted), std::optional<bool>(false));
+
+    QCOMPARE(server().releaseHeld(kFavourites), 1);
+    server().setFault(kFavourites, Fault());
+    QVERIFY(qh::test::repliesHandled());
+    QVERIFY(qh::test::listSettled(page->tableView()));
+    QCOMPARE(page->model()->datas().size(), 1);
+    QVERIFY(page->model()->datas().first()->docid() != deleted);
+    QCOMPARE(page->tableView()->numberOfRows(0), 1);
 }
 
 void TestUserLists::loggedOutStillAsks()

@@ -6,6 +6,7 @@
 
 #include "core/qsnchange.h"
 #include "core/qsnreplyenvelope.h"
+#include "pageparts/rows/qsnfoundfeach.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/theme.h"
@@ -68,6 +69,15 @@ QSNMyMessageViewCotroller::QSNMyMessageViewCotroller(QWidget *parent)
     center->addObserver(this, qh::KeyboardEvent::WillHide,
                         [this](const qh::Notification &n) { showCloseKeyboard(n); });
     connect(QSNChangeState::instance(), &QSNChangeState::blockChanged, this, &QSNMyMessageViewCotroller::blockChanged);
+    // A page of the conversation made before the user blocked this user or
+    // let them out tells the state from before: the state taken since goes
+    // over it as it lands (the page shows it after).
+    QSNFoundFeach::afterAnswersLand(this, [this](quint64 since) {
+        if (!m_model)
+            return;
+        if (const std::optional<bool> blocked = QSNChangeState::instance()->blockedAfter(m_uid, since))
+            m_model->setMyblock(*blocked ? 1 : 0);
+    });
 }
 
 QSNMyMessageViewCotroller::~QSNMyMessageViewCotroller()
