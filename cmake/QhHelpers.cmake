@@ -138,7 +138,7 @@ function(qh_add_tests area)
       ${CMAKE_CURRENT_SOURCE_DIR}/${name}_*.h)
     set(target ${area}_${name})
     add_executable(${target} ${test_src} ${extra})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport qh_testrun Qt6::Test)
     qh_test_code(${target})
     # The moc output of a test is nearly always included by the test file
     # itself, which leaves the target's mocs_compilation.cpp empty; loading
