@@ -153,3 +153,30 @@ function(qh_add_tests area)
       LABELS ${area})
   endforeach()
 endfunction()
+
+# qh_split_test(<area>/<name> PARTS n [TIMEOUT s])
+# Runs a registered test program in n parts, each a process of its own
+# (tests/support/parts.h): "<area>/<name>" keeps its name and runs part 1,
+# "<area>/<name>.2" ... ".n" the others, each with the program's environment
+# and QH_PART="k/n", so that the parts spread over the cores and each keeps
+# well inside its bound. The program's tables take their rows by part.
+function(qh_split_test test)
+  cmake_parse_arguments(ARG "" "PARTS;TIMEOUT" "" ${ARGN})
+  if(NOT TEST ${test})
+    return()
+  endif()
+  get_test_property(${test} TIMEOUT timeout)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
+  get_test_property(${test} LABELS labels)
+  string(REGEX REPLACE "^([^/]+)/(.+)$" "\\1_\\2" target ${test})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${QH_TEST_ENV};QH_PART=1/${ARG_PARTS}" TIMEOUT ${timeout})
+  foreach(part RANGE 2 ${ARG_PARTS})
+    add_test(NAME ${test}.${part} COMMAND ${target})
+    set_tests_properties(${test}.${part} PROPERTIES
+      ENVIRONMENT "${QH_TEST_ENV};QH_PART=${part}/${ARG_PARTS}"
+      TIMEOUT ${timeout}
+      LABELS "${labels}")
+  endforeach()
+endfunction()

@@ -17,6 +17,7 @@
 #include "platform/widgets/webview.h"
 #include "shell/qsappdelegate.h"
 #include "support/foreignsite.h"
+#include "support/parts.h"
 #include "support/testsupport.h"
 #include "support/webwaits.h"
 
@@ -85,6 +86,7 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
     // Made when the run starts: a program that only lists its functions
     // leaves no folder behind.
     std::optional<QTemporaryDir> m_keys;
+    qh::test::PartRows m_part;
 
 private Q_SLOTS:
     void initTestCase()
@@ -101,6 +103,10 @@ private Q_SLOTS:
         beginAccountTest();
         qh::AlipayPayment::defaultService()->reset();
         PayTool::sharedPayTool()->setDelegate(nullptr);
+        // The program runs in two parts, each taking every other function
+        // and row (support/parts.h): its web pages are many.
+        if (!m_part.take())
+            QSKIP("runs in the program's other part");
     }
     void cleanup()
     {
