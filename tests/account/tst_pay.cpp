@@ -87,6 +87,7 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
     // leaves no folder behind.
     std::optional<QTemporaryDir> m_keys;
     qh::test::PartRows m_part;
+    bool m_otherPart = false;
 
 private Q_SLOTS:
     void initTestCase()
@@ -100,16 +101,20 @@ private Q_SLOTS:
     void cleanupTestCase() { tearDownWindow(); }
     void init()
     {
+        // The program runs in two parts, each taking every other function
+        // and row (support/parts.h): its web pages are many. The other
+        // part's are left untouched, as if not named.
+        m_otherPart = !m_part.take();
+        if (m_otherPart)
+            QSKIP("runs in the program's other part");
         beginAccountTest();
         qh::AlipayPayment::defaultService()->reset();
         PayTool::sharedPayTool()->setDelegate(nullptr);
-        // The program runs in two parts, each taking every other function
-        // and row (support/parts.h): its web pages are many.
-        if (!m_part.take())
-            QSKIP("runs in the program's other part");
     }
     void cleanup()
     {
+        if (m_otherPart)
+            return;
         for (const char *key : {"partners/wechatInstalled", "partners/alipayInstalled", "partners/alipayResultStatus",
                                 "partners/wechatPayRet"})
             qh::AppConfig::instance().setValue(QLatin1String(key), QString());
