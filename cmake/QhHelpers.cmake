@@ -138,7 +138,7 @@ function(qh_add_tests area)
       ${CMAKE_CURRENT_SOURCE_DIR}/${name}_*.h)
     set(target ${area}_${name})
     add_executable(${target} ${test_src} ${extra})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport Qt6::Test)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qh_testsupport qh_testrun Qt6::Test)
     qh_test_code(${target})
     # The moc output of a test is nearly always included by the test file
     # itself, which leaves the target's mocs_compilation.cpp empty; loading
@@ -151,5 +151,32 @@ function(qh_add_tests area)
       ENVIRONMENT "${QH_TEST_ENV}"
       TIMEOUT ${ARG_TIMEOUT}
       LABELS ${area})
+  endforeach()
+endfunction()
+
+# qh_split_test(<area>/<name> PARTS n [TIMEOUT s])
+# Runs a registered test program in n parts, each a process of its own
+# (tests/support/parts.h): "<area>/<name>" keeps its name and runs part 1,
+# "<area>/<name>.2" ... ".n" the others, each with the program's environment
+# and QH_PART="k/n", so that the parts spread over the cores and each keeps
+# well inside its bound. The program's tables take their rows by part.
+function(qh_split_test test)
+  cmake_parse_arguments(ARG "" "PARTS;TIMEOUT" "" ${ARGN})
+  if(NOT TEST ${test})
+    return()
+  endif()
+  get_test_property(${test} TIMEOUT timeout)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
+  get_test_property(${test} LABELS labels)
+  string(REGEX REPLACE "^([^/]+)/(.+)$" "\\1_\\2" target ${test})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${QH_TEST_ENV};QH_PART=1/${ARG_PARTS}" TIMEOUT ${timeout})
+  foreach(part RANGE 2 ${ARG_PARTS})
+    add_test(NAME ${test}.${part} COMMAND ${target})
+    set_tests_properties(${test}.${part} PROPERTIES
+      ENVIRONMENT "${QH_TEST_ENV};QH_PART=${part}/${ARG_PARTS}"
+      TIMEOUT ${timeout}
+      LABELS "${labels}")
   endforeach()
 endfunction()

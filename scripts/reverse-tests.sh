@@ -93,7 +93,10 @@ def ended(pgid, seconds):
 def run(test):
     name = test["name"]
     props = properties(test)
-    command = test["command"]
+    command = test.get("command")
+    if not command:
+        # CTest names no command for a program the build has not made.
+        return name, [], ["is not built"], ""
     limit = float(props.get("TIMEOUT", 1500))
     log_path = os.path.join(logs, name.replace("/", "_") + ".log")
     problems = []

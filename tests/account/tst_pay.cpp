@@ -17,6 +17,7 @@
 #include "platform/widgets/webview.h"
 #include "shell/qsappdelegate.h"
 #include "support/foreignsite.h"
+#include "support/parts.h"
 #include "support/testsupport.h"
 #include "support/webwaits.h"
 
@@ -85,6 +86,8 @@ class TestPay : public QObject, public qh::test::AccountTestFixture
     // Made when the run starts: a program that only lists its functions
     // leaves no folder behind.
     std::optional<QTemporaryDir> m_keys;
+    qh::test::PartRows m_part;
+    bool m_otherPart = false;
 
 private Q_SLOTS:
     void initTestCase()
@@ -98,12 +101,20 @@ private Q_SLOTS:
     void cleanupTestCase() { tearDownWindow(); }
     void init()
     {
+        // The program runs in two parts, each taking every other function
+        // and row (support/parts.h): its web pages are many. The other
+        // part's are left untouched, as if not named.
+        m_otherPart = !m_part.take();
+        if (m_otherPart)
+            QSKIP("runs in the program's other part");
         beginAccountTest();
         qh::AlipayPayment::defaultService()->reset();
         PayTool::sharedPayTool()->setDelegate(nullptr);
     }
     void cleanup()
     {
+        if (m_otherPart)
+            return;
         for (const char *key : {"partners/wechatInstalled", "partners/alipayInstalled", "partners/alipayResultStatus",
                                 "partners/wechatPayRet"})
             qh::AppConfig::instance().setValue(QLatin1String(key), QString());

@@ -162,8 +162,8 @@ private Q_SLOTS:
         QCOMPARE(lastForm(QStringLiteral("QR&a=scan")).value(QStringLiteral("token")), token);
         QVERIFY(qh::test::pageHas(login->webView(), QStringLiteral("a.ok")));
         // The page got the script object with the session.
-        QTRY_COMPARE(qh::test::evaluate(login->webView(), QStringLiteral("typeof qsapp==='object'?qsapp.user.token:''")).toString(),
-                     token);
+        QH_TRY_COMPARE(qh::test::evaluate(login->webView(), QStringLiteral("typeof qsapp==='object'?qsapp.user.token:''")).toString(),
+                       token, 5000);
         qh::test::saveScreen(m_window, QStringLiteral("scan_login_page"));
         QVERIFY(qh::test::clickElement(login->webView(), QStringLiteral("a.ok")));
         QTRY_COMPARE(requestCount(QStringLiteral("User&a=qrdologin")), 1);

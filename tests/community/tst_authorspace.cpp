@@ -542,8 +542,12 @@ private Q_SLOTS:
     void shareUsesTheLogoUntilTheIconLoads()
     {
         const QString icon = QStringLiteral("/static/images/share.png");
+        // An earlier space asked for the icon already: its load ends first
+        // (the download, the decoding, the answer to its view), or this
+        // space's load would share it and ask for nothing.
+        QVERIFY(qh::test::picturesLanded());
         server().setFault(icon, qh::dev::Fault::hold());
-        qh::ImageLoader::shared()->clearAll(); // an earlier space brought the icon already
+        qh::ImageLoader::shared()->clearAll();
         QSNSpaceViewController *space = openSpace(QStringLiteral("20001"));
         QVERIFY(space);
         QTRY_VERIFY_WITH_TIMEOUT(!space->model()->nickname.isEmpty(), 10000);

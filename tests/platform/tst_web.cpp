@@ -221,8 +221,8 @@ private Q_SLOTS:
             QInputMethodEvent commit;
             commit.setCommitString(typed);
             QCoreApplication::sendEvent(test::mouseTarget(&view), &commit);
-            QTRY_COMPARE_WITH_TIMEOUT(test::evaluate(&view, QStringLiteral("document.getElementById('s').value")).toString(),
-                                      typed, 10000);
+            QH_TRY_COMPARE(test::evaluate(&view, QStringLiteral("document.getElementById('s').value")).toString(), typed,
+                           10000);
             // The caret would count as ink.
             QVERIFY(test::evaluate(&view, QStringLiteral("document.activeElement.blur(); true")).toBool());
         }
@@ -244,7 +244,7 @@ private Q_SLOTS:
             return dark;
         };
         // A sign 40 pixels high inks some hundreds of them; an empty glyph none.
-        QTRY_VERIFY2_WITH_TIMEOUT(ink() > 80, qPrintable(QStringLiteral("%1 dark pixels").arg(ink())), 10000);
+        QH_TRY_VERIFY2(ink() > 80, qPrintable(QStringLiteral("%1 dark pixels").arg(ink())), 10000);
         QCOMPARE(test::evaluate(&view, fontRules()).toInt(), 0);
         test::saveScreen(&view, QStringLiteral("web_degree_sign_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     }
@@ -528,7 +528,7 @@ private Q_SLOTS:
 
         WebView::deleteCookie("127.0.0.1", "/", "qh_wallet");
         QTRY_VERIFY_WITH_TIMEOUT(WebView::cookiesFor("127.0.0.1").isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!globalSync(view, "document.cookie").toString().contains("qh_wallet"), 10000);
+        QH_TRY_VERIFY(!globalSync(view, "document.cookie").toString().contains("qh_wallet"), 10000);
         WebView::setCookie("", "/", "nameless-domain", "x"); // ignored, no crash
     }
 
@@ -602,7 +602,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QVERIFY(test::pagePainted(view));
         QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(60, 40));
-        QTRY_COMPARE_WITH_TIMEOUT(test::evaluate(view, QStringLiteral("window.menus || 0")).toInt(), 1, 20000);
+        QH_TRY_COMPARE(test::evaluate(view, QStringLiteral("window.menus || 0")).toInt(), 1, 20000);
         // The engine asks for its menu as soon as the page has seen the
         // click; an answer the page gives later comes after that request.
         QCOMPARE(test::evaluate(view, QStringLiteral("2")).toInt(), 2);
@@ -674,7 +674,7 @@ private Q_SLOTS:
         view->setFocus();
         test::evaluate(view, "var i = new Image(); i.onload = i.onerror = function () { window.tried = true; };"
                              " i.src = 'action:picture'; true");
-        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(view, "window.tried === true").toBool(), 10000);
+        QH_TRY_VERIFY(test::evaluate(view, "window.tried === true").toBool(), 10000);
         // Keys to the page while it goes, with the alert still in front.
         QTest::keyClick(&window, Qt::Key_Tab);
         delete view;
@@ -734,7 +734,7 @@ private Q_SLOTS:
         test::evaluate(view, "window.asked = ''; window.addEventListener('message', function (e) {"
                              " window.asked = e.data; }); var f = document.createElement('iframe');"
                              " f.src = '" + foreign.url("/advert.html") + "'; document.body.appendChild(f); true");
-        QTRY_VERIFY_WITH_TIMEOUT(!test::evaluate(view, "window.asked").toString().isEmpty(), 20000);
+        QH_TRY_VERIFY(!test::evaluate(view, "window.asked").toString().isEmpty(), 20000);
         QCOMPARE(test::evaluate(view, "window.asked").toString(), QStringLiteral("asked:false"));
         QCOMPARE(AlertView::shownCount(), shown);
 
@@ -877,9 +877,7 @@ private Q_SLOTS:
         // The hung one is gone, not left behind stopped or spinning.
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(renderer), 0) == -1 && errno == ESRCH, 20000);
         // The new renderer answers: nothing more is said however long it runs.
-        QTRY_VERIFY_WITH_TIMEOUT(!(tick() && view->notice()) && test::evaluate(view, "1").toInt() == 1
-                                     && hung.count() == 1,
-                                 20000);
+        QH_TRY_VERIFY(!(tick() && view->notice()) && test::evaluate(view, "1").toInt() == 1 && hung.count() == 1, 20000);
         test::saveScreen(&window, QStringLiteral("web_renderer_hung_reloaded_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
         delete view;
     }
@@ -1005,7 +1003,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(view->isAncestorOf(QApplication::focusWidget()), 10000);
         QTest::keyClick(window.windowHandle(), Qt::Key_End);
-        QTRY_VERIFY_WITH_TIMEOUT(test::evaluate(view, "window.scrollY").toInt() > 0, 10000);
+        QH_TRY_VERIFY(test::evaluate(view, "window.scrollY").toInt() > 0, 10000);
     }
 
     void pageAlertsBecomeOurAlerts()

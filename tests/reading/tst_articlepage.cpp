@@ -265,8 +265,7 @@ void TestArticlePage::followAfterLoginShowsTheAuthorFollowed()
     }
     // Once both are in, the page shows the author followed.
     QTRY_VERIFY_WITH_TIMEOUT(fresh->model()->followed(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(qh::test::evaluate(fresh->webView(), followText).toString(), QStringLiteral("已关注"),
-                              20000);
+    QH_TRY_COMPARE(qh::test::evaluate(fresh->webView(), followText).toString(), QStringLiteral("已关注"), 20000);
     QVERIFY(qh::test::pageLoaded(fresh->webView(), QStringLiteral("article.html")));
     QCOMPARE(qh::test::evaluate(fresh->webView(), QStringLiteral("qsapp.user.is_followd_author")).toInt(), 1);
     QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("关注成功"));

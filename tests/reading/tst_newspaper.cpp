@@ -406,10 +406,10 @@ void TestNewspaper::tabShowsEpaperAndOpensNewsText()
     QVERIFY(qh::test::pageLoaded(text->qsWebView()->webView(), QStringLiteral("content_2001")));
     // A content page of the e-paper gets the short script object and the
     // wallet cookies, and is offered for reading aloud.
-    QTRY_COMPARE(qh::test::evaluate(text->qsWebView()->webView(), QStringLiteral("document.getElementById('reader').textContent"))
-                     .toString()
-                     .left(5),
-                 QStringLiteral("客户端读者"));
+    QH_TRY_COMPARE(qh::test::evaluate(text->qsWebView()->webView(), QStringLiteral("document.getElementById('reader').textContent"))
+                       .toString()
+                       .left(5),
+                   QStringLiteral("客户端读者"), 5000);
     QTRY_VERIFY(QSNSpeekNews::speekManager()->speechBtn()
                 && QSNSpeekNews::speekManager()->speechBtn()->window() == m_window
                 && QSNSpeekNews::speekManager()->speechBtn()->isVisible());
@@ -545,7 +545,7 @@ void TestNewspaper::menuPagesGetTheScriptObject()
     menu->setProperty("jsbridge", 0);
     m_stack->pushPage(menu, false);
     QVERIFY(qh::test::pageLoaded(menu->webView(), QUrl(fill(url)).path()));
-    QTRY_COMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"));
+    QH_TRY_COMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp")).toString(), QStringLiteral("object"), 5000);
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("qsapp.installed")).toInt(), 1);
     QCOMPARE(qh::test::evaluate(menu->webView(), QStringLiteral("typeof qsapp.follow")).toString(),
              QStringLiteral("undefined"));

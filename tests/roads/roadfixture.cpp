@@ -25,6 +25,7 @@
 #include "shell/qsntabbarcontroller.h"
 #include "shell/qsnwelcomeviewcontroller.h"
 #include "shell/timerview.h"
+#include "support/lastwords.h"
 #include "support/replywaits.h"
 #include "support/webwaits.h"
 #include "platform/views/desktopkeys.h"
@@ -153,6 +154,7 @@ bool RoadFixture::start(const QString &settingsFile, const QString &profileDir)
 
 bool RoadFixture::launch(bool advert)
 {
+    beginBound();
     if (!m_start)
         return false;
     if (!advert && m_server)
@@ -288,8 +290,15 @@ void RoadFixture::closeLayers()
     ProgressHud::dismissAll();
 }
 
+void RoadFixture::beginBound()
+{
+    // QTest's report of the end names the function and row in progress.
+    lastwords::armWatchdog();
+}
+
 void RoadFixture::home()
 {
+    beginBound();
     // What a function before left, whether it passed or failed at any line,
     // goes before this one starts. The app's clock runs; the routes it held
     // answer, and what those answers do (an alert, a page, a message) lands

@@ -9,6 +9,7 @@
 // drags. Each stop is saved as a picture under <build>/screens/.
 
 #include "support/devserverfixture.h"
+#include "support/lastwords.h"
 #include "support/testsupport.h"
 #include "support/waits.h"
 
@@ -61,7 +62,8 @@ public:
     // outlives the run: what a later start of the program finds there. The
     // server is not this fixture's (server() is not to be called).
     [[nodiscard]] bool prepareOn(const QString &settingsFile, const QString &profileDir);
-    // Starts the app (AppStart's launch). Without `advert` the service has
+    // Starts the app (AppStart's launch), a function's bound begun as in
+    // home(). Without `advert` the service has
     // no advertisement, so the tab bar shows at once.
     [[nodiscard]] bool launch(bool advert = false);
     // Starts the app and waits for its window only, whatever its first
@@ -72,7 +74,8 @@ public:
     void endRun();
     // From cleanupTestCase.
     void shutDown();
-    // From init: what the function before left has gone, whatever line it
+    // From init: the function (or row) begun now is bounded on its own
+    // (see RoadTest); what the function before left has gone, whatever line it
     // failed at (its held routes answered and what they did done, every
     // modal wait, sheet, panel, alert and wait closed, the clock running),
     // logged out, server emptied, every stack back at its root, the first
@@ -207,6 +210,9 @@ public:
 
 private:
     bool start(const QString &settingsFile, const QString &profileDir);
+    // The function in progress may run for the function timeout from now,
+    // where the run's watchdog is taken over (see RoadTest).
+    void beginBound();
     void waitForMessageToGo();
     [[nodiscard]] bool visibleInWindow(QWidget *widget) const;
 
@@ -221,6 +227,17 @@ private:
 class RoadTest : public QObject, public RoadFixture
 {
     Q_OBJECT
+
+public:
+    // Each function, and each row of a data-driven one, is bounded on its
+    // own, from where it sets out (home(), or a launch()): QTest's watchdog
+    // in Qt 6.4 keeps one deadline over rows that follow one another at
+    // once, and a sweep's rows, each short, pass its 300 s together.
+    RoadTest()
+    {
+        lastwords::takeOverWatchdog();
+        lastwords::armWatchdog();
+    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -20,6 +20,7 @@
 #include "platform/widgets/progresshud.h"
 #include "ui/qsresetview.h"
 #include "support/listwaits.h"
+#include "support/parts.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -117,15 +118,14 @@ class SweepFixture : public RoadTest
 {
 public:
     // Rows "<route> / <fault>" for these routes. A program run in parts
-    // (QH_SWEEP_PART=k/n in its environment) takes every n-th row, each
-    // route starting one further on, so that its parts, each a process of
-    // its own, spread over the cores, share the slow faults alike, and
-    // every row runs in one of them.
+    // (support/parts.h) takes every n-th row, each route starting one
+    // further on, so that its parts share the slow faults alike, and every
+    // row runs in one of them.
     static void addRows(const QList<SweepRoute> &routes)
     {
         QTest::addColumn<int>("route");
         QTest::addColumn<int>("fault");
-        const auto [part, parts] = sweepPart();
+        const auto [part, parts] = runPart();
         for (int i = 0; i < routes.size(); ++i) {
             for (int f = 0; f < allSweepFaults().size(); ++f) {
                 const SweepFault fault = allSweepFaults().at(f);
@@ -298,18 +298,6 @@ public:
                 return;
         }
         server().clearFaults();
-    }
-
-private:
-    // {k, n} from QH_SWEEP_PART="k/n"; {1, 1} without it.
-    static std::pair<int, int> sweepPart()
-    {
-        const QStringList parts = qEnvironmentVariable("QH_SWEEP_PART").split(QLatin1Char('/'));
-        const int n = parts.size() == 2 ? parts.at(1).toInt() : 0;
-        const int k = parts.size() == 2 ? parts.at(0).toInt() : 0;
-        if (n < 1 || k < 1 || k > n)
-            return {1, 1};
-        return {k, n};
     }
 };
 

@@ -26,6 +26,7 @@
 #include "shell/qsnavigationcontroller.h"
 #include "shell/qsntabbarcontroller.h"
 #include "support/foreignsite.h"
+#include "support/parts.h"
 #include "support/webwaits.h"
 #include "ui/trkinputview.h"
 
@@ -271,29 +272,44 @@ void TestCommandRedirects::redirectedCommandActsNot_data()
     QTest::addColumn<QString>("effect");     // what acting looks like (see acted())
     QTest::addColumn<QString>("value");      // what the own link's act carries
     QTest::addColumn<bool>("ours");          // the redirect comes from one of our own hosts
+    // A part of the program takes its share of the rows (support/parts.h).
+    qh::test::PartRows rows;
 
-    QTest::newRow("article: follow") << "article" << true << "B/static/guangzu-gz-20003" << "#follow" << "follow"
-                                     << "20004" << false;
-    QTest::newRow("article: reply under a name the site chose")
-        << "article" << true << "B/static/replay-7-mallory" << ".hot .c a" << "sheet" << "" << false;
-    QTest::newRow("article: pay page") << "article" << false << "B/api.php?m=Zorfipay&a=index&uid=20003" << "#donate"
-                                       << "page:QSPayViewController" << "uid=20004" << false;
-    QTest::newRow("article: login") << "article" << false << "action:unlogin" << "#login"
-                                    << "page:QSLoginaViewController" << "" << false;
-    QTest::newRow("pay page: Alipay") << "pay" << false << "OWN" << "a.ali" << "alipay" << "" << false;
-    QTest::newRow("pay page: WeChat Pay") << "pay" << false << "OWN" << "a.wx" << "wechat" << "" << false;
-    QTest::newRow("pay page: close") << "pay" << false << "B/mpay/closePage" << "a.plain" << "closed" << "" << false;
-    QTest::newRow("scan login: log the other screen in") << "scan" << true << "action:login" << "a.ok"
-                                                         << "route:User&a=qrdologin" << "" << false;
-    QTest::newRow("scan login: follow") << "scan" << true << "B/static/guangzu-gz-20003"
-                                        << "+B/static/guangzu-gz-20004" << "follow" << "20004" << false;
-    QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
-    QTest::newRow("light application: pay page") << "light" << false << "B/api.php?m=Zorfipay&a=index&uid=3999"
-                                                 << "#pay" << "page:QSPayViewController" << "uid=3001" << false;
-    QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
-                                  << false;
-    QTest::newRow("article: follow, redirected by our own host")
-        << "article" << true << "B/static/guangzu-gz-20003" << "#follow" << "follow" << "20004" << true;
+    if (rows.take())
+        QTest::newRow("article: follow") << "article" << true << "B/static/guangzu-gz-20003" << "#follow" << "follow"
+                                         << "20004" << false;
+    if (rows.take())
+        QTest::newRow("article: reply under a name the site chose")
+            << "article" << true << "B/static/replay-7-mallory" << ".hot .c a" << "sheet" << "" << false;
+    if (rows.take())
+        QTest::newRow("article: pay page") << "article" << false << "B/api.php?m=Zorfipay&a=index&uid=20003" << "#donate"
+                                           << "page:QSPayViewController" << "uid=20004" << false;
+    if (rows.take())
+        QTest::newRow("article: login") << "article" << false << "action:unlogin" << "#login"
+                                        << "page:QSLoginaViewController" << "" << false;
+    if (rows.take())
+        QTest::newRow("pay page: Alipay") << "pay" << false << "OWN" << "a.ali" << "alipay" << "" << false;
+    if (rows.take())
+        QTest::newRow("pay page: WeChat Pay") << "pay" << false << "OWN" << "a.wx" << "wechat" << "" << false;
+    if (rows.take())
+        QTest::newRow("pay page: close") << "pay" << false << "B/mpay/closePage" << "a.plain" << "closed" << "" << false;
+    if (rows.take())
+        QTest::newRow("scan login: log the other screen in") << "scan" << true << "action:login" << "a.ok"
+                                                             << "route:User&a=qrdologin" << "" << false;
+    if (rows.take())
+        QTest::newRow("scan login: follow") << "scan" << true << "B/static/guangzu-gz-20003"
+                                            << "+B/static/guangzu-gz-20004" << "follow" << "20004" << false;
+    if (rows.take())
+        QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
+    if (rows.take())
+        QTest::newRow("light application: pay page") << "light" << false << "B/api.php?m=Zorfipay&a=index&uid=3999"
+                                                     << "#pay" << "page:QSPayViewController" << "uid=3001" << false;
+    if (rows.take())
+        QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
+                                      << false;
+    if (rows.take())
+        QTest::newRow("article: follow, redirected by our own host")
+            << "article" << true << "B/static/guangzu-gz-20003" << "#follow" << "follow" << "20004" << true;
 }
 
 void TestCommandRedirects::redirectedCommandActsNot()
@@ -310,12 +326,17 @@ void TestCommandRedirects::foreignFrameCommandActsNot_data()
     QTest::addColumn<QString>("effect");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("ours");
+    // A part of the program takes its share of the rows (support/parts.h).
+    qh::test::PartRows rows;
 
-    QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
-    QTest::newRow("scan login: log the other screen in") << "scan" << true << "action:login" << "a.ok"
-                                                         << "route:User&a=qrdologin" << "" << false;
-    QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
-                                  << false;
+    if (rows.take())
+        QTest::newRow("scan login: cancel") << "scan" << true << "action:cancel" << "a.no" << "closed" << "" << false;
+    if (rows.take())
+        QTest::newRow("scan login: log the other screen in") << "scan" << true << "action:login" << "a.ok"
+                                                             << "route:User&a=qrdologin" << "" << false;
+    if (rows.take())
+        QTest::newRow("wallet: back") << "wallet" << true << "action:back" << "+action:back" << "back" << "/wallet/mlist"
+                                      << false;
 }
 
 void TestCommandRedirects::foreignFrameCommandActsNot()

@@ -10,6 +10,7 @@
 // Header-only: each tests/shell/tst_<name>.cpp is its own executable.
 
 #include "support/devserverfixture.h"
+#include "support/lastwords.h"
 #include "support/replywaits.h"
 #include "support/testsupport.h"
 #include "support/picturewaits.h"
@@ -29,6 +30,15 @@ public:
     static QDateTime startTime() { return QDateTime::fromSecsSinceEpoch(1'800'000'000); }
 
 protected:
+    // Each function, and each row of a data-driven one, is bounded on its
+    // own, from its beginTest(): QTest's watchdog in Qt 6.4 keeps one
+    // deadline over rows that follow one another at once.
+    ShellTestFixture()
+    {
+        lastwords::takeOverWatchdog();
+        lastwords::armWatchdog();
+    }
+
     // From initTestCase: false when the server did not come up.
     [[nodiscard]] bool startServer()
     {
@@ -41,6 +51,7 @@ protected:
     // First thing in init.
     void beginTest(bool manualClock = true)
     {
+        lastwords::armWatchdog();
         m_profile = std::make_unique<TempProfile>();
         m_server->server().reset();
         m_manualClock = manualClock;

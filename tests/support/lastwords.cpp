@@ -222,7 +222,6 @@ void print(const char *reason)
     printText(reason);
 }
 
-
 int functionTimeoutMs()
 {
     if (const int taken = g_functionTimeoutMs.load(); taken > 0)
@@ -239,8 +238,15 @@ void takeOverWatchdog()
     qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
 }
 
+bool watchdogTakenOver()
+{
+    return g_functionTimeoutMs.load() > 0;
+}
+
 void armWatchdog()
 {
+    if (!watchdogTakenOver())
+        return;
     Watchdog *watch = watchdog();
     std::lock_guard lock(watch->mutex);
     watch->armedAt = std::chrono::steady_clock::now();

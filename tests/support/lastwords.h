@@ -37,11 +37,16 @@ int functionTimeoutMs();
 // function or row by the function timeout instead.
 void takeOverWatchdog();
 
+// Whether takeOverWatchdog() has set QTest's watchdog aside in this run.
+bool watchdogTakenOver();
+
 // From init() (or the start of a function): the function or row begun now
 // may run for the function timeout. Past it the text is printed, where the
 // test stands, and the program ends as QTest's watchdog ends it: QTest
 // reports a fatal error in the function and row in progress, with a stack.
-// disarmWatchdog() when it returns (from cleanup()).
+// disarmWatchdog() when it returns (from cleanup()). Does nothing unless
+// the watchdog was taken over: beside QTest's own, an arming no later one
+// moves would end a run of functions that each keep well inside it.
 void armWatchdog();
 void disarmWatchdog();
 

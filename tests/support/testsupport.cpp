@@ -12,8 +12,6 @@
 
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 namespace {
 QStringList &removedAtExit()
 {
@@ -27,26 +25,6 @@ void removeAll()
     for (const QString &path : std::as_const(removedAtExit()))
         QDir(path).removeRecursively();
 }
-
-// Without a runtime folder of the session, Qt and the sound server's client
-// each make one of their own in TMPDIR and leave it there. CTest names the
-// tests' own (in the build folder), made again here if it has gone; a
-// program run without one gets one that goes with it.
-void privateRuntimeFolder()
-{
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray named = qgetenv("XDG_RUNTIME_DIR");
-        if (!named.isEmpty())
-            ::mkdir(named.constData(), 0700);
-        return;
-    }
-    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/qh-test-runtime-XXXXXX";
-    if (!::mkdtemp(folder.data()))
-        return;
-    qputenv("XDG_RUNTIME_DIR", folder);
-    qh::test::removeAtExit(QFile::decodeName(folder));
-}
-Q_CONSTRUCTOR_FUNCTION(privateRuntimeFolder)
 } // namespace
 
 namespace qh::test {
