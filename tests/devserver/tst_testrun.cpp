@@ -22,7 +22,8 @@ namespace {
 constexpr char kChild[] = "QH_TESTRUN_CHILD";
 
 // The child: says where its temporary files go, puts one there, and ends
-// ("pass") or waits to be killed ("hold").
+// having removed it ("pass") or leaving it ("leave"), or waits to be killed
+// ("hold").
 int child()
 {
     const QString root = QDir::tempPath();
@@ -32,10 +33,13 @@ int child()
     file.close();
     std::printf("%s\n", QFile::encodeName(root).constData());
     std::fflush(stdout);
-    if (qgetenv(kChild) == "hold") {
+    const QByteArray mode = qgetenv(kChild);
+    if (mode == "hold") {
         for (;;)
             ::pause();
     }
+    if (mode == "pass" && !file.remove())
+        return 4;
     return 0;
 }
 
@@ -86,6 +90,24 @@ private Q_SLOTS:
         QVERIFY2(root.startsWith(shared.path() + QStringLiteral("/qh-run-")), qPrintable(root));
         QVERIFY(run.waitForFinished(qh::test::kClaimMs));
         QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(contents(shared.path()), QStringList());
+    }
+
+    // What a run that ends normally left stays in sight (a check of TMPDIR
+    // after it sees it) and goes with the next run.
+    void aRunsLeftFilesStayInSightUntilTheNextRun()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QProcess run;
+        const QString root = start(run, shared.path(), "leave");
+        QVERIFY(!root.isEmpty());
+        QVERIFY(run.waitForFinished(qh::test::kClaimMs));
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/work")));
+        QVERIFY2(run.readAllStandardError().contains("left in TMPDIR by this program: work"), "the program did not say what it left");
+
+        QVERIFY(passingRun(shared.path()));
         QCOMPARE(contents(shared.path()), QStringList());
     }
 

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -67,10 +68,31 @@ void removeEndedRoots(const QByteArray &temp)
     ::closedir(dir);
 }
 
+// The runtime folder made in the root for a program run without one.
+QByteArray &ownRuntime()
+{
+    static auto *folder = new QByteArray;
+    return *folder;
+}
+
+// A program that ends normally takes its root with it, unless something of
+// its own is still in it: then the root stays, so that a check of TMPDIR
+// after the program (scripts/reverse-tests.sh) still sees what it left, and
+// the next run removes it, its lock being free by then.
 void removeRunRoot()
 {
-    if (!runRoot().isEmpty())
-        QDir(QFile::decodeName(runRoot())).removeRecursively();
+    if (runRoot().isEmpty())
+        return;
+    const QString root = QFile::decodeName(runRoot());
+    QStringList left = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(QString::fromLatin1(kOwner + 1));
+    if (!ownRuntime().isEmpty())
+        left.removeAll(QFile::decodeName(ownRuntime().mid(ownRuntime().lastIndexOf('/') + 1)));
+    if (!left.isEmpty()) {
+        std::fprintf(stderr, "left in TMPDIR by this program: %s\n", qPrintable(left.join(QLatin1String(", "))));
+        return;
+    }
+    QDir(root).removeRecursively();
 }
 
 // Without a runtime folder of the session, Qt and the sound server's client
@@ -86,8 +108,10 @@ void privateRuntimeFolder()
         return;
     }
     QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/runtime-XXXXXX";
-    if (::mkdtemp(folder.data()))
+    if (::mkdtemp(folder.data())) {
         qputenv("XDG_RUNTIME_DIR", folder);
+        ownRuntime() = folder;
+    }
 }
 
 void beginRun()
