@@ -98,12 +98,6 @@ class TestWebWindow : public QObject
 
     // A web page has been shown in this run: the engine is up.
     static inline bool s_pageShown = false;
-private Q_SLOTS:
-    void initTestCase()
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X display (Xvfb) to show what a desktop window does");
-    }
 
     // The engine of this run is up: the first page of a run comes in a run
     // of its own, on this display, and the function passes when it does.
@@ -119,6 +113,13 @@ private Q_SLOTS:
         QVERIFY(run.waitForFinished(qh::test::kCertainMs));
         const QByteArray said = run.readAll();
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, said.right(6000).constData());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display (Xvfb) to show what a desktop window does");
     }
 
     void tapThatOpensTheFirstWebPageKeepsTheWindow()

@@ -44,6 +44,9 @@ struct Found
     QhWebEngineEntry entry = nullptr;
     QString path;
     bool glDriver = false;
+    // The GL context the engine reads, made on the worker and handed to
+    // the main thread; null when it was not made there.
+    QOpenGLContext *context = nullptr;
 };
 
 struct Waiting
@@ -99,8 +102,33 @@ void setEngineShareContext()
     qAddPostRoutine(dropEngineShareContext);
 }
 
+// The context, made on the worker after the GL driver it needs, ready for
+// the main thread: Qt makes GL contexts on threads of their own where the
+// platform can (Qt Quick's render thread does), and on X it can.
+QOpenGLContext *contextMadeHere(QThread *mainThread)
+{
+    auto *context = new QOpenGLContext;
+    if (!context->create()) {
+        delete context;
+        return nullptr;
+    }
+    context->moveToThread(mainThread);
+    return context;
+}
+
 void createEngineShareContext()
 {
+    Found &found = state().found;
+    if (QOpenGLContext *made = std::exchange(found.context, nullptr)) {
+        // The one the worker made takes the place of the one not made.
+        if (qt_gl_global_share_context() == g_engineShareContext && g_engineShareContext
+            && !g_engineShareContext->isValid()) {
+            qt_gl_set_global_share_context(made);
+            delete std::exchange(g_engineShareContext, made);
+            return;
+        }
+        delete made;
+    }
     setEngineShareContext();
     // Where no context can be made (no GL driver), one that was never made
     // still lets the engine start: pages do not need it.
@@ -108,7 +136,7 @@ void createEngineShareContext()
         qCInfo(lcWeb) << "no OpenGL context for the web engine to share; its pages draw in software anyway";
 }
 
-Found loadModule(bool glDriver)
+Found loadModule(bool glDriver, QThread *mainThread = nullptr)
 {
     Found found;
     found.entry = reinterpret_cast<QhWebEngineEntry>(kEngineModule.resolve(&found.path));
@@ -117,6 +145,8 @@ Found loadModule(bool glDriver)
         preloadGl.entry = QH_WEB_ENGINE_PRELOAD_GL;
         if (const auto load = reinterpret_cast<QhWebEnginePreloadGl>(preloadGl.resolve()))
             found.glDriver = load();
+        if (found.glDriver && mainThread)
+            found.context = contextMadeHere(mainThread);
     }
     return found;
 }
@@ -129,7 +159,9 @@ void workerEnded()
     if (s.stage != Stage::Loading)
         return; // taken already by a caller that could not wait
     s.stage = Stage::Loaded;
-    qCInfo(lcWeb).nospace() << "web engine module loaded on a worker" << (s.found.glDriver ? ", with the GL driver" : "");
+    qCInfo(lcWeb).nospace() << "web engine module loaded on a worker"
+                            << (s.found.context ? ", with the GL driver and context"
+                                : s.found.glDriver ? ", with the GL driver" : "");
     if (!s.waiting.empty())
         scheduleStep();
 }
@@ -146,7 +178,8 @@ void startWorker()
     const bool glDriver = QGuiApplication::platformName() == QLatin1String("xcb");
     // Read (and kept by Qt) here, so that the worker reads it, never makes it.
     (void)QCoreApplication::applicationDirPath();
-    QThread *worker = QThread::create([glDriver] { state().found = loadModule(glDriver); });
+    QThread *mainThread = QThread::currentThread();
+    QThread *worker = QThread::create([glDriver, mainThread] { state().found = loadModule(glDriver, mainThread); });
     worker->setObjectName(QStringLiteral("WebEngineLoad"));
     worker->setParent(QCoreApplication::instance());
     QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), &workerEnded, Qt::QueuedConnection);
