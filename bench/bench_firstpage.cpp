@@ -13,7 +13,9 @@
 // fills the page cache), each round in the other order than the one
 // before, so that a burst of load falls on both alike; the ratios of the
 // medians are printed (goal <= 1.2 each), with the load average before and
-// after. The development server runs in this process.
+// after. The development server runs in this process. QH_FIRSTPAGE_PERF=DIR
+// records every app run with `perf record` into DIR and prints the span of
+// its first page, to be read with `perf script -i DIR/app-1.data --time FROM,TO`.
 #include "benchapp.h"
 #include "benchdisplay.h"
 #include "devserver.h"
@@ -100,6 +102,7 @@ int appChild(int argc, char **argv, const QString &profile, const QString &setti
 
     Heartbeat beat;
     beat.start();
+    const qint64 monoFrom = Heartbeat::monotonicNs();
     const qint64 cpuFrom = Heartbeat::threadCpuNs();
     // What a tap on the first feed row does.
     page->didSelectRow(page->tableView(), qh::IndexPath(2, 0));
@@ -123,6 +126,9 @@ int appChild(int argc, char **argv, const QString &profile, const QString &setti
     }
     std::printf("cpu_ms=%.3f stretch_ms=%.3f\n", cpuMs, beat.busyMs());
     std::fflush(stdout);
+    if (!qEnvironmentVariableIsEmpty("QH_FIRSTPAGE_PERF"))
+        std::fprintf(stderr, "bench_firstpage: the app's first page from %.6f to %.6f s (perf script --time)\n",
+                     double(monoFrom) / 1e9, double(Heartbeat::monotonicNs()) / 1e9);
     // The app's quit is not measured.
     std::_Exit(0);
 }
@@ -144,7 +150,21 @@ bool runChild(const QString &program, const QStringList &arguments, const QProce
     QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&proc, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(240000, &loop, &QEventLoop::quit);
-    proc.start(program, arguments);
+    // QH_FIRSTPAGE_PERF=DIR records each app run with perf (sampled on CPU
+    // time, stamped with the clock the run prints its page's span in).
+    const QString perfDir = qEnvironmentVariable("QH_FIRSTPAGE_PERF");
+    if (!perfDir.isEmpty() && arguments.value(0) == QLatin1String("--child-app")) {
+        static int recorded = 0;
+        proc.start(QStringLiteral("perf"),
+                   QStringList{QStringLiteral("record"), QStringLiteral("-q"), QStringLiteral("-k"),
+                               QStringLiteral("mono"), QStringLiteral("-F"), QStringLiteral("2000"), QStringLiteral("-g"),
+                               QStringLiteral("-o"),
+                               QDir(perfDir).filePath(QStringLiteral("app-%1.data").arg(++recorded)),
+                               QStringLiteral("--"), program}
+                       + arguments);
+    } else {
+        proc.start(program, arguments);
+    }
     loop.exec();
     if (proc.state() != QProcess::NotRunning) {
         proc.kill();

@@ -139,7 +139,12 @@ void createEngineShareContext()
 Found loadModule(bool glDriver, QThread *mainThread = nullptr)
 {
     Found found;
-    found.entry = reinterpret_cast<QhWebEngineEntry>(kEngineModule.resolve(&found.path));
+    AppModule module = kEngineModule;
+    // On the worker every symbol is bound as the libraries load; bound
+    // call by call instead, the main thread paid for it as the engine ran.
+    if (mainThread)
+        module.hints = QLibrary::ResolveAllSymbolsHint;
+    found.entry = reinterpret_cast<QhWebEngineEntry>(module.resolve(&found.path));
     if (found.entry && glDriver) {
         AppModule preloadGl = kEngineModule;
         preloadGl.entry = QH_WEB_ENGINE_PRELOAD_GL;
