@@ -7,7 +7,10 @@
 // the same article page. Each side measures itself, from the tap to the
 // page's load end: the main thread's CPU time, and the longest stretch of
 // main-thread CPU between two turns of its event loop (a 1 ms heartbeat,
-// heartbeat.h): what a key pressed meanwhile waits for at most.
+// heartbeat.h): what a key pressed meanwhile waits for at most. Then each
+// opens a later page the same way, the engine up, to show what every page
+// costs its main thread (the app's own article page, its requests and
+// scripts, among it) apart from the engine's first start.
 //
 // Both are fresh processes, sampled in turn (after one uncounted round that
 // fills the page cache), each round in the other order than the one
@@ -124,7 +127,27 @@ int appChild(int argc, char **argv, const QString &profile, const QString &setti
         std::fprintf(stderr, "bench_firstpage: the article did not load\n");
         return 1;
     }
-    std::printf("cpu_ms=%.3f stretch_ms=%.3f\n", cpuMs, beat.busyMs());
+    // A later article (the next row's), the engine up: what every article
+    // costs the app's main thread.
+    QSNTabBarController::shareTabBar()->selectedViewController()->popPage(false);
+    settle(1000);
+    const qint64 laterFrom = Heartbeat::threadCpuNs();
+    page->didSelectRow(page->tableView(), qh::IndexPath(2, 1));
+    auto *later = qobject_cast<QSNTextContentsViewController *>(
+        QSNTabBarController::shareTabBar()->selectedViewController()->topPage());
+    double laterMs = -1;
+    if (later && later->webView()) {
+        bool laterLoaded = false;
+        QObject::connect(later->webView(), &qh::WebView::didFinishLoad, &loop, [&] {
+            laterLoaded = true;
+            loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (laterLoaded)
+            laterMs = double(Heartbeat::threadCpuNs() - laterFrom) / 1e6;
+    }
+    std::printf("cpu_ms=%.3f stretch_ms=%.3f later_cpu_ms=%.3f\n", cpuMs, beat.busyMs(), laterMs);
     std::fflush(stdout);
     if (!qEnvironmentVariableIsEmpty("QH_FIRSTPAGE_PERF"))
         std::fprintf(stderr, "bench_firstpage: the app's first page from %.6f to %.6f s (perf script --time)\n",
@@ -137,6 +160,7 @@ struct Figures
 {
     std::vector<double> cpu;
     std::vector<double> stretch;
+    std::vector<double> later; // a later page's main-thread CPU
     int failures = 0;
 };
 
@@ -170,9 +194,9 @@ bool runChild(const QString &program, const QStringList &arguments, const QProce
         proc.kill();
         proc.waitForFinished();
     }
-    double cpu = -1, stretch = -1;
+    double cpu = -1, stretch = -1, later = -1;
     const QByteArray out = proc.readAllStandardOutput();
-    const bool ok = std::sscanf(out.constData(), "cpu_ms=%lf stretch_ms=%lf", &cpu, &stretch) == 2;
+    const bool ok = std::sscanf(out.constData(), "cpu_ms=%lf stretch_ms=%lf later_cpu_ms=%lf", &cpu, &stretch, &later) >= 2;
     if (!ok) {
         ++into.failures;
         return false;
@@ -180,6 +204,8 @@ bool runChild(const QString &program, const QStringList &arguments, const QProce
     if (counted) {
         into.cpu.push_back(cpu);
         into.stretch.push_back(stretch);
+        if (later > 0)
+            into.later.push_back(later);
     }
     return true;
 }
@@ -196,6 +222,7 @@ void printSide(const char *name, const Figures &f)
     };
     std::printf("  %-5s main-thread CPU %s\n", name, qPrintable(range(f.cpu)));
     std::printf("  %-5s longest stretch %s\n", name, qPrintable(range(f.stretch)));
+    std::printf("  %-5s a later page's main-thread CPU %s\n", name, qPrintable(range(f.later)));
 }
 
 } // namespace
@@ -265,6 +292,11 @@ int main(int argc, char **argv)
         std::printf("first web page %s: longest stretch app / bare = %.2f (goal <= %.1f: %s)\n", where, stretch,
                     kGoal, stretch <= kGoal ? "met" : "missed");
     }
+    // What is left of the first page once what every page costs is taken
+    // away: the engine's own start.
+    if (median(bareSide.cpu) > median(bareSide.later) && !appSide.later.empty() && !bareSide.later.empty())
+        std::printf("first web page %s: the engine's start alone (first page less a later one), app / bare = %.2f\n",
+                    where, (median(appSide.cpu) - median(appSide.later)) / (median(bareSide.cpu) - median(bareSide.later)));
     if (appSide.failures + bareSide.failures > 0)
         std::printf("runs that failed: app %d, bare %d\n", appSide.failures, bareSide.failures);
     return appSide.cpu.empty() || bareSide.cpu.empty() ? 1 : 0;

@@ -3,7 +3,8 @@
 // drawn by Qt Quick's software renderer as the app draws them), a while
 // after the window is on screen, and loads the page it is given. Prints the
 // main-thread CPU time from the view's making to the page's load end and
-// the longest main-thread CPU stretch between two turns of the loop meanwhile.
+// the longest main-thread CPU stretch between two turns of the loop meanwhile;
+// then the same for a later page in a view of its own (the engine up).
 //
 //   firstpage_bare URL SETTLE_MS
 #include "heartbeat.h"
@@ -49,7 +50,24 @@ int main(int argc, char **argv)
     beat.stopMs();
     if (!ok)
         return 1;
-    std::printf("cpu_ms=%.3f stretch_ms=%.3f\n", cpuMs, beat.busyMs());
+    // A later page in a view of its own, the engine up.
+    delete view;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 laterFrom = Heartbeat::threadCpuNs();
+    auto *later = new QWebEngineView(&window);
+    later->setGeometry(window.rect());
+    later->show();
+    ok = false;
+    QObject::connect(later, &QWebEngineView::loadFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    later->load(url);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double laterMs = ok ? double(Heartbeat::threadCpuNs() - laterFrom) / 1e6 : -1;
+    std::printf("cpu_ms=%.3f stretch_ms=%.3f later_cpu_ms=%.3f\n", cpuMs, beat.busyMs(), laterMs);
     std::fflush(stdout);
     // The engine's teardown is not measured.
     std::_Exit(0);
