@@ -6,6 +6,7 @@
 #include "platform/base/logging.h"
 
 #include "platform/base/appconfig.h"
+#include "platform/base/workerpools.h"
 #include "platform/widgets/progresshud.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,16 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSet>
+#include <QSharedPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -293,6 +298,95 @@ struct Intake
     bool completed = false;
 };
 
+// A reply whose length is known comes whole into one buffer of its own,
+// which Qt's network thread allocates and writes (see makeRequest). Taken
+// over by the main thread, a reply of megabytes was copied there, piece by
+// piece, for a tenth of a second and more; read through the reply, that
+// buffer would be copied there too. Its bytes are made the caller's on a
+// worker instead, and the main thread only hands them on.
+QSharedPointer<char> wholeBuffer(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::DownloadBufferAttribute).value<QSharedPointer<char>>();
+}
+
+QThreadPool &bodyCopier()
+{
+    // One thread: bodies are made in the order their replies ended.
+    static QThreadPool pool;
+    static const bool adopted = [] {
+        pool.setMaxThreadCount(1);
+        pool.setObjectName(QStringLiteral("QSNHttpBodies"));
+        qh::WorkerPools::adopt(&pool);
+        return true;
+    }();
+    Q_UNUSED(adopted);
+    return pool;
+}
+
+// A reply that has ended, on its way to its caller. Callers hear of their
+// replies in the order the replies ended, also when one's bytes are still
+// being made on the worker while a later one has its own at hand.
+struct Delivery
+{
+    QPointer<QNetworkReply> reply;
+    std::function<void(QNetworkReply *, const QByteArray &)> deliver;
+    QByteArray bytes;
+    bool ready = false;
+};
+
+std::deque<std::shared_ptr<Delivery>> &deliveries()
+{
+    static std::deque<std::shared_ptr<Delivery>> queue;
+    return queue;
+}
+
+void deliverReady()
+{
+    std::deque<std::shared_ptr<Delivery>> &queue = deliveries();
+    while (!queue.empty() && queue.front()->ready) {
+        const std::shared_ptr<Delivery> next = queue.front();
+        queue.pop_front();
+        QNetworkReply *reply = next->reply;
+        const QByteArray bytes = std::exchange(next->bytes, QByteArray());
+        if (reply) {
+            next->deliver(reply, bytes);
+            reply->deleteLater();
+        }
+    }
+}
+
+// Queues the delivery of `reply`: with `bytes` as they are, or, given a
+// whole buffer, with its first `size` bytes made into the caller's on the
+// worker.
+void deliverInTurn(QNetworkReply *reply, std::function<void(QNetworkReply *, const QByteArray &)> deliver,
+                   QByteArray bytes, QSharedPointer<char> whole = {}, qint64 size = 0)
+{
+    auto delivery = std::make_shared<Delivery>();
+    delivery->reply = reply;
+    delivery->deliver = std::move(deliver);
+    deliveries().push_back(delivery);
+    if (!whole || size <= 0) {
+        delivery->bytes = std::move(bytes);
+        delivery->ready = true;
+        deliverReady();
+        return;
+    }
+    QObject *app = QCoreApplication::instance();
+    bodyCopier().start([delivery, whole = std::move(whole), size, app]() mutable {
+        QByteArray made(whole.data(), qsizetype(size));
+        // The buffer goes here, not on the main thread.
+        whole.reset();
+        QMetaObject::invokeMethod(
+            app,
+            [delivery, made = std::move(made)]() mutable {
+                delivery->bytes = std::move(made);
+                delivery->ready = true;
+                deliverReady();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // Appends at most one piece of what `reply` holds to `bytes`, read straight
 // into place. The room for a reply of known length is made once, so that
 // the bytes taken so far are never copied again.
@@ -361,7 +455,8 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         reply->setProperty(kRedirectRefusedProperty, true);
         reply->abort();
     });
-    // The reply is taken over piece by piece as it arrives, a piece per
+    // A reply without a whole buffer of its own (its length not known, or
+    // compressed) is taken over piece by piece as it arrives, a piece per
     // event-loop turn: copied out in one go at the end, a reply of
     // megabytes held the main thread up for a tenth of a second and more.
     auto intake = std::make_shared<Intake>();
@@ -369,7 +464,6 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
         if (intake->completed)
             return;
         intake->completed = true;
-        reply->deleteLater();
         const QSNNetworkError error = errorForReply(reply);
         const qint64 elapsed = qh::Clock::instance()->nowMSecs() - reply->property(kStartedProperty).toLongLong();
         // The one line per request the default log keeps: never a body.
@@ -379,13 +473,23 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
             << (status > 0 ? QString::number(status) : QStringLiteral("-")) << ' '
             << intake->bytes.size() + reply->bytesAvailable() << " bytes " << elapsed << " ms"
             << (error.isError() ? QStringLiteral(" error %1").arg(error.code) : QString());
-        const QByteArray bytes = error.isError() ? QByteArray() : std::exchange(intake->bytes, QByteArray());
-        if (hasContext && !guard)
+        // What was decided as the reply ended stays decided while its
+        // bytes are made: a wait left after it came does not drop it.
+        if ((hasContext && !guard) || !completion
+            || (reply->property(kCancelledProperty).toBool()
+                && (hasContext || reply->property(kLeftProperty).toBool()))) {
+            reply->deleteLater();
             return;
-        if (reply->property(kCancelledProperty).toBool() && (hasContext || reply->property(kLeftProperty).toBool()))
-            return;
-        if (completion)
-            completion(reply, bytes, error);
+        }
+        const QSharedPointer<char> whole = error.isError() ? QSharedPointer<char>() : wholeBuffer(reply);
+        QByteArray bytes = error.isError() ? QByteArray() : std::exchange(intake->bytes, QByteArray());
+        deliverInTurn(
+            reply,
+            [hasContext, guard, completion, error](QNetworkReply *ended, const QByteArray &body) {
+                if (!hasContext || guard)
+                    completion(ended, body, error);
+            },
+            std::move(bytes), whole, whole ? reply->bytesAvailable() : 0);
     };
     // Takes a piece; what remains waits for the next turn, and the finished
     // reply completes once it is all taken (a failed one at once).
@@ -393,6 +497,12 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
     *take = [reply, intake, complete, limit, next = std::weak_ptr<std::function<void()>>(take)] {
         if (intake->completed)
             return;
+        // A whole buffer is not read: it is handed on as it is.
+        if (wholeBuffer(reply)) {
+            if (intake->finished)
+                complete();
+            return;
+        }
         if (!intake->finished || reply->error() == QNetworkReply::NoError)
             takePiece(reply, intake->bytes, limit);
         if (reply->bytesAvailable() > 0 && (!intake->finished || reply->error() == QNetworkReply::NoError)) {
@@ -423,6 +533,10 @@ QNetworkReply *attach(QNetworkReply *reply, const QString &logUrl, QObject *cont
 QNetworkRequest makeRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
+    // A reply of known length up to the limit comes into a buffer of its
+    // own, written on Qt's network thread (see wholeBuffer).
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute,
+                         int(std::min<qint64>(maxReplyBytes(), INT_MAX)));
     request.setTransferTimeout(timeoutInterval());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QSNURLProtocol::offer(request);

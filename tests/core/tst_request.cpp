@@ -21,11 +21,14 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
+
+#include <sys/resource.h>
 
 using qh::dev::Fault;
 
@@ -161,6 +164,57 @@ private:
     std::shared_ptr<Hold> m_hold;
 };
 
+// Answers every request with `body` (and its length), from a thread of its
+// own: nothing of the serving runs on the main thread.
+class BodyServer : public QThread
+{
+public:
+    explicit BodyServer(QByteArray body)
+        : m_body(std::move(body))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        m_server.moveToThread(this);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+                    socket->write(m_body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        start();
+    }
+    ~BodyServer() override
+    {
+        quit();
+        wait();
+    }
+    [[nodiscard]] QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/app.php?m=Doc&a=info").arg(m_server.serverPort()));
+    }
+
+private:
+    QByteArray m_body;
+    QTcpServer m_server;
+};
+
+// Pages of memory the calling thread touched for the first time so far: a
+// copy into memory of its own touches every page of it.
+long freshPagesOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
 
 class TestRequest : public QObject
@@ -194,6 +248,7 @@ private Q_SLOTS:
     void parsedRepliesAreFreedOffTheMainThread_data();
     void parsedRepliesAreFreedOffTheMainThread();
     void longReplyComesWholeAndInOrder();
+    void longReplyIsNotCopiedOnTheMainThread();
     void getSendsOnlyCallerParameters();
     void fileUpload();
     void olderHelper();
@@ -736,6 +791,35 @@ void TestRequest::longReplyComesWholeAndInOrder()
         },
         [&](QNetworkReply *, const QSNNetworkError &) { ++calls; });
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+    QCOMPARE(came.size(), body.size());
+    QVERIFY(came == body);
+}
+
+// A reply of megabytes was copied into the caller's bytes on the main
+// thread (a tenth of a second and more at start-up): its bytes are made on
+// a worker, and the main thread touches none of their pages.
+void TestRequest::longReplyIsNotCopiedOnTheMainThread()
+{
+    QByteArray body = "{\"errcode\":0,\"data\":[";
+    for (int i = 0; body.size() < 12 * 1024 * 1024; ++i)
+        body += (i ? ",\"" : "\"") + QByteArray::number(i) + QByteArray(60, char('a' + i % 26)) + '"';
+    body += "]}";
+    const BodyServer server(body);
+    const long pages = long(body.size() / 4096);
+    int calls = 0;
+    QByteArray came;
+    const long before = freshPagesOfThisThread();
+    (void)QSNHttp::send(QSNHttp::Method::Post, server.url(), "m=Doc", "application/x-www-form-urlencoded", nullptr,
+                        [&](QNetworkReply *, const QByteArray &bytes, const QSNNetworkError &error) {
+                            ++calls;
+                            QVERIFY2(!error.isError(), qPrintable(error.localizedDescription));
+                            came = bytes;
+                        });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
+    const long touched = freshPagesOfThisThread() - before;
+    QVERIFY2(touched < pages / 4, qPrintable(QStringLiteral("the main thread touched %1 new pages for a reply of %2")
+                                                 .arg(touched)
+                                                 .arg(pages)));
     QCOMPARE(came.size(), body.size());
     QVERIFY(came == body);
 }

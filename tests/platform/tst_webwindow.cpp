@@ -11,8 +11,11 @@
 #include "support/xvfbdisplay.h"
 
 #include "platform/base/sessionbus.h"
+#include "platform/base/clock.h"
 #include "platform/views/appwindow.h"
+#include "platform/views/navigationstack.h"
 #include "platform/views/page.h"
+#include "platform/widgets/webenginestart.h"
 #include "platform/widgets/webview.h"
 
 #include <QApplication>
@@ -22,12 +25,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -92,6 +98,23 @@ class TestWebWindow : public QObject
 
     // A web page has been shown in this run: the engine is up.
     static inline bool s_pageShown = false;
+
+    // The engine of this run is up: the first page of a run comes in a run
+    // of its own, on this display, and the function passes when it does.
+    static void inARunOfItsOwn()
+    {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QH_WEBWINDOW_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::endsWithTest(run);
+        run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(run.waitForFinished(qh::test::kCertainMs));
+        const QByteArray said = run.readAll();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, said.right(6000).constData());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -102,18 +125,7 @@ private Q_SLOTS:
     void tapThatOpensTheFirstWebPageKeepsTheWindow()
     {
         if (s_pageShown) {
-            // The engine of this run is up: the first page of a run comes
-            // in a run of its own, on this display.
-            QProcess run;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QH_WEBWINDOW_DISPLAY"), qEnvironmentVariable("DISPLAY"));
-            run.setProcessEnvironment(env);
-            run.setProcessChannelMode(QProcess::MergedChannels);
-            qh::test::endsWithTest(run);
-            run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
-            QVERIFY(run.waitForFinished(qh::test::kCertainMs));
-            const QByteArray said = run.readAll();
-            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, said.right(6000).constData());
+            inARunOfItsOwn();
             return;
         }
         s_pageShown = true;
@@ -178,6 +190,60 @@ private Q_SLOTS:
         const QString shot = qh::test::saveScreen(&window, QStringLiteral("webwindow_advert_page"));
         // Beside it, the window as the X server shows it.
         onScreen(&window).save(QFileInfo(shot).dir().filePath(QStringLiteral("webwindow_advert_page_on_screen.png")));
+    }
+
+    // The run's first web page on a page that slides in: the engine's
+    // libraries load on a worker while it slides, and what the engine does
+    // on the main thread (the GL context, the profile, the view) waits
+    // until the slide has ended, so that the window never stands still
+    // with a push half done. Qt says nothing of a GL context or attribute
+    // set too late meanwhile (the app works without it).
+    void firstPageWaitsForItsSlideToEnd()
+    {
+        if (s_pageShown) {
+            inARunOfItsOwn();
+            return;
+        }
+        s_pageShown = true;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("AA_ShareOpenGLContexts|initialized from a plugin|"
+                                                               "No suitable graphics backend|context creation failed")));
+        // The slide stands still until the test moves the clock.
+        Clock::instance()->setManual(true);
+        const auto realClock = qScopeGuard([] { Clock::instance()->setManual(false); });
+        AppWindow window;
+        auto *stack = new NavigationStack(new Page);
+        window.setRootPage(stack);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *page = new Page;
+        auto *web = new WebView(page);
+        web->setGeometry(0, 0, 375, 559);
+        web->loadHtml(QStringLiteral("<h1>青禾</h1><p>滑入的第一个网页。</p>"));
+        QSignalSpy finished(web, &WebView::didFinishLoad);
+        stack->pushPage(page, true);
+        QVERIFY(stack->isTransitioning());
+        QVERIFY(web->isEngineStarting());
+        // The worker's end has been taken; then turns of the loop come, one
+        // queued after the other, as many as the engine has parts: each
+        // part had its turn, and waited.
+        QH_TRY_VERIFY(!WebEngineStart::isLoading(), qh::test::kCertainMs);
+        for (int part = 0; part < 4; ++part) {
+            bool turned = false;
+            QTimer::singleShot(0, this, [&turned] { turned = true; });
+            QTRY_VERIFY(turned);
+        }
+        QVERIFY(stack->isTransitioning());
+        QVERIFY(!WebEngineStart::isUp());
+        QVERIFY(web->isEngineStarting());
+        qh::test::saveScreen(&window, QStringLiteral("webwindow_first_page_sliding"));
+        // The slide ends: the engine comes, and its page.
+        Clock::instance()->advance(1000);
+        QVERIFY(!stack->isTransitioning());
+        QH_TRY_VERIFY(!web->isEngineStarting(), qh::test::kCertainMs);
+        QH_TRY_VERIFY(!finished.isEmpty(), qh::test::kCertainMs);
+        QVERIFY(qh::test::pagePainted(web));
+        QTRY_VERIFY_WITH_TIMEOUT(pageOnScreen(web), 10000);
+        qh::test::saveScreen(&window, QStringLiteral("webwindow_first_page_slid_in"));
     }
 
     // A later window: made ready for web pages from the start, too.

@@ -256,7 +256,11 @@ private Q_SLOTS:
     // A start on a desktop display draws its window and its first rows
     // without a GL driver: the driver (a hundred megabytes of libraries,
     // shaders compiled on the main thread, a cache that a full disk turns
-    // into a crash) waits for the first web page.
+    // into a crash) waits until the first rows are on screen, and then it
+    // loads on a worker, with the web engine's libraries, ahead of the
+    // first web page. The process's libraries are looked at again and again
+    // while it starts; a look counts only when what the app said after it
+    // shows that the first rows were not painted yet.
     void desktopStartLoadsNoGLDriver()
     {
         XDisplay display;
@@ -265,19 +269,62 @@ private Q_SLOTS:
         QTemporaryDir profile;
         QVERIFY(profile.isValid());
         QVERIFY(plantUsedProfile(profile.path()));
-        std::unique_ptr<Run> run = start(profile.path(), {}, display.name());
-        QVERIFY2(run->waitsToSay("first rows painted"), run->story().constData());
-        QVERIFY2(run->process->state() == QProcess::Running, run->said.constData());
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(run->process->processId()));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        QByteArrayList drivers;
-        for (const QByteArray &line : maps.readAll().split('\n')) {
-            const QByteArray file = line.mid(line.lastIndexOf(' ') + 1);
-            if ((file.endsWith("_dri.so") || file.contains("libLLVM")) && !drivers.contains(file))
-                drivers << file;
-        }
-        QVERIFY2(drivers.isEmpty(), drivers.join(", ").constData());
+        QProcessEnvironment logged;
+        logged.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.web.info=true"));
+        std::unique_ptr<Run> run = start(profile.path(), {}, display.name(), {}, logged);
+        run->process->setReadChannel(QProcess::StandardError);
+        const auto drivers = [&run] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(run->process->processId()));
+            QByteArrayList found;
+            if (!maps.open(QIODevice::ReadOnly))
+                return found;
+            for (const QByteArray &line : maps.readAll().split('\n')) {
+                const QByteArray file = line.mid(line.lastIndexOf(' ') + 1);
+                if ((file.endsWith("_dri.so") || file.contains("libLLVM")) && !found.contains(file))
+                    found << file;
+            }
+            return found;
+        };
+        QByteArrayList early;
+        const auto painted = [&] {
+            const QByteArrayList mapped = drivers();
+            // All the app wrote so far, from the pipe itself.
+            run->process->waitForReadyRead(0);
+            if (run->saysOrEnds("first rows painted"))
+                return true;
+            if (early.isEmpty())
+                early = mapped;
+            return run->progress.stalled();
+        };
+        (void)QTest::qWaitFor(painted, kStartMs);
+        QVERIFY2(run->said.contains("first rows painted"), run->story().constData());
+        QVERIFY2(early.isEmpty(), ("mapped before the first rows: " + early.join(", ")).constData());
+        // Then the driver comes, on the worker, before any web page asks.
+        QVERIFY2(run->waitsToSay("web engine module loaded on a worker, with the GL driver"), run->story().constData());
+        QVERIFY2(!drivers().isEmpty(), run->said.constData());
         QVERIFY2(run->endsCleanly(), run->said.constData());
+    }
+
+    // A quit (SIGTERM, as a desktop session ends) that comes while the web
+    // engine's libraries load on the worker ends the app as any quit does:
+    // the quit waits for the load, nothing crashes, nothing hangs.
+    void quitWhileTheEngineLoadsEndsCleanly()
+    {
+        XDisplay display;
+        if (display.name().isEmpty())
+            QSKIP("needs Xvfb: the GL driver loads with the engine on a desktop display");
+        QTemporaryDir profile;
+        QVERIFY(profile.isValid());
+        QVERIFY(plantUsedProfile(profile.path()));
+        QProcessEnvironment logged;
+        logged.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.web.info=true"));
+        std::unique_ptr<Run> run = start(profile.path(), {}, display.name(), {}, logged);
+        QVERIFY2(run->waitsToSay("loading the web engine's libraries on a worker"), run->story().constData());
+        ::kill(pid_t(run->process->processId()), SIGTERM);
+        QVERIFY2(run->waitsToEnd(), run->story().constData());
+        QVERIFY2(run->process->exitStatus() == QProcess::NormalExit && run->process->exitCode() == 0,
+                 run->said.constData());
+        QVERIFY2(!run->said.contains("Sanitizer"), run->said.constData());
     }
 
     // A start on a desktop display in a session that names no bus (no

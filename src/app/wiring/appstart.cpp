@@ -14,6 +14,7 @@
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/alertview.h"
+#include "platform/widgets/webview.h"
 #include "shell/qsappdelegate.h"
 
 #include <QFileInfo>
@@ -117,6 +118,11 @@ bool AppStart::prepare()
         qCWarning(lcApp) << "incoming URLs from later starts will not reach this app";
 
     qh::FirstPaint::setQuitOnReport(m_options.quitAfterFirstPaint);
+    // Once the first rows are on screen, the web engine's libraries load on
+    // a worker, so that the first web page does not load them on the main
+    // thread. A start that ends there pays nothing for them.
+    qh::FirstPaint::setAfterReport(m_options.quitAfterFirstPaint ? std::function<void()>()
+                                                                  : [] { qh::WebView::preloadEngine(); });
 
     // 4. The events the pages follow and every page made by class name.
     wireApp();

@@ -28,6 +28,7 @@ QFunctionPointer AppModule::resolve(QString *loadedFrom) const
             continue;
         // Never unloaded: the module's threads and objects outlive any caller.
         auto *library = new QLibrary(path);
+        library->setLoadHints(hints);
         if (QFunctionPointer found = library->resolve(entry)) {
             if (loadedFrom)
                 *loadedFrom = path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLibrary>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,10 @@ struct AppModule
     const char *environment;   // variable that may name the file
     QString buildPath;         // where the build put it (may be empty)
     const char *entry;         // exported entry point
+    // How it is loaded: a worker that loads a module ahead of its use binds
+    // every symbol then (ResolveAllSymbolsHint), so that the thread that
+    // uses it does not bind them call by call.
+    QLibrary::LoadHints hints = {};
 
     [[nodiscard]] QFunctionPointer resolve(QString *loadedFrom = nullptr) const;
 };

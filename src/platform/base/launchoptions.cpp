@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <utility>
 
 namespace qh {
 
@@ -16,8 +17,19 @@ QElapsedTimer &sinceStart()
     static QElapsedTimer timer;
     return timer;
 }
+// From the program's start, before main(): whoever starts the app's pages
+// (the entry point, a bench's child, a test) reads a true figure.
+[[maybe_unused]] const bool g_clockStarted = [] {
+    sinceStart().start();
+    return true;
+}();
 bool g_quitOnFirstPaint = false;
 bool g_firstPaintReported = false;
+std::function<void()> &afterFirstPaint()
+{
+    static std::function<void()> next;
+    return next;
+}
 } // namespace
 
 namespace {
@@ -59,7 +71,6 @@ struct Parser
 
 LaunchOptions LaunchOptions::parse(const QStringList &arguments)
 {
-    sinceStart().start();
     LaunchOptions o;
     Parser p;
     if (!p.parser.parse(arguments)) {
@@ -126,11 +137,20 @@ void report()
     if (g_firstPaintReported)
         return;
     g_firstPaintReported = true;
-    const qint64 ms = sinceStart().isValid() ? sinceStart().elapsed() : -1;
+    const qint64 ms = sinceStart().elapsed();
     std::fprintf(stderr, "qinghe: first rows painted after %lld ms\n", static_cast<long long>(ms));
     std::fflush(stderr);
-    if (g_quitOnFirstPaint && QCoreApplication::instance())
+    if (!QCoreApplication::instance())
+        return;
+    if (g_quitOnFirstPaint)
         QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    else if (afterFirstPaint())
+        QTimer::singleShot(0, QCoreApplication::instance(), afterFirstPaint());
+}
+
+void setAfterReport(std::function<void()> next)
+{
+    afterFirstPaint() = std::move(next);
 }
 
 } // namespace FirstPaint

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qh {
 
 // What `qinghe` was started with:
@@ -36,10 +38,12 @@ struct LaunchOptions
 
 // The moment the first tab first paints rows of content: written once to
 // stderr as "qinghe: first rows painted after N ms" (counted from the
-// start of argument parsing), and, with --quit-after-first-paint, the app
+// program's start), and, with --quit-after-first-paint, the app
 // then ends. Later reports are ignored.
 namespace FirstPaint {
 void setQuitOnReport(bool quit);
+// What runs on the turn after the report, unless the app ends on it.
+void setAfterReport(std::function<void()> next);
 void report();
 [[nodiscard]] bool reported();
 } // namespace FirstPaint

@@ -439,6 +439,8 @@ public:
         }
     }
 
+    void prepare() override { (void)profile(); }
+
     WebEngineView *createView(QWidget *parent, WebEngineViewHost *host) override
     {
         auto *view = new EngineView(profile(), parent, host);

@@ -96,6 +96,9 @@ public:
     // Once, before anything else: registers the schemes and keeps where the
     // profile goes (made on first need).
     virtual void setUp(const Setup &setup) = 0;
+    // Makes the profile now, which starts the engine itself (the rest of a
+    // first page's cost is its view).
+    virtual void prepare() = 0;
     [[nodiscard]] virtual WebEngineView *createView(QWidget *parent, WebEngineViewHost *host) = 0;
     virtual void setCookie(const QNetworkCookie &cookie, const QUrl &origin) = 0;
     virtual void deleteCookie(const QString &domain, const QString &path, const QString &name,
@@ -109,5 +112,9 @@ public:
 // The module's entry point, found by name after loading it.
 extern "C" {
 using QhWebEngineEntry = qh::WebEngine *(*)();
+// Loads the X display's GL driver on the calling thread and keeps it
+// loaded; true when it is.
+using QhWebEnginePreloadGl = bool (*)();
 }
 #define QH_WEB_ENGINE_ENTRY "qh_web_engine"
+#define QH_WEB_ENGINE_PRELOAD_GL "qh_web_engine_preload_gl"

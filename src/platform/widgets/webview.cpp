@@ -1,12 +1,12 @@
 #include "platform/widgets/webview.h"
 
-#include "platform/base/appmodule.h"
 #include "platform/base/clock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/page.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/webenginestart.h"
 
 #include "platform/widgets/spinnerpainter.h"
 
@@ -15,21 +15,12 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
-
-QT_BEGIN_NAMESPACE
-// How Qt's own modules (the web engine among them) set the context every
-// OpenGL context of the application shares with.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
-QT_END_NAMESPACE
 
 namespace qh {
 
@@ -76,63 +67,24 @@ int portOf(const QUrl &url)
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QOpenGLContext *g_shareContext = nullptr;
-
-void dropShareContext()
+WebEngine::Setup engineSetup()
 {
-    if (qt_gl_global_share_context() == g_shareContext)
-        qt_gl_set_global_share_context(nullptr);
-    delete std::exchange(g_shareContext, nullptr);
-}
-
-// The engine reads the application's shared GL context as it starts (and
-// crashes on a missing one), although its pages draw in software (see the
-// module): it is made here, with the first web view, as the engine itself
-// makes it when it starts before the application. Asked for with the
-// application (Qt::AA_ShareOpenGLContexts), it loaded the GL driver, a
-// hundred megabytes of libraries, at every start, before the first frame.
-void provideShareContext()
-{
-    if (qt_gl_global_share_context())
-        return;
-    g_shareContext = new QOpenGLContext;
-    // Where no context can be made (no GL driver), one that was never made
-    // still lets the engine start: pages do not need it.
-    if (!g_shareContext->create())
-        qCInfo(lcWeb) << "no OpenGL context for the web engine to share; its pages draw in software anyway";
-    qt_gl_set_global_share_context(g_shareContext);
-    qAddPostRoutine(dropShareContext);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WebEngine::Setup setup;
+    setup.commandSchemes = {CommandScheme};
+    if (!appLinks().scheme.isEmpty())
+        setup.commandSchemes << appLinks().scheme.toLatin1();
+    setup.offTheRecord = g_offTheRecord;
+    if (!g_offTheRecord) {
+        setup.storagePath = Profile::dataDir() + QStringLiteral("/web");
+        setup.cachePath = Profile::cachesDir() + QStringLiteral("/web");
+        Profile::ensureDir(setup.storagePath);
+    }
+    return setup;
 }
 
 WebEngine *loadEngine()
 {
-    static WebEngine *engine = [] () -> WebEngine * {
-        provideShareContext();
-        const AppModule module{QStringLiteral("libqh_webengine.so"), "QH_WEBENGINE_MODULE",
-                               QStringLiteral(QH_WEBENGINE_MODULE_PATH),
-                               QH_WEB_ENGINE_ENTRY};
-        QString path;
-        if (const auto entry = reinterpret_cast<QhWebEngineEntry>(module.resolve(&path))) {
-            WebEngine *loaded = entry();
-            WebEngine::Setup setup;
-            setup.commandSchemes = {CommandScheme};
-            if (!appLinks().scheme.isEmpty())
-                setup.commandSchemes << appLinks().scheme.toLatin1();
-            setup.offTheRecord = g_offTheRecord;
-            if (!g_offTheRecord) {
-                setup.storagePath = Profile::dataDir() + QStringLiteral("/web");
-                setup.cachePath = Profile::cachesDir() + QStringLiteral("/web");
-                Profile::ensureDir(setup.storagePath);
-            }
-            loaded->setUp(setup);
-            qCInfo(lcWeb) << "web engine loaded from" << path;
-            return loaded;
-        }
-        qCWarning(lcWeb) << "no web engine module found; web pages cannot be shown";
-        return nullptr;
-    }();
-    return engine;
+    return WebEngineStart::now(&engineSetup);
 }
 
 // Whether a web view has been made: the first one starts the engine.
@@ -140,8 +92,8 @@ bool g_engineStarted = false;
 
 // Shown over a web view until its first page has come: the first page of a
 // run waits seconds for the engine, and every later one for its renderer
-// and its server, with nothing but white to look at otherwise. While the
-// engine starts the event loop waits too, so the spinner moves only after.
+// and its server, with nothing but white to look at otherwise. The engine
+// comes up in parts between which the spinner moves.
 class LoadingSign : public QWidget
 {
 public:
@@ -310,11 +262,16 @@ WebView::WebView(QWidget *parent)
         attachEngine();
         return;
     }
-    // The first web page while the app is on screen: say so, and start the
-    // engine once that is painted. What is asked of the page meanwhile is
-    // done in order as soon as it is there.
+    // The first web page while the app is on screen: say so, and bring the
+    // engine up without holding the window (see WebEngineStart). What is
+    // asked of the page meanwhile is done in order as soon as it is there.
     layout->addWidget(m_starting);
-    QTimer::singleShot(0, this, &WebView::attachEngine);
+    WebEngineStart::whenReady(this, &engineSetup, [this](WebEngine *) { attachEngine(); });
+}
+
+void WebView::preloadEngine()
+{
+    WebEngineStart::preload();
 }
 
 void WebView::showLoadingSign()

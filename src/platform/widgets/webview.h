@@ -50,7 +50,8 @@ public:
 // it does not know instead of handing them to the desktop's opener.
 //
 // The engine itself is loaded with the first web view (or the first cookie
-// call); until then the app has not paid for it.
+// call), its libraries perhaps ahead of it (preloadEngine); until then the
+// app has not paid for it.
 class WebView : public QWidget, private WebEngineViewHost
 {
     Q_OBJECT
@@ -86,10 +87,16 @@ public:
     static void setOffTheRecord(bool offTheRecord);
     // Whether the engine module could be loaded (loads it when not yet).
     [[nodiscard]] static bool engineAvailable();
+    // Loads the engine's libraries (and the X display's GL driver) on a
+    // worker, so that the first web page pays only what must run on the
+    // main thread. Once the app's first screen is painted; does nothing
+    // after the first call or once the engine is loaded.
+    static void preloadEngine();
 
     [[nodiscard]] WebPage *webPage() const { return m_page; }
-    // The first web view made while a window shows waits one turn of the
-    // event loop for the engine, showing that it loads; true until then.
+    // The first web view made while a window shows waits for the engine,
+    // which comes up without holding the window, showing that it loads;
+    // true until then.
     [[nodiscard]] bool isEngineStarting() const;
 
     void setDelegate(WebViewDelegate *delegate);
