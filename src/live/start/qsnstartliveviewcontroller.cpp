@@ -30,34 +30,8 @@
 
 namespace {
 const QString kTagAction = QStringLiteral("LVB&a=tag");
-const QString kCreateAction = QStringLiteral("LVB&a=create");
-const QString kStopAction = QStringLiteral("LVB&a=stop");
-
-// A stop of `channelid` on the path of requests that change data: read
-// whatever becomes of the page. `acted` hears the answer. Answered, the
-// broadcast's record (`running`) goes: nothing of it runs any more.
-void sendStop(const QString &channelid, const QString &running, QWidget *page,
-              std::function<void(const QSNChange::Outcome &)> acted = {},
-              std::function<QSNChange::Told(const QSNChange::Outcome &)> told = {})
-{
-    QSNChange::Order order;
-    order.url = qh::AppConfig::instance().contentUrl(kStopAction);
-    order.parameters = {{QStringLiteral("channelid"), channelid}};
-    order.key = kStopAction + QLatin1Char('\n') + channelid;
-    order.page = page;
-    order.orphaned = [running](const QSNChange::Outcome &outcome) {
-        if (outcome.reply.isValid())
-            LeftBroadcasts::stopped(running);
-    };
-    order.acted = [running, acted = std::move(acted)](const QSNChange::Outcome &outcome) {
-        if (outcome.reply.isValid())
-            LeftBroadcasts::stopped(running);
-        if (acted)
-            acted(outcome);
-    };
-    order.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
-    QSNChange::send(std::move(order));
-}
+using LeftBroadcasts::kCreateAction;
+using LeftBroadcasts::sendStop;
 
 // Stops the channel that an attempt the user left made after all: nobody
 // will go on air on it, and it would stay listed as on air.
