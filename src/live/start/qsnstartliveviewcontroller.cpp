@@ -8,6 +8,8 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnchange.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/phoneapplication.h"
@@ -324,6 +326,11 @@ void QSNStartLiveViewController::startPlayLive()
         qh::ProgressHud::showError(QStringLiteral("不能超过20字"));
         return;
     }
+    // The service makes a channel for a session only: without one the
+    // login comes first, as for the user's other requests, and the form
+    // waits with what was typed.
+    if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(this))
+        return;
     QVariantMap parameters{{QStringLiteral("title"), title}};
     if (!_cateid.isEmpty())
         parameters.insert(QStringLiteral("cateid"), _cateid);
@@ -371,6 +378,13 @@ void QSNStartLiveViewController::startPlayLive()
         // The form stays for another try; the user hears why nothing started.
         if (!outcome.reply.isValid())
             return;
+        // The service no longer knows the session: the login is offered (by
+        // the session notice, when it speaks for this refusal).
+        if (QSNReplyEnvelope::isSessionRefusal(outcome.reply)) {
+            if (!QSNSessionRefusal::instance()->speaksFor(outcome.reply))
+                AppUserInformation::shareUserInformation()->isLoginWithViewController(self.data());
+            return;
+        }
         qCDebug(lcApp) << "live create data" << data(outcome);
         // The reply describes a channel of its own: an address or link
         // of an earlier attempt that it leaves out must not stand in.
@@ -397,6 +411,9 @@ void QSNStartLiveViewController::startPlayLive()
         if (!outcome.reply.isValid())
             return QSNChange::Told::error(outcome.result == QSNChange::Result::Failed ? outcome.message
                                                                                       : QStringLiteral("请求失败"));
+        // Not a failure to make a channel: the login is what the user needs.
+        if (QSNReplyEnvelope::isSessionRefusal(outcome.reply))
+            return QSNChange::Told::nothing();
         if (data(outcome).toMap().value(QStringLiteral("upstream")).toString().isEmpty())
             return QSNChange::Told::error(kCreateFailed);
         return QSNChange::Told::nothing();
