@@ -545,6 +545,8 @@ void TestLive::titleChecks()
     QFETCH(QString, title);
     QFETCH(QString, error);
     server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"errmsg":"ok","data":[]})");
+    // The service makes channels for a session only.
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(title);
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
@@ -705,6 +707,7 @@ void TestLive::createWithoutUpstreamKeepsTheForm()
 {
     server().setReply(QStringLiteral("LVB&a=create"), R"({"errcode":0,"data":{"channelid":"77","sharetxt":"t"}})");
     server().setFault(QStringLiteral("LVB&a=create"), qh::dev::Fault::hold());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(QStringLiteral("无地址"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);
@@ -747,6 +750,7 @@ void TestLive::closeWithoutChannelIdSendsNothing()
     const QString upstream = rtmp.pushBase() + QStringLiteral("/nochannel");
     server().setReply(QStringLiteral("LVB&a=create"),
                       QStringLiteral(R"({"errcode":0,"data":{"upstream":"%1","sharetxt":"t"}})").arg(upstream).toUtf8());
+    QVERIFY(!qh::test::loginSampleUser().isEmpty());
     QSNStartLiveViewController *page = openStartPage();
     page->startView()->liveTitleField->setText(QStringLiteral("没有频道号"));
     QTest::mouseClick(page->startView()->startPlayBtn, Qt::LeftButton);

@@ -346,10 +346,12 @@ private Q_SLOTS:
     }
 
     // What the app started at a service is read back by a later run (here:
-    // the profile chosen again) and handed to the stopper of its kind: one
-    // stopped goes, one not stopped yet stays for a later start, and so does
-    // one of a kind nobody stops. Each is handed over once while its stop is
-    // under way, however often the start asks.
+    // the profile chosen again) and handed to the stopper of its kind, one
+    // record at a time in the order they were started: one stopped goes,
+    // one not stopped yet stays for a later start, and so does one of a
+    // kind nobody stops. Each is handed over once while its stop is under
+    // way, however often the start asks; what this run starts is not an
+    // earlier run's.
     void runningRecordsAreStoppedAtALaterStart()
     {
         TempProfile profile;
@@ -370,6 +372,8 @@ private Q_SLOTS:
         QCOMPARE(running->records().size(), 3);
         QCOMPARE(running->record(stopped)->fields.value(QStringLiteral("channelid")).toString(), QStringLiteral("9001"));
         QCOMPARE(running->record(stopped)->fields.value(QStringLiteral("title")).toString(), QStringLiteral("夜市"));
+        const QString fresh = running->add(QStringLiteral("gone"), {});
+        QVERIFY(running->isLeftover(kept) && !running->isLeftover(fresh));
 
         QList<RunningAtService::Done> answers;
         QStringList handed;
@@ -382,25 +386,36 @@ private Q_SLOTS:
         QSignalSpy done(running, &RunningAtService::leftoverDone);
         running->stopLeftovers();
         running->stopLeftovers();
-        QCOMPARE(handed.size(), 2);
-        QVERIFY(handed.contains(stopped) && handed.contains(kept));
-        for (qsizetype i = 0; i < handed.size(); ++i)
-            answers.at(i)(handed.at(i) == stopped);
-        QCOMPARE(done.size(), 2);
+        QCOMPARE(handed, QStringList{stopped});
+        answers.at(0)(true);
+        QCOMPARE(done.size(), 1);
         QVERIFY(!running->record(stopped));
+        // The next once the one before is done.
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 2, 10000);
+        QCOMPARE(handed.last(), kept);
+        running->stopLeftovers();
+        answers.at(1)(false);
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(done.at(1).at(0).toString(), kept);
+        QCOMPARE(done.at(1).at(1).toBool(), false);
         QVERIFY(running->record(kept));
         QVERIFY(running->record(nobodys));
-        QStringList left{kept, nobodys};
+        QStringList left{kept, nobodys, fresh};
         left.sort();
-        QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).keys(), left);
-        // A later start hands the one kept over again.
+        QStringList stored = SecureFile::readMap(RunningAtService::storeFile()).keys();
+        stored.sort();
+        QCOMPARE(stored, left);
+        // A later start hands the one kept over again, and nothing more.
         running->stopLeftovers();
         QCOMPARE(handed.size(), 3);
         QCOMPARE(handed.last(), kept);
         answers.last()(true);
+        QVERIFY(running->record(fresh));
+        running->remove(fresh);
         QCOMPARE(SecureFile::readMap(RunningAtService::storeFile()).keys(), QStringList{nobodys});
         running->remove(nobodys);
         QVERIFY(SecureFile::readMap(RunningAtService::storeFile()).isEmpty());
+        QCOMPARE(handed.size(), 3);
     }
 
     // A record the full disk refuses is told with its cause, the one stored

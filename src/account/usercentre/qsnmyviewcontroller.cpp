@@ -258,6 +258,9 @@ void QSNMyViewController::init()
         ++m_requestSerial; // a menu reply still out is the old user's
         QSNMyListModel::shareManager()->removeAllObjects();
         dropRemoteSection();
+        // The menu of a user who is not logged in, as at a logged-out start
+        // (no "直播").
+        buildSections();
         isLogin();
         showMessage();
     });
@@ -304,10 +307,7 @@ void QSNMyViewController::_initViewAndData()
 void QSNMyViewController::viewWillAppear(bool animated)
 {
     QSBaseViewController::viewWillAppear(animated);
-    _indexNum = QSNMyListModel::showsLive() ? 1 : 0;
-    _setTexts = _model->setTextArray();
-    _setIcons = _model->setIconArray();
-    m_hasRemoteSection = false;
+    buildSections();
     isLogin();
     if (AppUserInformation::isLogin() && _model->datas().isEmpty())
         requestData();
@@ -326,6 +326,16 @@ void QSNMyViewController::viewWillAppear(bool animated)
             hairline->hide();
     }
     setStatusBarStyle(StatusBarStyle::Default);
+}
+
+void QSNMyViewController::buildSections()
+{
+    if (!_model)
+        return;
+    _indexNum = QSNMyListModel::showsLive() ? 1 : 0;
+    _setTexts = _model->setTextArray();
+    _setIcons = _model->setIconArray();
+    m_hasRemoteSection = false;
 }
 
 void QSNMyViewController::showMessage()

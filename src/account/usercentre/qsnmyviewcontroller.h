@@ -122,6 +122,8 @@ private:
     // private messages for the logged-in user, and takes it down otherwise.
     void showMessage();
     void dropRemoteSection();
+    // The menu's fixed sections for the session now.
+    void buildSections();
     void pushByName(const QString &className);
 
     qint64 _indexNum = 0;

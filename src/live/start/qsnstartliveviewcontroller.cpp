@@ -8,6 +8,8 @@
 
 #include "core/appuserinformation.h"
 #include "core/qsnchange.h"
+#include "core/qsnreplyenvelope.h"
+#include "core/qsnsessionrefusal.h"
 #include "platform/base/appconfig.h"
 #include "platform/base/logging.h"
 #include "platform/kits/phoneapplication.h"
@@ -30,34 +32,8 @@
 
 namespace {
 const QString kTagAction = QStringLiteral("LVB&a=tag");
-const QString kCreateAction = QStringLiteral("LVB&a=create");
-const QString kStopAction = QStringLiteral("LVB&a=stop");
-
-// A stop of `channelid` on the path of requests that change data: read
-// whatever becomes of the page. `acted` hears the answer. Answered, the
-// broadcast's record (`running`) goes: nothing of it runs any more.
-void sendStop(const QString &channelid, const QString &running, QWidget *page,
-              std::function<void(const QSNChange::Outcome &)> acted = {},
-              std::function<QSNChange::Told(const QSNChange::Outcome &)> told = {})
-{
-    QSNChange::Order order;
-    order.url = qh::AppConfig::instance().contentUrl(kStopAction);
-    order.parameters = {{QStringLiteral("channelid"), channelid}};
-    order.key = kStopAction + QLatin1Char('\n') + channelid;
-    order.page = page;
-    order.orphaned = [running](const QSNChange::Outcome &outcome) {
-        if (outcome.reply.isValid())
-            LeftBroadcasts::stopped(running);
-    };
-    order.acted = [running, acted = std::move(acted)](const QSNChange::Outcome &outcome) {
-        if (outcome.reply.isValid())
-            LeftBroadcasts::stopped(running);
-        if (acted)
-            acted(outcome);
-    };
-    order.told = told ? std::move(told) : [](const QSNChange::Outcome &) { return QSNChange::Told::nothing(); };
-    QSNChange::send(std::move(order));
-}
+using LeftBroadcasts::kCreateAction;
+using LeftBroadcasts::sendStop;
 
 // Stops the channel that an attempt the user left made after all: nobody
 // will go on air on it, and it would stay listed as on air.
@@ -350,6 +326,11 @@ void QSNStartLiveViewController::startPlayLive()
         qh::ProgressHud::showError(QStringLiteral("不能超过20字"));
         return;
     }
+    // The service makes a channel for a session only: without one the
+    // login comes first, as for the user's other requests, and the form
+    // waits with what was typed.
+    if (!AppUserInformation::shareUserInformation()->isLoginWithViewController(this))
+        return;
     QVariantMap parameters{{QStringLiteral("title"), title}};
     if (!_cateid.isEmpty())
         parameters.insert(QStringLiteral("cateid"), _cateid);
@@ -397,6 +378,13 @@ void QSNStartLiveViewController::startPlayLive()
         // The form stays for another try; the user hears why nothing started.
         if (!outcome.reply.isValid())
             return;
+        // The service no longer knows the session: the login is offered (by
+        // the session notice, when it speaks for this refusal).
+        if (QSNReplyEnvelope::isSessionRefusal(outcome.reply)) {
+            if (!QSNSessionRefusal::instance()->speaksFor(outcome.reply))
+                AppUserInformation::shareUserInformation()->isLoginWithViewController(self.data());
+            return;
+        }
         qCDebug(lcApp) << "live create data" << data(outcome);
         // The reply describes a channel of its own: an address or link
         // of an earlier attempt that it leaves out must not stand in.
@@ -423,6 +411,9 @@ void QSNStartLiveViewController::startPlayLive()
         if (!outcome.reply.isValid())
             return QSNChange::Told::error(outcome.result == QSNChange::Result::Failed ? outcome.message
                                                                                       : QStringLiteral("请求失败"));
+        // Not a failure to make a channel: the login is what the user needs.
+        if (QSNReplyEnvelope::isSessionRefusal(outcome.reply))
+            return QSNChange::Told::nothing();
         if (data(outcome).toMap().value(QStringLiteral("upstream")).toString().isEmpty())
             return QSNChange::Told::error(kCreateFailed);
         return QSNChange::Told::nothing();

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qh {
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 const QString kFileName = QStringLiteral("running.dat");
 const QString kKindKey = QStringLiteral("kind");
 const QString kFieldsKey = QStringLiteral("fields");
+const QString kOrderKey = QStringLiteral("order");
 
 } // namespace
 
@@ -44,6 +47,8 @@ void RunningAtService::load()
         return;
     m_path = path;
     m_records.clear();
+    m_leftovers.clear();
+    m_queue.clear();
     m_stopping.clear();
     bool ok = false;
     const QVariantMap stored = SecureFile::readMap(path, &ok);
@@ -54,7 +59,8 @@ void RunningAtService::load()
         const QString kind = entry.value(kKindKey).toString();
         if (kind.isEmpty())
             continue;
-        m_records.insert(it.key(), {it.key(), kind, entry.value(kFieldsKey).toMap()});
+        m_records.insert(it.key(), {it.key(), kind, entry.value(kOrderKey).toLongLong(), entry.value(kFieldsKey).toMap()});
+        m_leftovers.insert(it.key());
     }
 }
 
@@ -62,7 +68,8 @@ void RunningAtService::store()
 {
     QVariantMap map;
     for (const Record &record : std::as_const(m_records))
-        map.insert(record.id, QVariantMap{{kKindKey, record.kind}, {kFieldsKey, record.fields}});
+        map.insert(record.id,
+                   QVariantMap{{kKindKey, record.kind}, {kOrderKey, record.order}, {kFieldsKey, record.fields}});
     int error = 0;
     if (!SecureFile::writeMap(m_path, map, &error)) {
         qCWarning(lcApp).noquote() << "what the app started at a service could not be stored:"
@@ -75,7 +82,10 @@ QString RunningAtService::add(const QString &kind, const QVariantMap &fields)
 {
     load();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_records.insert(id, {id, kind, fields});
+    qint64 order = 0;
+    for (const Record &record : std::as_const(m_records))
+        order = qMax(order, record.order);
+    m_records.insert(id, {id, kind, order + 1, fields});
     store();
     return id;
 }
@@ -118,29 +128,64 @@ void RunningAtService::setStopper(const QString &kind, Stopper stopper)
     m_stoppers.insert(kind, std::move(stopper));
 }
 
+bool RunningAtService::isLeftover(const QString &id)
+{
+    load();
+    return m_leftovers.contains(id) && m_records.contains(id);
+}
+
 void RunningAtService::stopLeftovers()
 {
     load();
-    const QList<Record> left = m_records.values();
-    for (const Record &record : left) {
-        if (m_stopping.contains(record.id))
+    QList<Record> left;
+    for (const Record &record : std::as_const(m_records)) {
+        if (m_leftovers.contains(record.id) && record.id != m_stopping && !m_queue.contains(record.id))
+            left.append(record);
+    }
+    std::sort(left.begin(), left.end(), [](const Record &a, const Record &b) {
+        return a.order != b.order ? a.order < b.order : a.id < b.id;
+    });
+    for (const Record &record : std::as_const(left))
+        m_queue.append(record.id);
+    if (m_stopping.isEmpty())
+        handNext();
+}
+
+void RunningAtService::handNext()
+{
+    // One at a time: a stopper may ask the user, and what one stops (or
+    // leaves alone) is known before the next looks at what is on air.
+    while (!m_queue.isEmpty()) {
+        const QString id = m_queue.takeFirst();
+        const auto it = m_records.constFind(id);
+        if (it == m_records.cend())
             continue;
-        const Stopper stopper = m_stoppers.value(record.kind);
+        const Stopper stopper = m_stoppers.value(it->kind);
         if (!stopper) {
-            qCWarning(lcApp).noquote() << "nothing stops what an earlier run started:" << record.kind;
+            qCWarning(lcApp).noquote() << "nothing stops what an earlier run started:" << it->kind;
             continue;
         }
-        qCInfo(lcApp).noquote() << "stopping what an earlier run started and left running:" << record.kind;
+        qCInfo(lcApp).noquote() << "stopping what an earlier run started and left running:" << it->kind;
+        m_stopping = id;
         QPointer<RunningAtService> self(this);
-        const QString id = record.id;
-        m_stopping.insert(id);
+        const Record record = *it;
         stopper(record, [self, id](bool settled) {
-            if (!self || !self->m_stopping.remove(id))
+            if (!self || self->m_stopping != id)
                 return;
+            self->m_stopping.clear();
             if (settled)
                 self->remove(id);
             Q_EMIT self->leftoverDone(id, settled);
+            // The next once this stopper's own call has returned.
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self && self->m_stopping.isEmpty())
+                        self->handNext();
+                },
+                Qt::QueuedConnection);
         });
+        return;
     }
 }
 

@@ -22,6 +22,10 @@ namespace qh {
 // The record is written whole or not at all (a failed write keeps the
 // stored one); a write the disk refuses is reported as every write of the
 // profile is, and the record stays known for the rest of the run.
+//
+// What an earlier run left is handed to its stopper one record at a time,
+// in the order they were started: a stopper may ask the user, and reads
+// what the other records hold (records()) to leave that alone.
 class RunningAtService : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,8 @@ public:
     {
         QString id;
         QString kind;
+        // Started after every record with a lower one.
+        qint64 order = 0;
         // What the stopper needs to find and stop it: known at the start
         // (who started it, with what, when), and what the service answered.
         QVariantMap fields;
@@ -57,8 +63,11 @@ public:
     void setStopper(const QString &kind, Stopper stopper);
 
     // At the start: every record an earlier run left goes to the stopper of
-    // its kind (one without a stopper is kept).
+    // its kind (one without a stopper is kept), the next once the one before
+    // is done. Records started in this run are never handed over.
     void stopLeftovers();
+    // Whether `id` was left by an earlier run (and is still recorded).
+    [[nodiscard]] bool isLeftover(const QString &id);
 
 Q_SIGNALS:
     // A record of an earlier run was settled by its stopper (true: it went)
@@ -69,11 +78,16 @@ private:
     RunningAtService() = default;
     void load();
     void store();
+    void handNext();
 
     QString m_path; // the profile's file the records were read from
     QHash<QString, Record> m_records;
     QHash<QString, Stopper> m_stoppers;
-    QSet<QString> m_stopping; // handed to their stopper, not answered yet
+    // Read from the profile: what an earlier run left.
+    QSet<QString> m_leftovers;
+    // Leftovers waiting for their turn, and the one with its stopper now.
+    QList<QString> m_queue;
+    QString m_stopping;
 };
 
 } // namespace qh
