@@ -24,6 +24,8 @@
 #include "platform/base/userdefaults.h"
 #include "support/devserverfixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -243,6 +245,63 @@ private Q_SLOTS:
                      || fallback.startsWith(own),
                  qPrintable(fallback));
         QVERIFY(::chmod(QFile::encodeName(data).constData(), 0700) == 0);
+    }
+
+    // A lock file whose kernel lock nobody holds was left by a holder that
+    // is gone, whatever it says: the next claim takes it at once. While a
+    // process holds the kernel's lock the profile is that one's, even with
+    // the file still empty (a holder between making it and writing it).
+    void lockIsTheHoldersWhateverItSays_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty: the machine stopped before the first write") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\xff qinghe?\n\n\n7", 14);
+        QTest::newRow("a lone id of a process that ended") << QByteArray("ended");
+        QTest::newRow("the id of a process that runs (this test)") << QByteArray::number(QCoreApplication::applicationPid());
+    }
+    void lockIsTheHoldersWhateverItSays()
+    {
+        QFETCH(QByteArray, says);
+        if (says == "ended") {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished(30000));
+            says = ended.readAll().trimmed();
+            QVERIFY(!says.isEmpty());
+        }
+        qh::test::TempProfile profile;
+        const QString lock = IncomingChannel::lockFileName();
+        {
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QCOMPARE(left.write(says), says.size());
+        }
+        const auto saidNow = [&] {
+            QFile file(lock);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
+        };
+
+        {
+            // Another holder keeps the kernel's lock (a file of its own,
+            // opened apart from the channel's).
+            const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            const auto close = qScopeGuard([held] { ::close(held); });
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            IncomingChannel start;
+            QVERIFY(!start.claim());
+            QVERIFY(!start.holdsProfile());
+            QCOMPARE(saidNow(), says);
+        }
+
+        // Its holder gone, the lock is taken, and says who holds it now.
+        IncomingChannel start;
+        QVERIFY(start.claim());
+        QVERIFY(start.holdsProfile());
+        QCOMPARE(saidNow().split('\n').value(0), QByteArray::number(QCoreApplication::applicationPid()));
+        // Nobody else takes it while it is held.
+        IncomingChannel second;
+        QVERIFY(!second.claim());
     }
 
     // Run as root outside a login session (no XDG_RUNTIME_DIR) with a

@@ -441,6 +441,55 @@ private Q_SLOTS:
         QVERIFY2(other->process->state() == QProcess::Running, other->said.constData());
     }
 
+    // A lock file nobody holds the kernel's lock of, whatever it says: empty
+    // (the machine stopped between its making and its first write), cut
+    // short to garbage, or the lone id of a process that ended. The start
+    // takes the profile at once, as above.
+    void lockLeftByAGoneHolderIsTakenAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xfe\xff\n\n#", 6);
+        QTest::newRow("a lone id of a process that ended") << QByteArray("ended");
+    }
+    void lockLeftByAGoneHolderIsTakenAtOnce()
+    {
+        QFETCH(QByteArray, says);
+        if (says == "ended") {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished(30000));
+            says = ended.readAll().trimmed();
+            QVERIFY(!says.isEmpty());
+        }
+        QTemporaryDir home;
+        QTemporaryDir profile;
+        QVERIFY(home.isValid() && profile.isValid());
+        QVERIFY(qh::Profile::ensureDir(profile.filePath(QStringLiteral("data"))));
+        const QString lock = profile.filePath(QStringLiteral("data/instance.lock"));
+        {
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QCOMPARE(left.write(says), says.size());
+        }
+
+        QProcessEnvironment env = environmentWithHome(home.path());
+        // The hand-over wait's own line shows if it ever runs.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        Run run;
+        run.process->setProcessEnvironment(env);
+        run.process->start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
+                                                           QStringLiteral("--profile"), profile.path()});
+        auto stopRun = qScopeGuard([&] { stop(run); });
+        QH_TRY_VERIFY(run.saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run.process->state() == QProcess::Running, run.said.constData());
+        QVERIFY2(!run.said.contains("does not listen yet"), run.said.constData());
+        QVERIFY2(!run.said.contains("another qinghe"), run.said.constData());
+        QFile taken(lock);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readLine().trimmed(), QByteArray::number(run.process->processId()));
+    }
+
     // A profile in which not even the lock file can be made: the start says
     // at once that the profile cannot be written, where and why, instead of
     // waiting for another app that does not exist. A folder that would lie

@@ -1,9 +1,11 @@
 #include "incomingchannel.h"
 
+#include "platform/base/heldlock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/stopsignals.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -13,12 +15,11 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -78,53 +79,43 @@ bool waitUnlessStopped(Wait wait, int timeoutMs)
     }
 }
 
-// Whether the process that made `lockFile` still holds it. A holder keeps
-// the kernel's lock on the file for its whole life and loses it when it
-// ends in any way (a crash, kill -9), so this asks without writing
-// anything: a full disk cannot make a gone holder look alive.
-//
-// A holder writes what the file says only once it holds the kernel's lock:
-// an empty file may be a holder still between making the file and locking
-// it, and it is left alone (a lock taken here for a moment would then be
-// the one that holder fails to take).
-bool holderOfOpenLockIsGone(int fd)
-{
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
-bool lockHolderIsGone(const QString &lockFile)
-{
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false; // gone already: taking it again decides
-    const bool gone = holderOfOpenLockIsGone(fd);
-    ::close(fd);
-    return gone;
-}
-
 // Takes away the lock file of a holder that is gone, told by the kernel's
-// lock alone (see lockHolderIsGone): the process id it names may belong to
-// another process by now, even another qinghe on another profile, which
-// QLockFile would take for the holder. The file is removed only while this
-// process holds the kernel's lock on it and it is still the file at that
-// name, so a start that raced ahead and made a new lock keeps it.
+// lock alone (see heldlock.h), whatever the file says: an empty one (the
+// machine stopped between its making and its first write), one cut short,
+// or a process id that another process, even another qinghe on another
+// profile, has by now. It is removed while this process holds the kernel's
+// lock on it and only while it is still the file at that name, so a start
+// that raced ahead and made a new lock keeps it.
 bool removeLockOfGoneHolder(const QString &lockFile)
 {
-    const QByteArray path = QFile::encodeName(lockFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    HeldLock gone;
+    if (!gone.take(lockFile))
         return false;
-    bool removed = false;
-    if (holderOfOpenLockIsGone(fd)) {
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino)
-            removed = ::unlink(path.constData()) == 0;
+    gone.remove();
+    return true;
+}
+
+// What a lock file says, for people who look: the process id, the
+// program's name and the machine's, one a line. Nothing reads it to decide.
+QByteArray lockFileContents()
+{
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
     }
-    ::close(fd);
-    return removed;
+    return ::fdatasync(fd) == 0;
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -139,7 +130,12 @@ IncomingChannel::IncomingChannel(QObject *parent)
 {
 }
 
-IncomingChannel::~IncomingChannel() = default;
+IncomingChannel::~IncomingChannel()
+{
+    // The lock goes with the app; a kill -9 leaves it to the next start.
+    if (m_lock)
+        m_lock->remove();
+}
 
 namespace {
 struct SocketPlace
@@ -259,32 +255,55 @@ bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &
     return handOver(urls, notifications, timeoutMs) == Handed::Delivered;
 }
 
+bool IncomingChannel::makeLock()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<HeldLock>();
+    const QString path = lockFileName();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
+    if (fd < 0) {
+        m_lockError = errno == EEXIST ? LockError::Held : LockError::Unwritable;
+        return false;
+    }
+    // Held from before anything is written in it: a lock file whose kernel
+    // lock nobody holds is always one whose maker is gone.
+    if (!m_lock->adopt(fd, path)) {
+        m_lockError = LockError::Held;
+        return false;
+    }
+    if (!writeAll(m_lock->descriptor(), lockFileContents())) {
+        // No room for a few bytes: the profile cannot be written.
+        m_lock->remove();
+        m_lockError = LockError::Unwritable;
+        return false;
+    }
+    m_lockError = LockError::None;
+    return true;
+}
+
 bool IncomingChannel::claim()
 {
     if (holdsProfile())
         return true;
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(lockFileName());
-        // Stale only when its process is gone (a crash or kill -9), never by age.
-        m_lock->setStaleLockTime(0);
-    }
-    if (m_lock->tryLock(0))
+    if (makeLock())
         return true;
     // Every holder keeps the kernel's lock on the file for its whole life:
-    // without it the holder is gone, whatever process now has its pid. A
-    // profile that takes no write (a full disk) keeps the old lock: a new
-    // one would be left empty, and the start says the disk is full.
-    if (m_lock->error() == QLockFile::LockFailedError && Profile::writeError(Profile::dataDir()) == 0
+    // without it the holder is gone, whatever process now has its pid and
+    // whatever the file says. A profile that takes no write (a full disk)
+    // keeps the old lock: a new one would be left empty, and the start says
+    // the disk is full.
+    if (m_lockError == LockError::Held && Profile::writeError(Profile::dataDir()) == 0
         && removeLockOfGoneHolder(lockFileName())) {
         qCInfo(lcKit) << "took over the profile's lock left by a qinghe that is gone";
-        return m_lock->tryLock(0);
+        return makeLock();
     }
     return false;
 }
 
 bool IncomingChannel::holdsProfile() const
 {
-    return m_lock && m_lock->isLocked();
+    return m_lock && m_lock->isHeld();
 }
 
 IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls, const QStringList &notifications,
@@ -298,12 +317,12 @@ IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls,
         if (claim())
             return Start::Claimed;
         // Held by another process is the one failure waiting can end.
-        if (m_lock->error() != QLockFile::LockFailedError)
+        if (m_lockError != LockError::Held)
             return Start::Unwritable;
         // A lock left by a holder that is gone is taken over by writing
         // beside it; when that write is what fails (a full disk), nobody
         // is in the way and no wait helps.
-        if (lockHolderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
+        if (HeldLock::holderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
             return Start::Unwritable;
         // Without a place for the socket the holder cannot listen either:
         // waiting for it would only delay the same answer.

@@ -7,9 +7,10 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace qh {
+
+class HeldLock;
 
 // One running app per profile, and the way a later start reaches it. The
 // first start holds a lock file in the profile for its whole life and
@@ -79,9 +80,15 @@ Q_SIGNALS:
     void notificationReceived(const QString &payloadJson);
 
 private:
+    // Why the last claim() failed: the lock is another process's (or was
+    // just taken away by a start that found its maker gone), or it cannot
+    // be made at all.
+    enum class LockError { None, Held, Unwritable };
+    bool makeLock();
     void readMessage(QLocalSocket *socket);
     QLocalServer *m_server = nullptr;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<HeldLock> m_lock;
+    LockError m_lockError = LockError::None;
 };
 
 } // namespace qh
