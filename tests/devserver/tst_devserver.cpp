@@ -1061,6 +1061,57 @@ private Q_SLOTS:
         QCOMPARE(loginCode("13900000000", "brandnew7"), 0);
     }
 
+    // A server ended by SIGKILL cannot remove its private folders (its
+    // settings file with the partner secrets, its throw-away pay key): the
+    // next server to start does, before it makes its own; and one that ends
+    // on its own leaves no place behind.
+    void killedServersFoldersGoWithTheNextStart()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        const auto start = [&](QProcess &program, QStringList *folders) {
+            program.setProcessEnvironment(environment);
+            test::endsWithTest(program);
+            program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+            QByteArray out;
+            QH_TRY_VERIFY((out += program.readAllStandardOutput()).contains("settings file for qinghe --config:")
+                              && out.endsWith('\n'),
+                          test::kClaimMs);
+            const QString settings = QString::fromUtf8(out).section(QStringLiteral("settings file for qinghe --config: "), 1).section('\n', 0, 0).trimmed();
+            const QString key = QSettings(settings, QSettings::IniFormat).value(QStringLiteral("keys/alipayPrivateKeyFile")).toString();
+            QVERIFY2(QFileInfo(key).isFile(), qPrintable(key));
+            *folders = {QFileInfo(settings).path(), QFileInfo(key).path()};
+            for (const QString &folder : std::as_const(*folders))
+                QVERIFY2(folder.startsWith(temp.path() + '/'), qPrintable(folder));
+        };
+        QProcess killed;
+        QStringList killedFolders;
+        start(killed, &killedFolders);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(test::kClaimMs));
+        for (const QString &folder : std::as_const(killedFolders))
+            QVERIFY2(QFileInfo::exists(folder), qPrintable(folder + " went with a killed server"));
+
+        QProcess next;
+        QStringList nextFolders;
+        start(next, &nextFolders);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &folder : std::as_const(killedFolders))
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder + " is still there"));
+        for (const QString &folder : std::as_const(nextFolders))
+            QVERIFY2(QFileInfo::exists(folder), qPrintable(folder));
+        next.terminate();
+        QVERIFY(next.waitForFinished(test::kClaimMs));
+        QCOMPARE(next.exitCode(), 0);
+        const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
     // One server at a time keeps a file: a second one on it is refused, with
     // the reason, while the first runs, and takes it once the first is gone;
     // the program says so and does not start.
