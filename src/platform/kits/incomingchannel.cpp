@@ -307,23 +307,30 @@ bool IncomingChannel::holdsProfile() const
 }
 
 IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls, const QStringList &notifications,
-                                                         int timeoutMs)
+                                                         int timeoutMs, bool mayClaim)
 {
     const QDeadlineTimer deadline(timeoutMs);
     bool said = false;
     for (;;) {
         if (stopRequested())
             return Start::Stopped;
-        if (claim())
-            return Start::Claimed;
-        // Held by another process is the one failure waiting can end.
-        if (m_lockError != LockError::Held)
-            return Start::Unwritable;
-        // A lock left by a holder that is gone is taken over by writing
-        // beside it; when that write is what fails (a full disk), nobody
-        // is in the way and no wait helps.
-        if (HeldLock::holderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
-            return Start::Unwritable;
+        if (!mayClaim) {
+            // Asked of the kernel's lock alone; nothing is taken or made.
+            const QString lock = lockFileName();
+            if (!QFile::exists(lock) || HeldLock::holderIsGone(lock))
+                return Start::NobodyRuns;
+        } else {
+            if (claim())
+                return Start::Claimed;
+            // Held by another process is the one failure waiting can end.
+            if (m_lockError != LockError::Held)
+                return Start::Unwritable;
+            // A lock left by a holder that is gone is taken over by writing
+            // beside it; when that write is what fails (a full disk),
+            // nobody is in the way and no wait helps.
+            if (HeldLock::holderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
+                return Start::Unwritable;
+        }
         // Without a place for the socket the holder cannot listen either:
         // waiting for it would only delay the same answer.
         if (socketName().isEmpty())
