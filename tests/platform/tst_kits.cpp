@@ -10,6 +10,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/kits/pushservice.h"
 #include "platform/kits/shareservice.h"
+#include "platform/widgets/webpage.h"
 
 #include <QSignalSpy>
 #include <QLoggingCategory>
@@ -138,6 +139,41 @@ private Q_SLOTS:
         });
         PhoneApplication::sharedApplication()->deliverURL(url);
         QCOMPARE(g_logged.filter(QStringLiteral("incoming URL")), QStringList{QStringLiteral("incoming URL ") + logged});
+    }
+
+    // A web page's navigation line says nothing untrue of its address: the
+    // app's own link keeps its id out of QUrl's IPv4 reading (which no page
+    // wrote), while a web address shows where the load goes.
+    void navigationLinesSayNothingUntrue_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("the app's link") << "com.mirelo.qhz://1002" << "com.mirelo.qhz://[a host QUrl rewrote]";
+        QTest::newRow("an id with a leading 0") << "com.mirelo.qhz://0123/x" << "com.mirelo.qhz://[a host QUrl rewrote]/x";
+        QTest::newRow("a named host") << "vnd.x://open/item?item=7" << "vnd.x://open/item";
+        QTest::newRow("a web page") << "http://127.0.0.1:8080/static/a.html?id=1" << "http://127.0.0.1:8080/static/a.html";
+        QTest::newRow("a number as a web host") << "http://1002/p" << "http://0.0.3.234/p";
+    }
+    void navigationLinesSayNothingUntrue()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        g_logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("qinghe.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        WebPage page;
+        NavigationRequest request;
+        request.url = QUrl(url);
+        (void)page.acceptNavigationRequest(request);
+        const QStringList lines = g_logged.filter(QStringLiteral("navigation "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("navigation \"%1\"").arg(logged)), qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains(QStringLiteral("0.0.3.234")) || url.startsWith(QStringLiteral("http")),
+                 qPrintable(lines.first()));
     }
 
     void partnerAppsFollowTheSettings()
@@ -383,6 +419,36 @@ private Q_SLOTS:
         QTemporaryDir target;
         QVERIFY(QFile::link(target.path(), own));
         QVERIFY(IncomingChannel::socketName().isEmpty());
+    }
+
+    // A temporary folder whose path leaves no room for the socket is no
+    // place for it, and the app makes no folder of its own there that
+    // could never hold it (a long TMPDIR, as a deep work folder gives).
+    void temporaryFolderTooLongForTheSocketGetsNothing()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString deep = temp.path() + QLatin1Char('/') + QString(110, QLatin1Char('t'));
+        QVERIFY(QDir().mkpath(deep));
+        // Made before TMPDIR points there.
+        qh::test::TempProfile profile;
+        QVERIFY(::chmod(QFile::encodeName(Profile::dataDir()).constData(), 0755) == 0);
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", oldTemp);
+            if (hadRuntime)
+                qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        qputenv("TMPDIR", QFile::encodeName(deep));
+        qunsetenv("XDG_RUNTIME_DIR");
+
+        QVERIFY(IncomingChannel::socketName().isEmpty());
+        QVERIFY2(IncomingChannel::socketProblem().contains(QStringLiteral("too long for a socket")),
+                 qPrintable(IncomingChannel::socketProblem()));
+        const QStringList made = QDir(deep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(made.isEmpty(), qPrintable(made.join(QLatin1Char(' '))));
     }
 
     // A listener of another user at the socket's place hears nothing.

@@ -43,20 +43,28 @@ bool isOwnPrivateFolder(const QString &folder)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// The app's own owner-only folder under the system's temporary folder, made
-// when missing: the last place for the socket when neither the profile nor
-// a runtime folder will do (run as root outside a login session, a profile
-// folder others may enter). A folder of that name that is not this user's
-// own private directory (a link, another owner, open to others) is never
-// used, nor changed.
-QString ownTemporaryFolder()
+// The name of the app's own owner-only folder under the system's temporary
+// folder: the last place for the socket when neither the profile nor a
+// runtime folder will do (run as root outside a login session, a profile
+// folder others may enter). Empty when there is no temporary folder: Qt
+// names none ("") when the system's is missing, and the socket then has no
+// place here rather than one in "/".
+QString ownTemporaryFolderName()
 {
-    // Qt names no temporary folder ("") when the system's is missing: the
-    // socket then has no place here rather than one in "/".
     const QString temporary = QDir::tempPath();
     if (temporary.isEmpty())
         return {};
-    const QString folder = temporary + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+    return temporary + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+}
+
+// That folder, made when missing. A folder of that name that is not this
+// user's own private directory (a link, another owner, open to others) is
+// never used, nor changed.
+QString ownTemporaryFolder()
+{
+    const QString folder = ownTemporaryFolderName();
+    if (folder.isEmpty())
+        return {};
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -175,13 +183,17 @@ SocketPlace socketPlace()
         place.path = runtime + file;
         return place;
     }
+    // Asked before the folder is made: one that could never hold the
+    // socket would only be left behind.
+    if (!fits(ownTemporaryFolderName() + file)) {
+        place.refused << QStringLiteral("the temporary folder's path is too long for a socket");
+        return place;
+    }
     const QString own = ownTemporaryFolder();
     if (own.isEmpty())
         place.refused << QStringLiteral("%1/qinghe-%2 is not a folder only this user may enter")
                              .arg(QDir::tempPath())
                              .arg(::geteuid());
-    else if (!fits(own + file))
-        place.refused << QStringLiteral("the temporary folder's path is too long for a socket");
     else
         place.path = own + file;
     return place;
