@@ -48,7 +48,7 @@ if [[ "$help" == *--hand-over* ]]; then
   "$app" --hand-over --profile "$profile" "$@" || handed=$?
   case "$handed" in
     0)
-      echo "qinghe already runs on $profile; it was handed ${*:-no links} (QH_PROFILE_DIR=\$(mktemp -d) $0 runs another)"
+      echo "qinghe already runs on $profile and took what this run was given (QH_PROFILE_DIR=\$(mktemp -d) $0 runs another)"
       exit 0 ;;
     1) ;; # none runs there: this run starts one
     *) exit "$handed" ;; # it said why
