@@ -1,5 +1,7 @@
 #include "sampleservice.h"
 
+#include "platform/base/heldlock.h" // the constructor lets the kept file go if it throws
+
 #include <algorithm>
 
 #include <QCryptographicHash>
@@ -10,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLockFile> // the constructor ends the kept file's lock if it throws
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QRegularExpression>

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
+namespace qh {
+class HeldLock;
+}
 
 namespace qh::dev {
 
@@ -80,7 +82,7 @@ private:
     void storeUpload(const QString &path, const QByteArray &data);
     QString m_accountsFile;
     QByteArray m_accountsStored; // what the file holds
-    std::unique_ptr<QLockFile> m_keepLock; // the file's one writer
+    std::unique_ptr<HeldLock> m_keepLock; // the file's one writer
 
     struct User {
         QString uid;

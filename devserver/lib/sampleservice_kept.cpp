@@ -7,11 +7,13 @@
 
 #include "sampleservice.h"
 
+#include "platform/base/heldlock.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -75,7 +77,13 @@ bool isUploadName(const QString &name)
 
 } // namespace
 
-SampleService::~SampleService() = default;
+SampleService::~SampleService()
+{
+    // The file is let go with the server; a killed one leaves its lock to
+    // the next.
+    if (m_keepLock)
+        m_keepLock->remove();
+}
 
 QString SampleService::baseless(const QString &url) const
 {
@@ -94,22 +102,26 @@ bool SampleService::keepAccountsIn(const QString &file, QString *why)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         return refuse(QStringLiteral("cannot make the folder %1").arg(folder));
-    // Held for the server's life.
-    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
-    // A lock is stale only when the server that took it is gone, however
-    // long it has run.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString program;
-            lock->getLockInfo(&pid, &host, &program);
+    // Held for the server's life with the kernel's lock, which goes with
+    // the server however it ends: a lock nobody holds is a gone server's,
+    // whatever it says (empty, when the machine stopped before its first
+    // write), and is taken over.
+    const QString lockFile = file + QStringLiteral(".lock");
+    const QByteArray says = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QCoreApplication::applicationName().toUtf8() + '\n';
+    auto lock = std::make_unique<HeldLock>();
+    int error = 0;
+    bool held = lock->make(lockFile, says, &error);
+    if (!held && error == EEXIST && HeldLock::removeIfHolderIsGone(lockFile))
+        held = lock->make(lockFile, says, &error);
+    if (!held) {
+        if (error == EEXIST) {
+            QFile other(lockFile);
+            const QByteArray pid = other.open(QIODevice::ReadOnly) ? other.readLine(32).trimmed() : QByteArray();
             return refuse(QStringLiteral("%1 is kept by another development server (process %2), which writes it "
                                          "until it ends; end that one first, or keep this one's accounts in "
                                          "another file")
-                              .arg(file)
-                              .arg(pid));
+                              .arg(file, pid.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(pid)));
         }
         return refuse(QStringLiteral("cannot make the lock file %1.lock beside it").arg(file));
     }

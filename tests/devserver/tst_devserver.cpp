@@ -28,8 +28,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -1110,6 +1112,44 @@ private Q_SLOTS:
         QCOMPARE(next.exitCode(), 0);
         const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A FILE.lock whose kernel lock nobody holds was left by a server that
+    // is gone, whatever it says: the next server keeps the file. While a
+    // process holds that lock, the file is that one's, even an empty lock
+    // (a server between making it and writing in it).
+    void lockOfAGoneServerIsTakenWhateverItSays_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty: the machine stopped before the first write") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\xff\x00 devserver?\n", 14);
+        QTest::newRow("this process's id") << QByteArray::number(QCoreApplication::applicationPid()) + "\ndevserver\n";
+    }
+    void lockOfAGoneServerIsTakenWhateverItSays()
+    {
+        QFETCH(QByteArray, says);
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        writeFile(file + QStringLiteral(".lock"), says);
+        {
+            const int held = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            const auto close = qScopeGuard([held] { ::close(held); });
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            test::DevServerFixture refused;
+            QVERIFY(refused.isReady());
+            QString why;
+            QVERIFY(!refused.server().keepAccountsIn(file, &why));
+            QVERIFY2(why.contains(QStringLiteral("kept by another development server")), qPrintable(why));
+        }
+        test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        QString why;
+        QVERIFY2(server.server().keepAccountsIn(file, &why), qPrintable(why));
+        QFile lock(file + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
     }
 
     // One server at a time keeps a file: a second one on it is refused, with

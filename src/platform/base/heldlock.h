@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDir>
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -59,6 +61,58 @@ public:
     bool take(const QString &path)
     {
         return adopt(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), path);
+    }
+
+    // Makes the file `path` (never over one that is there), holds it, then
+    // writes `says` in it for people who look (who holds it). True when
+    // this object holds it; else `error` (when given) is EEXIST for a file
+    // that is there (another's, or one taken away between its making and
+    // its taking), or why the file could not be made or written, and
+    // nothing of this attempt is left.
+    bool make(const QString &path, const QByteArray &says, int *error = nullptr)
+    {
+        const auto fail = [error](int why) {
+            if (error)
+                *error = why;
+            return false;
+        };
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              0600);
+        if (fd < 0)
+            return fail(errno);
+        // Held before anything is written in it: a file whose kernel lock
+        // nobody holds is always one whose maker is gone.
+        if (!adopt(fd, path))
+            return fail(EEXIST);
+        qsizetype done = 0;
+        while (done < says.size()) {
+            const ssize_t written = ::write(m_fd, says.constData() + done, size_t(says.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                const int why = written < 0 ? errno : EIO;
+                remove();
+                return fail(why);
+            }
+            done += written;
+        }
+        if (::fdatasync(m_fd) != 0) {
+            const int why = errno;
+            remove();
+            return fail(why);
+        }
+        return true;
+    }
+
+    // Takes away `path` when whoever made it is gone, while holding it, so
+    // that a later maker's file at the name is never the one removed.
+    static bool removeIfHolderIsGone(const QString &path)
+    {
+        HeldLock gone;
+        if (!gone.take(path))
+            return false;
+        gone.remove();
+        return true;
     }
 
     // Whether the one who made `path` is gone. False when nothing is there:

@@ -87,22 +87,6 @@ bool waitUnlessStopped(Wait wait, int timeoutMs)
     }
 }
 
-// Takes away the lock file of a holder that is gone, told by the kernel's
-// lock alone (see heldlock.h), whatever the file says: an empty one (the
-// machine stopped between its making and its first write), one cut short,
-// or a process id that another process, even another qinghe on another
-// profile, has by now. It is removed while this process holds the kernel's
-// lock on it and only while it is still the file at that name, so a start
-// that raced ahead and made a new lock keeps it.
-bool removeLockOfGoneHolder(const QString &lockFile)
-{
-    HeldLock gone;
-    if (!gone.take(lockFile))
-        return false;
-    gone.remove();
-    return true;
-}
-
 // What a lock file says, for people who look: the process id, the
 // program's name and the machine's, one a line. Nothing reads it to decide.
 QByteArray lockFileContents()
@@ -110,20 +94,6 @@ QByteArray lockFileContents()
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
     return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n'
         + QSysInfo::machineHostName().toUtf8() + '\n';
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return ::fdatasync(fd) == 0;
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -271,27 +241,15 @@ bool IncomingChannel::makeLock()
 {
     if (!m_lock)
         m_lock = std::make_unique<HeldLock>();
-    const QString path = lockFileName();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
-    if (fd < 0) {
-        m_lockError = errno == EEXIST ? LockError::Held : LockError::Unwritable;
-        return false;
+    int error = 0;
+    if (m_lock->make(lockFileName(), lockFileContents(), &error)) {
+        m_lockError = LockError::None;
+        return true;
     }
-    // Held from before anything is written in it: a lock file whose kernel
-    // lock nobody holds is always one whose maker is gone.
-    if (!m_lock->adopt(fd, path)) {
-        m_lockError = LockError::Held;
-        return false;
-    }
-    if (!writeAll(m_lock->descriptor(), lockFileContents())) {
-        // No room for a few bytes: the profile cannot be written.
-        m_lock->remove();
-        m_lockError = LockError::Unwritable;
-        return false;
-    }
-    m_lockError = LockError::None;
-    return true;
+    // Anything but a lock that is there (no room for a few bytes, a folder
+    // that cannot be written): the profile cannot be written.
+    m_lockError = error == EEXIST ? LockError::Held : LockError::Unwritable;
+    return false;
 }
 
 bool IncomingChannel::claim()
@@ -305,8 +263,10 @@ bool IncomingChannel::claim()
     // whatever the file says. A profile that takes no write (a full disk)
     // keeps the old lock: a new one would be left empty, and the start says
     // the disk is full.
+    // Taken away, it is taken while held and only while still the file at
+    // that name, so a start that raced ahead and made a new lock keeps it.
     if (m_lockError == LockError::Held && Profile::writeError(Profile::dataDir()) == 0
-        && removeLockOfGoneHolder(lockFileName())) {
+        && HeldLock::removeIfHolderIsGone(lockFileName())) {
         qCInfo(lcKit) << "took over the profile's lock left by a qinghe that is gone";
         return makeLock();
     }
