@@ -1,6 +1,7 @@
 // The development server program: serves the sample data on 127.0.0.1 and
 // writes a settings file that points the app at itself.
 #include "devserver.h"
+#include "runfolder.h"
 #include "platform/base/stopsignals.h"
 
 #include <QCommandLineParser>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -80,10 +80,10 @@ int main(int argc, char *argv[])
     QString settingsFile = parser.value(configOption);
     // A folder of our own (0700) in the temp folder, so no other user can
     // read the secrets or put a file in the name's place; it goes when the
-    // server does.
-    std::unique_ptr<QTemporaryDir> settingsFolder;
+    // server does (killed, when the next one starts).
+    std::unique_ptr<qh::dev::RunFolder> settingsFolder;
     if (settingsFile.isEmpty()) {
-        settingsFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("devserver-XXXXXX")));
+        settingsFolder = std::make_unique<qh::dev::RunFolder>();
         if (!settingsFolder->isValid()) {
             err << "devserver: cannot make a private folder for the settings file\n";
             return 1;

@@ -28,9 +28,13 @@
 # output of the starts that failed is kept in a folder named at the end,
 # with a core dump beside it where the system writes them to the working
 # folder (kernel.core_pattern "core"): `gdb BUILD_DIR/src/app/qinghe core`.
-# At the end: how many starts failed, how many showed the welcome pages
-# (their first-start mark was not read), how many needed a stack, and the
-# times to the first painted rows (median and longest).
+# At the end: how many starts failed, how many handed over to a start that
+# ran on the same profile (QH_STRESS_PROFILE) and ended, as a second start
+# does, how many showed the welcome pages (their first-start mark was not
+# read), how many needed a stack, and the times to the first painted rows
+# (median and longest). A start is told handed over by its log line
+# "handed over to the running app" (QT_LOGGING_RULES keeps qinghe.app.info,
+# as it does unless set otherwise).
 # It stops at its first failure of its own (a folder it cannot make, a file
 # it cannot write) and writes only in its work folder (and in
 # QH_STRESS_PROFILE when given); a start that fails is counted, not a
@@ -151,7 +155,18 @@ one_start() {
   if [ -n "$ms" ]; then echo "$ms" >>"$work/times"; fi
   if grep -q "first screen: QSNWelcomeViewController" "$dir/out.log"; then echo "$i" >>"$work/welcome"; fi
   if [ -n "$stacked" ]; then echo "$i" >>"$work/stacked"; fi
-  if [ "$rc" -eq 0 ] && [ -n "$ms" ] && [ -z "$stacked" ] \
+  # On one profile (QH_STRESS_PROFILE) a start while another runs hands
+  # over to it and ends, as a second start of the app does: no rows of its
+  # own, and no failure.
+  local handed=
+  if [ -z "$ms" ] && grep -qE "handed over to the running app|opens it as soon as it runs on" "$dir/out.log"; then
+    handed=1
+  fi
+  if [ "$rc" -eq 0 ] && [ -n "$handed" ] && [ -z "$stacked" ] \
+     && ! grep -qE "ThreadSanitizer|AddressSanitizer|runtime error" "$dir/out.log"; then
+    echo "$i" >>"$work/handed"
+    rm -rf "$dir"
+  elif [ "$rc" -eq 0 ] && [ -n "$ms" ] && [ -z "$stacked" ] \
      && ! grep -qE "ThreadSanitizer|AddressSanitizer|runtime error" "$dir/out.log"; then
     rm -rf "$dir"
   else
@@ -184,6 +199,7 @@ fi
 failed=$(find "$work" -maxdepth 1 -name 'run-*' -type d | wc -l)
 count() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 echo "$starts starts, $at_once at once, ${QH_BUSY_LOOPS:-0} busy loops beside: $failed failed," \
+  "$(count "$work/handed") handed over to a start that ran," \
   "$(count "$work/welcome") showed the welcome pages, $(count "$work/stacked") not painted after $stack_after s"
 if [ -s "$work/times" ]; then
   sort -n "$work/times" | awk '{ t[NR] = $1 } END {

@@ -32,9 +32,42 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DIS
   exit 3
 fi
 
+build=${QH_RUN_BUILD_DIR:-build/run}
+profile=${QH_PROFILE_DIR:-$HOME/.local/share/qinghe-dev}
+accounts=${QH_SERVER_ACCOUNTS:-$HOME/.local/share/qinghe-dev-server/accounts.json}
+app="$build/src/app/qinghe"
+
+# A second run answers before it installs or builds anything. While an app
+# runs on this profile it is handed this run's links, as a second start of
+# the app hands them (an app built before it could be asked only to hand
+# over is left to the build).
+help=
+[ -x "$app" ] && help=$("$app" --help 2>/dev/null || true)
+if [[ "$help" == *--hand-over* ]]; then
+  handed=0
+  "$app" --hand-over --profile "$profile" "$@" || handed=$?
+  case "$handed" in
+    0)
+      echo "qinghe already runs on $profile and took what this run was given (QH_PROFILE_DIR=\$(mktemp -d) $0 runs another)"
+      exit 0 ;;
+    1) ;; # none runs there: this run starts one
+    *) exit "$handed" ;; # it said why
+  esac
+fi
+# No app runs there, and another run's server keeps the accounts file: its
+# server holds the file's lock (the kernel's, which goes with the process)
+# until it ends.
+if [ -e "$accounts.lock" ] && ! flock -n "$accounts.lock" true 2>/dev/null; then
+  holder=$(head -n 1 "$accounts.lock" 2>/dev/null || true)
+  echo "A development server (process ${holder:-unknown}) keeps its accounts in $accounts, and no qinghe runs" >&2
+  echo "on $profile. Quit the app of that server's ./scripts/run.sh (the server ends with it), or give this run" >&2
+  echo "its own:" >&2
+  echo "QH_SERVER_ACCOUNTS=\$HOME/.local/share/qinghe-dev-server/second.json QH_PROFILE_DIR=\$HOME/.local/share/qinghe-dev-second $0" >&2
+  exit 1
+fi
+
 ./scripts/install-deps.sh
 
-build=${QH_RUN_BUILD_DIR:-build/run}
 jobs=${QH_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target qinghe devserver devserver_media
@@ -61,7 +94,6 @@ else
   echo "nginx with the RTMP module is missing: live broadcasts will have nowhere to go" >&2
 fi
 
-accounts=${QH_SERVER_ACCOUNTS:-$HOME/.local/share/qinghe-dev-server/accounts.json}
 "$build/devserver/devserver" --port 0 --write-config "$state/settings.ini" --keep-accounts "$accounts" \
   "${rtmp_args[@]}" >"$state/server.log" 2>&1 &
 server_pid=$!
@@ -85,6 +117,5 @@ if [ -n "$screen" ]; then
   echo "screen: $screen"
 fi
 
-profile=${QH_PROFILE_DIR:-$HOME/.local/share/qinghe-dev}
 echo "profile: $profile (QH_PROFILE_DIR=\$(mktemp -d) $0 shows the first start again)"
-"$build/src/app/qinghe" --config "$state/settings.ini" --profile "$profile" "$@"
+"$app" --config "$state/settings.ini" --profile "$profile" "$@"

@@ -1,5 +1,7 @@
 #include "sampleservice.h"
 
+#include "platform/base/heldlock.h" // the constructor lets the kept file go if it throws
+
 #include <algorithm>
 
 #include <QCryptographicHash>
@@ -83,7 +85,7 @@ void SampleService::reset()
     m_praised.clear();
     m_comments.clear();
     m_praiseAdded.clear();
-    m_cancelledBadges.clear();
+    m_seenBadges.clear();
     resetUserCentre();
     resetPay();
     resetLive();
@@ -349,7 +351,7 @@ void SampleService::loadWorld()
         user.uid = user.profile.value(QStringLiteral("uid")).toVariant().toString();
         user.mobile = user.profile.value(QStringLiteral("mobile")).toString();
         user.username = user.profile.value(QStringLiteral("username")).toString();
-        user.password = o.value(QStringLiteral("password")).toString();
+        user.samplePassword = o.value(QStringLiteral("password")).toString();
         if (!user.uid.isEmpty())
             m_users.append(user);
     }
@@ -575,8 +577,8 @@ Reply SampleService::login(const RecordedRequest &request)
     if (name.isEmpty() || password.isEmpty())
         return refuse(QStringLiteral("请输入账号和密码"));
     for (const User &user : std::as_const(m_users)) {
-        if (!user.password.isEmpty() && (user.mobile == name || user.username == name)) {
-            if (user.password != password)
+        if (user.hasPassword() && (user.mobile == name || user.username == name)) {
+            if (!user.passwordIs(password))
                 return refuse(QStringLiteral("账号或密码错误"));
             return reply(user);
         }
@@ -587,13 +589,15 @@ Reply SampleService::login(const RecordedRequest &request)
 Reply SampleService::appInit(const RecordedRequest &request)
 {
     Reply reply = fromDataFile(request, QStringLiteral("content/App_init.json"), Envelope::Content);
-    if (m_cancelledBadges.isEmpty())
+    const User *user = userFor(request);
+    const QSet<int> seen = m_seenBadges.value(user ? user->uid : QString());
+    if (seen.isEmpty())
         return reply;
     QJsonObject object = QJsonDocument::fromJson(reply.body).object();
     QJsonObject data = object.value(QStringLiteral("data")).toObject();
     QJsonObject notice = data.value(QStringLiteral("notice")).toObject();
     QJsonArray badges = notice.value(QStringLiteral("tabBadge")).toArray();
-    for (int index : std::as_const(m_cancelledBadges)) {
+    for (int index : seen) {
         if (index < badges.size())
             badges[index] = 0;
     }
@@ -610,7 +614,8 @@ Reply SampleService::cancelTabBadge(const RecordedRequest &request)
     const int index = param(request, QStringLiteral("index")).toInt(&ok);
     if (!ok || index < 0 || index > 3)
         return content(QJsonValue::Null, QStringLiteral("参数错误"), 1);
-    m_cancelledBadges.insert(index);
+    const User *user = userFor(request);
+    m_seenBadges[user ? user->uid : QString()].insert(index);
     if (QFileInfo::exists(m_dataDir + QStringLiteral("/content/App_cancelTabBadge.json")))
         return fromDataFile(request, QStringLiteral("content/App_cancelTabBadge.json"), Envelope::Content);
     return content(QJsonValue::Null);

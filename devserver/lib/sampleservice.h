@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
+namespace qh {
+class HeldLock;
+}
 
 namespace qh::dev {
 
@@ -36,6 +38,9 @@ Envelope envelopeOf(const QString &path);
 
 // "errcode" of a content reply that asks the client to log in first.
 inline constexpr int kNeedLogin = 1010;
+
+// The tab whose badge leads to the private messages ("我的": its "信").
+inline constexpr int kMessagesTab = 3;
 
 // The services' behaviour: replies from the sample data folder plus, in
 // memory, the state the client changes (sessions, follows, favourites,
@@ -77,15 +82,23 @@ private:
     void storeUpload(const QString &path, const QByteArray &data);
     QString m_accountsFile;
     QByteArray m_accountsStored; // what the file holds
-    std::unique_ptr<QLockFile> m_keepLock; // the file's one writer
+    std::unique_ptr<HeldLock> m_keepLock; // the file's one writer
 
     struct User {
         QString uid;
         QString mobile;
         QString username;
-        QString password;
+        // The sample world's own password, as its data gives it, until the
+        // user changes it; never written to the accounts file.
+        QString samplePassword;
+        // Any other password (made with sign-up or changed): its salted
+        // hash, see passwordhash.h.
+        QString passwordHash;
         QString openid; // partner logins
         QJsonObject profile;
+        [[nodiscard]] bool hasPassword() const { return !samplePassword.isEmpty() || !passwordHash.isEmpty(); }
+        [[nodiscard]] bool passwordIs(const QString &given) const;
+        void setPassword(const QString &password);
     };
     struct Comment {
         QJsonObject record; // as the comment list sends it
@@ -257,7 +270,10 @@ private:
     QHash<QString, QList<Comment>> m_comments;
     QHash<QString, int> m_praiseAdded; // comment id -> likes added during the run
     QList<Message> m_messages;         // in order of sending
-    QSet<int> m_cancelledBadges;       // tab indexes seen by the user
+    // Tab badges each user has seen (by uid; "" for requests without a
+    // session). The messages tab's ("信") is raised again by every message
+    // delivered to the user and at every run's start.
+    QHash<QString, QSet<int>> m_seenBadges;
     qint64 m_order = 0;
 };
 

@@ -1,5 +1,6 @@
 // Registration, SMS codes, password and profile changes.
 #include "formdata.h"
+#include "passwordhash.h"
 #include "sampleservice.h"
 
 #include <QCryptographicHash>
@@ -64,6 +65,19 @@ Reply SampleService::checkSmsCode(const RecordedRequest &request)
     return account(QJsonObject{{QStringLiteral("token"), token}}, QStringLiteral("验证成功"));
 }
 
+bool SampleService::User::passwordIs(const QString &given) const
+{
+    if (!passwordHash.isEmpty())
+        return PasswordHash::matches(given, passwordHash);
+    return !samplePassword.isEmpty() && given == samplePassword;
+}
+
+void SampleService::User::setPassword(const QString &password)
+{
+    samplePassword.clear();
+    passwordHash = PasswordHash::make(password);
+}
+
 Reply SampleService::registerUser(const RecordedRequest &request)
 {
     const QString mobile = param(request, QStringLiteral("mobile"));
@@ -86,7 +100,7 @@ Reply SampleService::registerUser(const RecordedRequest &request)
     user.uid = QString::number(10100 + m_users.size());
     user.mobile = mobile;
     user.username = name;
-    user.password = password;
+    user.setPassword(password);
     user.profile = {{QStringLiteral("uid"), user.uid},
                     {QStringLiteral("username"), name},
                     {QStringLiteral("nickname"), name},
@@ -111,8 +125,8 @@ Reply SampleService::resetPassword(const RecordedRequest &request)
     if (password.size() < 6)
         return account(QJsonValue::Null, QStringLiteral("密码不能少于6位"), 1);
     for (User &user : m_users) {
-        if (user.mobile == mobile && !user.password.isEmpty()) {
-            user.password = password;
+        if (user.mobile == mobile && user.hasPassword()) {
+            user.setPassword(password);
             m_smsTokens.remove(param(request, QStringLiteral("token")));
             return account(QJsonValue::Null, QStringLiteral("密码重置成功"));
         }
@@ -145,11 +159,13 @@ Reply SampleService::modifyUser(const RecordedRequest &request)
     }
 
     const QString password = param(request, QStringLiteral("passwd"));
-    if (param(request, QStringLiteral("origpwd")) != user->password)
+    // A partner login has no password yet: its first one needs none before it.
+    const QString original = param(request, QStringLiteral("origpwd"));
+    if (user->hasPassword() ? !user->passwordIs(original) : !original.isEmpty())
         return account(QJsonValue::Null, QStringLiteral("原密码错误"), 1);
     if (password.size() < 6)
         return account(QJsonValue::Null, QStringLiteral("密码不能少于6位"), 1);
-    user->password = password;
+    user->setPassword(password);
     return account(QJsonValue::Null, QStringLiteral("密码修改成功"));
 }
 

@@ -82,6 +82,9 @@ Reply SampleService::chatSend(const RecordedRequest &request)
         m_messages.append(m);
         message = &m_messages.last();
     }
+    // A message that reaches its reader is news for them: their "信" goes up.
+    if (state == 1)
+        m_seenBadges[to].remove(kMessagesTab);
     const QJsonObject data{{QStringLiteral("id"), message->id}, {QStringLiteral("state"), message->state}};
     if (iBlocked)
         return content(data, QStringLiteral("你已屏蔽对方,请先取消屏蔽"), 1);

@@ -7,11 +7,13 @@
 
 #include "sampleservice.h"
 
+#include "platform/base/heldlock.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -75,7 +77,13 @@ bool isUploadName(const QString &name)
 
 } // namespace
 
-SampleService::~SampleService() = default;
+SampleService::~SampleService()
+{
+    // The file is let go with the server; a killed one leaves its lock to
+    // the next.
+    if (m_keepLock)
+        m_keepLock->remove();
+}
 
 QString SampleService::baseless(const QString &url) const
 {
@@ -94,22 +102,26 @@ bool SampleService::keepAccountsIn(const QString &file, QString *why)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         return refuse(QStringLiteral("cannot make the folder %1").arg(folder));
-    // Held for the server's life.
-    auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
-    // A lock is stale only when the server that took it is gone, however
-    // long it has run.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString program;
-            lock->getLockInfo(&pid, &host, &program);
+    // Held for the server's life with the kernel's lock, which goes with
+    // the server however it ends: a lock nobody holds is a gone server's,
+    // whatever it says (empty, when the machine stopped before its first
+    // write), and is taken over.
+    const QString lockFile = file + QStringLiteral(".lock");
+    const QByteArray says = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QCoreApplication::applicationName().toUtf8() + '\n';
+    auto lock = std::make_unique<HeldLock>();
+    int error = 0;
+    bool held = lock->make(lockFile, says, &error);
+    if (!held && error == EEXIST && HeldLock::removeIfHolderIsGone(lockFile))
+        held = lock->make(lockFile, says, &error);
+    if (!held) {
+        if (error == EEXIST) {
+            QFile other(lockFile);
+            const QByteArray pid = other.open(QIODevice::ReadOnly) ? other.readLine(32).trimmed() : QByteArray();
             return refuse(QStringLiteral("%1 is kept by another development server (process %2), which writes it "
                                          "until it ends; end that one first, or keep this one's accounts in "
                                          "another file")
-                              .arg(file)
-                              .arg(pid));
+                              .arg(file, pid.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(pid)));
         }
         return refuse(QStringLiteral("cannot make the lock file %1.lock beside it").arg(file));
     }
@@ -138,13 +150,24 @@ void SampleService::restoreKept(const QJsonObject &kept, const QString &uploads)
         user.uid = o.value(QStringLiteral("uid")).toString();
         user.mobile = o.value(QStringLiteral("mobile")).toString();
         user.username = o.value(QStringLiteral("username")).toString();
-        user.password = o.value(QStringLiteral("password")).toString();
         user.openid = o.value(QStringLiteral("openid")).toString();
         user.profile = o.value(QStringLiteral("profile")).toObject();
         if (user.uid.isEmpty())
             continue;
         // A sample user as the last run left it (a new password or name).
         auto same = std::find_if(m_users.begin(), m_users.end(), [&](const User &u) { return u.uid == user.uid; });
+        // The password's hash; a file of an older server holds the password
+        // itself, hashed now (and the file written again before the server
+        // answers anyone). None written: the sample world's own.
+        const QString hash = o.value(QStringLiteral("passwordHash")).toString();
+        const QString clear = o.value(QStringLiteral("password")).toString();
+        const QString sample = same != m_users.end() ? same->samplePassword : QString();
+        if (!hash.isEmpty())
+            user.passwordHash = hash;
+        else if (clear.isEmpty() || clear == sample)
+            user.samplePassword = sample;
+        else
+            user.setPassword(clear);
         if (same != m_users.end())
             *same = user;
         else
@@ -207,8 +230,30 @@ void SampleService::restoreKept(const QJsonObject &kept, const QString &uploads)
             m_messages.append(m);
         }
     }
-    for (const QJsonValue &index : kept.value(QStringLiteral("seenBadges")).toArray())
-        m_cancelledBadges.insert(index.toInt());
+    // The tab badges each user saw. An older server kept one list for
+    // everybody: it stands for each of the file's users. The messages tab's
+    // goes up again for all at each run, as the sample world's partners
+    // write again.
+    const QJsonValue seen = kept.value(QStringLiteral("seenBadges"));
+    if (seen.isArray()) {
+        QSet<int> everybody;
+        for (const QJsonValue &index : seen.toArray())
+            everybody.insert(index.toInt());
+        for (const QJsonValue &entry : kept.value(QStringLiteral("users")).toArray()) {
+            if (const QString uid = entry[QStringLiteral("uid")].toString(); !uid.isEmpty())
+                m_seenBadges.insert(uid, everybody);
+        }
+    } else {
+        const QJsonObject byUser = seen.toObject();
+        for (auto it = byUser.begin(); it != byUser.end(); ++it) {
+            QSet<int> indexes;
+            for (const QJsonValue &index : it.value().toArray())
+                indexes.insert(index.toInt());
+            m_seenBadges.insert(it.key(), indexes);
+        }
+    }
+    for (QSet<int> &indexes : m_seenBadges)
+        indexes.remove(kMessagesTab);
 
     const QDir folder(uploads);
     for (const QString &name : folder.entryList(QDir::Files)) {
@@ -224,12 +269,15 @@ QByteArray SampleService::keptAccounts() const
 {
     QJsonArray users;
     for (const User &user : m_users) {
-        users.append(QJsonObject{{QStringLiteral("uid"), user.uid},
-                                 {QStringLiteral("mobile"), user.mobile},
-                                 {QStringLiteral("username"), user.username},
-                                 {QStringLiteral("password"), user.password},
-                                 {QStringLiteral("openid"), user.openid},
-                                 {QStringLiteral("profile"), user.profile}});
+        QJsonObject kept{{QStringLiteral("uid"), user.uid},
+                         {QStringLiteral("mobile"), user.mobile},
+                         {QStringLiteral("username"), user.username},
+                         {QStringLiteral("openid"), user.openid},
+                         {QStringLiteral("profile"), user.profile}};
+        // Never a password itself.
+        if (!user.passwordHash.isEmpty())
+            kept.insert(QStringLiteral("passwordHash"), user.passwordHash);
+        users.append(kept);
     }
     QJsonObject tokens;
     for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it)
@@ -276,11 +324,18 @@ QByteArray SampleService::keptAccounts() const
                                     {QStringLiteral("state"), m.state},
                                     {QStringLiteral("read"), m.read}});
     }
-    QList<int> badges = m_cancelledBadges.values();
-    std::sort(badges.begin(), badges.end());
-    QJsonArray seenBadges;
-    for (int index : std::as_const(badges))
-        seenBadges.append(index);
+    // Users' only: a request without a session is nobody's to keep.
+    QJsonObject seenBadges;
+    for (auto it = m_seenBadges.cbegin(); it != m_seenBadges.cend(); ++it) {
+        if (it.key().isEmpty() || it.value().isEmpty())
+            continue;
+        QList<int> badges = it.value().values();
+        std::sort(badges.begin(), badges.end());
+        QJsonArray indexes;
+        for (int index : std::as_const(badges))
+            indexes.append(index);
+        seenBadges.insert(it.key(), indexes);
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("users"), users},
                                      {QStringLiteral("tokens"), tokens},
                                      {QStringLiteral("follows"), follows},

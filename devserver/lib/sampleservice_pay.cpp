@@ -2,13 +2,13 @@
 // payment pages, with a throw-away RSA key pair: the app signs Alipay orders
 // with the private half (its file is named in the settings this server
 // writes) and the notify route verifies every order with the public half.
+#include "runfolder.h"
 #include "sampleservice.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <openssl/bio.h>
@@ -118,7 +118,8 @@ QString pct(const QString &text)
 } // namespace
 
 struct SampleService::PayState {
-    QTemporaryDir keyDir;
+    // Found and removed by the next server when this one is killed.
+    RunFolder keyDir;
     QString keyFile;
     PKey key;
     struct Order {

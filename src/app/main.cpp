@@ -43,6 +43,18 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(text), stdout);
         return 0;
     }
+    if (options.handOverOnly) {
+        // A hand-over shows nothing: no display is needed, none is opened.
+        QCoreApplication app(argc, argv);
+        nameTheApplication();
+        qh::Logging::applyDefaults();
+        if (!qh::quitOnStopSignals(app))
+            qCWarning(lcApp) << "cannot watch for SIGTERM and SIGINT";
+        AppStart start(options);
+        [[maybe_unused]] const bool started = start.prepare();
+        Q_ASSERT_X(!started, "main", "a hand-over took the profile");
+        return start.exitCode();
+    }
     if (!qh::LaunchOptions::displayAvailable()) {
         std::fprintf(stderr,
                      "qinghe: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

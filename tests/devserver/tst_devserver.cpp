@@ -28,8 +28,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -917,6 +919,237 @@ private Q_SLOTS:
         const QString avatar = login["data"]["user"]["avatar"].toString();
         QVERIFY2(avatar.startsWith(base + QStringLiteral("/uploads/")), qPrintable(avatar));
         QCOMPARE(get(avatar).body, picture);
+    }
+
+    // The tab badges a user saw are that user's: another user still sees
+    // them, and a later run still knows them. The messages tab's ("信", the
+    // way to the private messages) goes up again for its user with every
+    // message delivered to them and at every run's start.
+    void badgesSeenAreEachUsersOwn()
+    {
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        const auto content = [](const QString &route,
+                                std::initializer_list<std::pair<QString, QString>> fields) -> const QJsonObject {
+            return post(AppConfig::instance().contentUrl(route), form(fields)).json();
+        };
+        const auto login = [](const QString &mobile, const QString &password) {
+            const QJsonObject answer =
+                post(AppConfig::instance().accountUrl("home/login"), form({{"username", mobile}, {"passwd", password}})).json();
+            return answer["data"]["token"]["token"].toString();
+        };
+        const auto badges = [&](const QString &token) {
+            return content("App&a=init", {{"token", token}})["data"]["notice"]["tabBadge"].toArray();
+        };
+        QString reader;
+        QString other;
+        {
+            test::DevServerFixture first;
+            QVERIFY(first.isReady());
+            QVERIFY(first.server().keepAccountsIn(file));
+            reader = login("13800000000", "123456");
+            other = login("13900000000", "654321");
+            QVERIFY(!reader.isEmpty() && !other.isEmpty());
+            QCOMPARE(badges(reader), QJsonArray({0, 1, 0, 1}));
+            QCOMPARE(content("App&a=cancelTabBadge", {{"token", reader}, {"index", "3"}})["errcode"].toInt(), 0);
+            QCOMPARE(content("App&a=cancelTabBadge", {{"token", reader}, {"index", "1"}})["errcode"].toInt(), 0);
+            QCOMPARE(badges(reader), QJsonArray({0, 0, 0, 0}));
+            QCOMPARE(badges(other), QJsonArray({0, 1, 0, 1}));
+            QCOMPARE(badges(QString()), QJsonArray({0, 1, 0, 1}));
+            // A message for the reader: news again.
+            QCOMPARE(content("SingleChat&a=send", {{"token", other}, {"touid", "10001"}, {"text", "新消息"}})["errcode"].toInt(), 0);
+            QCOMPARE(badges(reader), QJsonArray({0, 0, 0, 1}));
+            QCOMPARE(content("App&a=cancelTabBadge", {{"token", reader}, {"index", "3"}})["errcode"].toInt(), 0);
+            QCOMPARE(badges(reader), QJsonArray({0, 0, 0, 0}));
+        }
+        for (int run = 0; run < 2; ++run) {
+            test::DevServerFixture next;
+            QVERIFY(next.isReady());
+            QVERIFY(next.server().keepAccountsIn(file));
+            // Each run: 信 up again, the other badge still seen.
+            QCOMPARE(badges(reader), QJsonArray({0, 0, 0, 1}));
+            QCOMPARE(badges(other), QJsonArray({0, 1, 0, 1}));
+            QCOMPARE(content("App&a=cancelTabBadge", {{"token", reader}, {"index", "3"}})["errcode"].toInt(), 0);
+            QCOMPARE(badges(reader), QJsonArray({0, 0, 0, 0}));
+        }
+    }
+
+    // Passwords are kept as salted hashes, never as they were typed; a file
+    // an older server wrote, with the passwords themselves, still loads, its
+    // accounts log in as before, and it keeps them hashed from then on (the
+    // badges it kept for everybody stand for each of its users).
+    void passwordsAreKeptHashed()
+    {
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        const auto loginCode = [](const QString &mobile, const QString &password) {
+            return post(AppConfig::instance().accountUrl("home/login"), form({{"username", mobile}, {"passwd", password}}))
+                .json()["code"]
+                .toInt(-1);
+        };
+        const auto fileSays = [&] {
+            QFile kept(file);
+            return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+        };
+        // As an older server left it: two made accounts with one password,
+        // the sample reader's changed one, a partner login without any.
+        const QJsonObject profile{{"uid", "10100"}, {"username", "旧读者"}};
+        writeFile(file, QJsonDocument(QJsonObject{
+                                          {"users", QJsonArray{
+                                                        QJsonObject{{"uid", "10100"}, {"mobile", "13700000000"},
+                                                                    {"username", "旧读者"}, {"password", "oldsecret1"},
+                                                                    {"openid", ""}, {"profile", profile}},
+                                                        QJsonObject{{"uid", "10101"}, {"mobile", "13700000001"},
+                                                                    {"username", "另一位"}, {"password", "oldsecret1"},
+                                                                    {"openid", ""}, {"profile", QJsonObject{{"uid", "10101"}}}},
+                                                        QJsonObject{{"uid", "10001"}, {"mobile", "13800000000"},
+                                                                    {"username", "清和读者"}, {"password", "changed99"},
+                                                                    {"openid", ""}, {"profile", QJsonObject{{"uid", "10001"}}}},
+                                                        QJsonObject{{"uid", "30005"}, {"mobile", ""}, {"username", "用户30005"},
+                                                                    {"password", ""}, {"openid", "weixin/o-1"},
+                                                                    {"profile", QJsonObject{{"uid", "30005"}}}}}},
+                                          {"tokens", QJsonObject{}},
+                                          {"seenBadges", QJsonArray{1, 3}}})
+                                .toJson());
+        for (int run = 0; run < 2; ++run) {
+            test::DevServerFixture server;
+            QVERIFY(server.isReady());
+            QString why;
+            QVERIFY2(server.server().keepAccountsIn(file, &why), qPrintable(why));
+            QCOMPARE(loginCode("13700000000", "oldsecret1"), 0);
+            QCOMPARE(loginCode("13700000001", "oldsecret1"), 0);
+            QVERIFY(loginCode("13700000000", "oldsecret2") != 0);
+            QCOMPARE(loginCode("13800000000", "changed99"), 0);
+            QVERIFY(loginCode("13800000000", "123456") != 0);
+            QCOMPARE(loginCode("13900000000", "654321"), 0); // the sample world's, untouched
+            const QByteArray says = fileSays();
+            QVERIFY2(!says.contains("oldsecret1") && !says.contains("changed99") && !says.contains("654321")
+                         && !says.contains("\"password\""),
+                     says.constData());
+            const QJsonArray users = QJsonDocument::fromJson(says).object()["users"].toArray();
+            QStringList hashes;
+            for (const QJsonValue &user : users) {
+                if (const QString uid = user["uid"].toString(); uid == QLatin1String("10100") || uid == QLatin1String("10101"))
+                    hashes << user["passwordHash"].toString();
+            }
+            QCOMPARE(hashes.size(), 2);
+            QVERIFY2(hashes.at(0).startsWith("pbkdf2-sha256$"), qPrintable(hashes.at(0)));
+            QVERIFY2(hashes.at(0) != hashes.at(1), "one password, one salt"); // salted apart
+            // The old list of badges seen stands for each of its users, 信 raised.
+            const QJsonObject login = post(AppConfig::instance().accountUrl("home/login"),
+                                           form({{"username", "13700000000"}, {"passwd", "oldsecret1"}}))
+                                          .json();
+            const QJsonObject init =
+                post(AppConfig::instance().contentUrl("App&a=init"), form({{"token", login["data"]["token"]["token"].toString()}}))
+                    .json();
+            QCOMPARE(init["data"]["notice"]["tabBadge"].toArray(), QJsonArray({0, 0, 0, 1}));
+        }
+        // A password changed now is kept hashed too.
+        test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        QVERIFY(server.server().keepAccountsIn(file));
+        const QJsonObject login = post(AppConfig::instance().accountUrl("home/login"),
+                                       form({{"username", "13900000000"}, {"passwd", "654321"}}))
+                                      .json();
+        const QString token = login["data"]["token"]["token"].toString();
+        QCOMPARE(post(AppConfig::instance().accountUrl("user/modify"),
+                      form({{"token", token}, {"origpwd", "654321"}, {"passwd", "brandnew7"}}))
+                     .json()["code"]
+                     .toInt(),
+                 0);
+        QVERIFY(!fileSays().contains("brandnew7"));
+        QCOMPARE(loginCode("13900000000", "brandnew7"), 0);
+    }
+
+    // A server ended by SIGKILL cannot remove its private folders (its
+    // settings file with the partner secrets, its throw-away pay key): the
+    // next server to start does, before it makes its own; and one that ends
+    // on its own leaves no place behind.
+    void killedServersFoldersGoWithTheNextStart()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        const auto start = [&](QProcess &program, QStringList *folders) {
+            program.setProcessEnvironment(environment);
+            test::endsWithTest(program);
+            program.start(QStringLiteral(QH_DEVSERVER_PROGRAM), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+            QByteArray out;
+            QH_TRY_VERIFY((out += program.readAllStandardOutput()).contains("settings file for qinghe --config:")
+                              && out.endsWith('\n'),
+                          test::kClaimMs);
+            const QString settings = QString::fromUtf8(out).section(QStringLiteral("settings file for qinghe --config: "), 1).section('\n', 0, 0).trimmed();
+            const QString key = QSettings(settings, QSettings::IniFormat).value(QStringLiteral("keys/alipayPrivateKeyFile")).toString();
+            QVERIFY2(QFileInfo(key).isFile(), qPrintable(key));
+            *folders = {QFileInfo(settings).path(), QFileInfo(key).path()};
+            for (const QString &folder : std::as_const(*folders))
+                QVERIFY2(folder.startsWith(temp.path() + '/'), qPrintable(folder));
+        };
+        QProcess killed;
+        QStringList killedFolders;
+        start(killed, &killedFolders);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(test::kClaimMs));
+        for (const QString &folder : std::as_const(killedFolders))
+            QVERIFY2(QFileInfo::exists(folder), qPrintable(folder + " went with a killed server"));
+
+        QProcess next;
+        QStringList nextFolders;
+        start(next, &nextFolders);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &folder : std::as_const(killedFolders))
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder + " is still there"));
+        for (const QString &folder : std::as_const(nextFolders))
+            QVERIFY2(QFileInfo::exists(folder), qPrintable(folder));
+        next.terminate();
+        QVERIFY(next.waitForFinished(test::kClaimMs));
+        QCOMPARE(next.exitCode(), 0);
+        const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A FILE.lock whose kernel lock nobody holds was left by a server that
+    // is gone, whatever it says: the next server keeps the file. While a
+    // process holds that lock, the file is that one's, even an empty lock
+    // (a server between making it and writing in it).
+    void lockOfAGoneServerIsTakenWhateverItSays_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty: the machine stopped before the first write") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\xff\x00 devserver?\n", 14);
+        QTest::newRow("this process's id") << QByteArray::number(QCoreApplication::applicationPid()) + "\ndevserver\n";
+    }
+    void lockOfAGoneServerIsTakenWhateverItSays()
+    {
+        QFETCH(QByteArray, says);
+        QTemporaryDir keep;
+        QVERIFY(keep.isValid());
+        const QString file = keep.filePath(QStringLiteral("accounts.json"));
+        writeFile(file + QStringLiteral(".lock"), says);
+        {
+            const int held = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            const auto close = qScopeGuard([held] { ::close(held); });
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            test::DevServerFixture refused;
+            QVERIFY(refused.isReady());
+            QString why;
+            QVERIFY(!refused.server().keepAccountsIn(file, &why));
+            QVERIFY2(why.contains(QStringLiteral("kept by another development server")), qPrintable(why));
+        }
+        test::DevServerFixture server;
+        QVERIFY(server.isReady());
+        QString why;
+        QVERIFY2(server.server().keepAccountsIn(file, &why), qPrintable(why));
+        QFile lock(file + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
     }
 
     // One server at a time keeps a file: a second one on it is refused, with

@@ -5,10 +5,14 @@
 
 #include "platform/base/appconfig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -526,6 +530,51 @@ private Q_SLOTS:
         for (const QString &id : std::as_const(ids)) {
             const QJsonObject info = ask("Doc&a=info", {{"id", id}});
             QVERIFY2(info["errcode"].toInt() == 0, qPrintable(id + ": " + info["errmsg"].toString()));
+        }
+    }
+
+    // The README's test lines work as printed: every test program it names
+    // (by CTest's name, "roads/tst_walker", or by its path) is built, and
+    // every function it runs one with is a function of that program, as the
+    // program itself lists them with -functions.
+    void readmeTestLinesWork()
+    {
+        QFile file(QStringLiteral(QH_SOURCE_DIR "/README.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(file.readAll());
+        static const QRegularExpression named(QStringLiteral(R"(\b([a-z]+)/tst_(\w+))"));
+        static const QRegularExpression run(
+            QStringLiteral(R"(build/test/tests/([a-z]+)/\1_tst_(\w+)[ \t]+([A-Za-z_]\w*))"));
+        QMap<QString, QStringList> functions; // by program
+        for (auto it = named.globalMatch(readme); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            functions[match.captured(1) + QStringLiteral("/") + match.captured(1) + QStringLiteral("_tst_")
+                      + match.captured(2)];
+        }
+        int runs = 0;
+        for (auto it = run.globalMatch(readme); it.hasNext(); ++runs) {
+            const QRegularExpressionMatch match = it.next();
+            functions[match.captured(1) + QStringLiteral("/") + match.captured(1) + QStringLiteral("_tst_")
+                      + match.captured(2)]
+                << match.captured(3);
+        }
+        QVERIFY(!functions.isEmpty());
+        QVERIFY(runs > 0);
+        // This program lies in tests/devserver of the build.
+        const QDir tests(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        for (auto it = functions.cbegin(); it != functions.cend(); ++it) {
+            const QString program = tests.filePath(it.key());
+            QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(it.key() + QStringLiteral(": no such test program")));
+            if (it.value().isEmpty())
+                continue;
+            QProcess listing;
+            listing.start(program, {QStringLiteral("-functions")});
+            QVERIFY2(listing.waitForFinished(120000), qPrintable(it.key()));
+            QCOMPARE(listing.exitCode(), 0);
+            const QStringList listed = QString::fromUtf8(listing.readAllStandardOutput()).split(QLatin1Char('\n'));
+            for (const QString &function : it.value())
+                QVERIFY2(listed.contains(function + QStringLiteral("()")),
+                         qPrintable(QStringLiteral("%1 has no function %2").arg(it.key(), function)));
         }
     }
 

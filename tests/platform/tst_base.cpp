@@ -3,6 +3,7 @@
 
 #include "platform/base/appconfig.h"
 #include "platform/base/clock.h"
+#include "platform/base/heldlock.h"
 #include "platform/base/keychain.h"
 #include "platform/base/launchoptions.h"
 #include "platform/base/notificationcenter.h"
@@ -24,7 +25,9 @@
 #include <QTimer>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -469,6 +472,53 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(data + '/' + name), qPrintable(name));
         UserDefaults::standard()->reload();
         QCOMPARE(UserDefaults::standard()->value("k").toString(), QStringLiteral("w"));
+    }
+
+    // A held lock is its maker's only while the name still names what it
+    // made: one taken away (by a start that found it unheld) between its
+    // making and its taking, or put back by another, is not held; and a
+    // holder's removal leaves another's file at the name alone.
+    void heldLockHoldsOnlyWhatItsNameNames()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("lock");
+        const QByteArray name = QFile::encodeName(path);
+
+        // Made, then taken away before its lock was taken.
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::unlink(name.constData()), 0);
+        HeldLock lost;
+        QVERIFY(!lost.adopt(fd, path));
+        QVERIFY(!lost.isHeld());
+
+        // Made, taken away and made again by another: still not this one's.
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::unlink(name.constData()), 0);
+        HeldLock other;
+        QVERIFY(other.adopt(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600), path));
+        QVERIFY(!lost.adopt(fd, path));
+        QVERIFY(!HeldLock::holderIsGone(path));
+
+        // Replaced under a holder, whose removal then leaves the new file.
+        QCOMPARE(::unlink(name.constData()), 0);
+        writeAll(path, "another holder's");
+        other.remove();
+        QVERIFY(!other.isHeld());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(HeldLock::holderIsGone(path));
+
+        // A folder is held, and removed with what it holds, the same way.
+        const QString run = folder.filePath("run");
+        QVERIFY(QDir().mkdir(run));
+        writeAll(run + "/key.pem", "secret");
+        HeldLock held;
+        QVERIFY(held.take(run));
+        QVERIFY(!HeldLock::holderIsGone(run));
+        held.remove();
+        QVERIFY(!QFileInfo::exists(run));
     }
 
     void keychainItems()

@@ -10,6 +10,7 @@
 #include "platform/kits/phoneapplication.h"
 #include "platform/kits/pushservice.h"
 #include "platform/kits/shareservice.h"
+#include "platform/widgets/webpage.h"
 
 #include <QSignalSpy>
 #include <QLoggingCategory>
@@ -24,6 +25,8 @@
 #include "platform/base/userdefaults.h"
 #include "support/devserverfixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -138,6 +141,41 @@ private Q_SLOTS:
         QCOMPARE(g_logged.filter(QStringLiteral("incoming URL")), QStringList{QStringLiteral("incoming URL ") + logged});
     }
 
+    // A web page's navigation line says nothing untrue of its address: the
+    // app's own link keeps its id out of QUrl's IPv4 reading (which no page
+    // wrote), while a web address shows where the load goes.
+    void navigationLinesSayNothingUntrue_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("the app's link") << "com.mirelo.qhz://1002" << "com.mirelo.qhz://[a host QUrl rewrote]";
+        QTest::newRow("an id with a leading 0") << "com.mirelo.qhz://0123/x" << "com.mirelo.qhz://[a host QUrl rewrote]/x";
+        QTest::newRow("a named host") << "vnd.x://open/item?item=7" << "vnd.x://open/item";
+        QTest::newRow("a web page") << "http://127.0.0.1:8080/static/a.html?id=1" << "http://127.0.0.1:8080/static/a.html";
+        QTest::newRow("a number as a web host") << "http://1002/p" << "http://0.0.3.234/p";
+    }
+    void navigationLinesSayNothingUntrue()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        g_logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("qinghe.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        WebPage page;
+        NavigationRequest request;
+        request.url = QUrl(url);
+        (void)page.acceptNavigationRequest(request);
+        const QStringList lines = g_logged.filter(QStringLiteral("navigation "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("navigation \"%1\"").arg(logged)), qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains(QStringLiteral("0.0.3.234")) || url.startsWith(QStringLiteral("http")),
+                 qPrintable(lines.first()));
+    }
+
     void partnerAppsFollowTheSettings()
     {
         AppConfig &c = AppConfig::instance();
@@ -245,6 +283,63 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(data).constData(), 0700) == 0);
     }
 
+    // A lock file whose kernel lock nobody holds was left by a holder that
+    // is gone, whatever it says: the next claim takes it at once. While a
+    // process holds the kernel's lock the profile is that one's, even with
+    // the file still empty (a holder between making it and writing it).
+    void lockIsTheHoldersWhateverItSays_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty: the machine stopped before the first write") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\xff qinghe?\n\n\n7", 14);
+        QTest::newRow("a lone id of a process that ended") << QByteArray("ended");
+        QTest::newRow("the id of a process that runs (this test)") << QByteArray::number(QCoreApplication::applicationPid());
+    }
+    void lockIsTheHoldersWhateverItSays()
+    {
+        QFETCH(QByteArray, says);
+        if (says == "ended") {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished(30000));
+            says = ended.readAll().trimmed();
+            QVERIFY(!says.isEmpty());
+        }
+        qh::test::TempProfile profile;
+        const QString lock = IncomingChannel::lockFileName();
+        {
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QCOMPARE(left.write(says), says.size());
+        }
+        const auto saidNow = [&] {
+            QFile file(lock);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
+        };
+
+        {
+            // Another holder keeps the kernel's lock (a file of its own,
+            // opened apart from the channel's).
+            const int held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            const auto close = qScopeGuard([held] { ::close(held); });
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+            IncomingChannel start;
+            QVERIFY(!start.claim());
+            QVERIFY(!start.holdsProfile());
+            QCOMPARE(saidNow(), says);
+        }
+
+        // Its holder gone, the lock is taken, and says who holds it now.
+        IncomingChannel start;
+        QVERIFY(start.claim());
+        QVERIFY(start.holdsProfile());
+        QCOMPARE(saidNow().split('\n').value(0), QByteArray::number(QCoreApplication::applicationPid()));
+        // Nobody else takes it while it is held.
+        IncomingChannel second;
+        QVERIFY(!second.claim());
+    }
+
     // Run as root outside a login session (no XDG_RUNTIME_DIR) with a
     // profile folder others may enter, or one whose path is too long for a
     // socket: the app's own owner-only folder in the temporary folder takes
@@ -324,6 +419,36 @@ private Q_SLOTS:
         QTemporaryDir target;
         QVERIFY(QFile::link(target.path(), own));
         QVERIFY(IncomingChannel::socketName().isEmpty());
+    }
+
+    // A temporary folder whose path leaves no room for the socket is no
+    // place for it, and the app makes no folder of its own there that
+    // could never hold it (a long TMPDIR, as a deep work folder gives).
+    void temporaryFolderTooLongForTheSocketGetsNothing()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString deep = temp.path() + QLatin1Char('/') + QString(110, QLatin1Char('t'));
+        QVERIFY(QDir().mkpath(deep));
+        // Made before TMPDIR points there.
+        qh::test::TempProfile profile;
+        QVERIFY(::chmod(QFile::encodeName(Profile::dataDir()).constData(), 0755) == 0);
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", oldTemp);
+            if (hadRuntime)
+                qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        qputenv("TMPDIR", QFile::encodeName(deep));
+        qunsetenv("XDG_RUNTIME_DIR");
+
+        QVERIFY(IncomingChannel::socketName().isEmpty());
+        QVERIFY2(IncomingChannel::socketProblem().contains(QStringLiteral("too long for a socket")),
+                 qPrintable(IncomingChannel::socketProblem()));
+        const QStringList made = QDir(deep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(made.isEmpty(), qPrintable(made.join(QLatin1Char(' '))));
     }
 
     // A listener of another user at the socket's place hears nothing.

@@ -441,6 +441,144 @@ private Q_SLOTS:
         QVERIFY2(other->process->state() == QProcess::Running, other->said.constData());
     }
 
+    // A lock file nobody holds the kernel's lock of, whatever it says: empty
+    // (the machine stopped between its making and its first write), cut
+    // short to garbage, or the lone id of a process that ended. The start
+    // takes the profile at once, as above.
+    void lockLeftByAGoneHolderIsTakenAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("says");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xfe\xff\n\n#", 6);
+        QTest::newRow("a lone id of a process that ended") << QByteArray("ended");
+    }
+    void lockLeftByAGoneHolderIsTakenAtOnce()
+    {
+        QFETCH(QByteArray, says);
+        if (says == "ended") {
+            QProcess ended;
+            ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+            QVERIFY(ended.waitForFinished(30000));
+            says = ended.readAll().trimmed();
+            QVERIFY(!says.isEmpty());
+        }
+        QTemporaryDir home;
+        QTemporaryDir profile;
+        QVERIFY(home.isValid() && profile.isValid());
+        QVERIFY(qh::Profile::ensureDir(profile.filePath(QStringLiteral("data"))));
+        const QString lock = profile.filePath(QStringLiteral("data/instance.lock"));
+        {
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QCOMPARE(left.write(says), says.size());
+        }
+
+        QProcessEnvironment env = environmentWithHome(home.path());
+        // The hand-over wait's own line shows if it ever runs.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.debug=true"));
+        Run run;
+        run.process->setProcessEnvironment(env);
+        run.process->start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
+                                                           QStringLiteral("--profile"), profile.path()});
+        auto stopRun = qScopeGuard([&] { stop(run); });
+        QH_TRY_VERIFY(run.saysOrEnds("first screen:"), 120000);
+        QVERIFY2(run.process->state() == QProcess::Running, run.said.constData());
+        QVERIFY2(!run.said.contains("does not listen yet"), run.said.constData());
+        QVERIFY2(!run.said.contains("another qinghe"), run.said.constData());
+        QFile taken(lock);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readLine().trimmed(), QByteArray::number(run.process->processId()));
+    }
+
+    // A second ./scripts/run.sh answers before it installs or builds
+    // anything: while an app runs on its profile, that app is handed the
+    // run's link and the run ends; while none runs there but a development
+    // server keeps the accounts file, the run says so and ends. With
+    // neither, it goes on to install (here: a stand-in that only says it
+    // was reached), and the look at the profile left nothing in it.
+    void secondRunShAnswersBeforeBuilding_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("an app runs on the profile") << "app";
+        QTest::newRow("a server keeps the accounts") << "server";
+        QTest::newRow("neither") << "";
+    }
+    void secondRunShAnswersBeforeBuilding()
+    {
+        QFETCH(QString, busy);
+        QTemporaryDir tree;
+        QTemporaryDir home;
+        QTemporaryDir profile;
+        QTemporaryDir kept;
+        QVERIFY(tree.isValid() && home.isValid() && profile.isValid() && kept.isValid());
+        // The script from the source, an installer that only says it was
+        // reached, and a build folder holding the app built for the tests.
+        QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("scripts"))));
+        QVERIFY(QFile::copy(QStringLiteral(QH_SOURCE_DIR "/scripts/run.sh"), tree.filePath(QStringLiteral("scripts/run.sh"))));
+        {
+            QFile installer(tree.filePath(QStringLiteral("scripts/install-deps.sh")));
+            QVERIFY(installer.open(QIODevice::WriteOnly));
+            installer.write("#!/bin/sh\necho 'install-deps reached' >&2\nexit 97\n");
+        }
+        QVERIFY(QFile::setPermissions(tree.filePath(QStringLiteral("scripts/install-deps.sh")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(tree.filePath(QStringLiteral("build/src/app"))));
+        QVERIFY(QFile::link(QStringLiteral(QH_APP_BINARY), tree.filePath(QStringLiteral("build/src/app/qinghe"))));
+        const QString accounts = kept.filePath(QStringLiteral("accounts.json"));
+
+        std::unique_ptr<Run> app;
+        auto stopApp = qScopeGuard([&] {
+            if (app)
+                stop(*app);
+        });
+        std::optional<qh::test::DevServerFixture> keeper;
+        if (busy == QLatin1String("app")) {
+            QProcessEnvironment env = environmentWithHome(home.path());
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qinghe.app.info=true;qinghe.kit.info=true"));
+            app = std::make_unique<Run>();
+            app->process->setProcessEnvironment(env);
+            app->process->start(QStringLiteral(QH_APP_BINARY), {QStringLiteral("--config"), m_server->settingsFile(),
+                                                                QStringLiteral("--profile"), profile.path()});
+            QH_TRY_VERIFY(app->saysOrEnds("first screen:"), 120000);
+            QVERIFY2(app->process->state() == QProcess::Running, app->said.constData());
+        } else if (busy == QLatin1String("server")) {
+            keeper.emplace();
+            QVERIFY(keeper->isReady());
+            QVERIFY(keeper->server().keepAccountsIn(accounts));
+        }
+
+        QProcess script;
+        QProcessEnvironment env = environmentWithHome(home.path());
+        env.insert(QStringLiteral("QH_PROFILE_DIR"), profile.path());
+        env.insert(QStringLiteral("QH_SERVER_ACCOUNTS"), accounts);
+        env.insert(QStringLiteral("QH_RUN_BUILD_DIR"), tree.filePath(QStringLiteral("build")));
+        script.setProcessEnvironment(env);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        qh::test::EndsProcesses endsScript(script);
+        script.start(QStringLiteral("bash"), {tree.filePath(QStringLiteral("scripts/run.sh")), QStringLiteral("com.mirelo.qhz://1002")});
+        QVERIFY(script.waitForFinished(qh::test::kClaimMs));
+        const QByteArray said = script.readAll();
+        if (busy.isEmpty()) {
+            QCOMPARE(script.exitCode(), 97);
+            QVERIFY2(said.contains("install-deps reached"), said.constData());
+            const QStringList left = everythingUnder(profile.path());
+            QVERIFY2(!left.contains(profile.filePath(QStringLiteral("data/instance.lock"))), qPrintable(left.join(QLatin1Char('\n'))));
+            return;
+        }
+        QVERIFY2(!said.contains("install-deps reached"), said.constData());
+        if (busy == QLatin1String("app")) {
+            QVERIFY2(script.exitCode() == 0, said.constData());
+            QVERIFY2(said.contains("qinghe already runs on"), said.constData());
+            QH_TRY_VERIFY(app->saysOrEnds("incoming URL com.mirelo.qhz://1002"), qh::test::kClaimMs);
+            QVERIFY2(app->process->state() == QProcess::Running, app->said.constData());
+        } else {
+            QVERIFY2(script.exitCode() == 1, said.constData());
+            QVERIFY2(said.contains("keeps its accounts in " + QFile::encodeName(accounts)), said.constData());
+            QVERIFY2(said.contains("(process " + QByteArray::number(QCoreApplication::applicationPid()) + ")"),
+                     said.constData());
+        }
+    }
+
     // A profile in which not even the lock file can be made: the start says
     // at once that the profile cannot be written, where and why, instead of
     // waiting for another app that does not exist. A folder that would lie
@@ -575,7 +713,7 @@ private Q_SLOTS:
         for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
             QCOMPARE(run(help, &out, &err), 0);
             for (const char *option : {"--config <FILE>", "--profile <DIR>", "--notify <JSON>",
-                                       "--quit-after-first-paint", "[URL...]", "--version", "--help"})
+                                       "--quit-after-first-paint", "--hand-over", "[URL...]", "--version", "--help"})
                 QVERIFY2(out.contains(option), out.constData());
         }
         for (const QString &version : {QStringLiteral("--version"), QStringLiteral("-v")}) {

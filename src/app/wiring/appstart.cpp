@@ -58,11 +58,17 @@ bool AppStart::prepare()
 
     // 3. One app per profile: the first start holds the profile for its
     // whole life; a later start hands what it was given to it and ends.
+    // Asked only to hand over, a start never takes the profile.
     m_channel = std::make_unique<qh::IncomingChannel>();
     const QString profile = qh::Profile::dataDir();
-    switch (m_channel->claimOrHandOver(m_options.urls, m_options.notifications)) {
+    switch (m_channel->claimOrHandOver(m_options.urls, m_options.notifications, 10000, !m_options.handOverOnly)) {
     case qh::IncomingChannel::Start::Claimed:
         break;
+    case qh::IncomingChannel::Start::NobodyRuns:
+        std::fprintf(stderr, "qinghe: no qinghe runs on this profile (%s); nothing was handed over.\n",
+                     qPrintable(profile));
+        m_exitCode = 1;
+        return false;
     case qh::IncomingChannel::Start::Unwritable: {
         const int error = qh::Profile::writeError(profile);
         std::fprintf(stderr,

@@ -2,6 +2,7 @@
 
 #include "pageparts/web/qsnwebcommandgate.h"
 
+#include "platform/base/loggableurl.h"
 #include "platform/base/logging.h"
 #include "platform/widgets/webview.h"
 #include "shell/qsnconfigusenotification.h"
@@ -24,6 +25,9 @@ void install()
                 qCInfo(lcWeb) << "a link of the app's own scheme whose text the page did not tell: nothing opened";
                 return;
             }
+            // Its id as the page wrote it (the navigation's own line cannot
+            // know it).
+            qCInfo(lcWeb).noquote() << "a link of the app's own scheme opens in the app:" << qh::loggableUrl(*text);
             // The one reading of the app's URLs, wherever they come from.
             QSNConfiguseNotification::notificationManager()->handleURLSchemeWithURL(*text);
         });

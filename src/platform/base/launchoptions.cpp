@@ -50,6 +50,9 @@ struct Parser
                               QStringLiteral("JSON")};
     QCommandLineOption quitAfterFirstPaint{QStringLiteral("quit-after-first-paint"),
                                            QStringLiteral("End as soon as the first tab has painted its first rows.")};
+    QCommandLineOption handOver{QStringLiteral("hand-over"),
+                                QStringLiteral("Only hand the URLs and notifications to the qinghe that runs on the "
+                                               "profile, and start nothing; ends with 1 when none runs there.")};
     QCommandLineOption help;
     QCommandLineOption version;
 
@@ -60,7 +63,7 @@ struct Parser
         parser.setApplicationDescription(QStringLiteral("青禾自媒体: a phone news and self-media client on the desktop."));
         // -h and -v, as Qt programs take them; no bundles of one-letter options.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({config, profile, notify, quitAfterFirstPaint});
+        parser.addOptions({config, profile, notify, quitAfterFirstPaint, handOver});
         parser.addPositionalArgument(QStringLiteral("URL"),
                                      QStringLiteral("Delivered to the app as an incoming URL (com.mirelo.qhz://ID)."),
                                      QStringLiteral("[URL...]"));
@@ -92,6 +95,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
             o.notifications.append(payload);
     }
     o.quitAfterFirstPaint = p.parser.isSet(p.quitAfterFirstPaint);
+    o.handOverOnly = p.parser.isSet(p.handOver);
     for (const QString &arg : p.parser.positionalArguments()) {
         if (!arg.contains(QLatin1Char(':'))) {
             o.error = QStringLiteral("not a URL: %1").arg(arg);
@@ -110,6 +114,7 @@ QString LaunchOptions::helpText()
 QString LaunchOptions::usage()
 {
     return QStringLiteral("usage: qinghe [--config FILE] [--profile DIR] [--notify JSON] [--quit-after-first-paint] [URL...]\n"
+                          "       qinghe --hand-over [--profile DIR] [--notify JSON] [URL...]\n"
                           "       qinghe --help | --version");
 }
 

@@ -10,6 +10,7 @@ namespace qh {
 // What `qinghe` was started with:
 //   qinghe [--config FILE] [--profile DIR] [--notify JSON]
 //          [--quit-after-first-paint] [URL...]
+//   qinghe --hand-over [--profile DIR] [--notify JSON] [URL...]
 //   qinghe --help | --version
 struct LaunchOptions
 {
@@ -17,6 +18,7 @@ struct LaunchOptions
     enum class Answer { None, Help, Version };
     Answer answer = Answer::None;
     bool quitAfterFirstPaint = false; // end once the first tab's rows are painted
+    bool handOverOnly = false;        // only hand over to the app running on the profile
     QString configFile;
     QString profileDir;
     QStringList urls;          // incoming URLs, delivered once the shell exists

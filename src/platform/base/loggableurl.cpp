@@ -1,6 +1,7 @@
 #include "loggableurl.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace qh {
@@ -30,6 +31,20 @@ QString loggableUrl(const QString &url)
             host = match.captured(1);
     }
     return scheme + QStringLiteral("://") + host;
+}
+
+QString loggableNavigation(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    // The web's schemes read a number there as an address too: the address
+    // shown is where the load goes.
+    static const QStringList web{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
+                                 QStringLiteral("wss"), QStringLiteral("ftp"), QStringLiteral("file")};
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    if (web.contains(scheme) || !ipv4.match(url.host()).hasMatch())
+        return url.toString(QUrl::RemoveQuery);
+    return scheme + QStringLiteral("://[a host QUrl rewrote]")
+        + url.path(QUrl::FullyEncoded);
 }
 
 } // namespace qh

@@ -1,9 +1,11 @@
 #include "incomingchannel.h"
 
+#include "platform/base/heldlock.h"
 #include "platform/base/logging.h"
 #include "platform/base/profile.h"
 #include "platform/base/stopsignals.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -13,12 +15,11 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,20 +43,28 @@ bool isOwnPrivateFolder(const QString &folder)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// The app's own owner-only folder under the system's temporary folder, made
-// when missing: the last place for the socket when neither the profile nor
-// a runtime folder will do (run as root outside a login session, a profile
-// folder others may enter). A folder of that name that is not this user's
-// own private directory (a link, another owner, open to others) is never
-// used, nor changed.
-QString ownTemporaryFolder()
+// The name of the app's own owner-only folder under the system's temporary
+// folder: the last place for the socket when neither the profile nor a
+// runtime folder will do (run as root outside a login session, a profile
+// folder others may enter). Empty when there is no temporary folder: Qt
+// names none ("") when the system's is missing, and the socket then has no
+// place here rather than one in "/".
+QString ownTemporaryFolderName()
 {
-    // Qt names no temporary folder ("") when the system's is missing: the
-    // socket then has no place here rather than one in "/".
     const QString temporary = QDir::tempPath();
     if (temporary.isEmpty())
         return {};
-    const QString folder = temporary + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+    return temporary + QStringLiteral("/qinghe-") + QString::number(::geteuid());
+}
+
+// That folder, made when missing. A folder of that name that is not this
+// user's own private directory (a link, another owner, open to others) is
+// never used, nor changed.
+QString ownTemporaryFolder()
+{
+    const QString folder = ownTemporaryFolderName();
+    if (folder.isEmpty())
+        return {};
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -78,53 +87,13 @@ bool waitUnlessStopped(Wait wait, int timeoutMs)
     }
 }
 
-// Whether the process that made `lockFile` still holds it. A holder keeps
-// the kernel's lock on the file for its whole life and loses it when it
-// ends in any way (a crash, kill -9), so this asks without writing
-// anything: a full disk cannot make a gone holder look alive.
-//
-// A holder writes what the file says only once it holds the kernel's lock:
-// an empty file may be a holder still between making the file and locking
-// it, and it is left alone (a lock taken here for a moment would then be
-// the one that holder fails to take).
-bool holderOfOpenLockIsGone(int fd)
+// What a lock file says, for people who look: the process id, the
+// program's name and the machine's, one a line. Nothing reads it to decide.
+QByteArray lockFileContents()
 {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
-bool lockHolderIsGone(const QString &lockFile)
-{
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false; // gone already: taking it again decides
-    const bool gone = holderOfOpenLockIsGone(fd);
-    ::close(fd);
-    return gone;
-}
-
-// Takes away the lock file of a holder that is gone, told by the kernel's
-// lock alone (see lockHolderIsGone): the process id it names may belong to
-// another process by now, even another qinghe on another profile, which
-// QLockFile would take for the holder. The file is removed only while this
-// process holds the kernel's lock on it and it is still the file at that
-// name, so a start that raced ahead and made a new lock keeps it.
-bool removeLockOfGoneHolder(const QString &lockFile)
-{
-    const QByteArray path = QFile::encodeName(lockFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    if (holderOfOpenLockIsGone(fd)) {
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino)
-            removed = ::unlink(path.constData()) == 0;
-    }
-    ::close(fd);
-    return removed;
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 bool peerIsMe(QLocalSocket &socket)
@@ -139,7 +108,12 @@ IncomingChannel::IncomingChannel(QObject *parent)
 {
 }
 
-IncomingChannel::~IncomingChannel() = default;
+IncomingChannel::~IncomingChannel()
+{
+    // The lock goes with the app; a kill -9 leaves it to the next start.
+    if (m_lock)
+        m_lock->remove();
+}
 
 namespace {
 struct SocketPlace
@@ -179,13 +153,17 @@ SocketPlace socketPlace()
         place.path = runtime + file;
         return place;
     }
+    // Asked before the folder is made: one that could never hold the
+    // socket would only be left behind.
+    if (!fits(ownTemporaryFolderName() + file)) {
+        place.refused << QStringLiteral("the temporary folder's path is too long for a socket");
+        return place;
+    }
     const QString own = ownTemporaryFolder();
     if (own.isEmpty())
         place.refused << QStringLiteral("%1/qinghe-%2 is not a folder only this user may enter")
                              .arg(QDir::tempPath())
                              .arg(::geteuid());
-    else if (!fits(own + file))
-        place.refused << QStringLiteral("the temporary folder's path is too long for a socket");
     else
         place.path = own + file;
     return place;
@@ -259,52 +237,72 @@ bool IncomingChannel::sendToRunning(const QStringList &urls, const QStringList &
     return handOver(urls, notifications, timeoutMs) == Handed::Delivered;
 }
 
+bool IncomingChannel::makeLock()
+{
+    if (!m_lock)
+        m_lock = std::make_unique<HeldLock>();
+    int error = 0;
+    if (m_lock->make(lockFileName(), lockFileContents(), &error)) {
+        m_lockError = LockError::None;
+        return true;
+    }
+    // Anything but a lock that is there (no room for a few bytes, a folder
+    // that cannot be written): the profile cannot be written.
+    m_lockError = error == EEXIST ? LockError::Held : LockError::Unwritable;
+    return false;
+}
+
 bool IncomingChannel::claim()
 {
     if (holdsProfile())
         return true;
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(lockFileName());
-        // Stale only when its process is gone (a crash or kill -9), never by age.
-        m_lock->setStaleLockTime(0);
-    }
-    if (m_lock->tryLock(0))
+    if (makeLock())
         return true;
     // Every holder keeps the kernel's lock on the file for its whole life:
-    // without it the holder is gone, whatever process now has its pid. A
-    // profile that takes no write (a full disk) keeps the old lock: a new
-    // one would be left empty, and the start says the disk is full.
-    if (m_lock->error() == QLockFile::LockFailedError && Profile::writeError(Profile::dataDir()) == 0
-        && removeLockOfGoneHolder(lockFileName())) {
+    // without it the holder is gone, whatever process now has its pid and
+    // whatever the file says. A profile that takes no write (a full disk)
+    // keeps the old lock: a new one would be left empty, and the start says
+    // the disk is full.
+    // Taken away, it is taken while held and only while still the file at
+    // that name, so a start that raced ahead and made a new lock keeps it.
+    if (m_lockError == LockError::Held && Profile::writeError(Profile::dataDir()) == 0
+        && HeldLock::removeIfHolderIsGone(lockFileName())) {
         qCInfo(lcKit) << "took over the profile's lock left by a qinghe that is gone";
-        return m_lock->tryLock(0);
+        return makeLock();
     }
     return false;
 }
 
 bool IncomingChannel::holdsProfile() const
 {
-    return m_lock && m_lock->isLocked();
+    return m_lock && m_lock->isHeld();
 }
 
 IncomingChannel::Start IncomingChannel::claimOrHandOver(const QStringList &urls, const QStringList &notifications,
-                                                         int timeoutMs)
+                                                         int timeoutMs, bool mayClaim)
 {
     const QDeadlineTimer deadline(timeoutMs);
     bool said = false;
     for (;;) {
         if (stopRequested())
             return Start::Stopped;
-        if (claim())
-            return Start::Claimed;
-        // Held by another process is the one failure waiting can end.
-        if (m_lock->error() != QLockFile::LockFailedError)
-            return Start::Unwritable;
-        // A lock left by a holder that is gone is taken over by writing
-        // beside it; when that write is what fails (a full disk), nobody
-        // is in the way and no wait helps.
-        if (lockHolderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
-            return Start::Unwritable;
+        if (!mayClaim) {
+            // Asked of the kernel's lock alone; nothing is taken or made.
+            const QString lock = lockFileName();
+            if (!QFile::exists(lock) || HeldLock::holderIsGone(lock))
+                return Start::NobodyRuns;
+        } else {
+            if (claim())
+                return Start::Claimed;
+            // Held by another process is the one failure waiting can end.
+            if (m_lockError != LockError::Held)
+                return Start::Unwritable;
+            // A lock left by a holder that is gone is taken over by writing
+            // beside it; when that write is what fails (a full disk),
+            // nobody is in the way and no wait helps.
+            if (HeldLock::holderIsGone(lockFileName()) && Profile::writeError(Profile::dataDir()) != 0)
+                return Start::Unwritable;
+        }
         // Without a place for the socket the holder cannot listen either:
         // waiting for it would only delay the same answer.
         if (socketName().isEmpty())

@@ -7,9 +7,10 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace qh {
+
+class HeldLock;
 
 // One running app per profile, and the way a later start reaches it. The
 // first start holds a lock file in the profile for its whole life and
@@ -46,7 +47,7 @@ public:
     // Sends to a running instance; true when one took it and said so.
     static bool sendToRunning(const QStringList &urls, const QStringList &notifications, int timeoutMs = 2000);
 
-    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace, Unwritable, Stopped };
+    enum class Start { Claimed, HandedOver, Queued, Busy, NoPlace, Unwritable, Stopped, NobodyRuns };
     // Takes the profile's lock, or hands what was given to the instance
     // holding it, retrying for up to `timeoutMs` while that one is still
     // starting (its socket not yet listening). Queued: the holder was sent
@@ -60,7 +61,10 @@ public:
     // cannot be taken over for the same reason: no other instance is in the
     // way, and none is waited for. Stopped: SIGTERM or SIGINT came while
     // waiting (see stopsignals.h); nothing more was sent.
-    Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000);
+    // With `mayClaim` false the profile is never taken: a profile nobody
+    // holds answers NobodyRuns at once, nothing sent.
+    Start claimOrHandOver(const QStringList &urls, const QStringList &notifications, int timeoutMs = 10000,
+                          bool mayClaim = true);
     // Takes the profile's lock without waiting; true when this object holds it.
     bool claim();
     [[nodiscard]] bool holdsProfile() const;
@@ -79,9 +83,15 @@ Q_SIGNALS:
     void notificationReceived(const QString &payloadJson);
 
 private:
+    // Why the last claim() failed: the lock is another process's (or was
+    // just taken away by a start that found its maker gone), or it cannot
+    // be made at all.
+    enum class LockError { None, Held, Unwritable };
+    bool makeLock();
     void readMessage(QLocalSocket *socket);
     QLocalServer *m_server = nullptr;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<HeldLock> m_lock;
+    LockError m_lockError = LockError::None;
 };
 
 } // namespace qh

@@ -1,5 +1,6 @@
 #include "platform/widgets/webpage.h"
 
+#include "platform/base/loggableurl.h"
 #include "platform/base/logging.h"
 #include "platform/widgets/alertview.h"
 
@@ -59,7 +60,7 @@ bool WebPage::acceptNavigationRequest(const NavigationRequest &request)
         const QString scheme = request.url.scheme().toLower();
         accepted = scheme != QLatin1String("action");
     }
-    qCDebug(lcWeb) << "navigation" << request.url.toString(QUrl::RemoveQuery) << int(request.type)
+    qCDebug(lcWeb) << "navigation" << loggableNavigation(request.url) << int(request.type)
                    << (request.isMainFrame ? "main" : "frame")
                    << (request.isHeld() ? "held until its initiator is known" : accepted ? "accepted" : "refused")
                    << (request.initiatorKnown ? request.initiator.toString() : QString());
