@@ -64,7 +64,7 @@ bool isOpen(const QWidget *page)
 
 const QString QSNChange::kBusy = QStringLiteral("上一次的提交还在处理中，请稍后再试");
 const QString QSNChange::kSetEarlier = QStringLiteral("生效的是上一次提交的内容，之后的改动没有提交");
-const QString QSNChange::kNotTaken = QStringLiteral("网络连接已中断，没有提交成功，请重试");
+const QString QSNChange::kNotTaken = QStringLiteral("没有提交成功，请重试");
 
 QSNChange::QSNChange(Order order)
     : m_order(std::move(order))
