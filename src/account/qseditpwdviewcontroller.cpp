@@ -156,6 +156,15 @@ void QSEditPwdViewController::enter()
     QSNChange::Order order = QSAccount::formOrder(this, QStringLiteral("/api/user/modify"), parameters,
                                                QStringLiteral("正在提交…"));
     QPointer<QSEditPwdViewController> self(this);
+    // The password set is the one confirmed; the form may show another by
+    // the time it is.
+    const auto fields = [](const QSEditPwdViewController *page) {
+        return QVariant(QVariantMap{{QStringLiteral("origpwd"), page->_oldPwdField->text()},
+                                    {QStringLiteral("passwd"), page->_newPwdFiele->text()},
+                                    {QStringLiteral("repeat"), page->_resetPwdField->text()}});
+    };
+    order.values = fields(this);
+    order.shown = [self, fields] { return self ? fields(self) : QVariant(); };
     order.acted = [self](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;

@@ -300,5 +300,15 @@ void QSNRequestRegViewController::reg()
     // it is out, the same form waits for its answer (a second one would be
     // refused, its code being used up by the first).
     QSNChange::Order order = QSAccount::registrationOrder(this, parameters);
+    // The account made is the one confirmed; the form may show another
+    // name or password by the time it is.
+    const auto fields = [](const QSNRequestRegViewController *page) {
+        return QVariant(QVariantMap{{QStringLiteral("username"), page->_userNameTextField->text()},
+                                    {QStringLiteral("passwd"), page->_pswTextField->text()}});
+    };
+    order.values = fields(this);
+    order.shown = [self = QPointer<QSNRequestRegViewController>(this), fields] {
+        return self ? fields(self) : QVariant();
+    };
     QSNChange::send(std::move(order));
 }

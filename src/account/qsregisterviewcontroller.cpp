@@ -311,6 +311,7 @@ void QSRegisterViewController::requestReg()
         QStringLiteral("正在注册…"));
     order.key = kRegistration;
     order.values = form.values();
+    order.shown = [self = QPointer<QSRegisterViewController>(this)] { return shownValues(self); };
     // Not ended with the page: the service may make the account after the
     // user left the wait or the form, and the user is told.
     QPointer<QSRegisterViewController> self(this);
@@ -365,7 +366,20 @@ QSNChange::Order QSRegisterViewController::creation(const QPointer<QSRegisterVie
     // was typed.
     QSNChange::Order order = QSAccount::registrationOrder(self, parameters);
     order.values = form.values();
+    order.shown = [self] { return shownValues(self); };
     return order;
+}
+
+QVariant QSRegisterViewController::shownValues(const QPointer<QSRegisterViewController> &self)
+{
+    if (!self || !self->_registerView)
+        return {};
+    Registration shown;
+    shown.mobile = self->_registerView->phoneNum_ft->text();
+    shown.nickname = self->_registerView->nickname_tf->text();
+    shown.password = self->_registerView->loginPw_tf->text();
+    shown.code = self->_registerView->VC_tf->text();
+    return shown.values();
 }
 
 // --- Password reset -------------------------------------------------------------
@@ -457,6 +471,16 @@ void QSForgetPasswordViewController::requestReg()
                                                 {QStringLiteral("passwd"), _registerView->loginPw_tf->text()}},
                                                QStringLiteral("正在重置…"));
     QPointer<QSForgetPasswordViewController> self(this);
+    // The password set is the one confirmed; the form may show another by
+    // the time it is.
+    const auto fields = [](const QSForgetPwView *view) {
+        return QVariant(QVariantMap{{QStringLiteral("mobile"), view->phoneNum_ft->text()},
+                                    {QStringLiteral("txt"), view->VC_tf->text()},
+                                    {QStringLiteral("passwd"), view->loginPw_tf->text()},
+                                    {QStringLiteral("repeat"), view->repeatPw_tf->text()}});
+    };
+    order.values = fields(_registerView);
+    order.shown = [self, fields] { return self && self->_registerView ? fields(self->_registerView) : QVariant(); };
     order.acted = [self](const QSNChange::Outcome &outcome) {
         if (!outcome.taken())
             return;

@@ -120,6 +120,9 @@ private:
     };
     // The account creation, the registration's second step.
     static QSNChange::Order creation(const QPointer<QSRegisterViewController> &self, const Registration &form);
+    // The form's fields as they read now (as Registration::values()), or
+    // nothing once the form is gone.
+    static QVariant shownValues(const QPointer<QSRegisterViewController> &self);
 
     void _initViewAndData();
     QSRegisterView *_registerView = nullptr;

@@ -36,6 +36,13 @@ QString sessionNow()
     return AppUserInformation::shareUserInformation()->GetToken();
 }
 
+// The account logged in now (empty: none). A session token changes with
+// every login; the account stays.
+QString accountNow()
+{
+    return AppUserInformation::isLogin() ? AppUserInformation::shareUserInformation()->uid() : QString();
+}
+
 QString keyFor(const QString &key, const QString &session)
 {
     return key + QLatin1Char('\n') + session;
@@ -56,10 +63,13 @@ bool isOpen(const QWidget *page)
 } // namespace
 
 const QString QSNChange::kBusy = QStringLiteral("上一次的提交还在处理中，请稍后再试");
+const QString QSNChange::kSetEarlier = QStringLiteral("生效的是上一次提交的内容，之后的改动没有提交");
+const QString QSNChange::kNotTaken = QStringLiteral("没有提交成功，请重试");
 
 QSNChange::QSNChange(Order order)
     : m_order(std::move(order))
     , m_session(sessionNow())
+    , m_uid(accountNow())
 {
     if (!m_order.values.isValid())
         m_order.values = m_order.parameters;
@@ -124,6 +134,8 @@ void QSNChange::join(Order order)
     }
     if (order.left)
         m_order.left = std::move(order.left);
+    if (order.shown)
+        m_order.shown = std::move(order.shown);
     // Both askers hear that it is out no more.
     if (order.ended) {
         if (m_order.ended) {
@@ -177,7 +189,21 @@ void QSNChange::go()
         });
     };
     QObject *request = nullptr;
-    if (m_order.transport == Transport::Plain) {
+    if (m_order.file) {
+        // Built whole here, so that the request layer sends it once: a
+        // multipart body of Qt's own would go again by itself.
+        const auto [body, type] = QSNHttp::multipartForm(m_order.parameters, *m_order.file);
+        request = QSNHttp::send(
+            QSNHttp::Method::Post, QUrl(m_order.url), body, type, nullptr,
+            QSNSessionRefusal::watched(m_order.parameters.value(QStringLiteral("token")).toString(),
+                                       [received, failed](QNetworkReply *, const QByteArray &bytes,
+                                                          const QSNNetworkError &error) {
+                                           if (error.isError())
+                                               failed(error);
+                                           else
+                                               received(bytes);
+                                       }));
+    } else if (m_order.transport == Transport::Plain) {
         LNRequestModel *older = LNRequestModel::requestManager();
         older->postLNRequestWithParam(m_order.parameters, m_order.url,
                                       [received, failed](const QByteArray &bytes, const QString &error) {
@@ -214,6 +240,9 @@ void QSNChange::showWait()
     m_left = false;
     m_waited = true;
     m_waitGone = false;
+    // The wait shown again for the same request (a join) is still its own.
+    for (const QMetaObject::Connection &c : std::as_const(m_waitWatch))
+        disconnect(c);
     qh::ProgressHud::show(m_order.wait.value_or(QString()), window);
     watchWait();
     qh::ProgressHud::keepRequestsWhenLeft(window);
@@ -341,6 +370,13 @@ void QSNChange::answer(Outcome outcome)
 {
     outcome.left = m_left;
     outcome.change = this;
+    // Sent, and no answer came: what the service holds now says how it
+    // went. Still out meanwhile, so a second confirmation waits for it.
+    if (outcome.result == Result::Failed && outcome.error.outcomeUnknown && m_order.readBack && !m_readingBack
+        && sessionNow() == m_session) {
+        readBack(std::move(outcome));
+        return;
+    }
     if (!m_order.key.isEmpty() && table().value(tableKey()) == this)
         table().remove(tableKey());
     const QString session = sessionNow();
@@ -348,22 +384,27 @@ void QSNChange::answer(Outcome outcome)
     // Nobody else to mislead: the user who only logged out since still
     // hears how it went.
     const bool toldHere = sameSession || session.isEmpty();
+    const bool sessionRefused = outcome.result == Result::Refused && QSNReplyEnvelope::isSessionRefusal(outcome.reply);
 
-    if (m_order.loginAgain && outcome.result == Result::Refused && !m_left
-        && QSNReplyEnvelope::isSessionRefusal(outcome.reply)) {
+    // The login it leads to is for the session that sent it, while the
+    // user is still with it: a login made meanwhile (another account, or
+    // nobody in any more) asked for nothing.
+    if (m_order.loginAgain && sessionRefused && sameSession && !m_left) {
         // Said over the wait it ends, then the login page comes.
         const Told told = m_order.told ? m_order.told(outcome) : defaultTold(outcome);
         if (ownWaitShows())
             show(told, m_window);
         else
             tell(told, m_window);
-        sendAfterLogin();
+        sendAfterLogin(outcome);
         return;
     }
 
     // Judged before the answer acts: a form it closes is one the user had
-    // open.
+    // open, and shows what the user typed since.
     const bool formOpen = !m_order.form || pageOpen();
+    const QVariant shownNow = outcome.taken() && m_order.shown && pageOpen() ? m_order.shown() : QVariant();
+    const bool otherValuesShown = shownNow.isValid() && shownNow != m_order.values;
     end();
     if (sameSession) {
         if (m_order.acted)
@@ -382,9 +423,16 @@ void QSNChange::answer(Outcome outcome)
     if (!toldHere || (!formOpen && !outcome.taken()))
         told = Told::nothing();
     // Refused for a session the service forgot: the notice that offers the
-    // login is the one word, never a "请先登录" of the request's own over it.
-    if (outcome.result == Result::Refused && QSNSessionRefusal::instance()->speaksFor(outcome.reply))
+    // login is the one word, never a "请先登录" of the request's own over it;
+    // a session gone since is nobody's to hear of.
+    if (sessionRefused && (!sameSession || QSNSessionRefusal::instance()->speaksFor(outcome.reply)))
         told = Told::nothing();
+    // The form still shows the values the user changed after this
+    // confirmation: its success says they are not what was set.
+    if (otherValuesShown && told.kind != Told::Kind::Error) {
+        told = told.kind == Told::Kind::Nothing ? Told{Told::Kind::Info, kSetEarlier}
+                                                : Told{told.kind, told.text + QLatin1Char('\n') + kSetEarlier};
+    }
     if (m_handedOn) {
         // The next step's answer is told, under the wait that shows on.
     } else if (ownWaitShows()) {
@@ -397,6 +445,50 @@ void QSNChange::answer(Outcome outcome)
     }
     Q_EMIT finished(outcome);
     deleteLater();
+}
+
+void QSNChange::readBack(Outcome outcome)
+{
+    m_readingBack = true;
+    qCInfo(lcApp).noquote() << "a change answered by nobody is read back:" << m_order.key;
+    QPointer<QSNChange> self(this);
+    const auto settle = [self, unknown = std::move(outcome)](std::optional<bool> took) {
+        if (!self)
+            return;
+        Outcome outcome = unknown;
+        if (took) {
+            outcome.readBack = true;
+            if (*took) {
+                outcome.result = Result::Taken;
+                outcome.message.clear();
+                outcome.error = {};
+            } else {
+                // It never reached the service: a failure like any other.
+                outcome.error.outcomeUnknown = false;
+                outcome.message = kNotTaken;
+            }
+        }
+        self->answer(std::move(outcome));
+    };
+    const ReadBack &how = *m_order.readBack;
+    QSNNetworkRequest::requestManager()->POST_N(
+        how.url, how.parameters,
+        [self, settle](QNetworkReply *, const QByteArray &bytes) {
+            if (!self)
+                return;
+            TRKModel::parseJSONInBackground(bytes, self, [self, settle](const QVariant &reply) {
+                if (!self)
+                    return;
+                const ReadBack &how = *self->m_order.readBack;
+                settle(reply.isValid() && how.took ? how.took(reply) : std::nullopt);
+            });
+        },
+        [self, settle](QNetworkReply *, const QSNNetworkError &) {
+            if (!self)
+                return;
+            TRKModel::afterPendingReplies(self, [settle] { settle(std::nullopt); });
+        },
+        this);
 }
 
 namespace {
@@ -420,12 +512,11 @@ private:
 };
 } // namespace
 
-void QSNChange::sendAfterLogin()
+void QSNChange::sendAfterLogin(const Outcome &refusal)
 {
-    AppUserInformation *user = AppUserInformation::shareUserInformation();
-    // The service no longer knows the session the request carried: it is
-    // of no more use. A login made meanwhile is left alone.
-    if (AppUserInformation::isLogin() && user->GetToken() == m_session)
+    // The service no longer knows the session the request carried (the
+    // one in now): it is of no more use.
+    if (AppUserInformation::isLogin() && sessionNow() == m_session)
         AppUserInformation::logout();
     QPointer<QSNChange> self(this);
     auto wait = std::make_shared<LoginWait>([self] {
@@ -435,11 +526,17 @@ void QSNChange::sendAfterLogin()
         self->end();
         self->deleteLater();
     });
-    user->isLoginWithloninSuccessBlock(
-        [self, wait] {
+    AppUserInformation::shareUserInformation()->isLoginWithloninSuccessBlock(
+        [self, wait, refusal] {
             wait->loggedIn();
             if (!self)
                 return;
+            // Another account: it never asked for this. (Sent by nobody,
+            // it was asked by whoever logs in now.)
+            if (!self->m_uid.isEmpty() && accountNow() != self->m_uid) {
+                self->orphan(refusal);
+                return;
+            }
             const QString fresh = sessionNow();
             if (self->m_order.parameters.contains(QStringLiteral("token")))
                 self->m_order.parameters.insert(QStringLiteral("token"), fresh);
@@ -458,6 +555,17 @@ void QSNChange::sendAfterLogin()
             self->go();
         },
         [wait] {});
+}
+
+void QSNChange::orphan(const Outcome &outcome)
+{
+    qCInfo(lcApp).noquote() << "a change refused for a forgotten session is not sent for another account:"
+                            << m_order.key;
+    end();
+    if (m_order.orphaned)
+        m_order.orphaned(outcome);
+    Q_EMIT finished(outcome);
+    deleteLater();
 }
 
 void QSNChange::end()

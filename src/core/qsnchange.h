@@ -23,6 +23,9 @@
 //   ended, since the service may act on it all the same.
 // - Its answer is always read, and acted on only for the session that sent
 //   it (a late password change does not log out the next user).
+// - Sent, and no answer came (the outcome cannot be known): what it
+//   changes is read back from the service where the page says how, and
+//   the request ends as taken or not taken by that reading.
 // - Its outcome is told once, on what the user sees next: over its own wait
 //   while that shows, never over another wait the user is in (it waits for
 //   that one to end), never to another user logged in since (the user who
@@ -30,11 +33,17 @@
 //   the form is still open, which keeps what was typed.
 // - What it changed (a follow, a favourite, a block) changes on every page
 //   that shows it (QSNChangeState).
-// - One request out per key: the same values confirmed again while it is
-//   out wait for its answer; other values are refused with a reason, so
-//   success is never told for values the user did not last confirm.
+// - One request out per key and session: the same values confirmed again
+//   while it is out wait for its answer; other values are refused with a
+//   reason, so success is never told for values the user did not last
+//   confirm. A form whose fields show other values than those set by the
+//   time its success comes says so.
 // - A follow, favourite or comment refused because the service no longer
-//   knows the session goes out again after the login it leads to.
+//   knows the session goes out again after the login it leads to, and
+//   only then: while the user is still with it, for the session that sent
+//   it, and after a login of the same account (a session token changes
+//   with every login; the account is the user). Otherwise it ends without
+//   a word, as answered for another session.
 // Main thread only.
 class QSNChange : public QObject
 {
@@ -44,7 +53,8 @@ public:
     // message services, feedback) or "code" 0 (account service).
     enum class Envelope { Content, Account };
     // Through the request layer with its default parameters, or with the
-    // caller's parameters alone (the older request helper).
+    // caller's parameters alone (the older request helper); a form with a
+    // file goes with the caller's parameters alone too.
     enum class Transport { Gateway, Plain };
     enum class Result { Taken, Refused, Failed };
 
@@ -62,6 +72,10 @@ public:
         QSNNetworkError error;
         // The user left the request's wait and did not come back to it.
         bool left = false;
+        // No answer came, and the result was read back from what the
+        // service holds (Order::readBack): taken, or not taken (a failure
+        // no longer of unknown outcome).
+        bool readBack = false;
         // The request answered, for a next step (sendNext()).
         QSNChange *change = nullptr;
 
@@ -89,12 +103,25 @@ public:
         bool on = false;
     };
 
+    // How to read back whether the service took a request whose answer
+    // never came: a read of what it holds now (through the request layer,
+    // with the session), and the judgement of its reply (nothing when the
+    // reply cannot say).
+    struct ReadBack
+    {
+        QString url;
+        QVariantMap parameters;
+        std::function<std::optional<bool>(const QVariant &reply)> took;
+    };
+
     struct Order
     {
         QString url;
         QVariantMap parameters;
         Envelope envelope = Envelope::Content;
         Transport transport = Transport::Gateway;
+        // Sent with the parameters as a multipart form, once.
+        std::optional<QSNHttp::FilePart> file;
         // What the request is (one out per key and session) and the values
         // the user confirmed for it (the parameters when not given).
         QString key;
@@ -103,15 +130,21 @@ public:
         // refusal is told only while it is open.
         QPointer<QWidget> page;
         bool form = false;
+        // What the form shows now, read as `values` are: a success for
+        // other values than those still on screen says what was set.
+        std::function<QVariant()> shown;
         // The wait's status text; no wait when not given.
         std::optional<QString> wait;
         // Runs when the user leaves the wait.
         std::function<void()> left;
         State state;
         // Refused for a session the service no longer knows ("errcode"
-        // 1010), while the user is still with it: the dead session is
-        // dropped, and the request goes again after the login.
+        // 1010), while the user is still with it and that session still
+        // in: the dead session is dropped, and the request goes again
+        // after a login of the same account.
         bool loginAgain = false;
+        // After an outcome that cannot be known.
+        std::optional<ReadBack> readBack;
         // The answer's effects, for the session that sent it.
         std::function<void(const Outcome &)> acted;
         // Instead, when another session is in by the time it comes.
@@ -126,6 +159,11 @@ public:
     // What a second confirmation with other values hears while the first is
     // out.
     static const QString kBusy;
+    // Said after a form's success when the form shows other values than
+    // those the service set.
+    static const QString kSetEarlier;
+    // A request read back as not taken after its answer never came.
+    static const QString kNotTaken;
 
     // Sends `order`, or joins the request out under its key: the same values
     // take its wait again (and its page, effects and words, as the page now
@@ -177,15 +215,19 @@ private:
     void watchWait();
     void join(Order order);
     void answer(Outcome outcome);
-    void sendAfterLogin();
+    void readBack(Outcome outcome);
+    void sendAfterLogin(const Outcome &refusal);
+    void orphan(const Outcome &outcome);
     void end();
     [[nodiscard]] bool ownWaitShows() const;
     [[nodiscard]] bool pageOpen() const;
     [[nodiscard]] QString tableKey() const;
 
     Order m_order;
-    // The session the request went with (empty: none).
+    // The session the request went with (empty: none), and its account.
     QString m_session;
+    QString m_uid;
+    bool m_readingBack = false;
     QPointer<QWidget> m_window;
     bool m_waited = false;
     bool m_left = false;

@@ -22,6 +22,7 @@
 #include <QSharedPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -239,6 +240,30 @@ QHttpMultiPart *formMultipart(const QVariantMap &parameters)
         multipart->append(part);
     }
     return multipart;
+}
+
+std::pair<QByteArray, QByteArray> multipartForm(const QVariantMap &parameters, const FilePart &file)
+{
+    // A boundary no part can hold by chance.
+    const QByteArray boundary = "qinghe-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QByteArray body;
+    const auto part = [&](const QString &disposition, const QString &type, const QByteArray &bytes) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: " + disposition.toUtf8() + "\r\n";
+        if (!type.isEmpty())
+            body += "Content-Type: " + type.toUtf8() + "\r\n";
+        body += "\r\n" + bytes + "\r\n";
+    };
+    for (const auto &[key, value] : formPairs(parameters)) {
+        const bool null = !value.isValid() || value.metaType().id() == QMetaType::Nullptr;
+        part(QStringLiteral("form-data; name=\"%1\"").arg(dispositionName(key)), QString(),
+             null ? QByteArray() : leafText(value).toUtf8());
+    }
+    part(QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+             .arg(dispositionName(file.name), dispositionName(file.fileName)),
+         file.type, file.bytes);
+    body += "--" + boundary + "--\r\n";
+    return {body, "multipart/form-data; boundary=" + boundary};
 }
 
 QNetworkAccessManager *manager()

@@ -107,9 +107,24 @@ QNetworkReply *send(Method method, const QUrl &url, const QByteArray &body, cons
 // values as empty parts); the caller appends its file part and sends it.
 [[nodiscard]] QHttpMultiPart *formMultipart(const QVariantMap &parameters);
 
-// Sends a multipart body (the reply owns the multipart).
+// Sends a multipart body (the reply owns the multipart). Qt's network
+// layer may send it again by itself when its connection closes before the
+// answer: a request that changes data goes as multipartForm() through
+// send() instead.
 QNetworkReply *sendMultipart(const QUrl &url, class QHttpMultiPart *multipart, QObject *context,
                              Completion completion);
+
+// A file of a multipart form.
+struct FilePart
+{
+    QString name;     // the form field
+    QString fileName;
+    QString type;     // its content type
+    QByteArray bytes;
+};
+// The multipart form of formMultipart()'s text parts and `file`, as one
+// body for send(): its bytes and its content type (with the boundary).
+[[nodiscard]] std::pair<QByteArray, QByteArray> multipartForm(const QVariantMap &parameters, const FilePart &file);
 
 // The error of a finished reply; a code of 0 for none.
 [[nodiscard]] QSNNetworkError errorForReply(QNetworkReply *reply);

@@ -258,10 +258,15 @@ void TRKInputView::cancelButtonResposeEvent()
 
 void TRKInputView::reopenWithSentText()
 {
-    showInputViewInputCompelete(m_inputCompeleteBlock);
-    inputTextView()->setPlainText(m_sentText);
+    reopenWith(m_sentText, m_inputCompeleteBlock);
+}
+
+void TRKInputView::reopenWith(const QString &text, InputCompeleteBlock block)
+{
+    showInputViewInputCompelete(std::move(block));
+    inputTextView()->setPlainText(text);
     inputTextView()->moveCursor(QTextCursor::End);
-    setSendEnabled(!m_sentText.isEmpty());
+    setSendEnabled(!text.isEmpty());
 }
 
 void TRKInputView::compeleteButtonResposeEvent()

@@ -35,6 +35,9 @@ public:
     // Opens the sheet again for the same receiver, holding the text it
     // sent last: a send the user took back before it was answered.
     void reopenWithSentText();
+    // Opens the sheet holding `text` for `block`: words sent that never
+    // reached their receiver, back where they were typed.
+    void reopenWith(const QString &text, InputCompeleteBlock block);
     void dimss();
     void cancelButtonResposeEvent();
     void compeleteButtonResposeEvent();

@@ -9,6 +9,8 @@
 #include "account/qsnregistviewcontroller.h"
 #include "account/qsnverificationcode.h"
 #include "account/qsregisterviewcontroller.h"
+#include "core/qsnchange.h"
+#include "core/qsnhttp.h"
 #include "platform/base/clock.h"
 #include "platform/views/gestures.h"
 #include "support/testsupport.h"
@@ -31,6 +33,74 @@ class TestAccountForms : public QObject, public qh::test::AccountTestFixture
     {
         return QTest::qWaitFor([&] { return requestCount(QStringLiteral("/api/home/sms")) == before + 1; }, 5000)
                && waitForMessage(QStringLiteral("验证码发送成功"), ProgressHud::Kind::Success);
+    }
+
+    // A form of the account, filled in and ready to send, as a user reaches
+    // it: its route, its fields, its button and what it says when done.
+    struct Filled
+    {
+        QString route;
+        QList<QLineEdit *> edited; // the fields a second try changes
+        QAbstractButton *send = nullptr;
+        QString done;
+    };
+    Filled fill(const QString &form)
+    {
+        Filled f;
+        if (form == QLatin1String("reset")) {
+            auto *page = push<QSForgetPasswordViewController>(QStringLiteral("QSForgetPasswordViewController"));
+            QSForgetPwView *view = page->registerView();
+            type(view->phoneNum_ft, QStringLiteral("13900000000"));
+            click(view->vcBtn);
+            if (!codeSent(0))
+                return {};
+            type(view->VC_tf, QStringLiteral("123456"));
+            type(view->loginPw_tf, QStringLiteral("newpass"));
+            type(view->repeatPw_tf, QStringLiteral("newpass"));
+            return {QStringLiteral("/api/home/verifypwdsms"), {view->loginPw_tf, view->repeatPw_tf}, view->loginBtn,
+                    QStringLiteral("修改密码成功！")};
+        }
+        if (form == QLatin1String("password")) {
+            logIn();
+            auto *page = push<QSEditPwdViewController>(QStringLiteral("QSEditPwdViewController"));
+            type(page->_oldPwdField, QStringLiteral("123456"));
+            type(page->_newPwdFiele, QStringLiteral("newpass"));
+            type(page->_resetPwdField, QStringLiteral("newpass"));
+            return {QStringLiteral("/api/user/modify"), {page->_newPwdFiele, page->_resetPwdField}, page->_enterBtn,
+                    QStringLiteral("修改密码成功，请重新登录！")};
+        }
+        if (form == QLatin1String("mobile")) {
+            logIn(QStringLiteral("13900000000"), QStringLiteral("654321"));
+            auto *page = push<QSRelatedViewController>(QStringLiteral("QSRelatedViewController"));
+            type(page->phoneNumFiled, QStringLiteral("13912340003"));
+            click(page->getVCBtn);
+            if (!codeSent(0))
+                return {};
+            type(page->vcField, QStringLiteral("123456"));
+            return {QStringLiteral("/api/home/verifymobilesms"), {page->vcField}, page->enterBtn,
+                    QStringLiteral("绑定成功！")};
+        }
+        // The two-step registration, at its second step.
+        auto *login = push<QSLoginaViewController>(QStringLiteral("QSLoginaViewController"));
+        click(login->logView()->regBtn);
+        settle();
+        auto *step1 = qobject_cast<QSNRegistViewController *>(stack()->topPage());
+        if (!step1)
+            return {};
+        type(step1->_textFieldTel, QStringLiteral("13912340001"));
+        step1->_YZMLabel->findChild<qh::TapGesture *>()->tap();
+        if (!waitForMessage(QStringLiteral("验证码已发送,请注意查收"), ProgressHud::Kind::Success))
+            return {};
+        type(step1->_textFieldYZM, QStringLiteral("123456"));
+        click(step1->_nextButton);
+        if (!QTest::qWaitFor([this] { return qobject_cast<QSNRequestRegViewController *>(stack()->topPage()); }, 5000))
+            return {};
+        settle();
+        auto *step2 = qobject_cast<QSNRequestRegViewController *>(stack()->topPage());
+        type(step2->_userNameTextField, QStringLiteral("newreader"));
+        type(step2->_pswTextField, QStringLiteral("newpass"));
+        return {QStringLiteral("/api/user/register"), {step2->_userNameTextField}, step2->_overBtn,
+                QStringLiteral("注册成功")};
     }
 
 private Q_SLOTS:
@@ -507,6 +577,76 @@ private Q_SLOTS:
         QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13912340003"));
         settle();
         QCOMPARE(stack()->count(), 1);
+    }
+
+    // The connection drops after the service took the form: the user reads
+    // that the outcome is unknown, not the form's own word for a failure,
+    // and the form stays as it was.
+    void answerThatNeverCameIsOfUnknownOutcome_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("重置密码") << "reset";
+        QTest::newRow("修改密码") << "password";
+        QTest::newRow("修改手机号") << "mobile";
+    }
+    void answerThatNeverCameIsOfUnknownOutcome()
+    {
+        QFETCH(QString, form);
+        const Filled f = fill(form);
+        QVERIFY(f.send);
+        qh::Page *page = stack()->topPage();
+        const QString typed = f.edited.first()->text();
+        server().setFault(f.route, qh::dev::Fault::takeAndClose());
+        click(f.send);
+        QVERIFY2(waitForMessage(QSNHttp::outcomeUnknownText(), ProgressHud::Kind::Error),
+                 qPrintable(ProgressHud::lastMessage()));
+        QCOMPARE(requestCount(f.route), 1);
+        settle();
+        QCOMPARE(stack()->topPage(), page);
+        QCOMPARE(f.edited.first()->text(), typed);
+    }
+
+    // Sent, its wait left, the form edited and sent again (refused: the
+    // first is still out): the first's success comes while the form shows
+    // other values than those set, and says so; what was set is what was
+    // first confirmed.
+    void successForOtherValuesThanShownSaysWhatWasSet_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("重置密码") << "reset";
+        QTest::newRow("修改密码") << "password";
+        QTest::newRow("注册") << "register";
+    }
+    void successForOtherValuesThanShownSaysWhatWasSet()
+    {
+        QFETCH(QString, form);
+        const Filled f = fill(form);
+        QVERIFY(f.send);
+        server().setFault(f.route, qh::dev::Fault::hold());
+        click(f.send);
+        QTRY_COMPARE(requestCount(f.route), 1);
+        QVERIFY(ProgressHud::leaveWait(m_window));
+        for (QLineEdit *field : f.edited)
+            type(field, field->text() + QLatin1Char('9'));
+        click(f.send);
+        QVERIFY(waitForMessage(QSNChange::kBusy, ProgressHud::Kind::Error));
+        QCOMPARE(server().releaseHeld(f.route), 1);
+        QVERIFY2(waitForMessage(f.done + QLatin1Char('\n') + QSNChange::kSetEarlier, ProgressHud::Kind::Success),
+                 qPrintable(ProgressHud::lastMessage()));
+        qh::test::saveScreen(m_window, QStringLiteral("account_set_earlier_%1").arg(form));
+        QCOMPARE(requestCount(f.route), 1);
+        settle(2000);
+        // The values first confirmed are the account's.
+        if (form == QLatin1String("register")) {
+            QCOMPARE(AppUserInformation::shareUserInformation()->username(), QStringLiteral("newreader"));
+            AppUserInformation::logout();
+            logIn(QStringLiteral("13912340001"), QStringLiteral("newpass"));
+        } else {
+            AppUserInformation::logout();
+            dismissAll();
+            logIn(form == QLatin1String("reset") ? QStringLiteral("13900000000") : QStringLiteral("13800000000"),
+                  QStringLiteral("newpass"));
+        }
     }
 };
 

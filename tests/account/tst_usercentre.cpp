@@ -13,6 +13,7 @@
 #include "account/usercentre/qssetviewcontroller.h"
 #include "account/usercentre/usercentrelogout.h"
 #include "account/usercentre/usercentresupport.h"
+#include "core/qsnhttp.h"
 #include "core/qsnnetworkrequest.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/base/profile.h"
@@ -707,6 +708,9 @@ private Q_SLOTS:
         QTest::newRow("code not 0") << 1 << "头像太大";
         QTest::newRow("not JSON") << 2 << "请求失败";
         QTest::newRow("no avatar in the data") << 3 << "成功但无头像";
+        // Sent, and the connection dropped: not sent again by the network
+        // layer, and not said to have failed.
+        QTest::newRow("connection dropped") << 4 << QSNHttp::outcomeUnknownText();
     }
     void refusedUpload()
     {
@@ -718,6 +722,8 @@ private Q_SLOTS:
             server().setFault(QStringLiteral("/api/user/modify"), qh::dev::Fault::errorCode(1, message));
         else if (fault == 2)
             server().setFault(QStringLiteral("/api/user/modify"), qh::dev::Fault::notJson());
+        else if (fault == 4)
+            server().setFault(QStringLiteral("/api/user/modify"), qh::dev::Fault::close());
         else
             server().setReply(QStringLiteral("/api/user/modify"),
                               QStringLiteral(R"({"code":0,"message":"%1","data":{"avatar":null}})").arg(message).toUtf8());
@@ -728,6 +734,8 @@ private Q_SLOTS:
         QVERIFY(waitForMessage(message, ProgressHud::Kind::Error));
         QCOMPARE(AppUserInformation::shareUserInformation()->avatar().toString(), before);
         QVERIFY(!qh::UserDefaults::standard()->value(QStringLiteral("AVATAR")).isValid());
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(requestCount(QStringLiteral("/api/user/modify")), 1);
     }
 
     void cameraChoice()

@@ -6,6 +6,7 @@
 #include "community/feedback/communityfeedbackpages.h"
 #include "community/feedback/qsideaviewcontroller.h"
 #include "community/feedback/qsnmessagebar.h"
+#include "core/qsnhttp.h"
 #include "platform/base/notificationcenter.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/pageregistry.h"
@@ -122,7 +123,7 @@ private Q_SLOTS:
     void sending_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("fault"); // 0 none, 1 not JSON, 2 transport (HTTP 500)
+        QTest::addColumn<int>("fault"); // 0 none, 1 not JSON, 2 transport (HTTP 500), 3 taken, then no answer
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("closes");
         QTest::newRow("empty is refused here") << "" << 0 << "请输入反馈内容!" << false;
@@ -132,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("2000 characters") << QString(2000, QChar(0x597D)) << 0 << "提交成功" << true;
         QTest::newRow("not JSON") << "文字" << 1 << "提交失败，请稍后再试" << false;
         QTest::newRow("transport failure") << "文字" << 2 << "提交失败，请检测网络是否连接正常!" << false;
+        // The service may have it: not said to have failed.
+        QTest::newRow("connection dropped after it went") << "文字" << 3 << QSNHttp::outcomeUnknownText() << false;
     }
     void sending()
     {
@@ -143,6 +146,8 @@ private Q_SLOTS:
             server().setFault(QStringLiteral("Feedback&a=receive"), qh::dev::Fault::notJson());
         else if (fault == 2)
             server().setFault(QStringLiteral("Feedback&a=receive"), qh::dev::Fault::http500());
+        else if (fault == 3)
+            server().setFault(QStringLiteral("Feedback&a=receive"), qh::dev::Fault::takeAndClose());
         QSIdeaViewController *form = openForm();
         form->textView->setPlainText(text);
         QTest::mouseClick(form->btn_post, Qt::LeftButton);

@@ -11,6 +11,8 @@
 #include "community/messages/qsnshieldindlistviewcontroller.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
+#include "core/qsnhttp.h"
 #include "platform/kits/phoneapplication.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/barbutton.h"
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void emptyFirstPageShowsNoticeUntilAPageComes();
     void outsideTextStaysText_data();
     void outsideTextStaysText();
+    void listGoesWithTheSession();
 
     // Chat.
     void chatPagesOlderMessagesOnPull();
@@ -106,6 +109,8 @@ private Q_SLOTS:
     void oneMessagePerSend_data();
     void oneMessagePerSend();
     void sendFailures();
+    void sendWithoutAnAnswerIsReadBack_data();
+    void sendWithoutAnAnswerIsReadBack();
     void blockSendResendUnblockRoundTrip();
     void blockTakenWhileTheConversationReloadsStays();
     void blockedByTheOtherSideLocksTheInput();
@@ -400,6 +405,40 @@ void TestMessages::phoneNumberSheetCallsAndCopies()
 }
 
 // --- Conversation list ---------------------------------------------------------------------
+
+// However the session ends, the list shows none of its conversations, and
+// a page asked for it lands nowhere; after another login, that user's.
+void TestMessages::listGoesWithTheSession()
+{
+    auto *page = static_cast<QSMessagerListViewController *>(
+        qh::PageRegistry::instance().create("QSMessagerListViewController"));
+    m_stack->pushPage(page, false);
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 4, 5000);
+    QVERIFY(qh::test::repliesHandled());
+    server().setFault("SingleChat&a=msgList", Fault::hold());
+    const int asked = requestCount("SingleChat&a=msgList");
+    page->__requestNetworking(1);
+    QH_TRY_COMPARE(requestCount("SingleChat&a=msgList"), asked + 1, qh::test::kClaimMs);
+    AppUserInformation::logout();
+    QCOMPARE(page->model()->datas().size(), 0);
+    QCOMPARE(page->tableView()->numberOfRows(0), 0);
+    QVERIFY(!page->messagesEmptyView()->isHidden());
+    QCOMPARE(server().releaseHeld("SingleChat&a=msgList"), 1);
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(page->model()->datas().size(), 0);
+    qh::test::saveScreen(m_window, "messages_list_logged_out");
+
+    server().clearFaults();
+    QVERIFY(!qh::test::loginSampleUser("13900000000", "654321").isEmpty());
+    page->__updateData();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model()->datas().isEmpty(), 5000);
+    QVERIFY(qh::test::repliesHandled());
+    QStringList with;
+    for (const auto &row : page->model()->datas())
+        with << row->touid();
+    QVERIFY2(with.contains("10001") && !with.contains("20001"), qPrintable(with.join(',')));
+    QVERIFY(page->messagesEmptyView()->isHidden());
+}
 
 void TestMessages::listShowsConversationsAndOpensTheChat()
 {
@@ -827,6 +866,61 @@ void TestMessages::sendFailures()
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastMessage(), QString("发送太频繁"), 5000);
     QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
     QCOMPARE(input->toPlainText(), QString("第一条"));
+}
+
+// Sent, and the connection dropped: the newest page says whether the
+// service kept the message. Kept, the chat shows it once and the input is
+// empty (a second Return sends nothing); not kept, the words stay in the
+// input and the user hears it was not sent.
+void TestMessages::sendWithoutAnAnswerIsReadBack_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("kept, then the connection dropped") << Fault::takeAndClose() << true;
+    QTest::newRow("dropped before it was kept") << Fault::close() << false;
+}
+
+void TestMessages::sendWithoutAnAnswerIsReadBack()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, kept);
+    QSNMyMessageViewCotroller *page = openChat("10002", "江南小记者");
+    waitForChat(page);
+    QPlainTextEdit *input = page->inputView();
+    QTRY_VERIFY(input->hasFocus());
+    // Words the conversation holds already: the same again is another message.
+    input->setPlainText("好的");
+    page->sendButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(texts(page->model()).count("好的"), 1, 5000);
+    waitForChat(page);
+    page->textViewDidBeginEditing();
+    input->setPlainText("好的");
+    server().setFault("SingleChat&a=send", fault);
+    const int loads = requestCount("SingleChat&a=chatList");
+    QTest::keyClick(input, Qt::Key_Return);
+    QH_TRY_VERIFY(!page->sendButton()->isEnabled() || requestCount("SingleChat&a=send") == 2, qh::test::kClaimMs);
+    // Return again while it is read back sends nothing.
+    QTest::keyClick(input, Qt::Key_Return);
+    QH_TRY_VERIFY(page->sendButton()->isEnabled(), qh::test::kClaimMs);
+    QVERIFY(qh::test::repliesHandled());
+    waitForChat(page);
+    QCOMPARE(requestCount("SingleChat&a=send"), 2);
+    QCOMPARE(texts(page->model()).count("好的"), kept ? 2 : 1);
+    QVERIFY(!ProgressHud::history().isEmpty());
+    QStringList told;
+    for (const auto &entry : ProgressHud::history())
+        told << entry.text;
+    QVERIFY2(!told.contains(QSNHttp::outcomeUnknownText()), qPrintable(told.join('|')));
+    if (kept) {
+        QVERIFY(input->toPlainText().isEmpty() || input->toPlainText() == QSNMyMessageViewCotroller::kPlaceholder);
+        QVERIFY2(!told.contains(QSNChange::kNotTaken), qPrintable(told.join('|')));
+    } else {
+        QCOMPARE(input->toPlainText(), QString("好的"));
+        QCOMPARE(ProgressHud::lastMessage(), QSNChange::kNotTaken);
+    }
+    qh::test::saveScreen(m_window, kept ? "messages_read_back_kept" : "messages_read_back_not_kept");
+    // (The conversation was read back.)
+    QVERIFY(requestCount("SingleChat&a=chatList") > loads);
 }
 
 void TestMessages::blockSendResendUnblockRoundTrip()

@@ -1,14 +1,19 @@
 // The one path of requests that change data, against the development
 // server: its answer is read after its wait was left, told once and never
-// over another wait, only to the session that sent it, a form's refusal
-// only while the form is open; one request per key, the state it changed
-// told to every page, and a follow refused for a forgotten session sent
-// again after the login.
+// over another wait (nor over one shown over its own), only to the session
+// that sent it, a form's refusal only while the form is open (the form
+// opened again takes the request over); one request per key and session,
+// the state it changed told to every page, an answer that never came read
+// back, a success for values other than the form shows said so, and a
+// follow refused for a forgotten session sent again after the login only
+// for the account that sent it.
 
 #include "core/appuserinformation.h"
 #include "core/qsnchange.h"
 #include "core/qsnnetworkrequest.h"
+#include "core/qsnreplyenvelope.h"
 #include "core/qsnupdatedatas.h"
+#include "core/qsnhttp.h"
 
 #include "platform/base/appconfig.h"
 #include "platform/widgets/progresshud.h"
@@ -31,6 +36,8 @@ namespace {
 
 const QString kFollow = QStringLiteral("Zone&a=follow");
 const QString kFeedback = QStringLiteral("Feedback&a=receive");
+const QString kComment = QStringLiteral("Comment&a=post");
+const QString kComments = QStringLiteral("Comment&a=latest");
 
 // Stands in for the shell's login page: records the blocks it is given.
 class Presenter : public AppLoginPresenter
@@ -82,6 +89,40 @@ class TestChangePath : public QObject
             return outcome.taken() ? Told::success(QStringLiteral("提交成功")) : Told::error(QStringLiteral("提交失败"));
         };
         return order;
+    }
+    // A comment on article 1001 as the comment pages send it: one out per
+    // article, and the newest comments read back when no answer came.
+    QSNChange::Order comment(const QString &words)
+    {
+        QSNChange::Order order;
+        order.url = qh::AppConfig::instance().contentUrl(kComment);
+        order.parameters = {{QStringLiteral("docid"), QStringLiteral("1001")},
+                           {QStringLiteral("comment"), words},
+                           {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+        order.key = QStringLiteral("comment\n1001");
+        order.values = words;
+        order.page = m_page;
+        order.wait = QStringLiteral("评论发表中");
+        order.readBack = QSNChange::ReadBack{qh::AppConfig::instance().contentUrl(kComments),
+                                             {{QStringLiteral("docid"), QStringLiteral("1001")}},
+                                             [words](const QVariant &reply) -> std::optional<bool> {
+                                                 if (QSNReplyEnvelope::errcode(reply) != 0)
+                                                     return std::nullopt;
+                                                 for (const QVariant &c : QSNReplyEnvelope::data(reply).toList()) {
+                                                     if (c.toMap().value(QStringLiteral("comment")) == words)
+                                                         return true;
+                                                 }
+                                                 return false;
+                                             }};
+        return order;
+    }
+    // Messages (not waits) told since the record was emptied.
+    static int wordsTold()
+    {
+        int n = 0;
+        for (const ProgressHud::Entry &entry : ProgressHud::history())
+            n += entry.kind != ProgressHud::Kind::Spinner ? 1 : 0;
+        return n;
     }
     int timesTold(const QString &text) const
     {
@@ -228,22 +269,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("refused");
         QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("reopened");
         QTest::addColumn<QString>("word");
-        QTest::newRow("refused, form open") << true << false << "提交失败";
-        QTest::newRow("refused, form closed") << true << true << "";
-        QTest::newRow("taken, form closed") << false << true << "提交成功";
+        QTest::newRow("refused, form open") << true << false << false << "提交失败";
+        QTest::newRow("refused, form closed") << true << true << false << "";
+        QTest::newRow("taken, form closed") << false << true << false << "提交成功";
+        // Confirmed again from the form opened anew, the request is that
+        // form's: its refusal is told there.
+        QTest::newRow("refused, form closed and confirmed again from a new one") << true << true << true << "提交失败";
     }
     void formRefusalToldOnlyWhileItIsOpen()
     {
         QFETCH(bool, refused);
         QFETCH(bool, closed);
+        QFETCH(bool, reopened);
         QFETCH(QString, word);
         server().setFault(kFeedback, qh::dev::Fault::hold());
-        QSNChange *change = QSNChange::send(feedback(refused ? QString() : QStringLiteral("字体可以再大一点")));
+        const QString words = refused ? QString() : QStringLiteral("字体可以再大一点");
+        QSNChange *change = QSNChange::send(feedback(words));
         QH_TRY_COMPARE(server().requests(kFeedback).size(), 1, qh::test::kClaimMs);
         QVERIFY(ProgressHud::leaveWait(m_window.get()));
         if (closed)
             delete m_page;
+        if (reopened) {
+            m_page = new QWidget(m_window.get());
+            m_page->show();
+            QCOMPARE(QSNChange::send(feedback(words)), change);
+            QVERIFY(ProgressHud::leaveWait(m_window.get()));
+        }
         const int told = ProgressHud::history().size();
         QCOMPARE(server().releaseHeld(kFeedback), 1);
         QVERIFY(finishes(change));
@@ -391,6 +444,236 @@ private Q_SLOTS:
         QCOMPARE(server().releaseHeld(kFollow), 1);
         QVERIFY(finishes(change));
         QVERIFY(*acted);
+    }
+
+    // A wait shown over the request's own (another step of the user's, a
+    // page loading) is not the request's: its answer waits for it to end.
+    void aWaitShownOverItsOwnIsNotItsOwn()
+    {
+        server().setFault(kFollow, qh::dev::Fault::hold());
+        QSNChange *change = QSNChange::send(follow());
+        QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
+        ProgressHud::show(QStringLiteral("加载中"), m_window.get());
+        QCOMPARE(server().releaseHeld(kFollow), 1);
+        QVERIFY(finishes(change));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(ProgressHud::currentKind(m_window.get()), ProgressHud::Kind::Spinner);
+        QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("加载中"));
+        QCOMPARE(timesTold(QStringLiteral("关注成功")), 0);
+        ProgressHud::dismiss(m_window.get());
+        QCOMPARE(timesTold(QStringLiteral("关注成功")), 1);
+    }
+
+    // What a request is belongs to the session that confirms it: the same
+    // follow by another user while the first is out is a request of its own
+    // (with that user's session), and adding and removing a favourite are
+    // two requests, never one waiting for the other.
+    void aRequestsKeyIsItsActionAndSession_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("the same follow by another user") << kFollow << kFollow << true;
+        QTest::newRow("a favourite removed while its adding is out") << "Favor&a=post" << "Favor&a=cancel" << false;
+    }
+    void aRequestsKeyIsItsActionAndSession()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, otherUser);
+        const auto order = [this](const QString &route) {
+            QSNChange::Order o = route == kFollow ? QSNChange::followOrder(true, QStringLiteral("20001"))
+                                                  : QSNChange::favourOrder(route == QLatin1String("Favor&a=post"),
+                                                                           QStringLiteral("1003"));
+            o.page = m_page;
+            return o;
+        };
+        server().setFault(first, qh::dev::Fault::hold());
+        QPointer<QSNChange> out = QSNChange::send(order(first));
+        QH_TRY_COMPARE(server().requests(first).size(), 1, qh::test::kClaimMs);
+        if (otherUser) {
+            AppUserInformation::logout();
+            QVERIFY(!qh::test::loginSampleUser(QStringLiteral("13900000000"), QStringLiteral("654321")).isEmpty());
+        }
+        QSNChange *again = QSNChange::send(order(second));
+        QVERIFY(again);
+        QVERIFY(again != out);
+        const int sent = first == second ? 2 : 1;
+        QH_TRY_COMPARE(server().requests(second).size(), sent, qh::test::kClaimMs);
+        QCOMPARE(server().requests(second).last().form.value(QStringLiteral("token")),
+                 AppUserInformation::shareUserInformation()->GetToken());
+        QPointer<QSNChange> other(again);
+        server().clearFaults();
+        QH_TRY_VERIFY(out.isNull() && other.isNull(), qh::test::kClaimMs);
+    }
+
+    // A refusal for a forgotten session leads to a login, and the request
+    // goes again, only for the account that sent it: with nobody logged in
+    // any more, or another account in, no login page comes, the session in
+    // stays, and the request ends without a word as one answered for
+    // another session; another account logging in on the login page it led
+    // to does not send it either.
+    void forgottenSessionGoesAgainOnlyForItsAccount_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("logged out before the answer") << "logout";
+        QTest::newRow("another account in before the answer") << "other";
+        QTest::newRow("another account logs in on the login page") << "login";
+    }
+    void forgottenSessionGoesAgainOnlyForItsAccount()
+    {
+        QFETCH(QString, meanwhile);
+        server().reset(); // the service's sessions are gone
+        QSignalSpy changed(QSNChangeState::instance(), &QSNChangeState::followChanged);
+        auto acted = std::make_shared<bool>(false);
+        auto orphaned = std::make_shared<bool>(false);
+        auto ended = std::make_shared<bool>(false);
+        QSNChange::Order order = follow();
+        order.acted = [acted](const QSNChange::Outcome &) { *acted = true; };
+        order.orphaned = [orphaned](const QSNChange::Outcome &) { *orphaned = true; };
+        order.ended = [ended] { *ended = true; };
+        const bool atLogin = meanwhile == QLatin1String("login");
+        if (!atLogin)
+            server().setFault(kFollow, qh::dev::Fault::hold());
+        QPointer<QSNChange> change = QSNChange::send(order);
+        QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
+        QString in;
+        int told = 0;
+        if (atLogin) {
+            QH_TRY_COMPARE(m_presenter->loginBlocks.size(), 1, qh::test::kClaimMs);
+            QVERIFY(!AppUserInformation::isLogin());
+            // The sender heard the refusal before the login page came.
+            told = wordsTold();
+            in = qh::test::loginSampleUser(QStringLiteral("13900000000"), QStringLiteral("654321"));
+            QVERIFY(!in.isEmpty());
+            QSignalSpy done(change.data(), &QSNChange::finished);
+            m_presenter->loginBlocks.takeFirst()();
+            QVERIFY(!done.isEmpty() || done.wait(qh::test::kClaimMs));
+        } else {
+            AppUserInformation::logout();
+            if (meanwhile == QLatin1String("other")) {
+                in = qh::test::loginSampleUser(QStringLiteral("13900000000"), QStringLiteral("654321"));
+                QVERIFY(!in.isEmpty());
+            }
+            QCOMPARE(server().releaseHeld(kFollow), 1);
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(m_presenter->loginBlocks.isEmpty());
+        }
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(AppUserInformation::shareUserInformation()->GetToken(), in);
+        QCOMPARE(server().requests(kFollow).size(), 1);
+        QVERIFY(*orphaned);
+        QVERIFY(!*acted);
+        QVERIFY(*ended);
+        QVERIFY(changed.isEmpty());
+        QCOMPARE(wordsTold(), told);
+        QH_TRY_VERIFY(change.isNull(), qh::test::kClaimMs);
+    }
+
+    // The login a forgotten session leads to is offered only while the user
+    // is still with the request: its wait left, the refusal is read and
+    // nothing more comes of it.
+    void noLoginForARequestWhoseWaitWasLeft()
+    {
+        server().reset();
+        server().setFault(kFollow, qh::dev::Fault::hold());
+        QPointer<QSNChange> change = QSNChange::send(follow());
+        QH_TRY_COMPARE(server().requests(kFollow).size(), 1, qh::test::kClaimMs);
+        QVERIFY(ProgressHud::leaveWait(m_window.get()));
+        QCOMPARE(server().releaseHeld(kFollow), 1);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(m_presenter->loginBlocks.isEmpty());
+        QH_TRY_VERIFY(change.isNull(), qh::test::kClaimMs);
+        QCOMPARE(server().requests(kFollow).size(), 1);
+    }
+
+    // Sent, and no answer came: the newest comments say whether the service
+    // took it. Read back with it, it was taken (and not told as unknown);
+    // without it, it failed like any other failure; a reading that fails
+    // too leaves it of unknown outcome. A second confirmation while it is
+    // read back waits for that reading; nothing is posted twice.
+    void anAnswerThatNeverCameIsReadBack_data()
+    {
+        QTest::addColumn<qh::dev::Fault>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("result"); // 1 taken, 0 not taken, -1 unknown
+        QTest::newRow("taken, then the connection dropped") << qh::dev::Fault::takeAndClose() << true << 1;
+        QTest::newRow("dropped before it was taken") << qh::dev::Fault::close() << true << 0;
+        QTest::newRow("taken, and the reading fails too") << qh::dev::Fault::takeAndClose() << false << -1;
+    }
+    void anAnswerThatNeverCameIsReadBack()
+    {
+        QFETCH(qh::dev::Fault, fault);
+        QFETCH(bool, readable);
+        QFETCH(int, result);
+        server().setFault(kComment, fault);
+        server().setFault(kComments, readable ? qh::dev::Fault::hold() : qh::dev::Fault::http500());
+        auto seen = std::make_shared<QSNChange::Outcome>();
+        QSNChange::Order order = comment(QStringLiteral("读完再评"));
+        order.acted = [seen](const QSNChange::Outcome &outcome) { *seen = outcome; };
+        QSNChange *change = QSNChange::send(order);
+        QSignalSpy done(change, &QSNChange::finished);
+        if (readable) {
+            QH_TRY_COMPARE(server().requests(kComments).size(), 1, qh::test::kClaimMs);
+            QCOMPARE(QSNChange::send(comment(QStringLiteral("读完再评"))), change);
+            QCOMPARE(server().releaseHeld(kComments), 1);
+        }
+        QVERIFY(!done.isEmpty() || done.wait(qh::test::kClaimMs));
+        QVERIFY(qh::test::repliesHandled());
+        QCOMPARE(server().requests(kComment).size(), 1);
+        QCOMPARE(seen->readBack, result >= 0);
+        QCOMPARE(seen->taken(), result == 1);
+        QCOMPARE(seen->error.outcomeUnknown, result == -1);
+        QCOMPARE(timesTold(QSNHttp::outcomeUnknownText()), result == -1 ? 1 : 0);
+        QStringList told;
+        for (const ProgressHud::Entry &entry : ProgressHud::history())
+            told << entry.text;
+        QVERIFY2(timesTold(QSNChange::kNotTaken) == (result == 0 ? 1 : 0), qPrintable(told.join('|')));
+        if (result == 1)
+            QCOMPARE(ProgressHud::currentKind(m_window.get()), ProgressHud::Kind::None);
+    }
+
+    // A success told for values other than the form shows by then (the user
+    // changed them, and a second confirmation was refused) says that what
+    // was set is what was confirmed before; a form that shows them, or is
+    // gone, hears the success alone.
+    void successForOtherValuesThanTheFormShowsSaysSo_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("form shows what was sent") << false << false << "提交成功";
+        QTest::newRow("form shows other words") << true << false << QStringLiteral("提交成功\n") + QSNChange::kSetEarlier;
+        QTest::newRow("form gone") << true << true << "提交成功";
+    }
+    void successForOtherValuesThanTheFormShowsSaysSo()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, closed);
+        QFETCH(QString, word);
+        auto onScreen = std::make_shared<QString>(QStringLiteral("字体可以再大一点"));
+        const auto order = [this, onScreen] {
+            QSNChange::Order o = feedback(*onScreen);
+            o.values = *onScreen;
+            o.shown = [onScreen] { return QVariant(*onScreen); };
+            return o;
+        };
+        server().setFault(kFeedback, qh::dev::Fault::hold());
+        QSNChange *change = QSNChange::send(order());
+        QH_TRY_COMPARE(server().requests(kFeedback).size(), 1, qh::test::kClaimMs);
+        QVERIFY(ProgressHud::leaveWait(m_window.get()));
+        if (edited) {
+            *onScreen = QStringLiteral("字体再大些");
+            QVERIFY(!QSNChange::send(order()));
+        }
+        if (closed)
+            delete m_page;
+        QCOMPARE(server().releaseHeld(kFeedback), 1);
+        QVERIFY(finishes(change));
+        QVERIFY(qh::test::nextTurn());
+        QCOMPARE(timesTold(word), 1);
+        QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Success);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "reading/comments/qsncommentlistviewcontroller.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
+#include "core/qsnhttp.h"
 #include "platform/base/appconfig.h"
 #include "platform/views/appwindow.h"
 #include "platform/views/navigationstack.h"
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void failedRefreshKeepsCommentsAndPaging();
     void postComment_data();
     void postComment();
+    void otherWordsWaitWhileACommentIsOut();
+    void commentWithoutAnAnswerIsReadBack_data();
+    void commentWithoutAnAnswerIsReadBack();
     void likeOnceThenNotAgain();
     void failedLikeIsUndone_data();
     void failedLikeIsUndone();
@@ -62,6 +67,8 @@ private Q_SLOTS:
 private:
     qh::dev::DevServer &server() { return m_server->server(); }
     QSNCommentListViewController *open(const QString &docid);
+    // The page's "写评论", `words` in the sheet, "发送".
+    static void write(QSNCommentListViewController *page, const QString &words);
 
     std::unique_ptr<qh::test::DevServerFixture> m_server;
     std::unique_ptr<qh::test::TempProfile> m_profile;
@@ -272,6 +279,88 @@ void TestCommentList::postComment()
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Success, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
     }
+}
+
+void TestCommentList::write(QSNCommentListViewController *page, const QString &words)
+{
+    QTest::mouseClick(page->commentButton(), Qt::LeftButton);
+    TRKInputView *sheet = TRKInputView::shareView();
+    QTRY_VERIFY(sheet->isOpen());
+    sheet->inputTextView()->setPlainText(words);
+    sheet->compeleteButtonResposeEvent();
+}
+
+// While a comment is out, other words on the same article wait until it
+// is in: refused with the reason, they are back in the sheet; nothing but
+// the first is posted.
+void TestCommentList::otherWordsWaitWhileACommentIsOut()
+{
+    qh::test::loginSampleUser();
+    QSNCommentListViewController *page = open(QStringLiteral("1007"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    server().setFault(QStringLiteral("Comment&a=post"), Fault::hold());
+    write(page, QStringLiteral("沙发!"));
+    QH_TRY_COMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 1, qh::test::kClaimMs);
+    QVERIFY(ProgressHud::leaveWait(m_window));
+    TRKInputView *sheet = TRKInputView::shareView();
+    QVERIFY(sheet->isOpen());
+    write(page, QStringLiteral("板凳!"));
+    QCOMPARE(ProgressHud::lastMessage(), QSNChange::kBusy);
+    QVERIFY(sheet->isOpen());
+    QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("板凳!"));
+    QCOMPARE(server().releaseHeld(QStringLiteral("Comment&a=post")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
+    QVERIFY(qh::test::repliesHandled());
+    QCOMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 1);
+    // The user's other words stay theirs.
+    QVERIFY(sheet->isOpen());
+    QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("板凳!"));
+}
+
+// The connection of a comment drops: the newest comments are read back.
+// Taken, it shows (once) and the sheet is not offered with it; not taken,
+// the sheet is back with the words and the user reads it was not sent.
+// The same words written before are an earlier comment, not this one.
+void TestCommentList::commentWithoutAnAnswerIsReadBack_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("taken, then the connection dropped") << Fault::takeAndClose() << true;
+    QTest::newRow("dropped before it was taken") << Fault::close() << false;
+}
+
+void TestCommentList::commentWithoutAnAnswerIsReadBack()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, taken);
+    qh::test::loginSampleUser();
+    QSNCommentListViewController *page = open(QStringLiteral("1007"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->datas().size(), 10, 5000);
+    write(page, QStringLiteral("沙发!"));
+    QTRY_VERIFY_WITH_TIMEOUT(page->model()->datas().first()->comment() == QStringLiteral("沙发!"), 5000);
+    QVERIFY(qh::test::repliesHandled());
+    server().setFault(QStringLiteral("Comment&a=post"), fault);
+    write(page, QStringLiteral("沙发!"));
+    QH_TRY_COMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 2, qh::test::kClaimMs);
+    QVERIFY(qh::test::repliesHandled());
+    TRKInputView *sheet = TRKInputView::shareView();
+    QStringList told;
+    for (const auto &entry : ProgressHud::history())
+        told << entry.text;
+    QVERIFY2(!told.contains(QSNHttp::outcomeUnknownText()), qPrintable(told.join('|')));
+    const auto shown = [page] {
+        int n = 0;
+        for (const auto &comment : page->model()->datas())
+            n += comment->comment() == QStringLiteral("沙发!") ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), taken ? 2 : 1, 5000);
+    QCOMPARE(sheet->isOpen(), !taken);
+    if (!taken) {
+        QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("沙发!"));
+        QCOMPARE(ProgressHud::lastMessage(), QSNChange::kNotTaken);
+    }
+    QCOMPARE(server().requests(QStringLiteral("Comment&a=post")).size(), 2);
 }
 
 void TestCommentList::likeOnceThenNotAgain()

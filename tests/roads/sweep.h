@@ -110,6 +110,11 @@ struct SweepRoute
     QString typed = {};
     // A further check once the case is over, the fault still set.
     std::function<void(SweepFixture &, SweepFault)> afterwards = {};
+    // Fault kinds the service acts on before the connection fails (the
+    // reply cut short): a page that reads back what changed shows it done,
+    // with no failure to tell and nothing typed left to send again
+    // (`afterwards` checks what shows).
+    QList<int> takenOn = {};
 };
 
 // The sweep's checks, on a road test program (the fault cases share
@@ -274,7 +279,8 @@ public:
             shot(QStringLiteral("sweep_") + name);
         QVERIFY2(idle, qPrintable(busy().join(QStringLiteral(", "))));
         // The user was told (the picture shows how, while it shows).
-        if (!road.silent && !road.quietOn.contains(int(fault))) {
+        const bool taken = road.takenOn.contains(int(fault));
+        if (!road.silent && !road.quietOn.contains(int(fault)) && !taken) {
             const bool told = QTest::qWaitFor([&] { return toldSince(before, road.asks); }, 15000);
             shot(QStringLiteral("sweep_") + name);
             QVERIFY2(told, qPrintable(QStringLiteral("no message; shown so far: ") + messageTexts().join(QStringLiteral(" | "))));
@@ -290,7 +296,7 @@ public:
             QVERIFY2(find(road.kept) != nullptr, qPrintable(road.kept + QStringLiteral(" is gone")));
         if (!road.kept.isEmpty() && road.keptInSight)
             QVERIFY2(inSight(road.kept), qPrintable(road.kept + QStringLiteral(" is covered")));
-        if (!road.typed.isEmpty())
+        if (!road.typed.isEmpty() && !taken)
             QVERIFY2(findField(road.typed) != nullptr, qPrintable(road.typed + QStringLiteral(" is no longer typed in")));
         if (road.afterwards) {
             road.afterwards(*this, fault);

@@ -1,7 +1,10 @@
 // A session the service no longer knows: the user is told once, offered
 // the login, and the page that asked loads again after it; "取消" leaves
-// every page showing the user logged out. Both services say it, the
-// content service in "errcode", the account service in "code".
+// every page showing the user logged out (the message list too), and a
+// login as another user shows that user's. Both services say it, the
+// content service in "errcode", the account service in "code". A follow
+// refused for it goes again after a login of the account that sent it
+// only.
 
 #include "sweep.h"
 
@@ -105,21 +108,23 @@ class ExpiredSession : public qh::test::SweepFixture
             && QTest::qWaitFor([this] { return !qh::ProgressHud::isVisibleNow(window()); }, 15000);
     }
     // The notice's "登录", then the login page as a user fills it in.
-    bool logInFromNotice()
+    bool logInFromNotice(const QString &mobile = QStringLiteral("13800000000"),
+                         const QString &password = QStringLiteral("123456"))
     {
-        return tap(findButton(QStringLiteral("登录"))) && logInOnTheLoginPage();
+        return tap(findButton(QStringLiteral("登录"))) && logInOnTheLoginPage(mobile, password);
     }
     // The login page in front, filled in and sent as a user does.
-    bool logInOnTheLoginPage()
+    bool logInOnTheLoginPage(const QString &mobile = QStringLiteral("13800000000"),
+                             const QString &password = QStringLiteral("123456"))
     {
         if (!inFront(QStringLiteral("QSLoginaViewController")))
             return false;
         if (!tapText(QStringLiteral("请输入手机号码")))
             return false;
-        type(QStringLiteral("13800000000"));
+        type(mobile);
         if (!tapText(QStringLiteral("请输入密码")))
             return false;
-        type(QStringLiteral("123456"));
+        type(password);
         return tap(findButton(QStringLiteral("登录")))
             && QTest::qWaitFor([] { return AppUserInformation::isLogin(); }, 15000);
     }
@@ -576,6 +581,133 @@ private Q_SLOTS:
         QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
         QVERIFY(waitFor(QStringLiteral("立即登录")));
         QCOMPARE(qh::AlertView::shownCount(), alertsBefore + 1);
+    }
+
+    // A follow answered slowly with "请先登录" (the service forgot the
+    // session) goes again only after a login of the account that sent it.
+    // Another account logged in from the session notice meanwhile, or on
+    // the login page the refusal led to, is not made to follow anybody and
+    // hears nothing of it; nobody logged in any more (the notice's "取消"),
+    // no login page comes.
+    void followRefusedForAForgottenSessionIsOnlyItsAccounts_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another account from the notice") << "notice";
+        QTest::newRow("another account on the login page it led to") << "login";
+        QTest::newRow("logged out with the notice") << "cancel";
+    }
+    void followRefusedForAForgottenSessionIsOnlyItsAccounts()
+    {
+        QFETCH(QString, meanwhile);
+        const QString kFollow = QStringLiteral("Zone&a=follow");
+        QVERIFY(loggedInAndSettled());
+        const QString stale = AppUserInformation::shareUserInformation()->GetToken();
+        qh::test::atHome(*this);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(tapText(QStringLiteral("城市观察员")));
+        QVERIFY(inFront(QStringLiteral("QSNSpaceViewController")));
+        QVERIFY(waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(inSight(QStringLiteral("+ 关注")), 15000);
+        server().reset(); // the service's sessions are gone
+        const bool held = meanwhile != QLatin1String("login");
+        if (held)
+            server().setFault(kFollow, qh::dev::Fault::hold());
+        QVERIFY(tapText(QStringLiteral("+ 关注"), 15000, true));
+        QTRY_COMPARE_WITH_TIMEOUT(askedWith(kFollow, stale), 1, 15000);
+        const QString page = held ? QStringLiteral("QSNMyViewController") : QStringLiteral("QSNSpaceViewController");
+        if (held) {
+            // Another page asks with the forgotten session: the notice.
+            QVERIFY(tapBack());
+            QVERIFY(inFront(QStringLiteral("QSNFoundViewController")));
+            QVERIFY(tapTab(QStringLiteral("我的")));
+            QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
+            if (meanwhile == QLatin1String("notice")) {
+                QVERIFY(logInFromNotice(QStringLiteral("13900000000"), QStringLiteral("654321")));
+            } else {
+                press(Qt::Key_Escape);
+                QTRY_VERIFY_WITH_TIMEOUT(!notice(), 10000);
+                QVERIFY(!AppUserInformation::isLogin());
+            }
+            QVERIFY(waitIdle());
+        } else {
+            QVERIFY(logInOnTheLoginPage(QStringLiteral("13900000000"), QStringLiteral("654321")));
+        }
+        const QString in = AppUserInformation::shareUserInformation()->GetToken();
+        QVERIFY(inFront(page));
+        // (The follow is still out where it is held.)
+        QVERIFY(held || qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        qh::ProgressHud::clearHistory();
+        const int alerts = qh::AlertView::shownCount();
+        if (held)
+            QCOMPARE(server().releaseHeld(kFollow), 1);
+        // Anything sent from here on is answered at once.
+        server().clearFaults();
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        // Nothing follows for the account now in, nobody is asked to log
+        // in, and nobody hears of it.
+        QCOMPARE(server().requests(kFollow).size(), 1);
+        QCOMPARE(AppUserInformation::shareUserInformation()->GetToken(), in);
+        QCOMPARE(AppUserInformation::isLogin(), meanwhile != QLatin1String("cancel"));
+        QCOMPARE(topClass(), page);
+        QStringList heard;
+        for (const qh::ProgressHud::Entry &entry : qh::ProgressHud::history()) {
+            if (entry.kind != qh::ProgressHud::Kind::Spinner)
+                heard << entry.text;
+        }
+        QVERIFY2(heard.isEmpty(), qPrintable(heard.join(QLatin1Char('|'))));
+        QCOMPARE(qh::AlertView::shownCount(), alerts);
+        shot(QStringLiteral("expired_follow_of_another_account_%1").arg(meanwhile));
+    }
+
+    // The message list once the session has gone: "取消" on the notice
+    // leaves it with none of the old user's conversations; a login as
+    // another user from the notice shows that user's.
+    void messageListGoesWithTheSession_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("取消") << false;
+        QTest::newRow("another user logs in") << true;
+    }
+    void messageListGoesWithTheSession()
+    {
+        QFETCH(bool, otherUser);
+        QVERIFY(loggedInAndSettled());
+        QVERIFY(tap(findNamed(QStringLiteral("messageButton"))));
+        QVERIFY(inFront(QStringLiteral("QSMessagerListViewController")));
+        QVERIFY(waitFor(QStringLiteral("清和晚报"), 15000, true));
+        QVERIFY(waitIdle());
+        server().reset();
+        // A pull down asks again, with the forgotten session.
+        restWheel();
+        wheelList(8);
+        wheelList(3);
+        restWheel();
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), 15000);
+        if (otherUser) {
+            QVERIFY(logInFromNotice(QStringLiteral("13900000000"), QStringLiteral("654321")));
+        } else {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!notice(), 10000);
+            QVERIFY(!AppUserInformation::isLogin());
+        }
+        QVERIFY(inFront(QStringLiteral("QSMessagerListViewController")));
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QList<qh::TableView *> lists = tables();
+        QVERIFY(!lists.isEmpty());
+        if (otherUser) {
+            // The second user's conversation with the reader.
+            QVERIFY(waitFor(QStringLiteral("清和读者"), 15000, true));
+            QVERIFY(rowCount(lists.first()) > 0);
+        } else {
+            QCOMPARE(rowCount(lists.first()), 0);
+            QVERIFY(waitFor(QStringLiteral("当前暂没消息"), 15000, true));
+        }
+        QVERIFY(!find(QStringLiteral("清和晚报"), true));
+        QCOMPARE(pagesSaidLoginFirst(), 0);
+        shot(QStringLiteral("expired_message_list_%1").arg(otherUser ? "other_user" : "cancelled"));
     }
 };
 

@@ -98,6 +98,12 @@ class LeftWaits : public qh::test::RoadTest
         return field && tap(field) && (typeAtWindow(text), textIn(field) == QString::fromLatin1(text));
     }
     int timesTold(const QString &message) { return int(messageTexts().count(message)); }
+    // A form's success, with the word that what was set is not what the
+    // form shows when the user changed it and confirmed again ("other").
+    static QString setEarlier(const QString &success, const QString &after)
+    {
+        return after == QLatin1String("other") ? success + QLatin1Char('\n') + QSNChange::kSetEarlier : success;
+    }
 
     // `field` edited and `send` tapped while the form's request is out: the
     // tap is refused with the reason, and the edit stays in the field.
@@ -400,12 +406,17 @@ private Q_SLOTS:
     void commentTakenAfterTheUserLeftShowsOnce_data()
     {
         QTest::addColumn<bool>("sendAgain");
-        QTest::newRow("sheet left open") << false;
-        QTest::newRow("sent again while out") << true;
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("sheet left open") << false << false;
+        QTest::newRow("sent again while out") << true << false;
+        // A comment cannot be taken back: other words wait until it is in,
+        // refused with the reason, and stay in the sheet.
+        QTest::newRow("edited and sent again while out") << true << true;
     }
     void commentTakenAfterTheUserLeftShowsOnce()
     {
         QFETCH(bool, sendAgain);
+        QFETCH(bool, edited);
         QVERIFY(activate());
         QVERIFY(logIn());
         QVERIFY(tapTab(QStringLiteral("首页")));
@@ -440,7 +451,22 @@ private Q_SLOTS:
         QVERIFY(sheet->isOpen());
         QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好"));
         QTRY_VERIFY_WITH_TIMEOUT(risen() && send->isEnabled(), 30000);
-        if (sendAgain) {
+        if (sendAgain && edited) {
+            press(Qt::Key_End);
+            type(QStringLiteral("呀"));
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好呀"), 15000);
+            const int busy = timesTold(QSNChange::kBusy);
+            QVERIFY(tap(send));
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QSNChange::kBusy), busy + 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpen(), 15000);
+            QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好呀"));
+            // The panel at rest over the keyboard, the words in it.
+            QTRY_VERIFY_WITH_TIMEOUT(risen() && sheet->inputTextView()->hasFocus()
+                                         && sheet->inputBackgroundView()->geometry() == sheet->panelTargetFrame()
+                                         && sheet->panelTargetFrame().bottom() == window()->height() - 1,
+                                     30000);
+            shot(QStringLiteral("leftwaits_comment_edited_busy"));
+        } else if (sendAgain) {
             QVERIFY(tap(send));
             QVERIFY(waitShows());
             QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("评论发表中"));
@@ -454,14 +480,26 @@ private Q_SLOTS:
         const int listedBefore = firstPages();
         QCOMPARE(server().releaseHeld(kPost), 1);
         QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("评论成功")), 15000);
+        if (edited) {
+            // The words taken are not offered again; the user's new ones
+            // stay, to be sent or not.
+            QVERIFY(qh::test::repliesHandled());
+            QVERIFY(sheet->isOpen());
+            QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好呀"));
+            // The user lets the message go, then closes the sheet.
+            QTRY_VERIFY_WITH_TIMEOUT(!ProgressHud::isVisibleNow(window()), 15000);
+            press(Qt::Key_Escape);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen(), 15000);
         // The list asks again after the comment was taken, and shows it once.
         QTRY_VERIFY_WITH_TIMEOUT(firstPages() > listedBefore, 15000);
         QVERIFY(waitIdle());
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("说得好"), true), 15000);
         QCOMPARE(findAll(QStringLiteral("说得好"), true).size(), 1);
+        QVERIFY(!find(QStringLiteral("说得好呀"), true));
         QCOMPARE(server().requests(kPost).size(), 1);
-        shot(QStringLiteral("leftwaits_comment_%1").arg(sendAgain ? QStringLiteral("sent_again") : QStringLiteral("left")));
+        shot(QStringLiteral("leftwaits_comment_%1")
+                 .arg(edited ? QStringLiteral("edited") : sendAgain ? QStringLiteral("sent_again") : QStringLiteral("left")));
         server().clearFaults();
     }
 
@@ -524,6 +562,9 @@ private Q_SLOTS:
         QCOMPARE(server().releaseHeld(kRegister), 1);
         QTRY_VERIFY_WITH_TIMEOUT(AppUserInformation::isLogin(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(ProgressHud::lastKind() == ProgressHud::Kind::Success, 15000);
+        // With another nickname on screen, the success says it set the one
+        // first confirmed.
+        QCOMPARE(ProgressHud::lastMessage(), setEarlier(QStringLiteral("注册成功"), after));
         QVERIFY(!messageTexts().contains(QStringLiteral("请先验证手机号码")));
         QCOMPARE(server().requests(kRegister).size(), 1);
         QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), QStringLiteral("13700000000"));
@@ -729,7 +770,7 @@ private Q_SLOTS:
             QCOMPARE(textIn(findNamed(QStringLiteral("_resetPwdField"))), QStringLiteral("abcdef"));
         } else if (form == QLatin1String("password")) {
             QTRY_VERIFY_WITH_TIMEOUT(!AppUserInformation::isLogin(), 15000);
-            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("修改密码成功，请重新登录！")), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(setEarlier(QStringLiteral("修改密码成功，请重新登录！"), after)), 1, 15000);
             // Gone back from the form, the user meets the login on "我的".
             if (after == QLatin1String("close")) {
                 QVERIFY(waitIdle());
@@ -737,7 +778,7 @@ private Q_SLOTS:
             }
             QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
         } else if (form == QLatin1String("reset")) {
-            QTRY_COMPARE_WITH_TIMEOUT(timesTold(QStringLiteral("修改密码成功！")), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(setEarlier(QStringLiteral("修改密码成功！"), after)), 1, 15000);
             QVERIFY(inFront(QStringLiteral("QSLoginaViewController")));
         } else if (after == QLatin1String("logout")) {
             // Bound to the account that asked; nothing is stored for a user
@@ -834,7 +875,7 @@ private Q_SLOTS:
 
         if (!refused) {
             QTRY_VERIFY_WITH_TIMEOUT(AppUserInformation::isLogin(), 15000);
-            QTRY_COMPARE_WITH_TIMEOUT(timesTold(told), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(timesTold(setEarlier(told, after)), 1, 15000);
             QCOMPARE(AppUserInformation::shareUserInformation()->mobile(), mobile);
             QVERIFY(inFront(QStringLiteral("QSNMyViewController")));
         } else if (after == QLatin1String("stay")) {

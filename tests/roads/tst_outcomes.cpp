@@ -1,10 +1,13 @@
 // What the user is told after a request or a write is what happened: a
-// message the service took before its connection dropped is sent once and
-// told as of unknown outcome, never as failed; a picture saved on a full
-// disk is told as not saved and leaves no empty file behind.
+// chat message or a comment whose connection dropped is read back from
+// the service, shown once when it was taken (the input empty), and back
+// where it was typed when it was not; never told as failed when it went;
+// a picture saved on a full disk is told as not saved and leaves no empty
+// file behind.
 
 #include "roadfixture.h"
 
+#include "core/qsnchange.h"
 #include "core/qsndefaultresult.h"
 #include "core/qsnhttp.h"
 #include "platform/views/appwindow.h"
@@ -16,6 +19,8 @@
 #include "reading/gallery/qsalbumcell.h"
 #include "reading/gallery/qsalbumcontroller.h"
 #include "reading/gallery/qsalbumview.h"
+#include "ui/trkinputview.h"
+#include "support/replywaits.h"
 #include "support/smalldisk.h"
 #include "support/webwaits.h"
 
@@ -40,6 +45,34 @@ class TestOutcomes : public qh::test::RoadTest
         return logIn() && openMessages() && tapText(QStringLiteral("清和晚报"), 15000, true)
             && waitForPage(QStringLiteral("QSNMyMessageViewCotroller"))
             && waitFor(QStringLiteral("有新闻线索欢迎随时私信我们"));
+    }
+
+    // The comments of an article from "首页", the sheet open with `words`
+    // typed, its "发送" in reach.
+    QWidget *commentSheetWith(const QString &words)
+    {
+        if (!activate() || !logIn() || !openArticle(QStringLiteral("周末去哪儿:城郊五条徒步路线推荐")))
+            return nullptr;
+        QWidget *comments = findNamed(QStringLiteral("icon50_comment"));
+        if (!comments || !QTest::qWaitFor([&] { return comments->isEnabled(); }, 60000) || !tap(comments)
+            || !waitForPage(QStringLiteral("QSNCommentListViewController")) || !waitIdle()
+            || !tapText(QStringLiteral("写评论")))
+            return nullptr;
+        return typedInSheet(words);
+    }
+    // The sheet risen with its text focused, `words` typed: its "发送".
+    QWidget *typedInSheet(const QString &words)
+    {
+        TRKInputView *sheet = TRKInputView::shareView();
+        QWidget *send = nullptr;
+        const auto risen = [&] {
+            send = findButton(QStringLiteral("发送"));
+            return send && window()->rect().contains(QRect(send->mapTo(window(), QPoint(0, 0)), send->size()));
+        };
+        if (!QTest::qWaitFor([&] { return risen() && sheet->inputTextView()->hasFocus(); }, 30000))
+            return nullptr;
+        type(words);
+        return QTest::qWaitFor([&] { return risen() && send->isEnabled(); }, 30000) ? send : nullptr;
     }
 
     // "首页", an article with pictures, its first picture tapped: the
@@ -88,39 +121,116 @@ class TestOutcomes : public qh::test::RoadTest
     }
 
 private Q_SLOTS:
-    // The service stores the message and its connection drops before the
-    // answer, on a connection the chat's pages went over: the message is
-    // sent once (one Return, one message), the text stays in the input, and
-    // the user reads that the outcome is unknown, not that it failed.
-    void chatMessageTakenBeforeTheConnectionDropsGoesOnce()
+    // The connection of a message drops, after the service stored it or
+    // before: the chat reads its newest page back. Stored, it shows once,
+    // the input is empty, and a second Return sends nothing; not stored,
+    // the words are still in the input and the user reads that it was not
+    // sent, then sends it once. Never "failed" for what went, nor left as
+    // unknown once read back.
+    void chatMessageWithoutAnAnswerIsReadBack_data()
     {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept, then the connection dropped") << Fault::takeAndClose() << true;
+        QTest::newRow("dropped before it was kept") << Fault::close() << false;
+    }
+    void chatMessageWithoutAnAnswerIsReadBack()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, kept);
+        const QString kSend = QStringLiteral("SingleChat&a=send");
+        const QString words = QStringLiteral("周六上午见");
         QVERIFY(openChat());
         QWidget *input = findNamed(QStringLiteral("intputTextView"));
         QVERIFY(input);
         QVERIFY(tap(input));
-        type(QStringLiteral("周六上午见"));
-        server().setFault(QStringLiteral("SingleChat&a=send"), Fault::takeAndClose());
-        const int told = messagesShown();
+        type(words);
+        server().setFault(kSend, fault);
         press(Qt::Key_Return);
-        QH_TRY_VERIFY(messagesShown() > told, qh::test::kClaimMs);
-        shot(QStringLiteral("outcome_unknown_chat_message"));
-        QVERIFY2(messageTexts().contains(QSNHttp::outcomeUnknownText()), qPrintable(messageTexts().join('\n')));
-        QVERIFY(!messageTexts().contains(QStringLiteral("错误:\n网络连接已中断。")));
-        // What was written stays, to be sent again once the user has looked.
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requests(kSend).isEmpty(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        server().clearFaults();
         auto *field = qobject_cast<QPlainTextEdit *>(input);
         QVERIFY(field);
-        QCOMPARE(field->toPlainText(), QStringLiteral("周六上午见"));
-        // The conversation opened again asks for its messages after
-        // anything the network layer could still send of the message.
+        QVERIFY2(!messageTexts().contains(QSNHttp::outcomeUnknownText()), qPrintable(messageTexts().join('\n')));
+        QVERIFY(!messageTexts().contains(QStringLiteral("错误:\n网络连接已中断。")));
+        if (kept) {
+            QTRY_VERIFY_WITH_TIMEOUT(find(words, true), 15000);
+            QVERIFY2(field->toPlainText().isEmpty() || field->toPlainText() == QStringLiteral("说点什么"),
+                     qPrintable(field->toPlainText()));
+            shot(QStringLiteral("outcome_chat_read_back_kept"));
+            // Nothing left to send twice.
+            QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+            QVERIFY(tap(input));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("请您输入内容")), 15000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QSNChange::kNotTaken), 15000);
+            QCOMPARE(field->toPlainText(), words);
+            QVERIFY(!find(words, true));
+            shot(QStringLiteral("outcome_chat_read_back_not_kept"));
+            // Sent again, once.
+            QVERIFY(waitIdle());
+            QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+            QVERIFY(tap(input));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(find(words, true), 15000);
+        }
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(findAll(words, true).size(), 1);
+        QCOMPARE(server().requests(kSend).size(), kept ? 1 : 2);
+    }
+
+    // The connection of a comment drops, after the service took it or
+    // before: the article's newest comments are read back. Taken, it shows
+    // once in the list and the sheet is not offered with it again; not
+    // taken, the sheet is back with the words, as typed, and the user reads
+    // that it was not sent; sent from there, it is posted once.
+    void commentWithoutAnAnswerIsReadBack_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("taken, then the connection dropped") << Fault::takeAndClose() << true;
+        QTest::newRow("dropped before it was taken") << Fault::close() << false;
+    }
+    void commentWithoutAnAnswerIsReadBack()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, taken);
+        const QString kPost = QStringLiteral("Comment&a=post");
+        const QString words = QStringLiteral("路线三最好走");
+        QWidget *send = commentSheetWith(words);
+        QVERIFY(send);
+        server().setFault(kPost, fault);
+        QVERIFY(tap(send));
+        QTRY_VERIFY_WITH_TIMEOUT(!server().requests(kPost).isEmpty(), 15000);
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
         server().clearFaults();
-        const int loads = server().requests(QStringLiteral("SingleChat&a=chatList")).size();
-        QVERIFY(tapBack());
-        QVERIFY(waitForPage(QStringLiteral("QSMessagerListViewController")));
-        QVERIFY(tapText(QStringLiteral("清和晚报"), 15000, true));
-        QVERIFY(waitForPage(QStringLiteral("QSNMyMessageViewCotroller")));
-        QH_TRY_VERIFY(server().requests(QStringLiteral("SingleChat&a=chatList")).size() > loads,
-                      qh::test::kClaimMs);
-        QCOMPARE(server().requests(QStringLiteral("SingleChat&a=send")).size(), 1);
+        TRKInputView *sheet = TRKInputView::shareView();
+        QVERIFY2(!messageTexts().contains(QSNHttp::outcomeUnknownText()), qPrintable(messageTexts().join('\n')));
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("评论成功")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(find(words, true), 15000);
+            QVERIFY(!sheet->isOpen());
+            shot(QStringLiteral("outcome_comment_read_back_taken"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QSNChange::kNotTaken), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpen(), 15000);
+            QCOMPARE(sheet->inputTextView()->toPlainText(), words);
+            QVERIFY(sheet->inputTextView()->hasFocus());
+            shot(QStringLiteral("outcome_comment_read_back_not_taken"));
+            QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(window()), 15000);
+            QVERIFY(tap(findButton(QStringLiteral("发送"))));
+            QTRY_VERIFY_WITH_TIMEOUT(messageTexts().contains(QStringLiteral("评论成功")), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(find(words, true), 15000);
+        }
+        QVERIFY(qh::test::repliesHandled());
+        QVERIFY(waitIdle());
+        QCOMPARE(findAll(words, true).size(), 1);
+        QCOMPARE(server().requests(kPost).size(), taken ? 1 : 2);
     }
 
     // "保存到相册" with the Pictures folder on a full disk says it was not

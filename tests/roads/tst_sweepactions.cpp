@@ -5,9 +5,13 @@
 #include "sweep.h"
 
 #include "platform/views/tableview.h"
+#include "platform/widgets/progresshud.h"
+#include "ui/trkinputview.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 
+using qh::test::SweepFault;
 using qh::test::SweepFixture;
 using qh::test::SweepRoute;
 
@@ -85,13 +89,36 @@ QList<SweepRoute> routes()
          .trigger = [](SweepFixture &f) { f.refreshByWheel(); },
          .kept = kComment,
          .keptInSight = true},
+        // Words that never reached the service come back in the sheet,
+        // over the article; a refusal follows its own way (the sheet
+        // stays closed); a comment the service took before its reply was
+        // cut short is read back and told taken.
         {.route = QStringLiteral("Comment&a=post"),
          .loggedIn = true,
          .reach = article,
          .trigger = writeComment,
          .kept = QStringLiteral("写评论"),
          .stayOn = kArticlePage,
-         .keptInSight = true},
+         .afterwards =
+             [](SweepFixture &f, SweepFault fault) {
+                 TRKInputView *sheet = TRKInputView::shareView();
+                 if (fault == SweepFault::ResetMidBody) {
+                     QTRY_VERIFY_WITH_TIMEOUT(f.messageTexts().contains(QStringLiteral("评论成功")), 15000);
+                     QVERIFY(!sheet->isOpen());
+                 } else if (fault == SweepFault::NotJson || fault == SweepFault::Refusal) {
+                     QVERIFY(!sheet->isOpen());
+                 } else if (fault != SweepFault::PastDeadline) {
+                     QVERIFY(sheet->isOpen());
+                 }
+                 if (sheet->isOpen()) {
+                     QCOMPARE(sheet->inputTextView()->toPlainText(), QStringLiteral("说得好"));
+                     QTRY_VERIFY_WITH_TIMEOUT(!qh::ProgressHud::isVisibleNow(f.window()), 15000);
+                     f.press(Qt::Key_Escape);
+                     QTRY_VERIFY_WITH_TIMEOUT(!sheet->isOpen(), 15000);
+                 }
+                 QTRY_VERIFY_WITH_TIMEOUT(f.inSight(QStringLiteral("写评论")), 15000);
+             },
+         .takenOn = {int(SweepFault::ResetMidBody)}},
         {.route = QStringLiteral("Comment&a=praise"),
          .reach = comments,
          .trigger = likeFirst,

@@ -81,7 +81,9 @@ QList<SweepRoute> routes()
         // Older messages: the conversation pulled down past its top.
         {QStringLiteral("SingleChat&a=chatList"), true, chatAtTop, pullPastTop,
          QStringLiteral("好的,记者这周会去回访。"), chatPage},
-        // What was written stays in the input to be sent again.
+        // What was written stays in the input to be sent again, unless the
+        // service kept it (its reply cut short): the conversation, read
+        // back, shows it once.
         {.route = QStringLiteral("SingleChat&a=send"),
          .loggedIn = true,
          .reach =
@@ -95,7 +97,16 @@ QList<SweepRoute> routes()
          .trigger = [](SweepFixture &f) { QVERIFY(f.tap(f.findButton(QStringLiteral("发送")))); },
          .kept = kNewest,
          .stayOn = chatPage,
-         .typed = QStringLiteral("周六上午见")},
+         .typed = QStringLiteral("周六上午见"),
+         .afterwards =
+             [](SweepFixture &f, SweepFault fault) {
+                 if (fault != SweepFault::ResetMidBody)
+                     return;
+                 QTRY_VERIFY_WITH_TIMEOUT(f.find(QStringLiteral("周六上午见"), true), 15000);
+                 QCOMPARE(f.findAll(QStringLiteral("周六上午见"), true).size(), 1);
+                 QVERIFY(!f.findField(QStringLiteral("周六上午见")));
+             },
+         .takenOn = {int(SweepFault::ResetMidBody)}},
         {QStringLiteral("SingleChat&a=block"), true, chat,
          [](SweepFixture &f) {
              QVERIFY(f.topPage());

@@ -71,6 +71,13 @@ private:
 
 // "扫码": reads a QR code and, by the content service's answer, opens the
 // scan-to-login page or the check-in result page.
+// The code's request ("QR&a=scan") stays beside the path of requests that
+// change data: what it is for is the page it opens while the scanner is in
+// front, so it ends with the scanner; its one change, a check-in, the
+// service makes once per user however often the code is read (a second
+// answer says the user is checked in already), and the request layer sends
+// it once. The login a code leads to is confirmed on its own page, on the
+// path.
 class QSNScanCodeViewController : public QSBaseViewController
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "account/pay/qsnsetcookie.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
 #include "core/trkmodel.h"
@@ -160,39 +161,39 @@ bool QSNScanLoginViewController::webViewShouldStartLoad(qh::WebView *webView, co
 
 void QSNScanLoginViewController::scanCodeLogin()
 {
-    qh::ProgressHud::show(QStringLiteral("授权中"), window());
-    QVariantMap parameters;
-    parameters.insert(QStringLiteral("qrdata"), m_codeData);
-    parameters.insert(QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken());
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().contentUrl(QStringLiteral("User&a=qrdologin"));
+    order.parameters = {{QStringLiteral("qrdata"), m_codeData},
+                        {QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+    // A code logs one screen in once: confirmed again while it is out, it
+    // waits for that answer.
+    order.key = QStringLiteral("User&a=qrdologin\n") + m_codeData;
+    order.page = this;
+    order.wait = QStringLiteral("授权中");
     QPointer<QSNScanLoginViewController> self(this);
-    QSNNetworkRequest::requestManager()->POST_N(
-        qh::AppConfig::instance().contentUrl(QStringLiteral("User&a=qrdologin")), parameters,
-        [self](QNetworkReply *, const QByteArray &body) {
-            if (!self)
-                return;
-            const QVariant reply = TRKModel::parseJSON(body);
-            if (!QSNReplyEnvelope::isContentSuccess(reply)) {
-                // The overlay "授权中" has to end with a word of what happened
-                // (the notice's, when the session is what was refused).
-                const QString refusal = QSNReplyEnvelope::refusalText(reply, QStringLiteral("授权失败"));
-                if (refusal.isEmpty())
-                    qh::ProgressHud::dismiss(self->window());
-                else
-                    qh::ProgressHud::showError(refusal, self->window());
-                return;
-            }
-            QWidget *hudWindow = self->window();
-            const QVariantMap data = QSNReplyEnvelope::data(reply).toMap();
-            if (QSNReplyEnvelope::integerValue(data.value(QStringLiteral("close"))) == 1)
-                self->popToRootViewController();
-            qh::ProgressHud::showSuccess(QStringLiteral("登陆成功"), hudWindow);
-            qCDebug(lcHttp, "jsonObject errcode 0");
-        },
-        [self](QNetworkReply *, const QSNNetworkError &error) {
-            if (self)
-                qh::ProgressHud::showError(QSNNetworkRequest::handleError(error), self->window());
-        },
-        this);
+    order.acted = [self](const QSNChange::Outcome &outcome) {
+        if (!outcome.taken() || !self)
+            return;
+        const QVariantMap data = QSNReplyEnvelope::data(outcome.reply).toMap();
+        if (QSNReplyEnvelope::integerValue(data.value(QStringLiteral("close"))) == 1)
+            self->popToRootViewController();
+        qCDebug(lcHttp, "jsonObject errcode 0");
+    };
+    order.told = [](const QSNChange::Outcome &outcome) {
+        switch (outcome.result) {
+        case QSNChange::Result::Taken:
+            return QSNChange::Told::success(QStringLiteral("登陆成功"));
+        case QSNChange::Result::Refused: {
+            // The notice's word, when the session is what was refused.
+            const QString refusal = QSNReplyEnvelope::refusalText(outcome.reply, QStringLiteral("授权失败"));
+            return refusal.isEmpty() ? QSNChange::Told::nothing() : QSNChange::Told::error(refusal);
+        }
+        case QSNChange::Result::Failed:
+            break;
+        }
+        return QSNChange::defaultTold(outcome);
+    };
+    QSNChange::send(std::move(order));
 }
 
 void QSNScanLoginViewController::_showShare()

@@ -3,6 +3,7 @@
 #include "account/accountsupport.h"
 
 #include "core/appuserinformation.h"
+#include "core/qsnchange.h"
 #include "core/qsnhttp.h"
 #include "core/qsnnetworkrequest.h"
 #include "core/qsnreplyenvelope.h"
@@ -28,7 +29,6 @@
 #include "usercentrelogout.h"
 
 #include <QBuffer>
-#include <QHttpMultiPart>
 #include <QImageReader>
 #include <QLabel>
 #include <QNetworkRequest>
@@ -275,49 +275,51 @@ QByteArray QSPersonalSettingsViewController::avatarJpeg(const QImage &image)
 
 void QSPersonalSettingsViewController::upload(const QImage &image)
 {
-    qh::ProgressHud::show(QStringLiteral("上传头像…"), window());
-    const QVariantMap parameters{{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
-    QHttpMultiPart *multipart = QSNHttp::formMultipart(parameters);
-    QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
-    file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"avatar\"; filename=\"avatar.png\""));
-    file.setBody(avatarJpeg(image));
-    multipart->append(file);
-
-    const QString url = qh::AppConfig::instance().accountUrl(QStringLiteral("user/modify"));
+    const QByteArray jpeg = avatarJpeg(image);
+    QSNChange::Order order;
+    order.url = qh::AppConfig::instance().accountUrl(QStringLiteral("user/modify"));
+    order.parameters = {{QStringLiteral("token"), AppUserInformation::shareUserInformation()->GetToken()}};
+    order.file = QSNHttp::FilePart{QStringLiteral("avatar"), QStringLiteral("avatar.png"), QStringLiteral("image/jpeg"), jpeg};
+    order.envelope = QSNChange::Envelope::Account;
+    // One picture out at a time: the same one chosen again waits for its
+    // answer, another waits until it is in.
+    order.key = QStringLiteral("avatar");
+    order.values = jpeg;
+    order.page = this;
+    order.wait = QStringLiteral("上传头像…");
+    // An answer that names no picture changed nothing the app can show.
+    const auto avatarOf = [](const QSNChange::Outcome &outcome) {
+        const QVariant avatar = QSNReplyEnvelope::data(outcome.reply).toMap().value(QStringLiteral("avatar"));
+        return outcome.taken() && avatar.isValid() && !avatar.isNull() ? QSNReplyEnvelope::textValue(avatar) : QString();
+    };
     QPointer<QSPersonalSettingsViewController> self(this);
-    QPointer<QWidget> host(window());
-    const QString token = parameters.value(QStringLiteral("token")).toString();
-    QSNHttp::sendMultipart(QUrl(url), multipart, this,
-                           QSNSessionRefusal::watched(token, [self, host, image](QNetworkReply *, const QByteArray &bytes,
-                                                                                  const QSNNetworkError &error) {
-                               if (error.isError()) {
-                                   qh::ProgressHud::showError(QSNNetworkRequest::handleError(error), host);
-                                   return;
-                               }
-                               const QVariant reply = TRKModel::parseJSON(bytes);
-                               if (!reply.isValid()) {
-                                   qh::ProgressHud::showError(QStringLiteral("请求失败"), host);
-                                   return;
-                               }
-                               const QVariant avatar = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("avatar"));
-                               if (QSNReplyEnvelope::code(reply) != 0 || !avatar.isValid() || avatar.isNull()) {
-                                   QSAccount::tellRefusal(reply, host);
-                                   return;
-                               }
-                               const QString avatarText = QSNReplyEnvelope::textValue(avatar);
-                               qh::UserDefaults::standard()->setValue(QStringLiteral("AVATAR"), avatarText);
-                               qh::UserDefaults::standard()->synchronize();
-                               AppUserInformation *session = AppUserInformation::shareUserInformation();
-                               session->setAvatar(QUrl(avatarText));
-                               session->editeData(avatarText, QStringLiteral("avatar"));
-                               // The card and this row show the new picture at once, from memory.
-                               qh::ImageLoader::shared()->store(QUrl(avatarText), image);
-                               if (self && self->iv_aver)
-                                   self->iv_aver->setImage(image);
-                               qh::ProgressHud::showSuccess(QStringLiteral("上传成功"), host);
-                           }));
+    // Not ended with the page: a picture the service took after the user
+    // left the wait or the page is the account's all the same.
+    order.acted = [self, image, avatarOf](const QSNChange::Outcome &outcome) {
+        const QString avatarText = avatarOf(outcome);
+        if (avatarText.isEmpty())
+            return;
+        qh::UserDefaults::standard()->setValue(QStringLiteral("AVATAR"), avatarText);
+        qh::UserDefaults::standard()->synchronize();
+        AppUserInformation *session = AppUserInformation::shareUserInformation();
+        session->setAvatar(QUrl(avatarText));
+        session->editeData(avatarText, QStringLiteral("avatar"));
+        // The card and this row show the new picture at once, from memory.
+        qh::ImageLoader::shared()->store(QUrl(avatarText), image);
+        if (self && self->iv_aver)
+            self->iv_aver->setImage(image);
+    };
+    order.told = [avatarOf](const QSNChange::Outcome &outcome) {
+        if (!avatarOf(outcome).isEmpty())
+            return QSNChange::Told::success(QStringLiteral("上传成功"));
+        if (outcome.result == QSNChange::Result::Failed)
+            return QSNChange::Told::error(outcome.message);
+        // A forgotten session: the notice says so and offers the login.
+        if (QSNSessionRefusal::instance()->speaksFor(outcome.reply))
+            return QSNChange::Told::nothing();
+        return QSNChange::Told::error(QSAccount::errorText(outcome.reply));
+    };
+    QSNChange::send(std::move(order));
 }
 
 void QSPersonalSettingsViewController::logOff()

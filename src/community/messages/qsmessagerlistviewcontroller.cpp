@@ -4,9 +4,11 @@
 #include "community/messages/qsnmymessageviewcotroller.h"
 #include "community/messages/qsnshieldindlistviewcontroller.h"
 
+#include "core/appuserinformation.h"
 #include "core/qscommon.h"
 #include "core/qsnreplyenvelope.h"
 #include "platform/base/appconfig.h"
+#include "platform/base/notificationcenter.h"
 #include "platform/widgets/progresshud.h"
 #include "platform/views/navigationstack.h"
 #include "platform/views/screenmetrics.h"
@@ -30,6 +32,7 @@ QSMessagerListViewController::QSMessagerListViewController(QWidget *parent)
 
 QSMessagerListViewController::~QSMessagerListViewController()
 {
+    qh::NotificationCenter::defaultCenter()->removeObserver(this);
     if (m_tableView) {
         m_tableView->setDataSource(nullptr);
         m_tableView->setDelegate(nullptr);
@@ -74,6 +77,27 @@ void QSMessagerListViewController::_initViewAndData()
             self->__requestNetworking(page);
     };
     UIScrollViewTRKRefresh::configusePullToRefreshAndLoadMoreWithRefreshActionHandler(m_tableView, request, request);
+    // However the session ended, the conversations were its user's: they
+    // go at once, also while the list is in front or under a chat.
+    qh::NotificationCenter::defaultCenter()->addObserver(this, AppUserInformation::kLogoutNotification,
+                                                         [self](const qh::Notification &) {
+                                                             if (self)
+                                                                 self->showLoggedOut();
+                                                         });
+}
+
+void QSMessagerListViewController::showLoggedOut()
+{
+    if (!m_tableView)
+        return;
+    // A page asked for the session that ended lands nowhere.
+    TRKPaging *paging = TRKPaging::of(m_tableView);
+    if (paging->pending().isValid())
+        TRKPaging::failed(m_tableView, paging->pending(), QString());
+    paging->reset();
+    m_model->datas().clear();
+    m_tableView->reloadData();
+    showEmptyView(true);
 }
 
 void QSMessagerListViewController::viewWillAppear(bool animated)
@@ -83,7 +107,9 @@ void QSMessagerListViewController::viewWillAppear(bool animated)
                                              &QSMessagerListViewController::_showShieldindList, 1);
     // Back from a chat that sent something: the list shows the new last
     // message, as a pull-down would bring it.
-    if (std::exchange(m_conversationsChanged, false) && m_tableView) {
+    // Back after another login: that user's conversations.
+    const bool otherSession = AppUserInformation::isLogin() && m_askedWith.changed();
+    if ((std::exchange(m_conversationsChanged, false) || otherSession) && m_tableView) {
         if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(m_tableView))
             header->autoRefresh();
     }

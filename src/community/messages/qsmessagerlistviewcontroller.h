@@ -49,6 +49,8 @@ protected:
 private:
     void _initViewAndData();
     void showEmptyView(bool show);
+    // Nobody's conversations: the session ended.
+    void showLoggedOut();
 
     QPointer<qh::TableView> m_tableView;
     QPointer<TRKRefreshNotDatasView> m_notDatasView;

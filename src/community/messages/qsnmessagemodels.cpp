@@ -32,6 +32,21 @@ bool QSNMyMessageModel::setMessageResults(const QVariant &reply)
     return false;
 }
 
+std::optional<bool> QSNMyMessageModel::holdsSent(const QVariant &reply, const QString &text, const QStringList &shownIds)
+{
+    if (!QSNReplyEnvelope::isContentSuccess(reply))
+        return std::nullopt;
+    const QVariant msglist = QSNReplyEnvelope::data(reply).toMap().value(QStringLiteral("msglist"));
+    if (msglist.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    for (const QVariant &entry : msglist.toList()) {
+        const QSNMyMessageResultPtr message = TRKModel::create<QSNMyMessageResult>(entry);
+        if (message && message->msgfrom() == 0 && message->text() == text && !shownIds.contains(message->id()))
+            return true;
+    }
+    return false;
+}
+
 void QSNShieldindListModel::setResults(const QVariant &reply)
 {
     const QVariant data = QSNReplyEnvelope::data(reply);

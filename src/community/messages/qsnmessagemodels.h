@@ -6,6 +6,8 @@
 #include <QSharedPointer>
 #include <QUrl>
 
+#include <optional>
+
 // Records and models of the private messages: the conversation list, the
 // messages of one conversation and the block list. Each record is mapped
 // from one reply dictionary by key.
@@ -133,6 +135,11 @@ public:
     // ones already held (a page of older messages). True when the reply
     // held no messages.
     bool setMessageResults(const QVariant &reply);
+    // Whether the newest page `reply` ("chatList", page 1) holds a message
+    // of the user's with `text` that is not one of `shownIds` (an earlier
+    // message of the same words); nothing when the reply is no page.
+    [[nodiscard]] static std::optional<bool> holdsSent(const QVariant &reply, const QString &text,
+                                                       const QStringList &shownIds);
 
 private:
     QList<QSNMyMessageResultPtr> m_datas;

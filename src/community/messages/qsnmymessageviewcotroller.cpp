@@ -413,13 +413,25 @@ void QSNMyMessageViewCotroller::_sendMessager()
     order.parameters = {{QStringLiteral("touid"), m_uid}, {QStringLiteral("text"), text}};
     order.key = QStringLiteral("chat\n") + m_uid;
     order.page = this;
+    // No answer: the newest page says whether the service kept it (a
+    // message of these words not shown here before).
+    QStringList shown;
+    for (const QSNMyMessageResultPtr &message : m_model->datas()) {
+        if (message && message->msgfrom() == 0)
+            shown << message->id();
+    }
+    order.readBack = QSNChange::ReadBack{
+        qh::AppConfig::instance().messageUrl(QStringLiteral("chatList")),
+        {{QStringLiteral("touid"), m_uid}, {QStringLiteral("page"), QStringLiteral("1")}},
+        [text, shown](const QVariant &reply) { return QSNMyMessageModel::holdsSent(reply, text, shown); }};
     order.ended = [self] {
         if (self)
             self->setSending(false);
     };
     order.acted = [self, text](const QSNChange::Outcome &outcome) {
-        // A transport failure changes nothing: the text stays to be sent
-        // again, and the user hears why.
+        // A transport failure changes nothing (the service does not have
+        // it, or could not be asked): the text stays to be sent again, and
+        // the user hears why.
         if (!self || outcome.result == QSNChange::Result::Failed)
             return;
         // Taken or refused, the reloaded conversation shows whether the

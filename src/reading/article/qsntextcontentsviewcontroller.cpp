@@ -608,6 +608,6 @@ void QSNTextContentsViewController::__postCommentWithUid(const QString &uid, con
         QString text = typed;
         if (!userName.isNull())
             text = QStringLiteral("@%1 %2").arg(userName, typed);
-        QSNCommentPost::post(self->_model, self->_model->docid(), text);
+        QSNCommentPost::post(self, self->_model, self->_model->docid(), text);
     });
 }

@@ -205,7 +205,12 @@ void QSNCommentListViewController::__postCommentWithUid(const QString &, const Q
 void QSNCommentListViewController::postComment(const QString &text)
 {
     QPointer<QSNCommentListViewController> self(this);
-    QSNCommentPost::post(_model, _docid, text, [self] {
+    QStringList shown;
+    for (const auto &comment : _model->datas()) {
+        if (comment)
+            shown << comment->id();
+    }
+    QSNCommentPost::post(this, _model, _docid, text, shown, [self] {
         if (self && self->_tableView) {
             if (TRKRefresh *header = UIScrollViewTRKRefresh::pullRefresh(self->_tableView))
                 header->autoRefresh();
