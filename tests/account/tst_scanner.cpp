@@ -54,6 +54,10 @@ class TestScanner : public QObject, public qh::test::AccountTestFixture
                 return found != nullptr;
             },
             timeout);
+        // Its slide ends, as it would on the real clock: a first web page
+        // brings the engine up only once no page slides.
+        if (found)
+            settle();
         return found;
     }
 
