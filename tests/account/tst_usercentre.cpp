@@ -565,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(ProgressHud::lastKind(), ProgressHud::Kind::Error);
         QCOMPARE(ProgressHud::lastMessage(), QStringLiteral("清除缓存失败"));
         for (const ProgressHud::Entry &entry : ProgressHud::history())
-            QVERIFY(entry.text != QLatin1String("已清除缓存"));
+            QVERIFY(entry.text != QStringLiteral("已清除缓存"));
     }
 
     void settingsRows()

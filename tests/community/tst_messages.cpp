@@ -1210,7 +1210,7 @@ void TestMessages::unblockIsToldDoneOnlyWhenTheReplySaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::lastKind(), ProgressHud::Kind::Error, 5000);
     QCOMPARE(ProgressHud::lastMessage(), QString("请求失败"));
     for (const ProgressHud::Entry &entry : ProgressHud::history())
-        QVERIFY(entry.text != QLatin1String("解除成功"));
+        QVERIFY(entry.text != QStringLiteral("解除成功"));
     QCOMPARE(page->model()->datas().size(), 1);
 }
 

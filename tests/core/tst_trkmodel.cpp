@@ -896,10 +896,12 @@ void TestTRKModel::refusalTexts()
     QFETCH(QString, text);
     QSNSessionRefusal::instance()->setNoticeShowing(noticeShowing);
     const QString told = QSNReplyEnvelope::refusalText(json(reply.constData()), fallback);
+    // Without a fallback of its own a page says "请求失败".
+    const QString toldByDefault = QSNReplyEnvelope::refusalText(json(reply.constData()));
     QSNSessionRefusal::instance()->setNoticeShowing(false);
     QCOMPARE(told, text);
-    if (fallback == QLatin1String("请求失败"))
-        QCOMPARE(QSNReplyEnvelope::refusalText(json(reply.constData())), text);
+    if (fallback == QStringLiteral("请求失败"))
+        QCOMPARE(toldByDefault, text);
 }
 
 // One reading of a single reply value, whatever its kind, for every screen

@@ -4,6 +4,7 @@
 #include "core/qsndefaultresult.h"
 #include "core/qsnupdatedatas.h"
 #include "pageparts/rows/qsnfoundfeach.h"
+#include "feed/discovery/qsnfoundrows.h"
 #include "feed/qsnhomecellresult.h"
 #include "pageparts/rows/qsnhomecells.h"
 #include "pageparts/rows/qsntableviewcell.h"
@@ -440,6 +441,24 @@ private Q_SLOTS:
                  TRKPaging::Landing::Replace);
         QVERIFY(!rows.at(0)->favored());
         QCOMPARE(redrawn, 2);
+    }
+
+    // The self-media section's header lies right under the slides and
+    // draws no shadow line over them; the sections further down do.
+    void sectionHeadersShadowAllButTheFirst_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("shadow");
+        QTest::newRow("自媒体") << QStringLiteral("自媒体") << false;
+        QTest::newRow("热门话题") << QStringLiteral("热门话题") << true;
+    }
+    void sectionHeadersShadowAllButTheFirst()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, shadow);
+        std::unique_ptr<QWidget> header(QSNTitleHeaderView::tableViewTitleHeaderViewWithTitle(title, {}, nullptr));
+        QVERIFY(header);
+        QCOMPARE(header->findChild<QWidget *>(QStringLiteral("line_shadow")) != nullptr, shadow);
     }
 
     void homeCellRecordMaps()

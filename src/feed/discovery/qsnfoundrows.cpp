@@ -298,7 +298,7 @@ QWidget *tableViewTitleHeaderViewWithTitle(const QString &title, std::function<v
         if (target && action)
             action();
     });
-    if (title != QLatin1String("自媒体")) {
+    if (title != QStringLiteral("自媒体")) {
         auto *shadow = new qh::ImageView(container);
         shadow->setObjectName(QStringLiteral("line_shadow"));
         shadow->setContentMode(qh::ImageView::ContentMode::ScaleToFill);
